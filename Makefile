@@ -1,0 +1,41 @@
+# The two README commands (`make run`, `make test`) and a few helpers.
+# Every target installs what it needs first (scripts/install-deps.sh is idempotent).
+
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DTANDURA_WERROR=ON
+endif
+
+.PHONY: run test build deps serve bench lint format clean
+
+deps:
+	@./scripts/install-deps.sh
+
+build: deps
+	@echo "==> Configuring and building ($(BUILD_DIR))"
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@./scripts/run-app.sh $(BUILD_DIR)/app/tandura
+
+serve: build
+	@$(BUILD_DIR)/app/tandura --serve
+
+test: build
+	@./scripts/run-tests.sh $(BUILD_DIR)
+
+bench: build
+	@./scripts/run-benchmarks.sh $(BUILD_DIR)
+
+lint: deps
+	@./scripts/lint.sh
+
+format: deps
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+	@npx prettier --write ui e2e
+
+clean:
+	rm -rf $(BUILD_DIR)

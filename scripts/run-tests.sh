@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every test: style checks, C++ tests (CTest), interface unit tests (Vitest), end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${1:-build}"
+./scripts/lint.sh
+echo "==> C++ tests"
+ctest --test-dir "$build_dir" --output-on-failure -j 2
+echo "==> Interface unit tests"
+npx vitest run
+echo "==> End-to-end tests"
+TANDURA_APP="$PWD/$build_dir/app/tandura" ./scripts/run-e2e.sh
