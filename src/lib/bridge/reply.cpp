@@ -11,13 +11,13 @@ struct reply::state {
     state& operator=(const state&) = delete;
     ~state() {
         if (!m_answered.exchange(true)) {
-            m_deliver(false, json("command ended without an answer"));
+            m_deliver(false, json("command ended without an answer").dump());
         }
     }
 
-    void answer(bool ok, json value) {
+    void answer(bool ok, std::string json_text) {
         if (!m_answered.exchange(true)) {
-            m_deliver(ok, std::move(value));
+            m_deliver(ok, std::move(json_text));
         }
     }
 
@@ -27,8 +27,9 @@ struct reply::state {
 
 reply::reply(deliver_fn deliver) : m_state(std::make_shared<state>(std::move(deliver))) {}
 
-void reply::ok(json result) const { m_state->answer(true, std::move(result)); }
-void reply::fail(std::string message) const { m_state->answer(false, json(std::move(message))); }
-void reply::fail_value(json error) const { m_state->answer(false, std::move(error)); }
+void reply::ok(json result) const { m_state->answer(true, result.dump()); }
+void reply::ok_raw(std::string json_text) const { m_state->answer(true, std::move(json_text)); }
+void reply::fail(std::string message) const { m_state->answer(false, json(std::move(message)).dump()); }
+void reply::fail_value(json error) const { m_state->answer(false, error.dump()); }
 
 }  // namespace tandura::bridge

@@ -17,10 +17,13 @@ using json = nlohmann::json;
 // posted to the main loop by the transport that created the reply.
 class reply {
 public:
-    using deliver_fn = std::function<void(bool ok, json value)>;
+    // Receives the answer already serialised as JSON text: both transports send text, and
+    // large results (the reference snapshot) are written as text without a JSON tree.
+    using deliver_fn = std::function<void(bool ok, std::string json_text)>;
     explicit reply(deliver_fn deliver);
 
     void ok(json result) const;
+    void ok_raw(std::string json_text) const;  // `json_text` must be one valid JSON value
     void fail(std::string message) const;   // the page receives the plain string
     void fail_value(json error) const;      // for facilities whose error is not a string
 
