@@ -1,0 +1,69 @@
+// Settings' one-at-a-time engine actions and its all-or-nothing load.
+import { describe, expect, it, vi } from 'vitest';
+import type { EngineClientApi, EngineMetadata } from '@/engine/types';
+import type { TanduraHost } from '@/services/host';
+import { EngineActionGuard, loadSettingsValues } from './settings-data';
+
+function deferred() {
+  let resolve!: () => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<void>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+describe('EngineActionGuard', () => {
+  it('skips a second action while the first runs, then accepts the next one', async () => {
+    const guard = new EngineActionGuard();
+    const gate = deferred();
+    const action = vi.fn(() => gate.promise);
+    const first = guard.run(action);
+    expect(guard.busy).toBe(true);
+    expect(await guard.run(action)).toEqual({ ok: 'skipped' });
+    gate.resolve();
+    expect(await first).toEqual({ ok: true });
+    expect(action).toHaveBeenCalledTimes(1);
+    expect(guard.busy).toBe(false);
+    expect(await guard.run(() => Promise.resolve())).toEqual({ ok: true });
+  });
+
+  it('reports a failed action and frees the guard', async () => {
+    const guard = new EngineActionGuard();
+    const failure = new Error('down');
+    expect(await guard.run(() => Promise.reject(failure))).toEqual({ ok: false, error: failure });
+    expect(guard.busy).toBe(false);
+  });
+});
+
+describe('loadSettingsValues', () => {
+  const metadata = { bundle_version: 'final-v1' } as EngineMetadata;
+  const client = { start: () => Promise.resolve(metadata) } as unknown as EngineClientApi;
+
+  function host(answers: Record<string, (args: Record<string, unknown> | undefined) => unknown>): TanduraHost {
+    return {
+      invoke: (cmd: string, args?: Record<string, unknown>) =>
+        cmd in answers ? Promise.resolve(answers[cmd](args)) : Promise.reject(`unknown ${cmd}`),
+      channel: () => '',
+    } as TanduraHost;
+  }
+
+  it('resolves the configuration directory, the bundle under the resources and the version', async () => {
+    const values = await loadSettingsValues(
+      client,
+      host({
+        'plugin:path|resolve_directory': (args) => (args?.directory === 13 ? '/cfg' : '/res'),
+        'plugin:path|join': (args) => (args?.paths as string[]).join('/'),
+        'plugin:app|version': () => '0.1.1',
+      }),
+    );
+    expect(values).toEqual({ metadata, storageLocation: '/cfg', bundleLocation: '/res/_internal/bundles/final-v1', version: '0.1.1' });
+  });
+
+  it('fails as a whole when one host query fails', async () => {
+    await expect(
+      loadSettingsValues(client, host({ 'plugin:path|resolve_directory': () => '/x', 'plugin:path|join': () => '/y' })),
+    ).rejects.toBe('unknown plugin:app|version');
+  });
+});

@@ -1,0 +1,53 @@
+// What Settings loads from the engine and the host, and the guard that keeps engine actions one at a time.
+import type { EngineClientApi, EngineMetadata } from '@/engine/types';
+import type { TanduraHost } from '@/services/host';
+
+export const BUNDLE_SEGMENTS = ['_internal', 'bundles', 'final-v1'] as const;
+/** The shell's base-directory numbers for the application configuration and resource directories. */
+export const APP_CONFIG_DIRECTORY = 13;
+export const RESOURCE_DIRECTORY = 11;
+
+export interface SettingsValues {
+  metadata: EngineMetadata;
+  storageLocation: string;
+  bundleLocation: string;
+  version: string;
+}
+
+/** One load: any failure leaves every value missing. Without a host nothing can be resolved. */
+export async function loadSettingsValues(client: EngineClientApi, host: TanduraHost | undefined): Promise<SettingsValues> {
+  const metadata = await client.start();
+  if (!host) throw new Error('No desktop host');
+  const storageLocation = await host.invoke<string>('plugin:path|resolve_directory', { directory: APP_CONFIG_DIRECTORY });
+  const resourceDir = await host.invoke<string>('plugin:path|resolve_directory', { directory: RESOURCE_DIRECTORY });
+  const bundleLocation = await host.invoke<string>('plugin:path|join', { paths: [resourceDir, ...BUNDLE_SEGMENTS] });
+  const version = await host.invoke<string>('plugin:app|version');
+  return { metadata, storageLocation, bundleLocation, version };
+}
+
+export type EngineActionOutcome = { ok: true } | { ok: false; error: unknown } | { ok: 'skipped' };
+
+/**
+ * Runs at most one engine action at a time. The flag is plain state, not React state, so a second
+ * press within the same frame is refused before any re-render could disable the button.
+ */
+export class EngineActionGuard {
+  private running = false;
+
+  get busy(): boolean {
+    return this.running;
+  }
+
+  async run(action: () => Promise<unknown>): Promise<EngineActionOutcome> {
+    if (this.running) return { ok: 'skipped' };
+    this.running = true;
+    try {
+      await action();
+      return { ok: true };
+    } catch (error) {
+      return { ok: false, error };
+    } finally {
+      this.running = false;
+    }
+  }
+}

@@ -1,0 +1,71 @@
+// Trait model rows, per-trait summary lines and the de-duplicated limitations of Model Insights.
+import { describe, expect, it } from 'vitest';
+import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import { limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
+
+const identity = (text: string) => text;
+const indonesian = (text: string) =>
+  ({ days: 'hari', Maximize: 'Maksimalkan', Minimize: 'Minimalkan' })[text] ?? text;
+
+function trait(overrides: Partial<TraitCapabilities>): TraitCapabilities {
+  return {
+    prediction_enabled: true,
+    ranking_enabled: true,
+    units: 'kg/ha',
+    ranking_directions: ['maximize'],
+    training_pair_count: 812,
+    training_parent_count: 64,
+    training_parent_ids: [],
+    model_configuration: { family: 'ridge' },
+    known_limitations: [],
+    ...overrides,
+  };
+}
+
+describe('traitModelRow', () => {
+  it.each([
+    [{ family: 'ridge' }, 'ridge', ''],
+    [{ family: 'ridge', alpha: 12.5, standardize: true }, 'ridge', 'alpha = 12.5, standardize = true'],
+    [{ family: 'ridge', lambda: null }, 'ridge', 'lambda = —'],
+  ])('configuration %j has family %s and hyperparameters %j', (config, family, hyperparameters) => {
+    expect(traitModelRow('GY', trait({ model_configuration: config as TraitCapabilities['model_configuration'] }))).toEqual({
+      trait: 'GY',
+      family,
+      hyperparameters,
+    });
+  });
+});
+
+describe('traitLine', () => {
+  it.each([
+    [trait({}), identity, 'en-US', 'GY: kg/ha | 812 training pairs | 64 eligible parents | Maximize'],
+    [
+      trait({ units: 'days', ranking_directions: ['minimize', 'maximize'], training_pair_count: 1500 }),
+      indonesian,
+      'id-ID',
+      'GY: hari | 1.500 training pairs | 64 eligible parents | Minimalkan / Maksimalkan',
+    ],
+    [trait({ training_pair_count: null as unknown as number, ranking_directions: ['other'] }), identity, 'en-US', 'GY: kg/ha | — training pairs | 64 eligible parents | Minimize'],
+  ] as const)('reads as one line: %#', (entry, t, locale, expected) => {
+    expect(traitLine('GY', entry, t, locale)).toBe(expected);
+  });
+});
+
+describe('limitations', () => {
+  it('starts with the review status and lists each shared text once at its first place', () => {
+    const metadata = {
+      review_status: 'pending review',
+      traits: {
+        GY: trait({ known_limitations: ['one', 'two'] }),
+        DTF: trait({ known_limitations: ['two', 'three', 'pending review'] }),
+        NO: trait({ known_limitations: ['one'] }),
+      },
+    } as unknown as EngineMetadata;
+    expect(limitations(metadata)).toEqual(['pending review', 'one', 'two', 'three']);
+  });
+
+  it('keeps the engine order of the traits', () => {
+    const metadata = { traits: { LB: trait({}), GY: trait({}), NO: trait({}) } } as unknown as EngineMetadata;
+    expect(traitEntries(metadata).map(([code]) => code)).toEqual(['LB', 'GY', 'NO']);
+  });
+});

@@ -1,0 +1,61 @@
+// Overview figures: grouped counts, coverage captions and the workspace tallies, in the interface locale.
+import type { Candidate } from '@/services/candidate-types';
+
+type Translate = (text: string, values?: Record<string, string | number>) => string;
+
+export const COVERAGE_CAPTION = '{covered} of {total} lines · {percent}%';
+export const RECENT_ACTIVITY_COUNT = 4;
+
+function isCount(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/** A grouped figure, or "—" when the dataset summary lacks it. */
+export function groupedNumber(value: unknown, locale: string): string {
+  return isCount(value) ? new Intl.NumberFormat(locale).format(value) : '—';
+}
+
+export interface Coverage {
+  percent: number;
+  caption: string;
+}
+
+export function coverage(covered: unknown, total: unknown, locale: string, t: Translate): Coverage {
+  if (!isCount(covered) || !isCount(total)) return { percent: 0, caption: '—' };
+  const percent = total === 0 ? 0 : (covered / total) * 100;
+  const oneDecimal = new Intl.NumberFormat(locale, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  return {
+    percent,
+    caption: t(COVERAGE_CAPTION, {
+      covered: groupedNumber(covered, locale),
+      total: groupedNumber(total, locale),
+      percent: oneDecimal.format(percent),
+    }),
+  };
+}
+
+export interface WorkspaceCounts {
+  saved: number;
+  draft: number;
+  awaitingReview: number;
+}
+
+export function workspaceCounts(candidates: readonly Candidate[]): WorkspaceCounts {
+  let draft = 0;
+  let awaitingReview = 0;
+  for (const candidate of candidates) {
+    if (candidate.reviewStatus === 'draft') draft++;
+    else if (candidate.reviewStatus === 'review') awaitingReview++;
+  }
+  return { saved: candidates.length, draft, awaitingReview };
+}
+
+/** The store already lists the most recently updated first. */
+export function recentActivity(candidates: readonly Candidate[]): Candidate[] {
+  return candidates.slice(0, RECENT_ACTIVITY_COUNT);
+}
+
+export function formatDate(iso: string, locale: string): string {
+  const date = new Date(iso);
+  return Number.isNaN(date.getTime()) ? '—' : date.toLocaleDateString(locale);
+}
