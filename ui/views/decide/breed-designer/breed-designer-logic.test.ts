@@ -1,0 +1,184 @@
+// The eligible pool, input clamping, validation order, the rank request and the rows built from its answer.
+import { describe, expect, it } from 'vitest';
+import type { EngineMetadata, RankResult } from '@/engine/types';
+import type { LineRecord } from '@/services/reference-types';
+import {
+  INITIAL_FILTERS,
+  INITIAL_WEIGHTS,
+  buildRankRequest,
+  buildResultRows,
+  computePool,
+  maxCandidatesFromInput,
+  rowCandidateInput,
+  trainingParents,
+  validateGeneration,
+  weightFromInput,
+  type Weights,
+} from './breed-designer-logic';
+
+function line(id: string, genotype = true, phenotype = true, pedigree = true): LineRecord {
+  return {
+    id,
+    name: 'name ' + id,
+    hasGenotype: genotype,
+    hasPhenotype: phenotype,
+    hasPedigree: pedigree,
+    phenotypeObservations: 0,
+    knownParents: [],
+    estimates: [],
+  };
+}
+
+function metadata(parents: Record<string, string[]>): EngineMetadata {
+  const traits: Record<string, unknown> = {};
+  for (const [code, ids] of Object.entries(parents)) traits[code] = { training_parent_ids: ids };
+  return { traits } as unknown as EngineMetadata;
+}
+
+const lines = [
+  line('L1'),
+  line('L2', false),
+  line('L3', true, false),
+  line('X4', true, true, false),
+  line('L5'),
+];
+const parents = trainingParents(
+  metadata({ GY: ['L5', 'L1', 'L2', 'L3', 'X4'], DTF: ['L1', 'L3', 'X4'], NO: [], LB: ['L1'] }),
+);
+const ids = (pool: LineRecord[]) => pool.map((l) => l.id);
+
+describe('computePool', () => {
+  it.each([
+    ['the initial GY weight keeps genotyped GY parents in dataset order', {}, {}, ['L1', 'L3', 'X4', 'L5']],
+    ['every positively weighted trait must list the line', {}, { DTF: 0.5 }, ['L1', 'L3', 'X4']],
+    ['a trait without training parents empties the pool', {}, { NO: 1 }, []],
+    ['no positive weight empties the pool', {}, { GY: 0 }, []],
+    [
+      'the search matches a trimmed lower-cased part of the id only',
+      { search: ' l ' },
+      {},
+      ['L1', 'L3', 'L5'],
+    ],
+    ['a search for a name matches nothing', { search: 'name' }, {}, []],
+    ['genotype "any" lets ungenotyped lines in', { genotype: 'any' }, {}, ['L1', 'L2', 'L3', 'X4', 'L5']],
+    ['phenotype "yes" requires the flag', { phenotype: 'yes' }, {}, ['L1', 'X4', 'L5']],
+    ['pedigree "no" requires the flag to be false', { pedigree: 'no' }, {}, ['X4']],
+  ])('%s', (_name, filters, weights, expected) => {
+    const pool = computePool(
+      lines,
+      parents,
+      { ...INITIAL_FILTERS, ...filters },
+      { ...INITIAL_WEIGHTS, ...weights },
+    );
+    expect(ids(pool)).toEqual(expected);
+  });
+});
+
+describe('input clamping', () => {
+  it.each([
+    ['', 0],
+    ['0.5', 0.5],
+    ['2', 2],
+    ['-1', 0],
+    ['1e999', 0],
+  ])('a weight entered as %j becomes %s', (raw, value) => {
+    expect(weightFromInput(raw)).toBe(value);
+  });
+
+  it.each([
+    ['', 1],
+    ['0', 1],
+    ['-7', 1],
+    ['12.9', 12],
+    ['600', 600],
+    ['1e999', 50],
+  ])('a maximum count entered as %j becomes %s', (raw, value) => {
+    expect(maxCandidatesFromInput(raw)).toBe(value);
+  });
+});
+
+describe('validateGeneration', () => {
+  const w = (weights: Partial<Weights>): Weights => ({ GY: 0, DTF: 0, NO: 0, LB: 0, ...weights });
+  it.each([
+    [
+      'DTF weighted without a priority wins over every other check',
+      w({ DTF: 0.5 }),
+      '',
+      0,
+      'Select a flowering time priority: earlier or later flowering.',
+    ],
+    ['no positive weight comes next', w({}), '', 0, 'Select at least one trait with a positive weight.'],
+    ['a one-line pool comes last', w({ GY: 1 }), '', 1, 'Select at least two eligible parents.'],
+    ['DTF with a priority and two lines passes', w({ DTF: 1 }), 'minimize', 2, null],
+  ] as const)('%s', (_name, weights, priority, poolSize, message) => {
+    expect(validateGeneration(weights, priority, poolSize)).toBe(message);
+  });
+});
+
+describe('buildRankRequest', () => {
+  it('sends objectives and weights for the selected traits only, with the fixed directions', () => {
+    expect(buildRankRequest({ GY: 1, DTF: 0.5, NO: 0, LB: 2 }, 'maximize', 50)).toEqual({
+      objectives: { GY: 'maximize', DTF: 'maximize', LB: 'minimize' },
+      weights: { GY: 1, DTF: 0.5, LB: 2 },
+      limit: 50,
+    });
+  });
+
+  it('caps the limit at 500 pairs whatever the maximum count', () => {
+    expect(buildRankRequest(INITIAL_WEIGHTS, '', 600).limit).toBe(500);
+  });
+});
+
+describe('result rows', () => {
+  const result: RankResult = {
+    bundle_version: 'final-v1',
+    objectives: { GY: 'maximize' },
+    weights: { GY: 1 },
+    eligible_candidate_count: 10,
+    candidates: Array.from({ length: 12 }, (_, i) => ({
+      parent_ids: [`P${i}`, `Q${i}`] as [string, string],
+      predictions: { GY: { value: 8000 + i, units: 'kg/ha', extra: i } },
+      application_prioritization_score: 1 - i / 100,
+    })),
+  };
+
+  it('numbers rows from C-001 in the engine order and freezes the ranked snapshot', () => {
+    const rows = buildResultRows(result);
+    expect(rows.map((r) => r.candidateId).slice(0, 2)).toEqual(['C-001', 'C-002']);
+    expect(rows[11]).toMatchObject({ candidateId: 'C-012', parentA: 'P11', parentB: 'Q11' });
+    expect(Object.keys(rows[1].analysis)).toEqual([
+      'bundleVersion',
+      'predictions',
+      'objectives',
+      'weights',
+      'applicationScore',
+      'isHistoricalPair',
+    ]);
+    expect(rows[1].analysis).toEqual({
+      bundleVersion: 'final-v1',
+      predictions: { GY: { value: 8001, units: 'kg/ha', extra: 1 } },
+      objectives: { GY: 'maximize' },
+      weights: { GY: 1 },
+      applicationScore: 0.99,
+      isHistoricalPair: false,
+    });
+    result.candidates[1].predictions.GY.value = -1;
+    expect(rows[1].analysis.predictions.GY.value).toBe(8001);
+  });
+
+  it('names "Save" after the pair and "Add" after the pair and the row, with English notes and one tag', () => {
+    const [row] = buildResultRows(result);
+    const notes = 'Generated by Breed Designer · candidate C-001. Genotype: Both. Historical: Not recorded.';
+    expect(rowCandidateInput(row, 'save')).toEqual({
+      name: 'P0 × Q0',
+      parentA: 'P0',
+      parentB: 'Q0',
+      notes,
+      source: 'breed-designer',
+      analysis: row.analysis,
+      reviewStatus: 'draft',
+      tags: ['save'],
+    });
+    expect(rowCandidateInput(row, 'add')).toMatchObject({ name: 'P0 × Q0 (C-001)', tags: ['add'], notes });
+  });
+});

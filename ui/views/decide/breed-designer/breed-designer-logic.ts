@@ -1,0 +1,180 @@
+// Pure rules of Breed Designer: the eligible pool, input clamping, validation, the request and the result rows.
+import type { Direction, EngineMetadata, RankResult } from '@/engine/types';
+import type { CandidateInput } from '@/services/candidate-types';
+import { TRAIT_CODES, type LineRecord, type TraitCode } from '@/services/reference-types';
+import { rankedSnapshot } from '../shared/analysis-snapshot';
+import type { AnalysisSnapshot } from '@/services/candidate-types';
+
+/** `any`, `yes`, or any other value, which asks for the flag to be false. */
+export type Availability = string;
+
+export interface PoolFilters {
+  search: string;
+  genotype: Availability;
+  phenotype: Availability;
+  pedigree: Availability;
+}
+
+export type Weights = Record<TraitCode, number>;
+export type DtfPriority = '' | Direction;
+
+export const INITIAL_FILTERS: PoolFilters = {
+  search: '',
+  genotype: 'yes',
+  phenotype: 'any',
+  pedigree: 'any',
+};
+export const INITIAL_WEIGHTS: Weights = { GY: 1, DTF: 0, NO: 0, LB: 0 };
+export const INITIAL_MAX_CANDIDATES = 50;
+export const REQUEST_LIMIT_CAP = 500;
+
+export const GENERATION_RULES = {
+  excludeSelfCrosses: true,
+  excludeDuplicatePairs: true,
+  excludeHistorical: true,
+} as const;
+
+export function availabilityText(value: Availability): string {
+  if (value === 'any') return 'Any';
+  if (value === 'yes') return 'Available';
+  return 'Unavailable';
+}
+
+/** Traits with a positive weight, always in the fixed trait order. */
+export function selectedTraits(weights: Weights): TraitCode[] {
+  return TRAIT_CODES.filter((code) => weights[code] > 0);
+}
+
+export type TrainingParents = ReadonlyMap<TraitCode, ReadonlySet<string>>;
+
+export function trainingParents(metadata: EngineMetadata): TrainingParents {
+  const sets = new Map<TraitCode, ReadonlySet<string>>();
+  for (const code of TRAIT_CODES) sets.set(code, new Set(metadata.traits[code]?.training_parent_ids ?? []));
+  return sets;
+}
+
+function passes(flag: boolean, filter: Availability): boolean {
+  return filter === 'any' || flag === (filter === 'yes');
+}
+
+/** Lines the engine accepts as parents for every selected trait, narrowed by the filters, in dataset order. */
+export function computePool(
+  lines: readonly LineRecord[],
+  parents: TrainingParents,
+  filters: PoolFilters,
+  weights: Weights,
+): LineRecord[] {
+  const traits = selectedTraits(weights);
+  if (traits.length === 0) return [];
+  const sets = traits.map((code) => parents.get(code) ?? new Set<string>());
+  const needle = filters.search.trim().toLowerCase();
+  return lines.filter(
+    (line) =>
+      sets.every((set) => set.has(line.id)) &&
+      (needle === '' || line.id.toLowerCase().includes(needle)) &&
+      passes(line.hasGenotype, filters.genotype) &&
+      passes(line.hasPhenotype, filters.phenotype) &&
+      passes(line.hasPedigree, filters.pedigree),
+  );
+}
+
+/** A weight field: emptied means 0, negatives rise to 0; a value that is not finite is no usable weight either. */
+export function weightFromInput(raw: string): number {
+  if (raw.trim() === '') return 0;
+  const value = Number(raw);
+  return Number.isFinite(value) && value > 0 ? value : 0;
+}
+
+/** The maximum-count field: emptied means 1, numbers are floored and at least 1, anything else resets to 50. */
+export function maxCandidatesFromInput(raw: string): number {
+  if (raw.trim() === '') return 1;
+  const value = Number(raw);
+  if (!Number.isFinite(value)) return INITIAL_MAX_CANDIDATES;
+  return Math.max(1, Math.floor(value));
+}
+
+/** The first failing check, in the order the breeder must fix them, or null when generation may run. */
+export function validateGeneration(
+  weights: Weights,
+  dtfPriority: DtfPriority,
+  poolSize: number,
+): string | null {
+  if (weights.DTF > 0 && dtfPriority === '')
+    return 'Select a flowering time priority: earlier or later flowering.';
+  if (selectedTraits(weights).length === 0) return 'Select at least one trait with a positive weight.';
+  if (poolSize < 2) return 'Select at least two eligible parents.';
+  return null;
+}
+
+export interface RankRequest {
+  objectives: Partial<Record<TraitCode, Direction>>;
+  weights: Partial<Record<TraitCode, number>>;
+  limit: number;
+}
+
+/** Objectives and weights for the selected traits only; the view never asks for more than 500 pairs. */
+export function buildRankRequest(
+  weights: Weights,
+  dtfPriority: DtfPriority,
+  maxCandidates: number,
+): RankRequest {
+  const objectives: Partial<Record<TraitCode, Direction>> = {};
+  const chosen: Partial<Record<TraitCode, number>> = {};
+  for (const code of selectedTraits(weights)) {
+    objectives[code] = code === 'GY' ? 'maximize' : code === 'DTF' ? (dtfPriority as Direction) : 'minimize';
+    chosen[code] = weights[code];
+  }
+  return { objectives, weights: chosen, limit: Math.min(REQUEST_LIMIT_CAP, maxCandidates) };
+}
+
+export interface ResultRow {
+  candidateId: string;
+  parentA: string;
+  parentB: string;
+  genotype: 'Both';
+  historical: 'Not recorded';
+  historicalRecorded: false;
+  researchStatus: 'Pending';
+  analysis: AnalysisSnapshot;
+}
+
+export function candidateIdFor(position: number): string {
+  return 'C-' + String(position).padStart(3, '0');
+}
+
+export function buildResultRows(result: RankResult): ResultRow[] {
+  return result.candidates.map((candidate, index) => ({
+    candidateId: candidateIdFor(index + 1),
+    parentA: candidate.parent_ids[0],
+    parentB: candidate.parent_ids[1],
+    genotype: 'Both',
+    historical: 'Not recorded',
+    historicalRecorded: false,
+    researchStatus: 'Pending',
+    analysis: rankedSnapshot(result, candidate),
+  }));
+}
+
+export type SaveAction = 'save' | 'add';
+
+/** "Add" appends the row's id so a second candidate can be kept for a pair already saved under the plain name. */
+export function rowCandidateName(row: ResultRow, action: SaveAction): string {
+  const plain = row.parentA + ' × ' + row.parentB;
+  return action === 'save' ? plain : plain + ' (' + row.candidateId + ')';
+}
+
+/** The notes are stored in English whatever the interface language. */
+export function rowCandidateInput(row: ResultRow, action: SaveAction): CandidateInput {
+  return {
+    name: rowCandidateName(row, action),
+    parentA: row.parentA,
+    parentB: row.parentB,
+    notes:
+      `Generated by Breed Designer · candidate ${row.candidateId}. ` +
+      `Genotype: ${row.genotype}. Historical: ${row.historical}.`,
+    source: 'breed-designer',
+    analysis: row.analysis,
+    reviewStatus: 'draft',
+    tags: [action],
+  };
+}
