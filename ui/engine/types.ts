@@ -73,6 +73,19 @@ export class EngineError extends Error {
   }
 }
 
+/**
+ * True for an EngineError, also one made by an earlier load of this module: the client outlives a
+ * reload of the interface code on the same page, and so do the errors it raises.
+ */
+export function isEngineError(value: unknown): value is EngineError {
+  return (
+    value instanceof EngineError ||
+    (value instanceof Error &&
+      value.name === 'EngineError' &&
+      typeof (value as EngineError).code === 'string')
+  );
+}
+
 /** The one client of the engine process (kept on `globalThis.__tanduraClient`). */
 export interface EngineClientApi {
   start(): Promise<EngineMetadata>;
