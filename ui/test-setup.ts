@@ -1,5 +1,10 @@
 // Vitest setup: DOM matchers and the browser APIs jsdom lacks.
 import '@testing-library/jest-dom/vitest';
+import { cleanup } from '@testing-library/react';
+import { afterEach } from 'vitest';
+
+// Vitest globals are off, so Testing Library cannot register its own unmount between tests.
+afterEach(() => cleanup());
 
 if (!window.matchMedia) {
   window.matchMedia = (query: string) =>
