@@ -1,0 +1,186 @@
+// JSON string escaping and number formatting for text written without a document tree.
+#include "lib/facilities/sql/json_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tandura::json_text {
+namespace {
+
+// Length of the valid UTF-8 sequence starting at `p`, or 0.
+std::size_t sequence_length(const unsigned char* p, const unsigned char* end) noexcept {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    const auto available = static_cast<std::size_t>(end - p);
+    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return available >= 2 && continuation(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (available < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+        if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (available < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+        if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+bool needs_escape(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
+
+void append_escaped(std::string& out, unsigned char c) {
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char text[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(text, sizeof text);
+    }
+    }
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_invalid_utf8(std::string_view bytes) noexcept {
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        // Skip ASCII eight bytes at a time: nearly all text here is ASCII.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            p += 8;
+        }
+        if (p >= end) break;
+        const std::size_t length = sequence_length(p, end);
+        if (length == 0) return static_cast<std::size_t>(p - begin);
+        p += length;
+    }
+    return std::nullopt;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+    if (!find_invalid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const std::size_t length = sequence_length(p, end);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), length);
+            p += length;
+        }
+    }
+    return out;
+}
+
+void append_string(std::string& out, std::string_view text) {
+    out += '"';
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* p = run; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (!needs_escape(c)) continue;
+        out.append(run, p);
+        append_escaped(out, c);
+        run = p + 1;
+    }
+    out.append(run, end);
+    out += '"';
+}
+
+void append_string_lossy(std::string& out, std::string_view bytes) {
+    if (!find_invalid_utf8(bytes)) {
+        append_string(out, bytes);
+    } else {
+        append_string(out, to_valid_utf8(bytes));
+    }
+}
+
+void append_integer(std::string& out, std::int64_t value) {
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
+
+void append_unsigned(std::string& out, std::uint64_t value) {
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
+
+void append_real(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
+
+void append_value(std::string& out, const nlohmann::json& value) {
+    using value_t = nlohmann::json::value_t;
+    switch (value.type()) {
+    case value_t::null:
+    case value_t::discarded: out += "null"; return;
+    case value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
+    case value_t::number_unsigned: append_unsigned(out, value.get<std::uint64_t>()); return;
+    case value_t::number_float: append_real(out, value.get<double>()); return;
+    case value_t::string: append_string_lossy(out, value.get_ref<const std::string&>()); return;
+    case value_t::binary: {
+        out += '[';
+        bool first = true;
+        for (const auto byte : value.get_binary()) {
+            if (!first) out += ',';
+            first = false;
+            append_unsigned(out, byte);
+        }
+        out += ']';
+        return;
+    }
+    case value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            append_value(out, element);
+        }
+        out += ']';
+        return;
+    }
+    case value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, element] : value.items()) {
+            if (!first) out += ',';
+            first = false;
+            append_string_lossy(out, key);
+            out += ':';
+            append_value(out, element);
+        }
+        out += '}';
+        return;
+    }
+    }
+}
+
+}  // namespace tandura::json_text

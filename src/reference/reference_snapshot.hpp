@@ -1,0 +1,30 @@
+// The reference dataset reader behind `reference_snapshot`: the whole read-only database as one JSON text.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "lib/bridge/command_registry.hpp"
+#include "lib/facilities/facility_context.hpp"
+#include "lib/result.hpp"
+
+namespace tandura::reference {
+
+struct read_options {
+    int busy_timeout_ms = 5000;
+};
+
+// Where the reference database sits below the resource directory.
+inline constexpr const char* database_relative_path = "data/tandura-reference.sqlite";
+
+// Opens `resource_dir`/data/tandura-reference.sqlite afresh and serialises it; the error message is the
+// exact text the page receives.
+result<std::string> read_reference_snapshot(const std::filesystem::path& resource_dir, const read_options& options = {});
+
+// The same for a database file named directly.
+result<std::string> read_reference_database(const std::filesystem::path& database, const read_options& options = {});
+
+// Adds `reference_snapshot`, answered synchronously on the calling (main) thread.
+void register_reference_commands(bridge::command_registry& registry, const facilities::facility_context& context);
+
+}  // namespace tandura::reference
