@@ -1,4 +1,301 @@
-// (placeholder until this view is built)
+// Cross Lab: analyse one cross of two reference lines and save it as a candidate with the engine's exact answer.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useLocation, useNavigate } from 'react-router';
+import { ArrowLeftRightIcon, Loader2Icon, TriangleAlertIcon } from 'lucide-react';
+import { getEngineClient } from '@/engine/engine-client';
+import { engineErrorText } from '@/engine/engine-error-text';
+import type { PredictResult } from '@/engine/types';
+import { useTranslate } from '@/i18n/language';
+import { getCandidateStore } from '@/services/candidate-store';
+import { referenceService } from '@/services/reference-service';
+import { TRAIT_CODES, type LineRecord } from '@/services/reference-types';
+import { Button } from '@/shell/ui/button';
+import { useViewData } from '@/shell/view-data-loader';
+import { AlertLine } from '../shared/AlertLine';
+import { crossLabSnapshot } from '../shared/analysis-snapshot';
+import { saveFailureText } from '../shared/save-error';
+import { GENOTYPE_GAP_TEXT, genotypeGap, indexLines, resolveLine, sameLineConflict } from './cross-lab-logic';
+import { EstimatesCard, type Estimates, type Phase } from './EstimatesCard';
+import { HistoricalEvidenceCard } from './HistoricalEvidenceCard';
+import { ParentPicker } from './ParentPicker';
+import { DEFAULT_RESEARCH_NOTE, ResearchNoteDialog } from './ResearchNoteDialog';
+import { CLOSED_SAVE_FORM, SaveCandidateDialog, type SaveForm } from './SaveCandidateDialog';
+import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from './SidePanels';
+
+const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
+const NO_LINES: readonly LineRecord[] = [];
+const loadLines = () => referenceService.allLines();
+
+function queryParam(search: string, name: string): string | null {
+  return new URLSearchParams(search).get(name);
+}
+
 export function CrossLabView() {
-  return <p>Not built yet.</p>;
+  const { t } = useTranslate();
+  const location = useLocation();
+  const navigate = useNavigate();
+  const { data, error: loadError } = useViewData(loadLines, []);
+  const lines = data ?? NO_LINES;
+  const index = useMemo(() => indexLines(lines), [lines]);
+
+  const [textA, setTextA] = useState(() => queryParam(location.search, 'a') ?? '');
+  const [textB, setTextB] = useState(() => queryParam(location.search, 'b') ?? '');
+  const [phase, setPhase] = useState<Phase>('idle');
+  const [estimates, setEstimates] = useState<Estimates>(NO_ESTIMATES);
+  const [prediction, setPrediction] = useState<PredictResult | null>(null);
+  const [historical, setHistorical] = useState<boolean | null>(null);
+  const [analysisMessage, setAnalysisMessage] = useState<string | null>(null);
+  const [noteOpen, setNoteOpen] = useState(false);
+  const [note, setNote] = useState(DEFAULT_RESEARCH_NOTE);
+  const [saveForm, setSaveForm] = useState<SaveForm>(CLOSED_SAVE_FORM);
+  // Counters, not state: they must be read after an await without waiting for a render.
+  const generation = useRef(0);
+  const inFlight = useRef(false);
+  const saving = useRef(false);
+
+  const lineA = resolveLine(textA, index);
+  const lineB = resolveLine(textB, index);
+  const conflict = sameLineConflict(textA, textB);
+  const gap = genotypeGap(lineA, lineB);
+  const bothResolved = lineA !== undefined && lineB !== undefined;
+  const allowed = bothResolved && !conflict && gap === 'none' && phase !== 'analyzing';
+
+  /** Voids any running analysis and forgets everything that belonged to the previous pair. */
+  const invalidate = useCallback(() => {
+    generation.current += 1;
+    setPrediction(null);
+    setHistorical(null);
+    setPhase('idle');
+    setEstimates(NO_ESTIMATES);
+    // The save dialog describes the dropped result; it must not outlive it.
+    setSaveForm((form) => (form.open && !form.saving ? { ...form, open: false } : form));
+  }, []);
+
+  useEffect(() => {
+    invalidate();
+    const a = queryParam(location.search, 'a');
+    const b = queryParam(location.search, 'b');
+    if (a !== null) setTextA(a);
+    if (b !== null) setTextB(b);
+  }, [location.search, invalidate]);
+
+  const editA = (text: string) => {
+    setTextA(text);
+    invalidate();
+  };
+  const editB = (text: string) => {
+    setTextB(text);
+    invalidate();
+  };
+  const swap = () => {
+    setTextA(textB);
+    setTextB(textA);
+    invalidate();
+  };
+
+  async function runAnalysis() {
+    if (!allowed || inFlight.current || !lineA || !lineB) return;
+    inFlight.current = true;
+    const mine = generation.current;
+    const outdated = () => generation.current !== mine;
+    setPhase('analyzing');
+    setAnalysisMessage(null);
+    setPrediction(null);
+    try {
+      const client = getEngineClient();
+      await client.start();
+      if (outdated()) return;
+      const lookup = await client.historical(lineA.id, lineB.id);
+      if (outdated()) return;
+      setHistorical(typeof lookup?.is_historical_pair === 'boolean' ? lookup.is_historical_pair : null);
+      const result = await client.predict(lineA.id, lineB.id);
+      if (outdated()) return;
+      const next = { ...NO_ESTIMATES };
+      for (const code of TRAIT_CODES) {
+        const value = result.predictions?.[code]?.value;
+        next[code] = typeof value === 'number' ? value : null;
+      }
+      setPrediction(result);
+      setEstimates(next);
+      setPhase('done');
+    } catch (failure) {
+      if (outdated()) return;
+      setAnalysisMessage(engineErrorText(failure));
+      setEstimates(NO_ESTIMATES);
+      setPhase('error');
+    } finally {
+      inFlight.current = false;
+    }
+  }
+
+  const reset = () => {
+    invalidate();
+    setTextA('');
+    setTextB('');
+    setNoteOpen(false);
+    setSaveForm((form) => ({ ...form, open: false }));
+  };
+
+  const openSave = () => {
+    if (phase !== 'done' || !prediction || !lineA || !lineB) return;
+    setSaveForm({ ...CLOSED_SAVE_FORM, open: true, name: lineA.id + ' × ' + lineB.id, tags: ['pilot'] });
+  };
+
+  async function save() {
+    // The result current at confirmation is the one saved; without one there is nothing truthful to save.
+    const result = prediction;
+    if (saving.current || !result) return;
+    saving.current = true;
+    const form = saveForm;
+    setSaveForm((current) => ({ ...current, saving: true, message: null }));
+    try {
+      await getCandidateStore().create({
+        name: form.name,
+        parentA: result.parent_ids[0],
+        parentB: result.parent_ids[1],
+        notes: form.notes,
+        source: 'cross-lab',
+        reviewStatus: form.reviewStatus,
+        tags: form.tags,
+        analysis: crossLabSnapshot(result),
+      });
+      setSaveForm((current) => ({ ...current, open: false }));
+    } catch (failure) {
+      setSaveForm((current) => ({ ...current, message: saveFailureText(failure, form.name, t) }));
+    } finally {
+      saving.current = false;
+      setSaveForm((current) => ({ ...current, saving: false }));
+    }
+  }
+
+  const openNote = () => {
+    setNote(DEFAULT_RESEARCH_NOTE);
+    setNoteOpen(true);
+  };
+
+  return (
+    <div className="grid gap-4 p-6 xl:grid-cols-[minmax(0,1fr)_320px]">
+      <div className="flex min-w-0 flex-col gap-4">
+        {loadError && <AlertLine>{t(loadError)}</AlertLine>}
+        {analysisMessage && <AlertLine>{t(analysisMessage)}</AlertLine>}
+
+        <div className="flex flex-col gap-3 rounded-xl border border-border bg-card p-4 shadow-(--tnd-card-shadow) md:flex-row md:items-start">
+          <ParentPicker
+            slot="A"
+            text={textA}
+            onTextChange={editA}
+            lines={lines}
+            resolved={lineA}
+            conflict={false}
+          />
+          <Button
+            variant="outline"
+            size="icon"
+            className="self-center md:mt-7 md:self-start"
+            aria-label={t('Swap Parent A and Parent B')}
+            title={t('Swap Parent A and Parent B')}
+            onClick={swap}
+          >
+            <ArrowLeftRightIcon aria-hidden />
+          </Button>
+          <ParentPicker
+            slot="B"
+            text={textB}
+            onTextChange={editB}
+            lines={lines}
+            resolved={lineB}
+            conflict={conflict}
+          />
+        </div>
+
+        {gap !== 'none' && (
+          <div
+            role="status"
+            className="flex items-start gap-2 rounded-lg border border-caution-border bg-caution-bg px-3 py-2 text-sm text-caution"
+          >
+            <TriangleAlertIcon className="mt-0.5 size-4 shrink-0" aria-hidden />
+            {t(GENOTYPE_GAP_TEXT[gap])}
+          </div>
+        )}
+
+        <div className="flex flex-wrap items-center gap-x-3 gap-y-2">
+          {phase === 'error' ? (
+            <>
+              <Button onClick={runAnalysis} disabled={!allowed}>
+                {t('Retry Analysis')}
+              </Button>
+              <span className="text-sm text-destructive">{t('Analysis failed · no results available.')}</span>
+            </>
+          ) : (
+            <Button onClick={runAnalysis} disabled={!allowed}>
+              {phase === 'analyzing' && <Loader2Icon className="animate-spin" aria-hidden />}
+              {phase === 'analyzing' ? t('Analyzing…') : t('Analyze Cross')}
+            </Button>
+          )}
+          <Button variant="outline" onClick={reset} disabled={phase === 'analyzing'}>
+            {t('Reset')}
+          </Button>
+          <span className="text-xs text-muted-foreground">
+            {t('Two distinct genotyped parent lines are required.')}
+          </span>
+          {conflict && (
+            <span className="text-xs text-destructive">{t('Choose two distinct lines to continue.')}</span>
+          )}
+        </div>
+
+        <HistoricalEvidenceCard
+          bothResolved={bothResolved}
+          historical={historical}
+          hasPrediction={prediction !== null}
+        />
+        <EstimatesCard
+          phase={phase}
+          estimates={estimates}
+          anyResolved={lineA !== undefined || lineB !== undefined}
+        />
+
+        <div className="flex flex-wrap gap-2">
+          <Button onClick={openSave} disabled={phase !== 'done' || prediction === null}>
+            {t('Save Candidate')}
+          </Button>
+          <Button
+            variant="outline"
+            onClick={openNote}
+            disabled={!bothResolved || conflict || phase === 'error'}
+          >
+            {t('Add Research Note')}
+          </Button>
+          <Button
+            variant="outline"
+            disabled={!bothResolved}
+            onClick={() => lineA && navigate('/pedigree?select=' + encodeURIComponent(lineA.id))}
+          >
+            {t('View Parent Pedigree')}
+          </Button>
+        </div>
+      </div>
+
+      <aside className="flex min-w-0 flex-col gap-4">
+        <ParentComparisonCard lineA={lineA} lineB={lineB} textA={textA} textB={textB} />
+        <ModelInformationCard />
+        <CrossLabLimitations />
+      </aside>
+
+      <ResearchNoteDialog
+        open={noteOpen}
+        onOpenChange={setNoteOpen}
+        note={note}
+        onNoteChange={setNote}
+        idA={lineA?.id}
+        idB={lineB?.id}
+      />
+      <SaveCandidateDialog
+        form={saveForm}
+        onChange={setSaveForm}
+        onSave={save}
+        idA={lineA?.id ?? ''}
+        idB={lineB?.id ?? ''}
+      />
+    </div>
+  );
 }

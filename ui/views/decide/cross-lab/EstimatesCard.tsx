@@ -1,0 +1,113 @@
+// The four modelled cross-level estimates, with what the current phase means for them.
+import { CheckIcon } from 'lucide-react';
+import { useTranslate } from '@/i18n/language';
+import type { TraitCode } from '@/services/reference-types';
+import { Badge } from '@/shell/ui/badge';
+import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
+import { formatEstimate } from '../shared/format';
+import { TRAITS } from '../shared/traits';
+
+export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
+export type Estimates = Record<TraitCode, number | null>;
+
+export interface EstimatesCardProps {
+  phase: Phase;
+  estimates: Estimates;
+  anyResolved: boolean;
+}
+
+export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardProps) {
+  const { t, locale } = useTranslate();
+  return (
+    <Card size="sm">
+      <CardHeader>
+        <CardTitle>{t('Modeled Cross-level Estimates')}</CardTitle>
+        <CardAction className="flex flex-wrap justify-end gap-1.5">
+          {phase === 'done' && (
+            <Badge>
+              <CheckIcon aria-hidden />
+              {t('Analysis complete')}
+            </Badge>
+          )}
+          <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
+            {t('Historical validation passed · Decision-support only')}
+          </Badge>
+        </CardAction>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3">
+        <Table aria-label={t('Modeled Cross-level Estimates')}>
+          <TableHeader>
+            <TableRow>
+              <TableHead>{t('Trait')}</TableHead>
+              <TableHead>{t('Estimate')}</TableHead>
+              <TableHead>{t('Unit')}</TableHead>
+              <TableHead>{t('Predictive Ranking')}</TableHead>
+            </TableRow>
+          </TableHeader>
+          <TableBody>
+            {TRAITS.map((trait) => {
+              const value = estimates[trait.code];
+              return (
+                <TableRow key={trait.code}>
+                  <TableCell>
+                    {t(trait.name)} <span className="text-muted-foreground">({trait.code})</span>
+                  </TableCell>
+                  <TableCell className="font-medium tabular-nums">
+                    {phase === 'analyzing' ? (
+                      <span
+                        data-testid="estimate-placeholder"
+                        className="inline-block h-3 w-16 animate-pulse rounded bg-muted"
+                        aria-hidden
+                      />
+                    ) : value === null ? (
+                      '—'
+                    ) : (
+                      formatEstimate(value, locale)
+                    )}
+                  </TableCell>
+                  <TableCell className="text-muted-foreground">{t(trait.unit)}</TableCell>
+                  <TableCell>
+                    <Badge variant="secondary">
+                      {trait.ranking.translate ? t(trait.ranking.text) : trait.ranking.text}
+                    </Badge>
+                  </TableCell>
+                </TableRow>
+              );
+            })}
+          </TableBody>
+        </Table>
+        {phase === 'done' && (
+          <div className="text-sm">
+            <p className="font-medium">{t('Historical-descendant cross-level modeled estimates')}</p>
+            <p className="text-muted-foreground">
+              {t('Represented INIA germplasm; no guaranteed offspring phenotype.')}
+            </p>
+          </div>
+        )}
+        {phase === 'error' && (
+          <div className="rounded-lg border border-destructive/40 bg-destructive/5 p-3 text-sm text-destructive">
+            <p className="font-medium">{t('Unable to complete local inference.')}</p>
+            <p>
+              {t(
+                'The final-v1 model bundle did not return a result for this parent pair. No estimates were produced and nothing was saved. Your parent selection is unchanged.',
+              )}
+            </p>
+          </div>
+        )}
+        {phase === 'idle' && (
+          <p className="text-sm text-muted-foreground">
+            {anyResolved
+              ? t('Run “Analyze Cross” to populate estimates for this parent pair.')
+              : t('No cross selected yet.')}
+          </p>
+        )}
+      </CardContent>
+      <CardFooter className="border-t text-xs text-muted-foreground">
+        {t(
+          'Estimates describe modeled historical descendant phenotype summaries, not F1 performance or guaranteed cross outcomes.',
+        )}
+      </CardFooter>
+    </Card>
+  );
+}

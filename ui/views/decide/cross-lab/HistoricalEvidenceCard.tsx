@@ -1,0 +1,56 @@
+// What the historical registry said about the pair, and whether both parents were checked against the models.
+import type { ReactNode } from 'react';
+import { useTranslate } from '@/i18n/language';
+import { Card, CardAction, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+
+export interface HistoricalEvidenceProps {
+  bothResolved: boolean;
+  historical: boolean | null;
+  hasPrediction: boolean;
+}
+
+function Row({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 border-b border-border py-2 last:border-0">
+      <dt className="text-sm text-muted-foreground">{label}</dt>
+      <dd className="text-sm font-medium">{children}</dd>
+    </div>
+  );
+}
+
+export function HistoricalEvidenceCard({ bothResolved, historical, hasPrediction }: HistoricalEvidenceProps) {
+  const { t } = useTranslate();
+  const known = bothResolved && historical !== null;
+  const membership = t(hasPrediction ? 'Yes (selected traits)' : 'Not verified for all traits');
+  return (
+    <Card size="sm">
+      <CardHeader>
+        <CardTitle>{t('Historical Evidence')}</CardTitle>
+        <CardAction className="text-xs text-muted-foreground">
+          {t(bothResolved ? 'Historical pedigree registry' : 'Observed data only')}
+        </CardAction>
+      </CardHeader>
+      <CardContent>
+        <dl>
+          <Row label={t('Historical cross record')}>
+            {known
+              ? t(historical ? 'Recorded in historical registry' : 'Not recorded in historical registry')
+              : t('Unknown · Not yet checked')}
+          </Row>
+          <Row label={t('Recorded descendant count')}>{known ? t('Not supplied by pair lookup') : '—'}</Row>
+          <Row label={t('Phenotype observations')}>{known ? t('See historical line profiles') : '—'}</Row>
+          <Row label={t('Training-parent membership')}>
+            {known ? (
+              <span className="flex flex-col items-end gap-0.5">
+                <span>A · {membership}</span>
+                <span>B · {membership}</span>
+              </span>
+            ) : (
+              t('Pending analysis')
+            )}
+          </Row>
+        </dl>
+      </CardContent>
+    </Card>
+  );
+}

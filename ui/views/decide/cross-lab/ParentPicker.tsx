@@ -1,0 +1,178 @@
+// One parent slot: free text with suggestions from the reference lines, its resolution and its warnings.
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { Link } from 'react-router';
+import { CheckIcon, SearchIcon } from 'lucide-react';
+import { useTranslate } from '@/i18n/language';
+import type { LineRecord } from '@/services/reference-types';
+import { Input } from '@/shell/ui/input';
+import { cn } from '@/shell/ui/cn';
+import { buttonVariants } from '@/shell/ui/button';
+import { StatusDot } from '../shared/StatusDot';
+import { availabilityWords, suggestLines, type Slot } from './cross-lab-logic';
+
+export interface ParentPickerProps {
+  slot: Slot;
+  text: string;
+  onTextChange: (text: string) => void;
+  lines: readonly LineRecord[];
+  resolved: LineRecord | undefined;
+  conflict: boolean;
+}
+
+export function ParentPicker({ slot, text, onTextChange, lines, resolved, conflict }: ParentPickerProps) {
+  const { t } = useTranslate();
+  const [open, setOpen] = useState(false);
+  const [active, setActive] = useState(-1);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const listId = useId();
+  const suggestions = useMemo(() => (open ? suggestLines(lines, text) : []), [open, lines, text]);
+  const trimmed = text.trim();
+  const notFound = trimmed !== '' && resolved === undefined;
+
+  // A pointer press anywhere outside the picker closes the list; presses inside keep it.
+  useEffect(() => {
+    if (!open) return;
+    const onPointerDown = (event: PointerEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPointerDown);
+    return () => document.removeEventListener('pointerdown', onPointerDown);
+  }, [open]);
+
+  function choose(line: LineRecord) {
+    onTextChange(line.id);
+    setOpen(false);
+    setActive(-1);
+  }
+
+  function onKeyDown(event: KeyboardEvent<HTMLInputElement>) {
+    if (event.key === 'Escape') {
+      if (open) event.stopPropagation();
+      setOpen(false);
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      if (!open) setOpen(true);
+      const step = event.key === 'ArrowDown' ? 1 : -1;
+      setActive((current) => {
+        const count = suggestLines(lines, text).length;
+        if (count === 0) return -1;
+        return (current + step + count) % count;
+      });
+    } else if (event.key === 'Enter' && open && active >= 0 && active < suggestions.length) {
+      event.preventDefault();
+      choose(suggestions[active]);
+    }
+  }
+
+  const optionId = (index: number) => `${listId}-${index}`;
+  const profileTarget = '/lines?select=' + encodeURIComponent(resolved?.id ?? text);
+
+  return (
+    <div ref={rootRef} className="relative flex min-w-0 flex-1 flex-col gap-2">
+      <div className="flex items-center justify-between gap-2">
+        <span className="text-sm font-semibold">
+          {t('Parent')} {slot}
+        </span>
+        <span className="flex items-center gap-1.5 text-xs text-muted-foreground">
+          <StatusDot on={resolved?.hasGenotype === true} />
+          {resolved?.hasGenotype ? t('Genotype available') : t('No genotype')}
+        </span>
+      </div>
+      <div className="relative">
+        <SearchIcon
+          className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
+          aria-hidden
+        />
+        <Input
+          value={text}
+          placeholder="GID_1233"
+          aria-label={t('Parent {slot}', { slot })}
+          aria-invalid={conflict || undefined}
+          aria-autocomplete="list"
+          aria-expanded={open}
+          aria-controls={open ? listId : undefined}
+          aria-activedescendant={open && active >= 0 ? optionId(active) : undefined}
+          autoComplete="off"
+          spellCheck={false}
+          className="pl-8 font-mono"
+          onFocus={() => setOpen(true)}
+          onChange={(event) => {
+            onTextChange(event.target.value);
+            setOpen(true);
+            setActive(-1);
+          }}
+          onKeyDown={onKeyDown}
+        />
+        {open && (
+          <ul
+            id={listId}
+            role="listbox"
+            aria-label={t('Parent {slot} suggestions', { slot })}
+            className="absolute top-full right-0 left-0 z-30 mt-1 max-h-80 overflow-y-auto rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
+          >
+            {suggestions.length === 0 ? (
+              <li role="presentation" className="px-2 py-1.5 text-sm text-muted-foreground">
+                {t('No lines match “')}
+                {trimmed}
+                {t('”.')}
+              </li>
+            ) : (
+              suggestions.map((line, index) => {
+                const selected = resolved?.id === line.id;
+                return (
+                  <li
+                    key={line.id}
+                    id={optionId(index)}
+                    role="option"
+                    aria-selected={selected}
+                    className={cn(
+                      'flex cursor-pointer items-center gap-2 rounded-sm px-2 py-1.5 text-sm',
+                      index === active ? 'bg-accent text-accent-foreground' : 'hover:bg-muted',
+                    )}
+                    // Keep the focus in the input so choosing does not count as leaving the picker.
+                    onMouseDown={(event) => event.preventDefault()}
+                    onClick={() => choose(line)}
+                  >
+                    <span className="font-mono">{line.id}</span>
+                    <span className="ml-auto truncate text-xs text-muted-foreground">
+                      {availabilityWords(line)
+                        .map((word) => t(word))
+                        .join(' · ')}
+                    </span>
+                    <CheckIcon
+                      className={cn('size-4 shrink-0 text-primary', selected ? 'visible' : 'invisible')}
+                      aria-hidden
+                    />
+                  </li>
+                );
+              })
+            )}
+          </ul>
+        )}
+      </div>
+      {conflict ? (
+        <p className="text-xs text-destructive" role="alert">
+          {t('Parent B is the same line as Parent A.')}
+        </p>
+      ) : notFound ? (
+        <p className="text-xs text-muted-foreground">{t('Line not found in the local dataset.')}</p>
+      ) : null}
+      {notFound ? (
+        <span
+          role="link"
+          aria-disabled="true"
+          className={cn(buttonVariants({ variant: 'link', size: 'xs' }), 'w-fit px-0')}
+        >
+          {t('View line profile')}
+        </span>
+      ) : (
+        <Link
+          to={profileTarget}
+          className={cn(buttonVariants({ variant: 'link', size: 'xs' }), 'w-fit px-0')}
+        >
+          {t('View line profile')}
+        </Link>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,102 @@
+// Right column of Cross Lab: the two parents side by side, the static model facts and the limitations.
+import { useTranslate } from '@/i18n/language';
+import type { LineRecord } from '@/services/reference-types';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { CautionBox } from '../shared/CautionBox';
+import { StatusDot } from '../shared/StatusDot';
+
+function ParentPanel({ title, line, text }: { title: string; line: LineRecord | undefined; text: string }) {
+  const { t } = useTranslate();
+  const shown = line?.id ?? (text.trim() !== '' ? text : '—');
+  const rows: [string, boolean][] = [
+    ['Genotype', line?.hasGenotype === true],
+    ['Phenotype', line?.hasPhenotype === true],
+    ['Pedigree', line?.hasPedigree === true],
+  ];
+  return (
+    <div className="rounded-lg border border-border bg-panel p-3" aria-label={t(title)} role="group">
+      <p className="section-caption">{t(title)}</p>
+      <p className="mt-1 truncate font-mono text-sm font-medium" title={shown}>
+        {shown}
+      </p>
+      <dl className="mt-2 space-y-1 text-sm">
+        {rows.map(([label, on]) => (
+          <div key={label} className="flex items-center justify-between gap-2">
+            <dt className="text-muted-foreground">{t(label)}</dt>
+            <dd className="flex items-center gap-1.5">
+              <StatusDot on={on} />
+              {t(on ? 'Available' : 'Not available')}
+            </dd>
+          </div>
+        ))}
+      </dl>
+    </div>
+  );
+}
+
+export function ParentComparisonCard(props: {
+  lineA: LineRecord | undefined;
+  lineB: LineRecord | undefined;
+  textA: string;
+  textB: string;
+}) {
+  const { t } = useTranslate();
+  return (
+    <Card size="sm">
+      <CardHeader>
+        <CardTitle>{t('Parent Comparison')}</CardTitle>
+      </CardHeader>
+      <CardContent className="grid grid-cols-2 gap-2">
+        <ParentPanel title="Parent A" line={props.lineA} text={props.textA} />
+        <ParentPanel title="Parent B" line={props.lineB} text={props.textB} />
+      </CardContent>
+    </Card>
+  );
+}
+
+const MODEL_ROWS: [string, string][] = [
+  ['Validation status', 'Historical validation passed'],
+  ['External expert review', 'Pending'],
+  ['Usage', 'Decision-support only'],
+  ['Predictive ranking', 'Enabled for represented parents'],
+  ['Inference', 'Local / Offline'],
+];
+
+export function ModelInformationCard() {
+  const { t } = useTranslate();
+  return (
+    <Card size="sm">
+      <CardHeader>
+        <CardTitle>{t('Model Information')}</CardTitle>
+      </CardHeader>
+      <CardContent>
+        <dl className="space-y-1.5 text-sm">
+          <div className="flex justify-between gap-3">
+            <dt className="text-muted-foreground">{t('Bundle')}</dt>
+            <dd className="font-mono">final-v1</dd>
+          </div>
+          {MODEL_ROWS.map(([label, value]) => (
+            <div key={label} className="flex justify-between gap-3">
+              <dt className="text-muted-foreground">{t(label)}</dt>
+              <dd className="text-right">{t(value)}</dd>
+            </div>
+          ))}
+        </dl>
+      </CardContent>
+    </Card>
+  );
+}
+
+export function CrossLabLimitations() {
+  return (
+    <CautionBox
+      title="Scientific Limitations"
+      bullets={[
+        'Historical-descendant cross-level modeled estimates for represented INIA germplasm.',
+        'Generalization to external germplasm is not supported.',
+        'No calibrated uncertainty intervals are available.',
+        'For candidate prioritization; not a substitute for field trials.',
+      ]}
+    />
+  );
+}
