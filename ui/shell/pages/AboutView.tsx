@@ -1,4 +1,100 @@
-// (placeholder until this view is built)
+// About: what Tandura is, where its dataset comes from, what its estimates may be used for, and the notices.
+import type { ReactNode } from 'react';
+import { useTranslate } from '@/i18n/language';
+import { Badge } from '@/shell/ui/badge';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { cn } from '@/shell/ui/cn';
+import { DataNotice, SectionCaption, useDataNotice } from '@/views/explore/shared/view-parts';
+
+/** The product emblem, served by the host at a fixed address. */
+const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
+
+export const ABOUT_LIMITATIONS = [
+  'Historical validation passed · Decision-support only',
+  'Historical-descendant cross-level modeled estimates for represented INIA germplasm.',
+  'For candidate prioritization; not a substitute for field trials.',
+  'Historical selection, environment, generation and relatedness affect interpretation.',
+  'External expert review: Pending',
+  'Generalization to external germplasm is not supported.',
+  'No calibrated uncertainty intervals are available.',
+  'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
+] as const;
+
 export function AboutView() {
-  return <p>Not built yet.</p>;
+  const { t } = useTranslate();
+  // The simulated-data note is a bonus: About shows the same content whether or not the data can be read.
+  const notice = useDataNotice();
+  return (
+    <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
+      <Card>
+        <CardContent className="flex flex-wrap items-center gap-4">
+          <div className="flex size-14 shrink-0 items-center justify-center rounded-xl bg-accent">
+            <img src={EMBLEM_URL} alt="" className="size-8" />
+          </div>
+          <div className="min-w-0 flex-1">
+            <h2 className="text-2xl font-bold tracking-tight">Tandura</h2>
+            <p className="text-sm text-muted-foreground">
+              {t(
+                'An offline desktop application for exploring rice breeding data, inspecting pedigrees, and prioritizing parent pairs with historically validated models for represented INIA germplasm.',
+              )}
+            </p>
+          </div>
+          <Badge variant="secondary">{t('Version 0.1.0')}</Badge>
+        </CardContent>
+      </Card>
+
+      <div className="grid items-start gap-4 @[75rem]:grid-cols-2">
+        <AboutCard title={t('Dataset Attribution')}>
+          <p className="text-sm">
+            {t(
+              'Dataset source: INIA Uruguay historical rice breeding data. Dryad DOI: 10.5061/dryad.x69p8czn8.',
+            )}
+          </p>
+          <DataNotice notice={notice} className="mt-2" />
+        </AboutCard>
+
+        <div className="flex flex-col gap-4">
+          <AboutCard title={t('Research and Scientific Limitations')} caution>
+            <ul className="flex flex-col gap-2 text-sm">
+              {ABOUT_LIMITATIONS.map((text) => (
+                <li key={text} className="flex gap-2">
+                  <span aria-hidden className="mt-[7px] size-1.5 shrink-0 rounded-full bg-caution" />
+                  <span>{t(text)}</span>
+                </li>
+              ))}
+            </ul>
+          </AboutCard>
+          <AboutCard title={t('Open-Source Licenses and Acknowledgements')}>
+            <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
+              <span>{t('Third-party license notices')}</span>
+              <span className="text-muted-foreground">
+                {t('Third-party notices included with the application')}
+              </span>
+            </div>
+          </AboutCard>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function AboutCard({
+  title,
+  caution = false,
+  children,
+}: {
+  title: string;
+  caution?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <Card className={cn(caution && 'border-caution-border bg-caution-bg')}>
+      <CardHeader>
+        <CardTitle>
+          <SectionCaption className={cn(caution && 'text-caution')}>{title}</SectionCaption>
+        </CardTitle>
+      </CardHeader>
+      <CardContent>{children}</CardContent>
+    </Card>
+  );
 }

@@ -41,7 +41,9 @@ describe('loadSettingsValues', () => {
   const metadata = { bundle_version: 'final-v1' } as EngineMetadata;
   const client = { start: () => Promise.resolve(metadata) } as unknown as EngineClientApi;
 
-  function host(answers: Record<string, (args: Record<string, unknown> | undefined) => unknown>): TanduraHost {
+  function host(
+    answers: Record<string, (args: Record<string, unknown> | undefined) => unknown>,
+  ): TanduraHost {
     return {
       invoke: (cmd: string, args?: Record<string, unknown>) =>
         cmd in answers ? Promise.resolve(answers[cmd](args)) : Promise.reject(`unknown ${cmd}`),
@@ -58,12 +60,20 @@ describe('loadSettingsValues', () => {
         'plugin:app|version': () => '0.1.1',
       }),
     );
-    expect(values).toEqual({ metadata, storageLocation: '/cfg', bundleLocation: '/res/_internal/bundles/final-v1', version: '0.1.1' });
+    expect(values).toEqual({
+      metadata,
+      storageLocation: '/cfg',
+      bundleLocation: '/res/_internal/bundles/final-v1',
+      version: '0.1.1',
+    });
   });
 
   it('fails as a whole when one host query fails', async () => {
     await expect(
-      loadSettingsValues(client, host({ 'plugin:path|resolve_directory': () => '/x', 'plugin:path|join': () => '/y' })),
+      loadSettingsValues(
+        client,
+        host({ 'plugin:path|resolve_directory': () => '/x', 'plugin:path|join': () => '/y' }),
+      ),
     ).rejects.toBe('unknown plugin:app|version');
   });
 });

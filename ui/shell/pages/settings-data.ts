@@ -15,12 +15,21 @@ export interface SettingsValues {
 }
 
 /** One load: any failure leaves every value missing. Without a host nothing can be resolved. */
-export async function loadSettingsValues(client: EngineClientApi, host: TanduraHost | undefined): Promise<SettingsValues> {
+export async function loadSettingsValues(
+  client: EngineClientApi,
+  host: TanduraHost | undefined,
+): Promise<SettingsValues> {
   const metadata = await client.start();
   if (!host) throw new Error('No desktop host');
-  const storageLocation = await host.invoke<string>('plugin:path|resolve_directory', { directory: APP_CONFIG_DIRECTORY });
-  const resourceDir = await host.invoke<string>('plugin:path|resolve_directory', { directory: RESOURCE_DIRECTORY });
-  const bundleLocation = await host.invoke<string>('plugin:path|join', { paths: [resourceDir, ...BUNDLE_SEGMENTS] });
+  const storageLocation = await host.invoke<string>('plugin:path|resolve_directory', {
+    directory: APP_CONFIG_DIRECTORY,
+  });
+  const resourceDir = await host.invoke<string>('plugin:path|resolve_directory', {
+    directory: RESOURCE_DIRECTORY,
+  });
+  const bundleLocation = await host.invoke<string>('plugin:path|join', {
+    paths: [resourceDir, ...BUNDLE_SEGMENTS],
+  });
   const version = await host.invoke<string>('plugin:app|version');
   return { metadata, storageLocation, bundleLocation, version };
 }

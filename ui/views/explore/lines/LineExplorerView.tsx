@@ -1,4 +1,166 @@
-// (placeholder until this view is built)
+// Line Explorer: filter bar, the paged table of reference lines and the profile of one selected line.
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { useLocation, useSearchParams } from 'react-router';
+import { SearchIcon } from 'lucide-react';
+import { useTranslate } from '@/i18n/language';
+import { referenceService } from '@/services/reference-service';
+import type { LineRecord } from '@/services/reference-types';
+import { useViewData } from '@/shell/view-data-loader';
+import { Button } from '@/shell/ui/button';
+import { Input } from '@/shell/ui/input';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { FailureAlert, LoadingLine, useDataNotice } from '../shared/view-parts';
+import {
+  DEFAULT_FILTERS,
+  filterLines,
+  filtersAreDefault,
+  searchKeys,
+  selectedLine,
+  type LineFilters,
+  type TriState,
+} from './line-filters';
+import { LinesTable } from './LinesTable';
+import { LineProfile } from './LineProfile';
+
+const NO_LINES: readonly LineRecord[] = [];
+const loadLines = () => referenceService.allLines();
+
+/** `select` in the address picks the line whenever the query string changes; picking inside the view leaves the address alone. */
+function useSelection(): [string | null, (id: string) => void] {
+  const { search } = useLocation();
+  const [params] = useSearchParams();
+  const [state, setState] = useState(() => ({ search, id: params.get('select') }));
+  let current = state;
+  if (state.search !== search) {
+    current = { search, id: params.get('select') ?? state.id };
+    setState(current);
+  }
+  const choose = useCallback((id: string) => setState((previous) => ({ ...previous, id })), []);
+  return [current.id, choose];
+}
+
 export function LineExplorerView() {
-  return <p>Not built yet.</p>;
+  const { t } = useTranslate();
+  const { data, error } = useViewData(loadLines, []);
+  const notice = useDataNotice();
+  const lines = data ?? NO_LINES;
+  const keys = useMemo(() => searchKeys(lines), [lines]);
+  const [filters, setFilters] = useState<LineFilters>(DEFAULT_FILTERS);
+  const filtered = useMemo(() => filterLines(lines, filters, keys), [lines, filters, keys]);
+
+  // The page belongs to one filtered list: any new list starts again on the first page.
+  const [paging, setPaging] = useState({ list: filtered, index: 0 });
+  const pageIndex = paging.list === filtered ? paging.index : 0;
+  const setPageIndex = useCallback((index: number) => setPaging({ list: filtered, index }), [filtered]);
+
+  const [selectedId, setSelectedId] = useSelection();
+  const selected = selectedLine(filtered, lines, selectedId);
+  const profileRef = useRef<HTMLElement>(null);
+  const select = useCallback(
+    (id: string) => {
+      setSelectedId(id);
+      // On narrow windows the profile sits below the table.
+      requestAnimationFrame(() =>
+        profileRef.current?.scrollIntoView({ block: 'nearest', behavior: 'smooth' }),
+      );
+    },
+    [setSelectedId],
+  );
+
+  const update = (changes: Partial<LineFilters>) => setFilters((current) => ({ ...current, ...changes }));
+  const clear = () => setFilters(DEFAULT_FILTERS);
+
+  return (
+    <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
+      {error !== undefined ? (
+        <FailureAlert text={error} />
+      ) : (
+        data === undefined && <LoadingLine text="Loading local reference data…" />
+      )}
+
+      <div className="flex flex-wrap items-center gap-2" role="search">
+        <div className="relative w-48">
+          <SearchIcon
+            aria-hidden
+            className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
+          />
+          <Input
+            type="search"
+            value={filters.search}
+            onChange={(event) => update({ search: event.target.value })}
+            placeholder={t('Search LINE_ID')}
+            aria-label={t('Search LINE_ID')}
+            className="pl-8"
+          />
+        </div>
+        <TriStateSelect
+          label="Genotype"
+          value={filters.genotype}
+          onChange={(genotype) => update({ genotype })}
+        />
+        <TriStateSelect
+          label="Phenotype"
+          value={filters.phenotype}
+          onChange={(phenotype) => update({ phenotype })}
+        />
+        <TriStateSelect
+          label="Pedigree"
+          value={filters.pedigree}
+          onChange={(pedigree) => update({ pedigree })}
+        />
+        <Button variant="ghost" onClick={clear} disabled={filtersAreDefault(filters)}>
+          {t('Clear')}
+        </Button>
+        <p className="ml-auto text-sm text-muted-foreground tabular-nums" aria-live="polite">
+          {filtered.length.toLocaleString()} {t('of')} {lines.length.toLocaleString()} {t('lines')}
+        </p>
+      </div>
+
+      <div className="flex flex-col gap-4 @[72rem]:flex-row @[72rem]:items-start">
+        <section aria-label={t('Lines table')} className="min-w-0 flex-1">
+          <LinesTable
+            rows={filtered}
+            pageIndex={pageIndex}
+            onPageChange={setPageIndex}
+            selectedId={selected?.id ?? null}
+            onSelect={select}
+            search={filters.search}
+            onClearFilters={clear}
+          />
+        </section>
+        <section
+          ref={profileRef}
+          aria-label={t('Line detail')}
+          className="w-full shrink-0 @[72rem]:w-[420px]"
+        >
+          <LineProfile line={selected} notice={notice} />
+        </section>
+      </div>
+    </div>
+  );
+}
+
+function TriStateSelect({
+  label,
+  value,
+  onChange,
+}: {
+  label: string;
+  value: TriState;
+  onChange: (value: TriState) => void;
+}) {
+  const { t } = useTranslate();
+  return (
+    <Select value={value} onValueChange={(next) => onChange(next as TriState)}>
+      <SelectTrigger aria-label={t(label)} className="min-w-32">
+        <span className="text-muted-foreground">{t(label)}</span>
+        <SelectValue />
+      </SelectTrigger>
+      <SelectContent>
+        <SelectItem value="any">{t('Any')}</SelectItem>
+        <SelectItem value="yes">{t('Yes')}</SelectItem>
+        <SelectItem value="no">{t('No')}</SelectItem>
+      </SelectContent>
+    </Select>
+  );
 }

@@ -25,7 +25,13 @@ function line(id: string, flags = 'gpd', estimates: LineRecord['estimates'] = []
   };
 }
 
-const lines = [line('GID_12', 'p'), line('gid_120', 'gp'), line('GID_3120', 'gd'), line('GID_7', ''), line('XGID_12X', 'pd')];
+const lines = [
+  line('GID_12', 'p'),
+  line('gid_120', 'gp'),
+  line('GID_3120', 'gd'),
+  line('GID_7', ''),
+  line('XGID_12X', 'pd'),
+];
 const ids = (result: LineRecord[]) => result.map((l) => l.id);
 
 describe('filterLines', () => {
@@ -35,9 +41,12 @@ describe('filterLines', () => {
     ['', { pedigree: 'yes', genotype: 'yes' }, ['GID_3120']],
     ['7', { genotype: 'yes' }, []],
     ['   ', {}, ['GID_12', 'gid_120', 'GID_3120', 'GID_7', 'XGID_12X']],
-  ] as const)('search %j with %j keeps the matching lines in their original order', (search, rest, expected) => {
-    expect(ids(filterLines(lines, { ...DEFAULT_FILTERS, search, ...rest }))).toEqual(expected);
-  });
+  ] as const)(
+    'search %j with %j keeps the matching lines in their original order',
+    (search, rest, expected) => {
+      expect(ids(filterLines(lines, { ...DEFAULT_FILTERS, search, ...rest }))).toEqual(expected);
+    },
+  );
 
   it('searches the identifier only, not the name', () => {
     const named = { ...line('GID_1'), name: 'Sabrosa' };
@@ -75,9 +84,12 @@ describe('selectedLine', () => {
     ['GID_7', [], undefined],
     ['NOPE', filtered, undefined],
     [null, filtered, undefined],
-  ] as const)('selection %s is looked up in the filtered lines, then in all lines', (id, within, expected) => {
-    expect(selectedLine(within, lines, id)?.id).toBe(expected);
-  });
+  ] as const)(
+    'selection %s is looked up in the filtered lines, then in all lines',
+    (id, within, expected) => {
+      expect(selectedLine(within, lines, id)?.id).toBe(expected);
+    },
+  );
 });
 
 describe('empty state and trait values', () => {

@@ -10,7 +10,12 @@ export interface LineFilters {
   pedigree: TriState;
 }
 
-export const DEFAULT_FILTERS: LineFilters = { search: '', genotype: 'any', phenotype: 'any', pedigree: 'any' };
+export const DEFAULT_FILTERS: LineFilters = {
+  search: '',
+  genotype: 'any',
+  phenotype: 'any',
+  pedigree: 'any',
+};
 export const PAGE_SIZE = 10;
 
 /** Lower-cased identifiers, computed once per line list so a keystroke costs one substring test per line. */
@@ -43,7 +48,12 @@ export function filterLines(
 
 /** "Clear" has nothing to do only when every filter is at its default; a search of blanks counts as set. */
 export function filtersAreDefault(filters: LineFilters): boolean {
-  return filters.search === '' && filters.genotype === 'any' && filters.phenotype === 'any' && filters.pedigree === 'any';
+  return (
+    filters.search === '' &&
+    filters.genotype === 'any' &&
+    filters.phenotype === 'any' &&
+    filters.pedigree === 'any'
+  );
 }
 
 export interface PageInfo {

@@ -1,4 +1,205 @@
-// (placeholder until this view is built)
+// Model Insights: what the running engine's model bundle is, how each trait model is set up, and its limitations.
+import type { ReactNode } from 'react';
+import { TriangleAlertIcon } from 'lucide-react';
+import { getEngineClient } from '@/engine/engine-client';
+import type { EngineMetadata } from '@/engine/types';
+import { useTranslate } from '@/i18n/language';
+import { useViewData } from '@/shell/view-data-loader';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
+import { FailureAlert, LoadingLine, SectionCaption } from '../shared/view-parts';
+import { countText, limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
+
+const loadMetadata = () => getEngineClient().start();
+
+const VALIDATION_HEADINGS = [
+  'Trait',
+  'Nested CV MAE',
+  'Parent-disjoint MAE',
+  'Spearman (nested CV)',
+  'Spearman (parent-disjoint)',
+  'Baseline MAE',
+] as const;
+
+const SCOPE_CARDS = [
+  {
+    title: 'Historical scope',
+    text: 'Historical-descendant cross-level estimates among represented INIA parents. Validation is same-dataset; external germplasm is not supported.',
+  },
+  {
+    title: 'Application prioritization',
+    text: 'Prioritization Scores express selected trait objectives and weights. External expert review is pending.',
+  },
+] as const;
+
 export function ModelInsightsView() {
-  return <p>Not built yet.</p>;
+  const { data, error } = useViewData(loadMetadata, []);
+  if (error !== undefined) return <FailureAlert text={error} />;
+  if (data === undefined) return <LoadingLine text="Loading final-v1 metadata..." />;
+  return <ModelInsights metadata={data} />;
+}
+
+function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
+  const { t, locale } = useTranslate();
+  const traits = traitEntries(metadata);
+  const overview: [string, string][] = [
+    ['Model bundle', metadata.bundle_version],
+    ['Validation status', t('Historical validation passed')],
+    ['External expert review', t('Pending')],
+    ['Usage', t('Decision-support only')],
+    ['Training', t('Completed')],
+    ['Predictive ranking', t('Enabled')],
+  ];
+
+  return (
+    <div className="@container mx-auto w-full max-w-[1208px]">
+      <div className="flex flex-col gap-4 @[75rem]:flex-row @[75rem]:items-start">
+        <div className="flex min-w-0 flex-1 flex-col gap-4">
+          <Card>
+            <CardHeader>
+              <CardTitle>
+                <h2>{t('Model Overview')}</h2>
+              </CardTitle>
+            </CardHeader>
+            <CardContent>
+              {/* Every cell draws its left rule; shifting the grid one pixel left hides the rule of each row's first cell. */}
+              <div className="overflow-hidden">
+                <dl className="-ml-px grid grid-cols-2 gap-y-4 @[56rem]:grid-cols-3">
+                  {overview.map(([label, value]) => (
+                    <div key={label} className="border-l border-border px-4">
+                      <dt className="text-xs text-muted-foreground">{t(label)}</dt>
+                      <dd
+                        className={
+                          label === 'Model bundle' ? 'mt-1 font-mono font-medium' : 'mt-1 font-medium'
+                        }
+                      >
+                        {value}
+                      </dd>
+                    </div>
+                  ))}
+                </dl>
+              </div>
+            </CardContent>
+          </Card>
+
+          <Card className="gap-3">
+            <CardHeader>
+              <CardTitle>
+                <h2>{t('Trait Model Summary')}</h2>
+              </CardTitle>
+            </CardHeader>
+            <CardContent>
+              <Table>
+                <TableHeader>
+                  <TableRow>
+                    <TableHead scope="col">{t('Trait')}</TableHead>
+                    <TableHead scope="col">{t('Selected model family')}</TableHead>
+                    <TableHead scope="col">{t('Hyperparameters')}</TableHead>
+                  </TableRow>
+                </TableHeader>
+                <TableBody>
+                  {traits.map(([code, entry]) => {
+                    const row = traitModelRow(code, entry);
+                    return (
+                      <TableRow key={code} className="h-[42px]">
+                        <TableCell className="font-medium">{row.trait}</TableCell>
+                        <TableCell className="font-mono text-[13px]">{row.family}</TableCell>
+                        <TableCell className="font-mono text-[13px] whitespace-normal text-muted-foreground">
+                          {row.hyperparameters}
+                        </TableCell>
+                      </TableRow>
+                    );
+                  })}
+                </TableBody>
+              </Table>
+            </CardContent>
+          </Card>
+
+          <Card className="gap-3">
+            <CardHeader className="flex flex-wrap items-center gap-3">
+              <CardTitle>
+                <h2>{t('Validation Results')}</h2>
+              </CardTitle>
+              <span className="rounded-full border border-caution-border bg-caution-bg px-2.5 py-0.5 text-xs font-medium text-caution">
+                {t('Detailed validation evidence remains in frozen model cards')}
+              </span>
+            </CardHeader>
+            <CardContent>
+              <Table>
+                <TableHeader>
+                  <TableRow>
+                    {VALIDATION_HEADINGS.map((heading) => (
+                      <TableHead key={heading} scope="col">
+                        {t(heading)}
+                      </TableHead>
+                    ))}
+                  </TableRow>
+                </TableHeader>
+                <TableBody />
+              </Table>
+              <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
+                <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
+                <span className="font-medium tabular-nums">
+                  {countText(metadata.historical_pair_registry?.pair_count, locale)}
+                </span>
+              </div>
+            </CardContent>
+          </Card>
+
+          <Card size="sm">
+            <CardContent className="flex flex-col gap-1 text-sm">
+              <p className="font-medium">
+                {typeof metadata.source_dataset === 'string' ? t(metadata.source_dataset) : '—'}
+              </p>
+              {traits.map(([code, entry]) => (
+                <p key={code} className="font-mono text-[13px] text-muted-foreground">
+                  {traitLine(code, entry, t, locale)}
+                </p>
+              ))}
+            </CardContent>
+          </Card>
+
+          <div className="grid gap-4 @[40rem]:grid-cols-2">
+            {SCOPE_CARDS.map((card) => (
+              <ScopeCard key={card.title} title={t(card.title)}>
+                {t(card.text)}
+              </ScopeCard>
+            ))}
+          </div>
+        </div>
+
+        <aside className="w-full shrink-0 @[75rem]:w-[340px]">
+          <Card className="border-caution-border bg-caution-bg">
+            <CardHeader>
+              <CardTitle className="flex items-center gap-2 text-caution">
+                <TriangleAlertIcon aria-hidden className="size-4" />
+                <h2>{t('Scientific Limitations')}</h2>
+              </CardTitle>
+            </CardHeader>
+            <CardContent>
+              <ul className="flex flex-col gap-2 text-sm">
+                {limitations(metadata).map((text) => (
+                  <li key={text} className="flex gap-2">
+                    <span aria-hidden className="mt-[7px] size-1.5 shrink-0 rounded-full bg-caution" />
+                    <span>{t(text)}</span>
+                  </li>
+                ))}
+              </ul>
+            </CardContent>
+          </Card>
+        </aside>
+      </div>
+    </div>
+  );
+}
+
+function ScopeCard({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <Card size="sm">
+      <CardContent className="flex flex-col gap-1">
+        <SectionCaption>{title}</SectionCaption>
+        <p className="text-sm">{children}</p>
+      </CardContent>
+    </Card>
+  );
 }

@@ -28,7 +28,9 @@ describe('traitModelRow', () => {
     [{ family: 'ridge', alpha: 12.5, standardize: true }, 'ridge', 'alpha = 12.5, standardize = true'],
     [{ family: 'ridge', lambda: null }, 'ridge', 'lambda = —'],
   ])('configuration %j has family %s and hyperparameters %j', (config, family, hyperparameters) => {
-    expect(traitModelRow('GY', trait({ model_configuration: config as TraitCapabilities['model_configuration'] }))).toEqual({
+    expect(
+      traitModelRow('GY', trait({ model_configuration: config as TraitCapabilities['model_configuration'] })),
+    ).toEqual({
       trait: 'GY',
       family,
       hyperparameters,
@@ -45,7 +47,12 @@ describe('traitLine', () => {
       'id-ID',
       'GY: hari | 1.500 training pairs | 64 eligible parents | Minimalkan / Maksimalkan',
     ],
-    [trait({ training_pair_count: null as unknown as number, ranking_directions: ['other'] }), identity, 'en-US', 'GY: kg/ha | — training pairs | 64 eligible parents | Minimize'],
+    [
+      trait({ training_pair_count: null as unknown as number, ranking_directions: ['other'] }),
+      identity,
+      'en-US',
+      'GY: kg/ha | — training pairs | 64 eligible parents | Minimize',
+    ],
   ] as const)('reads as one line: %#', (entry, t, locale, expected) => {
     expect(traitLine('GY', entry, t, locale)).toBe(expected);
   });

@@ -33,10 +33,17 @@ export function directionLabel(direction: unknown): 'Maximize' | 'Minimize' {
 }
 
 export function countText(value: unknown, locale: string): string {
-  return typeof value === 'number' && Number.isFinite(value) ? new Intl.NumberFormat(locale).format(value) : '—';
+  return typeof value === 'number' && Number.isFinite(value)
+    ? new Intl.NumberFormat(locale).format(value)
+    : '—';
 }
 
-export function traitLine(trait: string, entry: Partial<TraitCapabilities>, t: Translate, locale: string): string {
+export function traitLine(
+  trait: string,
+  entry: Partial<TraitCapabilities>,
+  t: Translate,
+  locale: string,
+): string {
   const units = typeof entry.units === 'string' ? t(entry.units) : '—';
   const directions = (Array.isArray(entry.ranking_directions) ? entry.ranking_directions : [])
     .map((direction) => t(directionLabel(direction)))

@@ -1,4 +1,252 @@
-// (placeholder until this view is built)
+// Overview: the reference dataset's size and coverage, the workspace, the engine's status and shortcuts into the views.
+import type { ReactNode } from 'react';
+import { Link } from 'react-router';
+import { ArrowUpRightIcon } from 'lucide-react';
+import { getEngineClient } from '@/engine/engine-client';
+import type { EngineMetadata } from '@/engine/types';
+import { useTranslate } from '@/i18n/language';
+import { getCandidateStore } from '@/services/candidate-store';
+import type { Candidate } from '@/services/candidate-types';
+import { referenceService } from '@/services/reference-service';
+import type { DatasetSummary } from '@/services/reference-types';
+import { useViewData } from '@/shell/view-data-loader';
+import { Button } from '@/shell/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { cn } from '@/shell/ui/cn';
+import { DataNotice, FailureAlert, SectionCaption } from '../shared/view-parts';
+import { OverviewLoading } from './OverviewLoading';
+import { coverage, formatDate, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
+
+interface OverviewData {
+  summary: DatasetSummary;
+  metadata: EngineMetadata;
+  candidates: Candidate[];
+}
+
+/** One after the other: any failure leaves the whole page on the alert. */
+async function loadOverview(): Promise<OverviewData> {
+  const summary = await referenceService.getDatasetSummary();
+  const metadata = await getEngineClient().start();
+  const candidates = await getCandidateStore().list();
+  return { summary, metadata, candidates };
+}
+
+const DATA_CATEGORIES = ['Pedigree', 'SNP genotypes', 'Phenotypes: GY · DTF · NO · LB'] as const;
+
+const QUICK_ACTIONS = [
+  { label: 'Explore Lines', to: '/lines', primary: false },
+  { label: 'Open Pedigree Explorer', to: '/pedigree', primary: false },
+  { label: 'Analyze Cross', to: '/cross-lab', primary: true },
+  { label: 'Open Breed Designer', to: '/breed-designer', primary: false },
+] as const;
+
 export function OverviewView() {
-  return <p>Not built yet.</p>;
+  const { data, error } = useViewData(loadOverview, []);
+  if (error !== undefined) return <FailureAlert text={error} />;
+  if (data === undefined) return <OverviewLoading />;
+  return <Overview {...data} />;
+}
+
+function Overview({ summary, metadata, candidates }: OverviewData) {
+  const { t, locale } = useTranslate();
+  const counts = workspaceCounts(candidates);
+  const stats: [string, unknown][] = [
+    ['Recorded lines', summary.line_count],
+    ['Phenotype observations', summary.phenotype_observation_count],
+    ['Genotyped lines', summary.genotyped_line_count],
+    ['SNP markers', metadata.input_markers],
+  ];
+  const bars: [string, unknown, boolean][] = [
+    ['Genotype coverage', summary.genotyped_line_count, true],
+    ['Phenotype coverage', summary.phenotyped_line_count, false],
+    ['Pedigree availability', summary.pedigree_line_count, false],
+  ];
+
+  return (
+    <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
+      <div className="grid grid-cols-2 gap-4 @[48rem]:grid-cols-4">
+        {stats.map(([caption, value]) => (
+          <Card key={caption} size="sm">
+            <CardContent>
+              <p className="text-sm text-muted-foreground">{t(caption)}</p>
+              <p className="mt-1 text-3xl font-semibold tracking-tight tabular-nums">
+                {groupedNumber(value, locale)}
+              </p>
+            </CardContent>
+          </Card>
+        ))}
+      </div>
+
+      <div className="grid gap-4 @[48rem]:grid-cols-3">
+        <Card className="@[48rem]:col-span-2">
+          <CardHeader>
+            <CardTitle>
+              <SectionCaption>{t('DATASET OVERVIEW')}</SectionCaption>
+            </CardTitle>
+          </CardHeader>
+          <CardContent className="flex flex-col gap-4">
+            <div>
+              <div className="flex items-center justify-between gap-4 text-sm">
+                <span className="text-muted-foreground">{t('Dataset source')}</span>
+                <span className="font-medium">INIA Uruguay</span>
+              </div>
+              <DataNotice notice={summary.data_notice} className="mt-1 text-right" />
+            </div>
+            <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
+              <span className="text-muted-foreground">{t('Data categories')}</span>
+              <ul className="flex flex-wrap justify-end gap-1.5">
+                {DATA_CATEGORIES.map((category) => (
+                  <li
+                    key={category}
+                    className="rounded-md border border-border bg-secondary px-2 py-0.5 text-xs font-medium"
+                  >
+                    {t(category)}
+                  </li>
+                ))}
+              </ul>
+            </div>
+            {bars.map(([label, covered, keepVisible]) => (
+              <CoverageBar
+                key={label}
+                label={t(label)}
+                {...coverage(covered, summary.line_count, locale, t)}
+                keepVisible={keepVisible}
+              />
+            ))}
+          </CardContent>
+        </Card>
+
+        <Card>
+          <CardHeader>
+            <CardTitle>
+              <SectionCaption>{t('QUICK ACTIONS')}</SectionCaption>
+            </CardTitle>
+          </CardHeader>
+          <CardContent>
+            <nav aria-label={t('QUICK ACTIONS')} className="flex flex-col gap-2">
+              {QUICK_ACTIONS.map((action) => (
+                <Button
+                  key={action.to}
+                  asChild
+                  variant={action.primary ? 'default' : 'outline'}
+                  className="h-9 w-full justify-between"
+                >
+                  <Link to={action.to}>
+                    {t(action.label)}
+                    <ArrowUpRightIcon aria-hidden />
+                  </Link>
+                </Button>
+              ))}
+            </nav>
+          </CardContent>
+        </Card>
+      </div>
+
+      <div className="grid gap-4 @[48rem]:grid-cols-3">
+        <Card className="@[48rem]:col-span-2">
+          <CardHeader>
+            <CardTitle>
+              <SectionCaption>{t('Research Workspace')}</SectionCaption>
+            </CardTitle>
+          </CardHeader>
+          <CardContent className="flex flex-col gap-4">
+            <div className="grid grid-cols-3 gap-3">
+              <Tile count={counts.saved} caption={t('Saved candidates')} />
+              <Tile count={counts.draft} caption={t('Draft candidates')} />
+              <Tile count={counts.awaitingReview} caption={t('Awaiting review')} />
+            </div>
+            <div>
+              <SectionCaption as="h3" className="mb-1">
+                {t('Recent local activity')}
+              </SectionCaption>
+              <ul className="divide-y divide-border text-sm">
+                {recentActivity(candidates).map((candidate) => (
+                  <li key={candidate.id} className="flex items-center justify-between gap-4 py-2">
+                    <span className="min-w-0 truncate">
+                      {t('Saved candidate · {name}', { name: candidate.name })}
+                    </span>
+                    <time
+                      dateTime={candidate.updatedAt}
+                      className="shrink-0 text-muted-foreground tabular-nums"
+                    >
+                      {formatDate(candidate.updatedAt, locale)}
+                    </time>
+                  </li>
+                ))}
+              </ul>
+            </div>
+          </CardContent>
+        </Card>
+
+        <Card>
+          <CardHeader>
+            <CardTitle>
+              <SectionCaption>{t('System Status')}</SectionCaption>
+            </CardTitle>
+          </CardHeader>
+          <CardContent>
+            <dl className="divide-y divide-border text-sm">
+              <StatusRow label={t('Offline')}>
+                <span className="inline-flex items-center gap-1.5">
+                  <span aria-hidden className="size-[7px] rounded-full bg-primary" />
+                  {t('Local')}
+                </span>
+              </StatusRow>
+              <StatusRow label={t('Model bundle')}>
+                <span className="font-mono">{metadata.bundle_version}</span>
+              </StatusRow>
+              <StatusRow label={t('Validation status')}>{t('Historical validation passed')}</StatusRow>
+              <StatusRow label={t('External expert review')}>{t('Pending')}</StatusRow>
+              <StatusRow label={t('Predictive ranking')}>{t('Enabled for eligible parents')}</StatusRow>
+            </dl>
+          </CardContent>
+        </Card>
+      </div>
+    </div>
+  );
+}
+
+function CoverageBar({
+  label,
+  caption,
+  percent,
+  keepVisible,
+}: {
+  label: string;
+  caption: string;
+  percent: number;
+  keepVisible: boolean;
+}) {
+  return (
+    <div>
+      <div className="mb-1.5 flex items-center justify-between gap-4 text-sm">
+        <span className="text-muted-foreground">{label}</span>
+        <span className="font-medium tabular-nums">{caption}</span>
+      </div>
+      <div className="h-2 overflow-hidden rounded-full bg-muted">
+        <div
+          className={cn('h-full rounded-full bg-primary', keepVisible && 'min-w-[6px]')}
+          style={{ width: `${Math.min(100, Math.max(0, percent))}%` }}
+        />
+      </div>
+    </div>
+  );
+}
+
+function Tile({ count, caption }: { count: number; caption: string }) {
+  return (
+    <div className="rounded-lg border border-border bg-secondary/60 px-3 py-2.5">
+      <p className="text-2xl font-semibold tabular-nums">{String(count)}</p>
+      <p className="text-xs text-muted-foreground">{caption}</p>
+    </div>
+  );
+}
+
+function StatusRow({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex items-center justify-between gap-4 py-2">
+      <dt className="text-muted-foreground">{label}</dt>
+      <dd className="text-right font-medium">{children}</dd>
+    </div>
+  );
 }

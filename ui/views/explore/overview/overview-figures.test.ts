@@ -6,7 +6,10 @@ import { coverage, groupedNumber, recentActivity, workspaceCounts } from './over
 const english = (text: string, values?: Record<string, string | number>) =>
   text.replace(/\{(\w+)\}/g, (m, k: string) => (values && k in values ? String(values[k]) : m));
 const indonesian = (text: string, values?: Record<string, string | number>) =>
-  english(text === '{covered} of {total} lines · {percent}%' ? '{covered} dari {total} galur · {percent}%' : text, values);
+  english(
+    text === '{covered} of {total} lines · {percent}%' ? '{covered} dari {total} galur · {percent}%' : text,
+    values,
+  );
 
 describe('coverage', () => {
   it.each([
@@ -33,12 +36,25 @@ describe('coverage', () => {
 
 function candidate(name: string, reviewStatus: string): Candidate {
   const at = '2025-01-01T00:00:00.000Z';
-  return { id: name, name, parentA: 'A', parentB: 'B', notes: '', source: 'manual', reviewStatus, tags: [], createdAt: at, updatedAt: at };
+  return {
+    id: name,
+    name,
+    parentA: 'A',
+    parentB: 'B',
+    notes: '',
+    source: 'manual',
+    reviewStatus,
+    tags: [],
+    createdAt: at,
+    updatedAt: at,
+  };
 }
 
 describe('workspace tallies', () => {
   it('counts drafts and candidates awaiting review; reviewed and archived count only as saved', () => {
-    const list = ['draft', 'review', 'reviewed', 'archived', 'draft', 'review'].map((s, i) => candidate(`c${i}`, s));
+    const list = ['draft', 'review', 'reviewed', 'archived', 'draft', 'review'].map((s, i) =>
+      candidate(`c${i}`, s),
+    );
     expect(workspaceCounts(list)).toEqual({ saved: 6, draft: 2, awaitingReview: 2 });
     expect(workspaceCounts([])).toEqual({ saved: 0, draft: 0, awaitingReview: 0 });
   });

@@ -1,4 +1,292 @@
-// (placeholder until this view is built)
+// Pedigree Explorer: the recorded neighbourhood of one line as a four-column graph, with its details and next steps.
+import { Suspense, lazy, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Link, useNavigate, useSearchParams } from 'react-router';
+import {
+  ChevronRightIcon,
+  MaximizeIcon,
+  RotateCcwIcon,
+  SearchIcon,
+  ZoomInIcon,
+  ZoomOutIcon,
+} from 'lucide-react';
+import { useTheme } from 'next-themes';
+import { useTranslate } from '@/i18n/language';
+import { referenceService } from '@/services/reference-service';
+import type { PedigreeNeighborhood } from '@/services/reference-types';
+import { useViewData } from '@/shell/view-data-loader';
+import { Badge } from '@/shell/ui/badge';
+import { Button } from '@/shell/ui/button';
+import { Card, CardContent } from '@/shell/ui/card';
+import { Input } from '@/shell/ui/input';
+import { crossLabHref, lineProfileHref } from '../shared/links';
+import { AvailabilityDot, FailureAlert, LoadingLine } from '../shared/view-parts';
+import type { CanvasControls } from './PedigreeCanvas';
+import { centredLineId, generationCounts, layoutEdges, layoutNodes } from './pedigree-layout';
+
+const PedigreeCanvas = lazy(() => import('./PedigreeCanvas'));
+
+const COLUMN_CAPTIONS = ['ANCESTORS · −2', 'PARENTS · −1', 'SELECTED', 'DESCENDANTS · +1'] as const;
+
 export function PedigreeExplorerView() {
-  return <p>Not built yet.</p>;
+  const [params] = useSearchParams();
+  const navigate = useNavigate();
+  const lineId = centredLineId(params);
+  const { data, error } = useViewData(() => referenceService.getPedigreeNeighborhood(lineId), [lineId]);
+
+  const recentre = (id: string) => {
+    if (id === lineId) return;
+    navigate({ search: `?line=${encodeURIComponent(id)}` });
+  };
+
+  if (error !== undefined) return <FailureAlert text={error} />;
+  if (data === undefined) return <LoadingLine text="Loading local pedigree…" />;
+  // A fresh neighbourhood rebuilds the toolbar, its search text and the canvas from scratch.
+  return <PedigreeContent key={data.selectedId} neighborhood={data} onRecentre={recentre} />;
+}
+
+function PedigreeContent({
+  neighborhood,
+  onRecentre,
+}: {
+  neighborhood: PedigreeNeighborhood;
+  onRecentre: (id: string) => void;
+}) {
+  const { t } = useTranslate();
+  const { resolvedTheme } = useTheme();
+  const controls = useRef<CanvasControls>(null);
+  const [resets, setResets] = useState(0);
+  const nodes = useMemo(() => layoutNodes(neighborhood), [neighborhood]);
+  const edges = useMemo(() => layoutEdges(neighborhood.edges), [neighborhood]);
+  const counts = generationCounts(neighborhood.nodes);
+  const centred = neighborhood.nodes.find((node) => node.id === neighborhood.selectedId);
+
+  return (
+    <div className="@container mx-auto w-full max-w-[1208px]">
+      <p className="sr-only">
+        {t('Ancestors:')} {counts.ancestors}
+        {t('. Descendants:')} {counts.descendants}.
+      </p>
+      <div className="flex flex-col gap-4 @[60rem]:flex-row @[60rem]:items-start">
+        <section
+          aria-label={t('Pedigree graph')}
+          className="flex min-w-0 flex-1 flex-col gap-3 @[60rem]:max-w-[800px]"
+        >
+          <Toolbar
+            counts={counts}
+            onSearch={onRecentre}
+            onZoomIn={() => controls.current?.zoomIn()}
+            onZoomOut={() => controls.current?.zoomOut()}
+            onFit={() => controls.current?.fitView()}
+            onReset={() => setResets((count) => count + 1)}
+          />
+          <div className="relative h-[540px] overflow-hidden rounded-xl border border-border bg-panel">
+            <div
+              aria-hidden
+              className="pointer-events-none absolute inset-x-0 top-0 z-10 grid grid-cols-4 border-b border-border/60 bg-panel/85 backdrop-blur-[1px]"
+            >
+              {COLUMN_CAPTIONS.map((caption) => (
+                <span key={caption} className="section-caption px-3 py-2 text-center text-[11px]">
+                  {t(caption)}
+                </span>
+              ))}
+            </div>
+            <Suspense fallback={null}>
+              <PedigreeCanvas
+                key={resets}
+                nodes={nodes}
+                edges={edges}
+                onOpen={onRecentre}
+                controlsRef={controls}
+                colorMode={resolvedTheme === 'dark' ? 'dark' : 'light'}
+                animateFit={resets > 0}
+              />
+            </Suspense>
+          </div>
+          <Legend />
+        </section>
+
+        <section
+          aria-label={t('Selected line details')}
+          className="flex w-full shrink-0 flex-col gap-4 @[60rem]:w-[340px]"
+        >
+          <Card>
+            <CardContent className="flex flex-col">
+              <h2 className="mb-2 font-mono text-xl font-bold break-all">{neighborhood.selectedId}</h2>
+              <dl className="divide-y divide-border text-sm">
+                <DetailRow label={t('Recorded parents')}>
+                  {neighborhood.detail.recordedParents.length > 0 ? (
+                    <span className="font-mono break-all">
+                      {neighborhood.detail.recordedParents.join(', ')}
+                    </span>
+                  ) : (
+                    t('None recorded')
+                  )}
+                </DetailRow>
+                <DetailRow label={t('Recorded descendants')}>
+                  <span className="tabular-nums">{neighborhood.detail.recordedDescendants}</span>
+                </DetailRow>
+                <DetailRow label={t('Genotype availability')}>
+                  <Availability
+                    available={centred?.hasGenotype ?? neighborhood.detail.genotype === 'available'}
+                  />
+                </DetailRow>
+                <DetailRow label={t('Phenotype availability')}>
+                  <Availability
+                    available={centred?.hasPhenotype ?? neighborhood.detail.phenotype === 'available'}
+                  />
+                </DetailRow>
+              </dl>
+              <p className="mt-3 border-t border-border pt-3 text-xs text-muted-foreground">
+                {t('Example data. Edges show recorded parent–offspring relationships only.')}
+              </p>
+            </CardContent>
+          </Card>
+          <Card size="sm">
+            <CardContent className="flex flex-col gap-2">
+              <Button asChild variant="outline" className="h-10">
+                <Link to={lineProfileHref(neighborhood.selectedId)}>{t('Open Line Profile')}</Link>
+              </Button>
+              <Button asChild className="h-10">
+                <Link to={crossLabHref('a', neighborhood.selectedId)}>{t('Use as Parent A')}</Link>
+              </Button>
+              <Button asChild variant="outline" className="h-10">
+                <Link to={crossLabHref('b', neighborhood.selectedId)}>{t('Use as Parent B')}</Link>
+              </Button>
+            </CardContent>
+          </Card>
+        </section>
+      </div>
+    </div>
+  );
+}
+
+interface ToolbarProps {
+  counts: { ancestors: number; descendants: number };
+  onSearch: (id: string) => void;
+  onZoomIn: () => void;
+  onZoomOut: () => void;
+  onFit: () => void;
+  onReset: () => void;
+}
+
+function Toolbar({ counts, onSearch, onZoomIn, onZoomOut, onFit, onReset }: ToolbarProps) {
+  const { t } = useTranslate();
+  const [text, setText] = useState('');
+  return (
+    <div className="flex min-h-[34px] flex-wrap items-center gap-2">
+      <div className="relative w-48">
+        <SearchIcon
+          aria-hidden
+          className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
+        />
+        <Input
+          type="search"
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter' && text.trim() !== '') onSearch(text.trim());
+          }}
+          placeholder={t('Search LINE_ID')}
+          aria-label={t('Search LINE_ID')}
+          className="h-[34px] pl-8"
+        />
+      </div>
+      <Badge variant="secondary" className="h-[26px] gap-1.5">
+        {t('Ancestors')} <span className="tabular-nums">{counts.ancestors}</span>
+        <ChevronRightIcon aria-hidden />
+      </Badge>
+      <Badge variant="secondary" className="h-[26px] gap-1.5">
+        {t('Descendants')} <span className="tabular-nums">{counts.descendants}</span>
+        <ChevronRightIcon aria-hidden />
+      </Badge>
+      <div className="ml-auto flex items-center gap-1.5">
+        <Button
+          variant="outline"
+          className="size-[34px] p-0"
+          aria-label={t('Zoom in')}
+          title={t('Zoom in')}
+          onClick={onZoomIn}
+        >
+          <ZoomInIcon aria-hidden />
+        </Button>
+        <Button
+          variant="outline"
+          className="size-[34px] p-0"
+          aria-label={t('Zoom out')}
+          title={t('Zoom out')}
+          onClick={onZoomOut}
+        >
+          <ZoomOutIcon aria-hidden />
+        </Button>
+        <Button
+          variant="outline"
+          className="size-[34px] p-0"
+          aria-label={t('Fit to view')}
+          title={t('Fit to view')}
+          onClick={onFit}
+        >
+          <MaximizeIcon aria-hidden />
+        </Button>
+        <Button variant="outline" className="h-[34px]" onClick={onReset}>
+          <RotateCcwIcon aria-hidden />
+          {t('Reset Graph')}
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+function Legend() {
+  const { t } = useTranslate();
+  return (
+    <div className="flex flex-wrap items-center gap-x-4 gap-y-2 border-t border-border pt-3 text-xs">
+      <LegendItem swatch={<span className="size-3 rounded-[3px] bg-accent ring-1 ring-primary/40" />}>
+        {t('Selected')}
+      </LegendItem>
+      <LegendItem swatch={<span className="size-3 rounded-[3px] bg-foreground/70" />}>
+        {t('Genotype available')}
+      </LegendItem>
+      <LegendItem swatch={<span className="size-3 rounded-[3px] border border-muted-foreground/70" />}>
+        {t('No genotype')}
+      </LegendItem>
+      <LegendItem
+        swatch={<span className="h-3 w-5 rounded-[3px] border border-graph-missing-border bg-secondary" />}
+      >
+        {t('Missing record')}
+      </LegendItem>
+      <span className="ml-auto text-[11px] text-muted-foreground">
+        {t('Recorded relationships only · no inference from SNP similarity')}
+      </span>
+    </div>
+  );
+}
+
+function LegendItem({ swatch, children }: { swatch: ReactNode; children: ReactNode }) {
+  return (
+    <span className="inline-flex items-center gap-1.5">
+      <span aria-hidden className="inline-flex">
+        {swatch}
+      </span>
+      {children}
+    </span>
+  );
+}
+
+function DetailRow({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex items-start justify-between gap-4 py-2">
+      <dt className="shrink-0 text-muted-foreground">{label}</dt>
+      <dd className="text-right font-medium">{children}</dd>
+    </div>
+  );
+}
+
+function Availability({ available }: { available: boolean }) {
+  const { t } = useTranslate();
+  return (
+    <span className="inline-flex items-center gap-1.5">
+      <AvailabilityDot available={available} />
+      {available ? t('Available') : t('Not available')}
+    </span>
+  );
 }

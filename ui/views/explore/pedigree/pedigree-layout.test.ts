@@ -1,11 +1,20 @@
 // Canvas placement of pedigree neighbourhoods and the centred line read from the address.
 import { describe, expect, it } from 'vitest';
 import type { PedigreeColumn, PedigreeNode } from '@/services/reference-types';
-import { centredLineId, generationCounts, layoutEdges, layoutNodes, pedigreeHref } from './pedigree-layout';
+import { pedigreeHref } from '../shared/links';
+import { centredLineId, generationCounts, layoutEdges, layoutNodes } from './pedigree-layout';
 
 function node(id: string, column: PedigreeColumn): PedigreeNode {
   const depth = { ancestor: -2, parent: -1, selected: 0, descendant: 1 }[column];
-  return { id, label: id, column, depth, kind: column === 'selected' ? 'selected' : 'normal', hasGenotype: false, hasPhenotype: false };
+  return {
+    id,
+    label: id,
+    column,
+    depth,
+    kind: column === 'selected' ? 'selected' : 'normal',
+    hasGenotype: false,
+    hasPhenotype: false,
+  };
 }
 
 const positions = (nodes: PedigreeNode[], selectedId = 'S') =>
@@ -35,9 +44,14 @@ describe('layoutNodes', () => {
   });
 
   it('places seven descendants from y 150 to 870 in the descendant column', () => {
-    const nodes = [node('S', 'selected'), ...Array.from({ length: 7 }, (_, i) => node(`D${i}`, 'descendant'))];
+    const nodes = [
+      node('S', 'selected'),
+      ...Array.from({ length: 7 }, (_, i) => node(`D${i}`, 'descendant')),
+    ];
     const placed = layoutNodes({ nodes, selectedId: 'S' }).filter((n) => n.id !== 'S');
-    expect(placed.map((n) => n.position)).toEqual(Array.from({ length: 7 }, (_, i) => ({ x: 612, y: 150 + i * 120 })));
+    expect(placed.map((n) => n.position)).toEqual(
+      Array.from({ length: 7 }, (_, i) => ({ x: 612, y: 150 + i * 120 })),
+    );
     expect(generationCounts(nodes)).toEqual({ ancestors: 0, descendants: 7 });
   });
 

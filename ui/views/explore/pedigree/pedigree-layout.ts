@@ -1,9 +1,19 @@
 // Places a pedigree neighbourhood on the canvas: fixed generation columns, nodes stacked in list order.
-import type { PedigreeColumn, PedigreeEdge, PedigreeNeighborhood, PedigreeNode } from '@/services/reference-types';
+import type {
+  PedigreeColumn,
+  PedigreeEdge,
+  PedigreeNeighborhood,
+  PedigreeNode,
+} from '@/services/reference-types';
 
 export const DEFAULT_LINE_ID = 'GID_1233';
 
-export const COLUMN_X: Record<PedigreeColumn, number> = { ancestor: 0, parent: 204, selected: 408, descendant: 612 };
+export const COLUMN_X: Record<PedigreeColumn, number> = {
+  ancestor: 0,
+  parent: 204,
+  selected: 408,
+  descendant: 612,
+};
 export const FIRST_Y = 150;
 export const STEP_Y = 120;
 export const NODE_WIDTH = 128;
@@ -77,8 +87,4 @@ export function generationCounts(nodes: readonly PedigreeNode[]): { ancestors: n
     else if (node.column === 'descendant') descendants++;
   }
   return { ancestors, descendants };
-}
-
-export function pedigreeHref(id: string): string {
-  return `/pedigree?line=${encodeURIComponent(id)}`;
 }
