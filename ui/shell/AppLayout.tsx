@@ -1,0 +1,128 @@
+// The window's frame: sidebar navigation, route header with the dataset and model chips, scrolling content.
+import type { ReactNode } from 'react';
+import { NavLink, Outlet, useLocation } from 'react-router';
+import { useTranslate } from '@/i18n/language';
+import { PRIMARY_NAV, SECONDARY_NAV, routeHeaderFor, type NavItem } from './navigation';
+import { StartupGate } from './StartupGate';
+import { Tooltip, TooltipContent, TooltipTrigger } from './ui/tooltip';
+
+export const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
+
+export function AppLayout() {
+  return (
+    <div className="flex h-full min-h-0 bg-app text-foreground">
+      <Sidebar />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <AppHeader />
+        <main className="min-h-0 flex-1 overflow-auto" data-testid="content">
+          <div className="min-h-full p-6">
+            <StartupGate>
+              <Outlet />
+            </StartupGate>
+          </div>
+        </main>
+      </div>
+    </div>
+  );
+}
+
+function Sidebar() {
+  const { t } = useTranslate();
+  return (
+    <aside className="flex w-[232px] shrink-0 flex-col border-r border-border bg-sidebar">
+      <div className="flex h-[68px] shrink-0 items-center gap-2.5 px-4">
+        <img src={EMBLEM_URL} alt="" width={40} height={40} className="size-10 shrink-0" />
+        <span className="text-lg font-semibold tracking-tight text-wordmark">Tandura</span>
+      </div>
+      <nav aria-label={t('Primary')} className="flex flex-col gap-0.5 px-3 pt-2 pb-3">
+        {PRIMARY_NAV.map((item) => (
+          <NavEntry key={item.route} item={item} />
+        ))}
+      </nav>
+      <div aria-hidden className="mx-3 h-px shrink-0 bg-border" />
+      <nav
+        aria-label={t('Secondary')}
+        className="mt-auto flex flex-col gap-0.5 border-t border-border px-3 py-3"
+      >
+        {SECONDARY_NAV.map((item) => (
+          <NavEntry key={item.route} item={item} />
+        ))}
+      </nav>
+    </aside>
+  );
+}
+
+const navItemClasses =
+  'group relative flex h-(--tnd-nav-height) items-center gap-2.5 rounded-md pr-2.5 pl-3.5 text-sm text-nav-label outline-none transition-colors focus-visible:ring-2 focus-visible:ring-ring/60';
+
+function NavEntry({ item }: { item: NavItem }) {
+  const { t } = useTranslate();
+  const Icon = item.icon;
+  const content: ReactNode = (
+    <>
+      <span
+        aria-hidden
+        className="absolute top-1/2 left-0 h-[22px] w-[3px] -translate-y-1/2 rounded-full bg-transparent group-aria-[current=page]:bg-nav-accent"
+      />
+      <Icon aria-hidden className="size-4 shrink-0 group-aria-[current=page]:text-nav-accent" />
+      <span className="truncate">{t(item.label)}</span>
+    </>
+  );
+
+  if (!item.enabled) {
+    return (
+      <Tooltip>
+        <TooltipTrigger asChild>
+          <button
+            type="button"
+            aria-disabled="true"
+            className={`${navItemClasses} w-full cursor-not-allowed text-left opacity-50`}
+          >
+            {content}
+          </button>
+        </TooltipTrigger>
+        <TooltipContent side="right">{t('Coming soon')}</TooltipContent>
+      </Tooltip>
+    );
+  }
+
+  // Static classes with aria-current variants: NavLink marks the active item with aria-current="page".
+  return (
+    <NavLink
+      to={item.route}
+      end={item.route === '/'}
+      className={`${navItemClasses} hover:bg-muted aria-[current=page]:bg-nav-active aria-[current=page]:font-medium aria-[current=page]:text-nav-label-active`}
+    >
+      {content}
+    </NavLink>
+  );
+}
+
+function AppHeader() {
+  const { t } = useTranslate();
+  const { pathname } = useLocation();
+  const { title, subtitle } = routeHeaderFor(pathname);
+  return (
+    <header className="flex h-[68px] shrink-0 items-center justify-between gap-4 border-b border-border bg-app px-6">
+      <div className="min-w-0">
+        <h1 className="truncate text-base leading-tight font-semibold">{t(title)}</h1>
+        <p className="truncate text-sm text-muted-foreground">{t(subtitle)}</p>
+      </div>
+      <div className="flex shrink-0 items-center gap-2">
+        <HeaderChip caption={t('Dataset')}>INIA Uruguay</HeaderChip>
+        <HeaderChip caption={t('Model')}>
+          <span className="font-mono">final-v1</span>
+        </HeaderChip>
+      </div>
+    </header>
+  );
+}
+
+function HeaderChip({ caption, children }: { caption: string; children: ReactNode }) {
+  return (
+    <span className="inline-flex h-7 items-center gap-1.5 rounded-full border border-chip-border bg-chip px-3 text-xs shadow-(--tnd-card-shadow)">
+      <span className="text-muted-foreground">{caption}</span>
+      <span className="font-medium text-foreground">{children}</span>
+    </span>
+  );
+}
