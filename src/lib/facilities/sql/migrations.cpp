@@ -1,0 +1,148 @@
+// Applies the workspace migrations and keeps their bookkeeping rows.
+#include "lib/facilities/sql/migrations.hpp"
+
+#include <array>
+#include <chrono>
+#include <map>
+
+#include <openssl/evp.h>
+
+namespace tandura::sql {
+namespace {
+
+constexpr std::string_view create_candidates =
+    "\n"
+    "CREATE TABLE IF NOT EXISTS candidates (\n"
+    "    id            TEXT PRIMARY KEY,\n"
+    "    name          TEXT NOT NULL UNIQUE COLLATE NOCASE,\n"
+    "    parent_a      TEXT NOT NULL,\n"
+    "    parent_b      TEXT NOT NULL,\n"
+    "    notes         TEXT NOT NULL DEFAULT '',\n"
+    "    source        TEXT NOT NULL DEFAULT 'manual',\n"
+    "    review_status TEXT NOT NULL DEFAULT 'draft',\n"
+    "    tags          TEXT NOT NULL DEFAULT '[]',\n"
+    "    created_at    TEXT NOT NULL,\n"
+    "    updated_at    TEXT NOT NULL\n"
+    ");";
+
+constexpr std::string_view create_seed_state =
+    "\n"
+    "CREATE TABLE IF NOT EXISTS seed_state (\n"
+    "    key          TEXT PRIMARY KEY,\n"
+    "    seeded_at    TEXT NOT NULL,\n"
+    "    demo_count   INTEGER NOT NULL DEFAULT 0,\n"
+    "    status       TEXT NOT NULL DEFAULT 'in_progress'\n"
+    ");";
+
+constexpr std::string_view add_analysis_json = "ALTER TABLE candidates ADD COLUMN analysis_json TEXT;";
+
+constexpr std::array<migration, 3> migrations = {{
+    {1, "create candidates table", create_candidates},
+    {2, "create seed_state marker table", create_seed_state},
+    {3, "persist authoritative analysis snapshots", add_analysis_json},
+}};
+
+constexpr const char* create_bookkeeping =
+    "CREATE TABLE IF NOT EXISTS _sqlx_migrations (\n"
+    "    version BIGINT PRIMARY KEY,\n"
+    "    description TEXT NOT NULL,\n"
+    "    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+    "    success BOOLEAN NOT NULL,\n"
+    "    checksum BLOB NOT NULL,\n"
+    "    execution_time BIGINT NOT NULL\n"
+    ");";
+
+error refusal(std::string message) { return {"migration", std::move(message)}; }
+
+error step_failure(std::int64_t version, const error& cause) {
+    return refusal("migration " + std::to_string(version) + " failed: " + cause.message);
+}
+
+status apply(connection& db, const migration& m) {
+    const auto started = std::chrono::steady_clock::now();
+    auto tx = transaction::begin(db);
+    if (!tx) return step_failure(m.version, tx.failure());
+    // exec, not prepare: a migration text may hold several statements.
+    const std::string text(m.statement);
+    if (auto ran = db.exec(text.c_str()); !ran) return step_failure(m.version, ran.failure());
+
+    auto record = db.prepare(
+        "INSERT INTO _sqlx_migrations (version, description, success, checksum, execution_time) "
+        "VALUES (?1, ?2, TRUE, ?3, -1)");
+    if (!record) return step_failure(m.version, record.failure());
+    const std::string checksum = sha384(m.statement);
+    if (auto s = record.value().bind_int64(1, m.version); !s) return step_failure(m.version, s.failure());
+    if (auto s = record.value().bind_text(2, m.description); !s) return step_failure(m.version, s.failure());
+    if (auto s = record.value().bind_blob(3, checksum.data(), static_cast<int>(checksum.size())); !s) {
+        return step_failure(m.version, s.failure());
+    }
+    if (auto s = record.value().run(); !s) return step_failure(m.version, s.failure());
+    record.value() = statement();
+    if (auto s = tx.value().commit(); !s) return step_failure(m.version, s.failure());
+
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    auto timing = db.prepare("UPDATE _sqlx_migrations SET execution_time = ?1 WHERE version = ?2");
+    if (!timing) return step_failure(m.version, timing.failure());
+    if (auto s = timing.value().bind_int64(1, elapsed); !s) return step_failure(m.version, s.failure());
+    if (auto s = timing.value().bind_int64(2, m.version); !s) return step_failure(m.version, s.failure());
+    return timing.value().run();
+}
+
+}  // namespace
+
+std::span<const migration> workspace_migrations() { return migrations; }
+
+std::string sha384(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha384(), nullptr) != 1) return {};
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+status migrate(connection& db) {
+    if (auto created = db.exec(create_bookkeeping); !created) return created.failure();
+
+    auto partial = db.prepare("SELECT version FROM _sqlx_migrations WHERE success = FALSE ORDER BY version LIMIT 1");
+    if (!partial) return partial.failure();
+    auto dirty = partial.value().step();
+    if (!dirty) return dirty.failure();
+    if (dirty.value()) {
+        return refusal("migration " + std::to_string(partial.value().column_int64(0)) +
+                       " was left partially applied; the workspace database needs repair");
+    }
+
+    std::map<std::int64_t, std::string> applied;
+    {
+        auto listed = db.prepare("SELECT version, checksum FROM _sqlx_migrations ORDER BY version");
+        if (!listed) return listed.failure();
+        for (;;) {
+            auto row = listed.value().step();
+            if (!row) return row.failure();
+            if (!row.value()) break;
+            applied.emplace(listed.value().column_int64(0), std::string(listed.value().column_blob(1)));
+        }
+    }
+    for (const auto& [version, checksum] : applied) {
+        const migration* known = nullptr;
+        for (const auto& m : migrations) {
+            if (m.version == version) known = &m;
+        }
+        if (known == nullptr) {
+            return refusal("migration " + std::to_string(version) +
+                           " was applied to the workspace database but is unknown to this version of Tandura");
+        }
+        if (checksum != sha384(known->statement)) {
+            return refusal("migration " + std::to_string(version) +
+                           " was applied to the workspace database with a different text");
+        }
+    }
+
+    for (const auto& m : migrations) {
+        if (applied.contains(m.version)) continue;
+        if (auto done = apply(db, m); !done) return done;
+    }
+    return success();
+}
+
+}  // namespace tandura::sql

@@ -1,0 +1,26 @@
+// The workspace database: opened and migrated at start-up, then served to the page by `plugin:sql|*` commands.
+#pragma once
+
+#include <filesystem>
+
+#include "lib/bridge/command_registry.hpp"
+#include "lib/facilities/facility_context.hpp"
+#include "lib/result.hpp"
+
+namespace tandura::facilities {
+
+// The only database the page may name.
+inline constexpr const char* workspace_database_url = "sqlite:tandura.db";
+inline constexpr const char* workspace_database_file = "tandura.db";
+
+// Creates the configuration directory and `tandura.db` when missing, migrates it, and opens the worker
+// connections. A failure is fatal for start-up; its message says what went wrong.
+status start_sql_facility(const facility_context& context);
+
+// `plugin:sql|load`, `execute`, `select`, `close`. Statements run on worker threads, never the caller's.
+void register_sql_commands(bridge::command_registry& registry, const facility_context& context);
+
+// Runs the statements already sent, then closes the connections. Later commands are refused.
+void stop_sql_facility();
+
+}  // namespace tandura::facilities

@@ -1,0 +1,204 @@
+// Binds a page's values to one statement, runs it, and writes what it produced.
+#include "lib/facilities/sql/statements.hpp"
+
+#include <cstdint>
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/facilities/sql/json_text.hpp"
+
+namespace tandura::sql {
+namespace {
+
+using nlohmann::json;
+
+error statement_error(std::string message) { return {"sql", std::move(message)}; }
+
+// The parameter number a placeholder names: anonymous "?" counts by position, "?NNN" and "$NNN" by their digits.
+std::int64_t parameter_number(const char* name, int position) {
+    if (name == nullptr) return position;
+    if (name[0] != '?' && name[0] != '$') return 0;
+    std::int64_t number = 0;
+    const char* p = name + 1;
+    if (*p == '\0') return 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || number > 1000000) return 0;
+        number = number * 10 + (*p - '0');
+    }
+    return number;
+}
+
+int bind_value(sqlite3_stmt* stmt, int index, const json& value) {
+    switch (value.type()) {
+    case json::value_t::null:
+    case json::value_t::discarded: return sqlite3_bind_null(stmt, index);
+    case json::value_t::boolean: return sqlite3_bind_int64(stmt, index, value.get<bool>() ? 1 : 0);
+    case json::value_t::number_integer: return sqlite3_bind_int64(stmt, index, value.get<std::int64_t>());
+    case json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(number));
+        }
+        return sqlite3_bind_double(stmt, index, static_cast<double>(number));
+    }
+    case json::value_t::number_float: return sqlite3_bind_double(stmt, index, value.get<double>());
+    case json::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    case json::value_t::binary: {
+        const auto& bytes = value.get_binary();
+        return sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    }
+    case json::value_t::array:
+    case json::value_t::object: {
+        std::string text;
+        json_text::append_value(text, value);
+        return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+    return SQLITE_MISUSE;
+}
+
+// One statement, compiled and bound; an empty statement when the query holds none.
+result<statement> prepare_bound(connection& db, std::string_view query, const json& values) {
+    std::string_view tail;
+    auto prepared = db.prepare(query, &tail);
+    if (!prepared) return prepared.failure();
+    statement& stmt = prepared.value();
+
+    // A second statement would be silently ignored by SQLite: refuse it instead.
+    if (!tail.empty()) {
+        auto rest = db.prepare(tail);
+        if (!rest || !rest.value().empty()) {
+            return statement_error("a command may carry only one SQL statement");
+        }
+    }
+    if (stmt.empty()) return prepared;
+
+    if (!values.is_array()) return statement_error("`values` must be an array");
+    const int count = sqlite3_bind_parameter_count(stmt.handle());
+    std::int64_t highest = 0;
+    for (int index = 1; index <= count; ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt.handle(), index);
+        const std::int64_t number = parameter_number(name, index);
+        if (number <= 0) {
+            return statement_error(std::string("unsupported parameter ") + name + ": use $1, $2, ...");
+        }
+        highest = std::max(highest, number);
+        if (static_cast<std::size_t>(number) > values.size()) continue;  // reported below
+        const int code = bind_value(stmt.handle(), index, values[static_cast<std::size_t>(number - 1)]);
+        if (code != SQLITE_OK) return sqlite_error(db.handle(), code);
+    }
+    if (static_cast<std::size_t>(highest) != values.size()) {
+        return statement_error("the statement takes " + std::to_string(highest) + " values but " +
+                               std::to_string(values.size()) + " were given");
+    }
+    return prepared;
+}
+
+// Commands are independent: a transaction left open would hold the write lock and leave answered writes
+// uncommitted, so it is rolled back and the command refused.
+status close_open_transaction(connection& db) {
+    if (sqlite3_get_autocommit(db.handle()) != 0) return success();
+    sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return statement_error("a transaction may not stay open between commands; it was rolled back");
+}
+
+void append_column(std::string& out, const statement& stmt, int index) {
+    switch (stmt.column_type(index)) {
+    case SQLITE_INTEGER: json_text::append_integer(out, stmt.column_int64(index)); return;
+    case SQLITE_FLOAT: json_text::append_real(out, stmt.column_double(index)); return;
+    case SQLITE_TEXT: json_text::append_string_lossy(out, stmt.column_text(index)); return;
+    case SQLITE_BLOB: {
+        out += '[';
+        const std::string_view bytes = stmt.column_blob(index);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i != 0) out += ',';
+            json_text::append_unsigned(out, static_cast<unsigned char>(bytes[i]));
+        }
+        out += ']';
+        return;
+    }
+    default: out += "null"; return;
+    }
+}
+
+}  // namespace
+
+result<std::string> execute_statement(connection& db, std::string_view query, const nlohmann::json& values) {
+    auto prepared = prepare_bound(db, query, values);
+    if (!prepared) return prepared.failure();
+    std::int64_t affected = 0;
+    if (!prepared.value().empty()) {
+        const auto before = sqlite3_total_changes64(db.handle());
+        auto ran = prepared.value().run();
+        prepared.value() = statement();
+        if (!ran) {
+            (void)close_open_transaction(db);
+            return ran.failure();
+        }
+        // sqlite3_changes keeps the previous statement's count when this one changed nothing.
+        if (sqlite3_total_changes64(db.handle()) != before) affected = sqlite3_changes64(db.handle());
+    }
+    if (auto closed = close_open_transaction(db); !closed) return closed.failure();
+    std::string out = "[";
+    json_text::append_integer(out, affected);
+    out += ',';
+    json_text::append_integer(out, sqlite3_last_insert_rowid(db.handle()));
+    out += ']';
+    return out;
+}
+
+result<std::string> select_rows(connection& db, std::string_view query, const nlohmann::json& values) {
+    auto prepared = prepare_bound(db, query, values);
+    if (!prepared) return prepared.failure();
+    std::string out = "[";
+    if (!prepared.value().empty()) {
+        statement& stmt = prepared.value();
+        // Member names, written once; a name repeated later in the row keeps only its last column.
+        const int columns = sqlite3_column_count(stmt.handle());
+        std::vector<std::string> keys(static_cast<std::size_t>(columns));
+        std::unordered_map<std::string, int> last;
+        for (int i = 0; i < columns; ++i) {
+            const char* name = sqlite3_column_name(stmt.handle(), i);
+            last[name != nullptr ? name : ""] = i;
+        }
+        for (int i = 0; i < columns; ++i) {
+            const char* name = sqlite3_column_name(stmt.handle(), i);
+            if (last[name != nullptr ? name : ""] != i) continue;
+            json_text::append_string_lossy(keys[static_cast<std::size_t>(i)], name != nullptr ? name : "");
+            keys[static_cast<std::size_t>(i)] += ':';
+        }
+        bool first_row = true;
+        for (;;) {
+            auto row = stmt.step();
+            if (!row) {
+                prepared.value() = statement();
+                (void)close_open_transaction(db);
+                return row.failure();
+            }
+            if (!row.value()) break;
+            out += first_row ? "{" : ",{";
+            first_row = false;
+            bool first_member = true;
+            for (int i = 0; i < columns; ++i) {
+                const std::string& key = keys[static_cast<std::size_t>(i)];
+                if (key.empty()) continue;
+                if (!first_member) out += ',';
+                first_member = false;
+                out += key;
+                append_column(out, stmt, i);
+            }
+            out += '}';
+        }
+        prepared.value() = statement();
+    }
+    if (auto closed = close_open_transaction(db); !closed) return closed.failure();
+    out += ']';
+    return out;
+}
+
+}  // namespace tandura::sql

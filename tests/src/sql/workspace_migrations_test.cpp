@@ -1,0 +1,174 @@
+// Start-up of the workspace database over real files: creation, upgrade, and refusal of altered history.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lib/facilities/sql/migrations.hpp"
+#include "lib/facilities/sql/sql_facility.hpp"
+#include "lib/facilities/sql/sqlite.hpp"
+
+namespace tandura::facilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct null_sink : bridge::event_sink {
+    void to_channel(bridge::channel_id, bridge::json) override {}
+};
+
+class workspace_start : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tandura-workspace-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_paths.config_dir = m_root / "config" / "com.tandura.desktop";
+    }
+    void TearDown() override {
+        stop_sql_facility();
+        fs::remove_all(m_root);
+    }
+
+    status start() { return start_sql_facility({m_paths, m_sink}); }
+    fs::path database() const { return m_paths.config_dir / "tandura.db"; }
+
+    sql::connection open() const {
+        auto db = sql::connection::open(database().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        EXPECT_TRUE(db) << db.failure().message;
+        return std::move(db.value());
+    }
+
+    static std::vector<std::string> column(sql::connection& db, const std::string& query) {
+        std::vector<std::string> values;
+        auto stmt = db.prepare(query);
+        EXPECT_TRUE(stmt) << stmt.failure().message;
+        if (!stmt) return values;
+        while (stmt.value().step().value()) values.emplace_back(stmt.value().column_text(0));
+        return values;
+    }
+
+    // A workspace as an earlier build left it: versions 1 and 2 applied and recorded, one candidate saved.
+    void make_version_2_workspace() {
+        fs::create_directories(m_paths.config_dir);
+        sql::connection db = open();
+        ASSERT_TRUE(db.exec("CREATE TABLE _sqlx_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+                            "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, "
+                            "checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)"));
+        for (const auto& m : sql::workspace_migrations().first(2)) {
+            ASSERT_TRUE(db.exec(std::string(m.statement).c_str()));
+            auto record = db.prepare("INSERT INTO _sqlx_migrations (version, description, success, checksum, "
+                                     "execution_time) VALUES (?1, ?2, TRUE, ?3, 1000)");
+            ASSERT_TRUE(record);
+            const std::string checksum = sql::sha384(m.statement);
+            ASSERT_TRUE(record.value().bind_int64(1, m.version));
+            ASSERT_TRUE(record.value().bind_text(2, m.description));
+            ASSERT_TRUE(record.value().bind_blob(3, checksum.data(), static_cast<int>(checksum.size())));
+            ASSERT_TRUE(record.value().run());
+        }
+        ASSERT_TRUE(db.exec("INSERT INTO candidates (id, name, parent_a, parent_b, created_at, updated_at) "
+                            "VALUES ('c1', 'Kept', 'A', 'B', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')"));
+    }
+
+    fs::path m_root;
+    host_paths m_paths;
+    null_sink m_sink;
+};
+
+TEST(workspace_migrations, texts_have_their_recorded_lengths) {
+    const auto migrations = sql::workspace_migrations();
+    ASSERT_EQ(migrations.size(), 3u);
+    EXPECT_EQ(migrations[0].statement.size(), 454u);
+    EXPECT_EQ(migrations[1].statement.size(), 208u);
+    EXPECT_EQ(migrations[2].statement.size(), 53u);
+    EXPECT_EQ(sql::sha384("abc").size(), 48u);
+}
+
+TEST_F(workspace_start, a_first_start_creates_the_directory_the_file_and_the_whole_schema) {
+    ASSERT_FALSE(fs::exists(m_paths.config_dir));
+    auto started = start();
+    ASSERT_TRUE(started) << started.failure().message;
+    ASSERT_TRUE(fs::exists(database()));
+
+    sql::connection db = open();
+    EXPECT_EQ(column(db, "SELECT version || ':' || description || ':' || success || ':' || (execution_time >= 0) "
+                         "FROM _sqlx_migrations ORDER BY version"),
+              (std::vector<std::string>{"1:create candidates table:1:1", "2:create seed_state marker table:1:1",
+                                        "3:persist authoritative analysis snapshots:1:1"}));
+    for (const auto& m : sql::workspace_migrations()) {
+        auto stmt = db.prepare("SELECT checksum FROM _sqlx_migrations WHERE version = ?1");
+        ASSERT_TRUE(stmt.value().bind_int64(1, m.version));
+        ASSERT_TRUE(stmt.value().step().value());
+        EXPECT_EQ(stmt.value().column_blob(0), sql::sha384(m.statement)) << "version " << m.version;
+    }
+    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('candidates') ORDER BY cid"),
+              (std::vector<std::string>{"id", "name", "parent_a", "parent_b", "notes", "source", "review_status",
+                                        "tags", "created_at", "updated_at", "analysis_json"}));
+    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('seed_state') ORDER BY cid"),
+              (std::vector<std::string>{"key", "seeded_at", "demo_count", "status"}));
+    EXPECT_EQ(column(db, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+
+    // A second start finds everything applied and changes nothing.
+    stop_sql_facility();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"3"});
+}
+
+TEST_F(workspace_start, a_version_2_workspace_gains_version_3_and_keeps_its_rows) {
+    make_version_2_workspace();
+    auto started = start();
+    ASSERT_TRUE(started) << started.failure().message;
+    sql::connection db = open();
+    EXPECT_EQ(column(db, "SELECT version FROM _sqlx_migrations ORDER BY version"),
+              (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(column(db, "SELECT name || ':' || tags || ':' || ifnull(analysis_json, 'null') FROM candidates"),
+              std::vector<std::string>{"Kept:[]:null"});
+}
+
+TEST_F(workspace_start, altered_migration_history_refuses_start_up_and_leaves_the_file_as_it_was) {
+    struct refusal_case {
+        const char* behaviour;
+        const char* tamper;
+        const char* message;
+    };
+    const std::vector<refusal_case> cases = {
+        {"a modified version 2 text", "UPDATE _sqlx_migrations SET checksum = x'00' WHERE version = 2",
+         "migration 2 was applied to the workspace database with a different text"},
+        {"a partially applied migration", "UPDATE _sqlx_migrations SET success = FALSE WHERE version = 1",
+         "migration 1 was left partially applied; the workspace database needs repair"},
+        {"a version this build does not know",
+         "INSERT INTO _sqlx_migrations (version, description, success, checksum, execution_time) "
+         "VALUES (7, 'from the future', TRUE, x'00', 1)",
+         "migration 7 was applied to the workspace database but is unknown to this version of Tandura"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove_all(m_paths.config_dir);
+        make_version_2_workspace();
+        {
+            sql::connection db = open();
+            ASSERT_TRUE(db.exec(c.tamper));
+        }
+        auto started = start();
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.failure().message, c.message);
+        sql::connection db = open();
+        EXPECT_EQ(column(db, "SELECT count(*) FROM pragma_table_info('candidates') WHERE name = 'analysis_json'"),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(column(db, "SELECT name FROM candidates"), std::vector<std::string>{"Kept"});
+    }
+}
+
+TEST_F(workspace_start, a_configuration_directory_that_cannot_be_made_refuses_start_up) {
+    fs::create_directories(m_root / "config");
+    { std::ofstream(m_root / "config" / "com.tandura.desktop") << "a file where the directory should be"; }
+    auto started = start();
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.failure().message.find("cannot create the configuration directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tandura::facilities
