@@ -1,6 +1,292 @@
-// (stub until the services land) The page's one CandidateStore.
-import type { CandidateStore } from './candidate-types';
+// The page's one CandidateStore: the workspace database under the host, session memory in a plain browser.
+import {
+  CandidateNameConflictError,
+  type AnalysisSnapshot,
+  type Candidate,
+  type CandidateInput,
+  type CandidateStore,
+  type CandidateUpdate,
+} from './candidate-types';
+import { isHostMode } from './host';
+import type { SqlValue } from './workspace-sql-client';
 
+export const SESSION_MEMORY_BACKEND = 'session-memory';
+export const WORKSPACE_BACKEND = 'sqlite-workspace';
+export const EMPTY_NAME_MESSAGE = 'Candidate name must not be empty.';
+
+const COLUMNS =
+  'id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json';
+
+export const STATEMENTS = {
+  list: `SELECT ${COLUMNS} FROM candidates ORDER BY updated_at DESC`,
+  get: `SELECT ${COLUMNS} FROM candidates WHERE id = $1`,
+  nameTaken: 'SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE',
+  insert: `INSERT INTO candidates (${COLUMNS}) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`,
+  update:
+    'UPDATE candidates SET name = $1, notes = $2, review_status = $3, tags = $4, updated_at = $5 WHERE id = $6',
+  remove: 'DELETE FROM candidates WHERE id = $1',
+  count: 'SELECT COUNT(*) AS count FROM candidates',
+} as const;
+
+/** A random UUID where the platform makes one (secure contexts only), else "c-{time}-{random}". */
+export function newCandidateId(): string {
+  const crypto = globalThis.crypto;
+  if (typeof crypto?.randomUUID === 'function') return crypto.randomUUID();
+  const random = Math.random().toString(16).slice(2, 10).padEnd(8, '0');
+  return `c-${Date.now().toString(16)}-${random}`;
+}
+
+const now = () => new Date().toISOString();
+
+function cleanTags(tags: readonly string[]): string[] {
+  return tags.map((tag) => String(tag).trim()).filter((tag) => tag !== '');
+}
+
+function trimmedName(name: string): string {
+  const trimmed = (name ?? '').trim();
+  if (!trimmed) throw new Error(EMPTY_NAME_MESSAGE);
+  return trimmed;
+}
+
+function buildCandidate(input: CandidateInput, name: string, id: string, timestamp: string): Candidate {
+  const candidate: Candidate = {
+    id,
+    name,
+    parentA: input.parentA.trim(),
+    parentB: input.parentB.trim(),
+    notes: (input.notes ?? '').trim(),
+    source: input.source ?? 'manual',
+    reviewStatus: input.reviewStatus ?? 'draft',
+    tags: cleanTags(input.tags ?? []),
+    createdAt: timestamp,
+    updatedAt: timestamp,
+  };
+  if (input.analysis != null) candidate.analysis = input.analysis;
+  return candidate;
+}
+
+function merge(candidate: Candidate, changes: CandidateUpdate): Candidate {
+  const name = changes.name?.trim();
+  return {
+    ...candidate,
+    name: name ? name : candidate.name,
+    notes: changes.notes !== undefined ? changes.notes : candidate.notes,
+    reviewStatus: changes.reviewStatus !== undefined ? changes.reviewStatus : candidate.reviewStatus,
+    tags: Array.isArray(changes.tags) ? cleanTags(changes.tags) : candidate.tags,
+    updatedAt: now(),
+  };
+}
+
+function copy(candidate: Candidate): Candidate {
+  return structuredClone(candidate);
+}
+
+/** Candidates kept for the life of the page only. */
+export function createSessionMemoryCandidateStore(): CandidateStore {
+  const records = new Map<string, Candidate>();
+  const sequences = new Map<string, number>();
+  let seq = 0;
+
+  const keep = (candidate: Candidate) => {
+    records.set(candidate.id, candidate);
+    seq += 1;
+    sequences.set(candidate.id, seq);
+  };
+
+  return {
+    backend: SESSION_MEMORY_BACKEND,
+
+    async list() {
+      // Sequence numbers, not timestamps, decide: two changes can share a millisecond.
+      return [...records.values()]
+        .sort((a, b) => {
+          const bySequence = (sequences.get(b.id) ?? 0) - (sequences.get(a.id) ?? 0);
+          if (bySequence !== 0) return bySequence;
+          return a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0;
+        })
+        .map(copy);
+    },
+
+    async get(id) {
+      const candidate = records.get(id);
+      return candidate ? copy(candidate) : null;
+    },
+
+    async create(input) {
+      const name = trimmedName(input.name);
+      const folded = name.toLowerCase();
+      for (const existing of records.values()) {
+        if (existing.name.toLowerCase() === folded) throw new CandidateNameConflictError(name);
+      }
+      const candidate = copy(buildCandidate(input, name, newCandidateId(), now()));
+      keep(candidate);
+      return copy(candidate);
+    },
+
+    async update(id, changes) {
+      const candidate = records.get(id);
+      if (!candidate) return null;
+      const merged = copy(merge(candidate, changes));
+      keep(merged);
+      return copy(merged);
+    },
+
+    async remove(id) {
+      sequences.delete(id);
+      return records.delete(id);
+    },
+
+    async count() {
+      return records.size;
+    },
+  };
+}
+
+interface CandidateRow {
+  id: string;
+  name: string;
+  parent_a: string;
+  parent_b: string;
+  notes: string;
+  source: string | null;
+  review_status: string | null;
+  tags: string | null;
+  created_at: string;
+  updated_at: string;
+  analysis_json: string | null;
+}
+
+function parseTags(text: string | null): string[] {
+  let value: unknown;
+  try {
+    value = JSON.parse(text ?? '[]');
+  } catch {
+    return [];
+  }
+  return Array.isArray(value) ? value.map((tag) => String(tag)) : [];
+}
+
+export function rowToCandidate(row: CandidateRow): Candidate {
+  const candidate: Candidate = {
+    id: row.id,
+    name: row.name,
+    parentA: row.parent_a,
+    parentB: row.parent_b,
+    notes: row.notes,
+    source: row.source ?? 'manual',
+    reviewStatus: row.review_status ?? 'draft',
+    tags: parseTags(row.tags),
+    createdAt: row.created_at,
+    updatedAt: row.updated_at,
+  };
+  // Unreadable analysis text fails the read: a saved justification must not silently vanish.
+  if (row.analysis_json) candidate.analysis = JSON.parse(row.analysis_json) as AnalysisSnapshot;
+  return candidate;
+}
+
+type SqlClient = typeof import('./workspace-sql-client');
+
+/**
+ * Candidates in the workspace database, through the host's SQL commands. Nothing is sent before the
+ * first operation; a handle given here is used as it is and never opened by the store.
+ */
+export function createWorkspaceCandidateStore(handle?: string): CandidateStore {
+  let connection: Promise<{ sql: SqlClient; db: string }> | undefined;
+
+  function open() {
+    if (!connection) {
+      const opening = import('./workspace-sql-client').then(async (sql) => ({
+        sql,
+        db: handle ?? (await sql.load()),
+      }));
+      connection = opening;
+      // A database that could not be opened is asked for again by the next operation.
+      opening.catch(() => {
+        if (connection === opening) connection = undefined;
+      });
+    }
+    return connection;
+  }
+
+  async function select<Row>(query: string, values: SqlValue[]): Promise<Row[]> {
+    const { sql, db } = await open();
+    return sql.select<Row>(db, query, values);
+  }
+
+  async function execute(query: string, values: SqlValue[]): Promise<[number, number]> {
+    const { sql, db } = await open();
+    return sql.execute(db, query, values);
+  }
+
+  async function get(id: string): Promise<Candidate | null> {
+    const rows = await select<CandidateRow>(STATEMENTS.get, [id]);
+    return rows.length > 0 ? rowToCandidate(rows[0]) : null;
+  }
+
+  return {
+    backend: WORKSPACE_BACKEND,
+
+    async list() {
+      const rows = await select<CandidateRow>(STATEMENTS.list, []);
+      return rows.map(rowToCandidate);
+    },
+
+    get,
+
+    async create(input) {
+      const name = trimmedName(input.name);
+      const id = newCandidateId();
+      const timestamp = now();
+      const taken = await select<{ id: string }>(STATEMENTS.nameTaken, [name]);
+      if (taken.length > 0) throw new CandidateNameConflictError(name);
+      const candidate = buildCandidate(input, name, id, timestamp);
+      await execute(STATEMENTS.insert, [
+        candidate.id,
+        candidate.name,
+        candidate.parentA,
+        candidate.parentB,
+        candidate.notes,
+        candidate.source,
+        candidate.reviewStatus,
+        JSON.stringify(candidate.tags),
+        candidate.createdAt,
+        candidate.updatedAt,
+        candidate.analysis ? JSON.stringify(candidate.analysis) : null,
+      ]);
+      return candidate;
+    },
+
+    async update(id, changes) {
+      const candidate = await get(id);
+      if (!candidate) return null;
+      const merged = merge(candidate, changes);
+      await execute(STATEMENTS.update, [
+        merged.name,
+        merged.notes,
+        merged.reviewStatus,
+        JSON.stringify(merged.tags),
+        merged.updatedAt,
+        merged.id,
+      ]);
+      return merged;
+    },
+
+    async remove(id) {
+      const [affected] = await execute(STATEMENTS.remove, [id]);
+      return affected > 0;
+    },
+
+    async count() {
+      const rows = await select<{ count: number | string }>(STATEMENTS.count, []);
+      return rows.length > 0 ? Number(rows[0].count) : 0;
+    },
+  };
+}
+
+let pageStore: CandidateStore | undefined;
+
+/** The page's store, chosen once by whether the desktop host is present; the choice never changes. */
 export function getCandidateStore(): CandidateStore {
-  throw new Error('not built yet');
+  pageStore ??= isHostMode() ? createWorkspaceCandidateStore() : createSessionMemoryCandidateStore();
+  return pageStore;
 }
