@@ -1,0 +1,156 @@
+// Line Explorer against a fake reference service: load states, filtering with paging, selection and outgoing links.
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { MemoryRouter } from 'react-router';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { LineRecord } from '@/services/reference-types';
+import { LineExplorerView } from './LineExplorerView';
+
+// Role queries over a rendered table are slow in jsdom on a busy machine; this is headroom, not a speed check.
+vi.setConfig({ testTimeout: 20_000 });
+
+const reference = vi.hoisted(() => ({ allLines: vi.fn(), getDatasetSummary: vi.fn() }));
+vi.mock('@/services/reference-service', () => ({ referenceService: reference }));
+
+function line(id: string, overrides: Partial<LineRecord> = {}): LineRecord {
+  return {
+    id,
+    name: id,
+    hasGenotype: true,
+    hasPhenotype: true,
+    hasPedigree: false,
+    phenotypeObservations: 3,
+    knownParents: [],
+    estimates: [],
+    ...overrides,
+  };
+}
+
+const ODD_ID = 'IRGA 417/2#b';
+// 23 lines: ODD_ID first, then GID_1 … GID_22; even-numbered GIDs lack a genotype.
+const LINES: LineRecord[] = [
+  line(ODD_ID, {
+    knownParents: ['GID_1', 'GID_2'],
+    phenotypeObservations: 12,
+    estimates: [
+      { trait: 'DTF', value: 97.5, unit: 'days', observationCount: 4 },
+      { trait: 'GY', value: 8512.5, unit: 'kg/ha', observationCount: 4 },
+      { trait: 'NO', value: 3, unit: 'x', observationCount: 4 },
+    ],
+  }),
+  ...Array.from({ length: 22 }, (_, i) => line(`GID_${i + 1}`, { hasGenotype: (i + 1) % 2 === 1 })),
+];
+
+function renderAt(path = '/lines') {
+  return render(
+    <MemoryRouter initialEntries={[path]}>
+      <LineExplorerView />
+    </MemoryRouter>,
+  );
+}
+
+const bodyRows = () => within(screen.getByRole('region', { name: 'Lines table' })).getAllByRole('row').slice(1);
+const footer = () => screen.getByText(/^Rows/);
+async function search(user: ReturnType<typeof userEvent.setup>, text: string) {
+  await user.click(screen.getByRole('searchbox', { name: 'Search LINE_ID' }));
+  await user.paste(text);
+}
+
+beforeEach(() => {
+  reference.allLines.mockReset().mockResolvedValue(LINES);
+  reference.getDatasetSummary.mockReset().mockResolvedValue({ data_notice: 'Simulated data, not a real programme.' });
+});
+
+describe('LineExplorerView', () => {
+  it('announces loading, then shows the first page of ten and the match count', async () => {
+    renderAt();
+    expect(screen.getByRole('status')).toHaveTextContent('Loading local reference data…');
+    expect(await screen.findByText('GID_9')).toBeInTheDocument();
+    expect(bodyRows()).toHaveLength(10);
+    expect(footer()).toHaveTextContent('Rows 1–10');
+    expect(screen.getByText('23 of 23 lines')).toBeInTheDocument();
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
+  });
+
+  it('shows the failure alert above a usable, empty filter bar', async () => {
+    reference.allLines.mockRejectedValue(new Error('no database'));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    renderAt();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Local Tandura data or services could not be loaded.');
+    expect(screen.getByText('0 of 0 lines')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'No lines match “any of your filters”' })).toBeInTheDocument();
+    expect(screen.getByRole('searchbox', { name: 'Search LINE_ID' })).toBeEnabled();
+  });
+
+  it('pages forward, and a filter change returns to the first page', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    await screen.findByText('GID_9');
+    await user.click(screen.getByRole('button', { name: 'Next' }));
+    await user.click(screen.getByRole('button', { name: 'Next' }));
+    expect(footer()).toHaveTextContent('Rows 21–23');
+    expect(screen.getByRole('button', { name: 'Next' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Previous' })).toBeEnabled();
+
+    await search(user, ' gid_1');
+    expect(footer()).toHaveTextContent('Rows 1–10');
+    expect(screen.getByText('11 of 23 lines')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Previous' })).toBeDisabled();
+  });
+
+  it('shows the empty state for an unmatched search and restores every line with Clear filters', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    await screen.findByText('GID_9');
+    expect(screen.getByRole('button', { name: 'Clear' })).toBeDisabled();
+    await search(user, '  zzz ');
+    expect(screen.getByRole('heading', { name: 'No lines match “zzz”' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Clear' })).toBeEnabled();
+    await user.click(screen.getByRole('button', { name: 'Clear filters' }));
+    expect(screen.getByText('23 of 23 lines')).toBeInTheDocument();
+    expect(screen.getByRole('searchbox', { name: 'Search LINE_ID' })).toHaveValue('');
+  });
+
+  it('opens on the line named by select, keeps the table on its first page, and links onwards with the id encoded', async () => {
+    renderAt('/lines?select=GID_22');
+    const detail = await screen.findByRole('region', { name: 'Line detail' });
+    expect(await within(detail).findByRole('heading', { name: 'GID_22' })).toBeInTheDocument();
+    expect(footer()).toHaveTextContent('Rows 1–10');
+    expect(within(detail).getByRole('link', { name: 'Use as Parent A' })).toHaveAttribute('href', '/cross-lab?a=GID_22');
+  });
+
+  it('fills the profile from a row and encodes the id in every link', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    const table = await screen.findByRole('region', { name: 'Lines table' });
+    const encoded = encodeURIComponent(ODD_ID);
+    expect(within(table).getByRole('link', { name: `Use as Parent A for ${ODD_ID}` })).toHaveAttribute(
+      'href',
+      `/cross-lab?a=${encoded}`,
+    );
+    expect(within(table).getByRole('link', { name: `Use as Parent B for ${ODD_ID}` })).toHaveAttribute(
+      'href',
+      `/cross-lab?b=${encoded}`,
+    );
+
+    const detail = screen.getByRole('region', { name: 'Line detail' });
+    expect(detail).toHaveTextContent('Select a line to see its profile.');
+    await user.click(within(bodyRows()[0]).getByRole('button', { name: 'Profile' }));
+    expect(bodyRows()[0]).toHaveAttribute('aria-selected', 'true');
+    expect(within(detail).getByRole('link', { name: 'View Pedigree' })).toHaveAttribute('href', `/pedigree?line=${encoded}`);
+    expect(within(detail).getByRole('link', { name: 'Use as Parent B' })).toHaveAttribute('href', `/cross-lab?b=${encoded}`);
+    expect(detail).toHaveTextContent('GID_1 × GID_2');
+    expect(detail).toHaveTextContent('Stem Rot (severity rating)3.0');
+    expect(detail).toHaveTextContent('Leaf Blast (severity rating)—');
+    expect(detail).toHaveTextContent('Simulated data, not a real programme.');
+  });
+
+  it('keeps a selected line in the profile when the filters hide its row', async () => {
+    const user = userEvent.setup();
+    renderAt('/lines?select=GID_2');
+    const detail = await screen.findByRole('region', { name: 'Line detail' });
+    await within(detail).findByRole('heading', { name: 'GID_2' });
+    await search(user, 'GID_1');
+    expect(within(detail).getByRole('heading', { name: 'GID_2' })).toBeInTheDocument();
+  });
+});
