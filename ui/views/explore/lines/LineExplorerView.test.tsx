@@ -49,7 +49,10 @@ function renderAt(path = '/lines') {
   );
 }
 
-const bodyRows = () => within(screen.getByRole('region', { name: 'Lines table' })).getAllByRole('row').slice(1);
+const bodyRows = () =>
+  within(screen.getByRole('region', { name: 'Lines table' }))
+    .getAllByRole('row')
+    .slice(1);
 const footer = () => screen.getByText(/^Rows/);
 async function search(user: ReturnType<typeof userEvent.setup>, text: string) {
   await user.click(screen.getByRole('searchbox', { name: 'Search LINE_ID' }));
@@ -58,7 +61,9 @@ async function search(user: ReturnType<typeof userEvent.setup>, text: string) {
 
 beforeEach(() => {
   reference.allLines.mockReset().mockResolvedValue(LINES);
-  reference.getDatasetSummary.mockReset().mockResolvedValue({ data_notice: 'Simulated data, not a real programme.' });
+  reference.getDatasetSummary
+    .mockReset()
+    .mockResolvedValue({ data_notice: 'Simulated data, not a real programme.' });
 });
 
 describe('LineExplorerView', () => {
@@ -76,7 +81,9 @@ describe('LineExplorerView', () => {
     reference.allLines.mockRejectedValue(new Error('no database'));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderAt();
-    expect(await screen.findByRole('alert')).toHaveTextContent('Local Tandura data or services could not be loaded.');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Local Tandura data or services could not be loaded.',
+    );
     expect(screen.getByText('0 of 0 lines')).toBeInTheDocument();
     expect(screen.getByRole('heading', { name: 'No lines match “any of your filters”' })).toBeInTheDocument();
     expect(screen.getByRole('searchbox', { name: 'Search LINE_ID' })).toBeEnabled();
@@ -116,7 +123,10 @@ describe('LineExplorerView', () => {
     const detail = await screen.findByRole('region', { name: 'Line detail' });
     expect(await within(detail).findByRole('heading', { name: 'GID_22' })).toBeInTheDocument();
     expect(footer()).toHaveTextContent('Rows 1–10');
-    expect(within(detail).getByRole('link', { name: 'Use as Parent A' })).toHaveAttribute('href', '/cross-lab?a=GID_22');
+    expect(within(detail).getByRole('link', { name: 'Use as Parent A' })).toHaveAttribute(
+      'href',
+      '/cross-lab?a=GID_22',
+    );
   });
 
   it('fills the profile from a row and encodes the id in every link', async () => {
@@ -137,8 +147,14 @@ describe('LineExplorerView', () => {
     expect(detail).toHaveTextContent('Select a line to see its profile.');
     await user.click(within(bodyRows()[0]).getByRole('button', { name: 'Profile' }));
     expect(bodyRows()[0]).toHaveAttribute('aria-selected', 'true');
-    expect(within(detail).getByRole('link', { name: 'View Pedigree' })).toHaveAttribute('href', `/pedigree?line=${encoded}`);
-    expect(within(detail).getByRole('link', { name: 'Use as Parent B' })).toHaveAttribute('href', `/cross-lab?b=${encoded}`);
+    expect(within(detail).getByRole('link', { name: 'View Pedigree' })).toHaveAttribute(
+      'href',
+      `/pedigree?line=${encoded}`,
+    );
+    expect(within(detail).getByRole('link', { name: 'Use as Parent B' })).toHaveAttribute(
+      'href',
+      `/cross-lab?b=${encoded}`,
+    );
     expect(detail).toHaveTextContent('GID_1 × GID_2');
     expect(detail).toHaveTextContent('Stem Rot (severity rating)3.0');
     expect(detail).toHaveTextContent('Leaf Blast (severity rating)—');

@@ -1,0 +1,138 @@
+// Overview against fake services: loading panel, all-or-nothing failure, figures in both languages, workspace tiles.
+import { render, screen, within } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LanguageProvider } from '@/i18n/language';
+import type { Candidate } from '@/services/candidate-types';
+import { OverviewView } from './OverviewView';
+
+vi.setConfig({ testTimeout: 20_000 });
+
+const reference = vi.hoisted(() => ({ getDatasetSummary: vi.fn() }));
+const engine = vi.hoisted(() => ({ start: vi.fn() }));
+const store = vi.hoisted(() => ({ list: vi.fn() }));
+vi.mock('@/services/reference-service', () => ({ referenceService: reference }));
+vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
+vi.mock('@/services/candidate-store', () => ({ getCandidateStore: () => store }));
+
+const SUMMARY = {
+  line_count: 2730,
+  genotyped_line_count: 1234,
+  phenotyped_line_count: 2000,
+  pedigree_line_count: 0,
+  phenotype_observation_count: 90123,
+  data_notice: 'Simulated breeding programme; not real INIA data.',
+};
+
+function candidate(name: string, reviewStatus: string, updatedAt: string): Candidate {
+  return {
+    id: name,
+    name,
+    parentA: 'A',
+    parentB: 'B',
+    notes: '',
+    source: 'manual',
+    reviewStatus,
+    tags: [],
+    createdAt: updatedAt,
+    updatedAt,
+  };
+}
+
+const CANDIDATES = [
+  candidate('Sixth', 'draft', '2025-03-06T10:00:00.000Z'),
+  candidate('Fifth', 'review', '2025-03-05T10:00:00.000Z'),
+  candidate('Fourth', 'reviewed', '2025-03-04T10:00:00.000Z'),
+  candidate('Third', 'draft', '2025-03-03T10:00:00.000Z'),
+  candidate('Second', 'archived', '2025-03-02T10:00:00.000Z'),
+  candidate('First', 'draft', '2025-03-01T10:00:00.000Z'),
+];
+
+function renderOverview() {
+  return render(
+    <LanguageProvider>
+      <MemoryRouter>
+        <OverviewView />
+      </MemoryRouter>
+    </LanguageProvider>,
+  );
+}
+
+beforeEach(() => {
+  reference.getDatasetSummary.mockReset().mockResolvedValue(SUMMARY);
+  engine.start.mockReset().mockResolvedValue({ bundle_version: 'final-v1', input_markers: 20000 });
+  store.list.mockReset().mockResolvedValue(CANDIDATES);
+});
+afterEach(() => localStorage.clear());
+
+describe('OverviewView', () => {
+  it('announces the loading panel while the figures load', () => {
+    engine.start.mockReturnValue(new Promise(() => {}));
+    renderOverview();
+    expect(screen.getByRole('status')).toHaveTextContent('Loading local data...');
+  });
+
+  it('shows only the alert when the engine cannot start', async () => {
+    engine.start.mockRejectedValue(new Error('PROCESS_UNAVAILABLE'));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    renderOverview();
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Local Tandura data or services could not be loaded.',
+    );
+    expect(screen.queryByText('Recorded lines')).not.toBeInTheDocument();
+  });
+
+  it('shows grouped figures, coverage captions, the status rows and the simulated-data note', async () => {
+    renderOverview();
+    expect(await screen.findByText('90,123')).toBeInTheDocument();
+    expect(screen.getByText('2,730')).toBeInTheDocument();
+    expect(screen.getByText('20,000')).toBeInTheDocument();
+    expect(screen.getByText('1,234 of 2,730 lines · 45.2%')).toBeInTheDocument();
+    expect(screen.getByText('0 of 2,730 lines · 0.0%')).toBeInTheDocument();
+    expect(screen.getByText('final-v1')).toBeInTheDocument();
+    expect(screen.getByText('INIA Uruguay')).toBeInTheDocument();
+    expect(screen.getByText(SUMMARY.data_notice)).toBeInTheDocument();
+    expect(screen.getByRole('link', { name: 'Analyze Cross' })).toHaveAttribute('href', '/cross-lab');
+    expect(screen.getByRole('link', { name: 'Open Breed Designer' })).toHaveAttribute(
+      'href',
+      '/breed-designer',
+    );
+  });
+
+  it('counts the workspace and lists the four most recent candidates', async () => {
+    renderOverview();
+    await screen.findByText('Recent local activity');
+    const tile = (caption: string) => screen.getByText(caption).previousElementSibling;
+    expect(tile('Saved candidates')).toHaveTextContent('6');
+    expect(tile('Draft candidates')).toHaveTextContent('3');
+    expect(tile('Awaiting review')).toHaveTextContent('1');
+    const items = within(
+      screen.getByText('Recent local activity').nextElementSibling as HTMLElement,
+    ).getAllByRole('listitem');
+    expect(items.map((item) => item.firstChild?.textContent)).toEqual([
+      'Saved candidate · Sixth',
+      'Saved candidate · Fifth',
+      'Saved candidate · Fourth',
+      'Saved candidate · Third',
+    ]);
+  });
+
+  it('shows zeros and no activity for an empty workspace', async () => {
+    store.list.mockResolvedValue([]);
+    renderOverview();
+    await screen.findByText('Recent local activity');
+    expect(screen.getByText('Saved candidates').previousElementSibling).toHaveTextContent('0');
+    expect(screen.queryByText(/^Saved candidate ·/)).not.toBeInTheDocument();
+  });
+
+  it('speaks Bahasa Indonesia with its own number and date formats', async () => {
+    localStorage.setItem('tandura-language', 'indonesian');
+    renderOverview();
+    expect(await screen.findByText('1.234 dari 2.730 galur · 45,2%')).toBeInTheDocument();
+    expect(screen.getByText('90.123')).toBeInTheDocument();
+    expect(screen.getByText('Kandidat tersimpan · Sixth').nextElementSibling).toHaveTextContent(
+      new Date('2025-03-06T10:00:00.000Z').toLocaleDateString('id-ID'),
+    );
+    expect(screen.queryByText('Recorded lines')).not.toBeInTheDocument();
+  });
+});
