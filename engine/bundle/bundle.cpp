@@ -1,0 +1,300 @@
+// Writing and verified loading of the model bundle directory.
+#include "bundle.hpp"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "byte_codec.hpp"
+#include "model/genotype_packing.hpp"
+
+namespace tandura::engine::bundle {
+namespace {
+
+namespace fs = std::filesystem;
+using model::trait_count;
+
+constexpr std::string_view lines_magic = "TBLINE01";
+constexpr std::string_view genotypes_magic = "TBGENO01";
+constexpr std::string_view models_magic = "TBMODL01";
+constexpr std::string_view pairs_magic = "TBPAIR01";
+constexpr std::size_t max_id_bytes = 0xFFFF;
+
+failure invalid(std::string message) { return failure{"BUNDLE_INVALID", std::move(message)}; }
+
+std::string encode_lines(const std::vector<model::reference_line>& lines) {
+    byte_writer out;
+    out.raw(lines_magic);
+    out.u32(static_cast<std::uint32_t>(lines.size()));
+    for (const model::reference_line& line : lines) {
+        out.text(line.id);
+        out.u8(line.genotyped ? 1 : 0);
+    }
+    return out.bytes();
+}
+
+std::string encode_genotypes(const model::packed_genotypes& genotypes) {
+    byte_writer out;
+    out.raw(genotypes_magic);
+    out.u32(static_cast<std::uint32_t>(genotypes.line_ids.size()));
+    out.u32(static_cast<std::uint32_t>(genotypes.marker_count));
+    for (const std::string& id : genotypes.line_ids) out.text(id);
+    out.raw(std::span<const std::uint8_t>(genotypes.rows));
+    return out.bytes();
+}
+
+std::string encode_models(const std::array<model::trait_model, trait_count>& models, std::size_t markers) {
+    byte_writer out;
+    out.raw(models_magic);
+    out.u32(static_cast<std::uint32_t>(trait_count));
+    out.u32(static_cast<std::uint32_t>(markers));
+    for (model::trait t : model::all_traits) {
+        const model::trait_model& m = models[model::index_of(t)];
+        out.text(model::info(t).code);
+        out.f64(m.intercept);
+        out.f64(m.lambda);
+        for (double v : m.centring) out.f64(v);
+        for (double v : m.effects) out.f64(v);
+    }
+    return out.bytes();
+}
+
+std::string encode_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    byte_writer out;
+    out.raw(pairs_magic);
+    out.u32(static_cast<std::uint32_t>(pairs.size()));
+    for (const auto& [a, b] : pairs) {
+        out.text(a);
+        out.text(b);
+    }
+    return out.bytes();
+}
+
+result<std::vector<model::reference_line>> decode_lines(std::string_view bytes) {
+    byte_reader in(bytes);
+    if (!in.expect(lines_magic)) return invalid("lines.bin: not a line list");
+    const std::uint32_t count = in.u32();
+    if (count > in.remaining() / 3) return invalid("lines.bin: truncated");
+    std::vector<model::reference_line> lines(count);
+    for (model::reference_line& line : lines) {
+        line.id = in.text();
+        line.genotyped = (in.u8() & 1U) != 0;
+    }
+    if (!in.at_end()) return invalid("lines.bin: truncated or padded");
+    return lines;
+}
+
+result<model::packed_genotypes> decode_genotypes(std::string_view bytes) {
+    byte_reader in(bytes);
+    if (!in.expect(genotypes_magic)) return invalid("genotypes.bin: not a genotype block");
+    model::packed_genotypes genotypes;
+    const std::uint32_t count = in.u32();
+    genotypes.marker_count = in.u32();
+    if (count > in.remaining() / 2) return invalid("genotypes.bin: truncated");
+    genotypes.line_ids.resize(count);
+    for (std::string& id : genotypes.line_ids) id = in.text();
+    const std::size_t row_bytes = model::packed_row_bytes(genotypes.marker_count);
+    if (!in.ok() || in.remaining() != row_bytes * count) return invalid("genotypes.bin: truncated or padded");
+    const std::string_view rows = in.take(row_bytes * count);
+    genotypes.rows.assign(rows.begin(), rows.end());
+    return genotypes;
+}
+
+result<std::array<model::trait_model, trait_count>> decode_models(std::string_view bytes) {
+    byte_reader in(bytes);
+    if (!in.expect(models_magic)) return invalid("models.bin: not a model file");
+    if (in.u32() != trait_count) return invalid("models.bin: wrong trait count");
+    const std::uint32_t markers = in.u32();
+    if (in.remaining() < static_cast<std::size_t>(markers) * 16 * trait_count) return invalid("models.bin: truncated");
+    std::array<model::trait_model, trait_count> models;
+    for (model::trait t : model::all_traits) {
+        if (in.text() != model::info(t).code) return invalid("models.bin: traits out of order");
+        model::trait_model& m = models[model::index_of(t)];
+        m.intercept = in.f64();
+        m.lambda = in.f64();
+        m.centring.resize(markers);
+        m.effects.resize(markers);
+        for (double& v : m.centring) v = in.f64();
+        for (double& v : m.effects) v = in.f64();
+    }
+    if (!in.at_end()) return invalid("models.bin: truncated or padded");
+    return models;
+}
+
+result<std::vector<std::pair<std::string, std::string>>> decode_pairs(std::string_view bytes) {
+    byte_reader in(bytes);
+    if (!in.expect(pairs_magic)) return invalid("historical_pairs.bin: not a pair registry");
+    const std::uint32_t count = in.u32();
+    if (count > in.remaining() / 4) return invalid("historical_pairs.bin: truncated");
+    std::vector<std::pair<std::string, std::string>> pairs(count);
+    for (auto& [a, b] : pairs) {
+        a = in.text();
+        b = in.text();
+    }
+    if (!in.at_end()) return invalid("historical_pairs.bin: truncated or padded");
+    return pairs;
+}
+
+result<std::string> read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return invalid("cannot read " + path.string());
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return invalid("cannot read " + path.string());
+    return bytes;
+}
+
+status write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) return failure{"io", "cannot write " + path.string()};
+    return success();
+}
+
+bool ids_fit(const contents& bundle) {
+    const auto fits = [](const std::string& id) { return id.size() <= max_id_bytes; };
+    return std::all_of(bundle.lines.begin(), bundle.lines.end(), [&](const auto& l) { return fits(l.id); }) &&
+           std::all_of(bundle.genotypes.line_ids.begin(), bundle.genotypes.line_ids.end(), fits) &&
+           std::all_of(bundle.historical_pairs.begin(), bundle.historical_pairs.end(),
+                       [&](const auto& p) { return fits(p.first) && fits(p.second); });
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(hex[digest[i] >> 4U]);
+        out.push_back(hex[digest[i] & 0xFU]);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) {
+    std::vector<std::pair<std::string, std::string>> files;
+    files.emplace_back("genotypes.bin", encode_genotypes(bundle.genotypes));
+    files.emplace_back("historical_pairs.bin", encode_pairs(bundle.historical_pairs));
+    files.emplace_back("lines.bin", encode_lines(bundle.lines));
+    files.emplace_back("metadata.json", bundle.metadata.dump(2) + "\n");
+    files.emplace_back("models.bin", encode_models(bundle.models, bundle.genotypes.marker_count));
+
+    nlohmann::ordered_json manifest;
+    manifest["bundle_version"] = bundle_version;
+    manifest["artifact_version"] = artifact_version;
+    manifest["files"] = nlohmann::ordered_json::array();
+    for (const auto& [name, bytes] : files) {
+        manifest["files"].push_back({{"path", name}, {"bytes", bytes.size()}, {"sha256", sha256_hex(bytes)}});
+    }
+    files.emplace_back(std::string(manifest_file), manifest.dump(2) + "\n");
+    return files;
+}
+
+status write_bundle(const fs::path& directory, const contents& bundle) {
+    if (!ids_fit(bundle)) return failure{"format", "a line id is longer than 65535 bytes"};
+    const std::vector<std::pair<std::string, std::string>> files = encode(bundle);
+    std::error_code ec;
+    const fs::path staging = directory.string() + ".partial-" + std::to_string(::getpid());
+    fs::remove_all(staging, ec);
+    fs::create_directories(staging, ec);
+    if (ec) return failure{"io", "cannot create " + staging.string() + ": " + ec.message()};
+    for (const auto& [name, bytes] : files) {
+        if (status written = write_file(staging / name, bytes); !written) return written;
+    }
+    fs::remove_all(directory, ec);
+    if (directory.has_parent_path()) fs::create_directories(directory.parent_path(), ec);
+    fs::rename(staging, directory, ec);
+    if (ec) return failure{"io", "cannot move the bundle into " + directory.string() + ": " + ec.message()};
+    return success();
+}
+
+result<contents> decode(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::map<std::string_view, std::string_view> by_name;
+    for (const auto& [name, bytes] : files) by_name.emplace(name, bytes);
+    for (std::string_view name : content_files) {
+        if (by_name.find(name) == by_name.end()) return invalid(std::string(name) + " is missing");
+    }
+    contents bundle;
+    try {
+        bundle.metadata = nlohmann::ordered_json::parse(by_name["metadata.json"]);
+    } catch (const nlohmann::json::exception& e) {
+        return invalid(std::string("metadata.json: ") + e.what());
+    }
+    auto lines = decode_lines(by_name["lines.bin"]);
+    if (!lines) return lines.error();
+    bundle.lines = std::move(lines).value();
+    auto genotypes = decode_genotypes(by_name["genotypes.bin"]);
+    if (!genotypes) return genotypes.error();
+    bundle.genotypes = std::move(genotypes).value();
+    auto models = decode_models(by_name["models.bin"]);
+    if (!models) return models.error();
+    bundle.models = std::move(models).value();
+    auto pairs = decode_pairs(by_name["historical_pairs.bin"]);
+    if (!pairs) return pairs.error();
+    bundle.historical_pairs = std::move(pairs).value();
+    return bundle;
+}
+
+result<loaded> load_bundle(const fs::path& directory) {
+    auto manifest_bytes = read_file(directory / manifest_file);
+    if (!manifest_bytes) return manifest_bytes.error();
+
+    std::vector<std::pair<std::string, std::string>> files;
+    try {
+        const nlohmann::json manifest = nlohmann::json::parse(manifest_bytes.value());
+        if (manifest.at("bundle_version") != bundle_version || manifest.at("artifact_version") != artifact_version) {
+            return invalid("manifest names another bundle or artefact version");
+        }
+        for (const auto& entry : manifest.at("files")) {
+            const std::string name = entry.at("path").get<std::string>();
+            // Only plain names of this directory: a manifest must not point the engine elsewhere.
+            if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+                return invalid("manifest lists an unusable path: " + name);
+            }
+            auto bytes = read_file(directory / name);
+            if (!bytes) return bytes.error();
+            if (bytes.value().size() != entry.at("bytes").get<std::size_t>() ||
+                sha256_hex(bytes.value()) != entry.at("sha256").get<std::string>()) {
+                return invalid(name + " does not match its manifest digest");
+            }
+            files.emplace_back(name, std::move(bytes).value());
+        }
+    } catch (const nlohmann::json::exception& e) {
+        return invalid(std::string("manifest.json: ") + e.what());
+    }
+
+    auto decoded = decode(files);
+    if (!decoded) return decoded.error();
+    contents& bundle = decoded.value();
+
+    model::model_inputs inputs;
+    try {
+        const auto& meta = bundle.metadata;
+        if (meta.at("bundle_version") != bundle_version || meta.at("artifact_version") != artifact_version) {
+            return invalid("metadata names another bundle or artefact version");
+        }
+        for (model::trait t : model::all_traits) {
+            const auto& ids = meta.at("traits").at(std::string(model::info(t).code)).at("training_parent_ids");
+            inputs.training_parents[model::index_of(t)] = ids.get<std::vector<std::string>>();
+        }
+    } catch (const nlohmann::json::exception& e) {
+        return invalid(std::string("metadata.json: ") + e.what());
+    }
+    std::string metadata_text = bundle.metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    inputs.lines = std::move(bundle.lines);
+    inputs.genotypes = std::move(bundle.genotypes);
+    inputs.models = std::move(bundle.models);
+    inputs.historical_pairs = std::move(bundle.historical_pairs);
+    auto built = model::prediction_model::build(std::move(inputs));
+    if (!built) return built.error();
+    return loaded{std::move(metadata_text), std::move(built).value()};
+}
+
+}  // namespace tandura::engine::bundle

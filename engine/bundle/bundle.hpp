@@ -1,0 +1,61 @@
+// The model bundle on disk: its files, the manifest of SHA-256 digests, writing (trainer) and verified loading
+// (engine).
+//
+// Directory layout (all binary numbers little-endian):
+//   manifest.json          {"bundle_version","artifact_version","files":[{"path","bytes","sha256"}...]}
+//   metadata.json          the engine's `metadata` answer, as served
+//   lines.bin              "TBLINE01" u32 n; n x {u16 len, id bytes, u8 flags (bit 0: genotyped)}
+//   genotypes.bin          "TBGENO01" u32 n, u32 markers; n x {u16 len, id}; n x ceil(markers/4) packed bytes
+//   models.bin             "TBMODL01" u32 traits, u32 markers; per trait {u16 len, code, f64 intercept,
+//                          f64 lambda, markers x f64 centring, markers x f64 effects}
+//   historical_pairs.bin   "TBPAIR01" u32 n; n x {u16 len, id, u16 len, id}
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/bundle_identity.hpp"
+#include "model/prediction_model.hpp"
+#include "model/result.hpp"
+
+namespace tandura::engine::bundle {
+
+inline constexpr std::string_view manifest_file = "manifest.json";
+inline constexpr std::array<std::string_view, 5> content_files{"genotypes.bin", "historical_pairs.bin", "lines.bin",
+                                                                "metadata.json", "models.bin"};
+
+// Everything a bundle holds. The metadata document must carry, per trait under `traits`, the
+// `training_parent_ids` the engine accepts.
+struct contents {
+    nlohmann::ordered_json metadata;
+    std::vector<model::reference_line> lines;
+    model::packed_genotypes genotypes;
+    std::array<model::trait_model, model::trait_count> models;
+    std::vector<std::pair<std::string, std::string>> historical_pairs;
+};
+
+// Byte-exact serialisation: the same contents always give the same files.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> encode(const contents& bundle);
+// Writes into a fresh sibling directory and swaps it in, so a reader never sees half a bundle.
+[[nodiscard]] status write_bundle(const std::filesystem::path& directory, const contents& bundle);
+
+[[nodiscard]] std::string sha256_hex(std::string_view bytes);
+
+struct loaded {
+    std::string metadata_text;  // the metadata document on one line, ready to send
+    model::prediction_model model;
+};
+
+// Verifies every manifest digest before reading anything; every failure has code BUNDLE_INVALID.
+[[nodiscard]] result<loaded> load_bundle(const std::filesystem::path& directory);
+
+// Decoding of the parts, for load_bundle and for tools that inspect a bundle.
+[[nodiscard]] result<contents> decode(const std::vector<std::pair<std::string, std::string>>& files);
+
+}  // namespace tandura::engine::bundle

@@ -1,0 +1,33 @@
+// The four fixed traits, their units and the ranking directions each accepts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tandura::engine::model {
+
+enum class trait : std::uint8_t { gy = 0, dtf = 1, no = 2, lb = 3 };
+inline constexpr std::size_t trait_count = 4;
+// Always this order: in metadata, in predictions and in every table.
+inline constexpr std::array<trait, trait_count> all_traits{trait::gy, trait::dtf, trait::no, trait::lb};
+
+enum class direction : std::uint8_t { maximize, minimize };
+
+struct trait_info {
+    std::string_view code;
+    std::string_view units;
+    bool maximize_allowed;
+    bool minimize_allowed;
+};
+
+[[nodiscard]] const trait_info& info(trait t) noexcept;
+[[nodiscard]] inline std::size_t index_of(trait t) noexcept { return static_cast<std::size_t>(t); }
+[[nodiscard]] std::optional<trait> trait_from_code(std::string_view code) noexcept;
+[[nodiscard]] std::optional<direction> direction_from_name(std::string_view name) noexcept;
+[[nodiscard]] std::string_view direction_name(direction d) noexcept;
+[[nodiscard]] bool accepts(trait t, direction d) noexcept;
+
+}  // namespace tandura::engine::model

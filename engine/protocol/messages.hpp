@@ -1,0 +1,75 @@
+// Request and result messages of the engine protocol, as plain structs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "model/ranking.hpp"
+#include "model/result.hpp"
+#include "model/traits.hpp"
+
+namespace tandura::engine::protocol {
+
+inline constexpr std::string_view protocol_version = "1.0.0";
+inline constexpr std::int64_t default_rank_limit = 20;
+inline constexpr std::int64_t max_rank_limit = 1'000'000;
+inline constexpr std::size_t max_parent_id_bytes = 128;
+
+struct metadata_request {};
+
+struct historical_pair_request {
+    std::string parent_a;  // trimmed
+    std::string parent_b;
+};
+
+struct predict_request {
+    std::string parent_a;
+    std::string parent_b;
+    std::vector<model::trait> traits;  // in GY, DTF, NO, LB order; all four when the request names none
+};
+
+struct rank_request {
+    // Trimmed ids; they view the parser's buffer and live until the next line is parsed.
+    std::vector<std::array<std::string_view, 2>> candidates;
+    std::vector<model::objective> objectives;  // in trait order, each with its applied weight (1 unless given)
+    std::size_t limit = default_rank_limit;
+};
+
+using request_body = std::variant<metadata_request, historical_pair_request, predict_request, rank_request>;
+
+struct parsed_request {
+    std::optional<std::string> request_id;  // absent when it could not be read as a string
+    result<request_body> body;
+};
+
+struct prediction_entry {
+    model::trait t;
+    double value;
+};
+
+struct predict_result {
+    std::string parent_a;
+    std::string parent_b;
+    std::vector<prediction_entry> predictions;
+    bool is_historical_pair = false;
+};
+
+struct ranked_row {
+    std::string_view parent_a;
+    std::string_view parent_b;
+    std::vector<prediction_entry> predictions;
+    double score = 0.0;
+};
+
+struct rank_result {
+    std::vector<model::objective> objectives;
+    std::size_t eligible_candidate_count = 0;
+    std::vector<ranked_row> candidates;
+};
+
+}  // namespace tandura::engine::protocol

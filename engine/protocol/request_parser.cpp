@@ -1,0 +1,493 @@
+// Request parsing with simdjson's on-demand reader: one pass over the line, no document tree, so a 12 MB
+// `rank` line costs little more than reading it.
+#include "request_parser.hpp"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "errors.hpp"
+
+namespace tandura::engine::protocol {
+namespace {
+
+namespace od = simdjson::ondemand;
+using model::trait;
+
+// The error table's order: when a request breaks several rules, the earliest rule answers.
+constexpr std::array<std::string_view, 12> precedence{
+    codes::request_invalid,   codes::protocol_unsupported, codes::operation_unknown,
+    codes::parent_malformed,  codes::trait_invalid,        codes::objective_invalid,
+    codes::weights_invalid,   codes::dtf_objective_required, codes::parent_unknown,
+    codes::self_cross,        codes::genotype_unavailable, codes::parent_ineligible,
+};
+
+std::size_t rank_of(std::string_view code) {
+    return static_cast<std::size_t>(std::find(precedence.begin(), precedence.end(), code) - precedence.begin());
+}
+
+class issue_list {
+public:
+    void add(std::string_view code, std::string message) {
+        if (!m_first || rank_of(code) < rank_of(m_first->code)) m_first = failure{std::string(code), std::move(message)};
+    }
+    void merge(const issue_list& other) {
+        if (other.m_first) add(other.m_first->code, other.m_first->message);
+    }
+    [[nodiscard]] const std::optional<failure>& first() const noexcept { return m_first; }
+
+private:
+    std::optional<failure> m_first;
+};
+
+constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) noexcept {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Empty when the id is sane, else the reason.
+const char* id_problem(std::string_view trimmed) noexcept {
+    if (trimmed.empty()) return "is empty";
+    if (trimmed.size() > max_parent_id_bytes) return "is longer than 128 bytes";
+    for (char c : trimmed) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return "holds a control character";
+    }
+    return nullptr;
+}
+
+enum class presence : std::uint8_t { missing, wrong_type, present };
+
+struct text_field {
+    presence state = presence::missing;
+    std::string value;
+};
+
+struct traits_field {
+    bool present = false;
+    issue_list issues;
+    std::vector<trait> traits;
+};
+
+struct objectives_field {
+    bool present = false;
+    issue_list issues;
+    std::vector<std::pair<trait, model::direction>> entries;
+};
+
+struct weights_field {
+    bool present = false;
+    issue_list issues;
+    std::vector<std::pair<trait, double>> entries;
+};
+
+struct limit_field {
+    bool present = false;
+    issue_list issues;
+    std::int64_t value = default_rank_limit;
+};
+
+struct candidates_field {
+    bool present = false;
+    issue_list issues;
+    std::vector<std::array<std::string_view, 2>> pairs;
+};
+
+struct fields {
+    text_field protocol_version;
+    text_field request_id;
+    text_field operation;
+    text_field parent_a;
+    text_field parent_b;
+    traits_field traits;
+    objectives_field objectives;
+    weights_field weights;
+    limit_field limit;
+    candidates_field candidates;
+};
+
+// A JSON syntax error inside a member: the whole line is then not a valid request.
+struct syntax_error {
+    simdjson::error_code code;
+};
+
+void check(simdjson::error_code code) {
+    if (code != simdjson::SUCCESS) throw syntax_error{code};
+}
+
+od::json_type type_of(od::value& value) {
+    od::json_type type{};
+    check(value.type().get(type));
+    return type;
+}
+
+void read_text(od::value& value, text_field& field) {
+    if (type_of(value) != od::json_type::string) {
+        field.state = presence::wrong_type;
+        field.value.clear();
+        return;
+    }
+    std::string_view text;
+    check(value.get_string().get(text));
+    field.state = presence::present;
+    field.value.assign(text);
+}
+
+void read_traits(od::value& value, traits_field& field) {
+    field = traits_field{};
+    field.present = true;
+    const od::json_type type = type_of(value);
+    if (type == od::json_type::null) {
+        field.present = false;
+        return;
+    }
+    if (type != od::json_type::array) {
+        field.issues.add(codes::request_invalid, "traits is not an array");
+        return;
+    }
+    od::array array;
+    check(value.get_array().get(array));
+    std::array<bool, model::trait_count> named{};
+    bool any = false;
+    for (auto element : array) {
+        od::value item;
+        check(std::move(element).get(item));
+        any = true;
+        std::string_view code;
+        if (type_of(item) != od::json_type::string) {
+            field.issues.add(codes::trait_invalid, "a trait code is not a string");
+            continue;
+        }
+        check(item.get_string().get(code));
+        const std::optional<trait> t = model::trait_from_code(code);
+        if (!t) {
+            field.issues.add(codes::trait_invalid, "unknown trait code: " + std::string(code));
+            continue;
+        }
+        named[model::index_of(*t)] = true;
+    }
+    if (!any) field.issues.add(codes::trait_invalid, "traits is empty");
+    for (trait t : model::all_traits) {
+        if (named[model::index_of(t)]) field.traits.push_back(t);
+    }
+}
+
+void read_objectives(od::value& value, objectives_field& field) {
+    field = objectives_field{};
+    field.present = true;
+    if (type_of(value) != od::json_type::object) {
+        field.issues.add(codes::objective_invalid, "objectives is not an object");
+        return;
+    }
+    od::object object;
+    check(value.get_object().get(object));
+    for (auto member : object) {
+        od::field entry;
+        check(std::move(member).get(entry));
+        std::string_view key;
+        check(entry.unescaped_key().get(key));
+        const std::optional<trait> t = model::trait_from_code(key);
+        if (!t) {
+            field.issues.add(codes::trait_invalid, "unknown trait code in objectives: " + std::string(key));
+            continue;
+        }
+        od::value& direction_value = entry.value();
+        std::string_view name;
+        if (type_of(direction_value) != od::json_type::string) {
+            field.issues.add(codes::objective_invalid, std::string(key) + " direction is not a string");
+            continue;
+        }
+        check(direction_value.get_string().get(name));
+        const std::optional<model::direction> d = model::direction_from_name(name);
+        if (!d || !model::accepts(*t, *d)) {
+            field.issues.add(codes::objective_invalid, std::string(key) + " does not accept direction " + std::string(name));
+            continue;
+        }
+        const bool repeated = std::any_of(field.entries.begin(), field.entries.end(),
+                                          [&](const auto& e) { return e.first == *t; });
+        if (repeated) {
+            field.issues.add(codes::objective_invalid, std::string(key) + " is given twice");
+            continue;
+        }
+        field.entries.emplace_back(*t, *d);
+    }
+}
+
+void read_weights(od::value& value, weights_field& field) {
+    field = weights_field{};
+    field.present = true;
+    const od::json_type type = type_of(value);
+    if (type == od::json_type::null) {
+        field.present = false;
+        return;
+    }
+    if (type != od::json_type::object) {
+        field.issues.add(codes::weights_invalid, "weights is not an object");
+        return;
+    }
+    od::object object;
+    check(value.get_object().get(object));
+    for (auto member : object) {
+        od::field entry;
+        check(std::move(member).get(entry));
+        std::string_view key;
+        check(entry.unescaped_key().get(key));
+        const std::optional<trait> t = model::trait_from_code(key);
+        if (!t) {
+            field.issues.add(codes::trait_invalid, "unknown trait code in weights: " + std::string(key));
+            continue;
+        }
+        od::value& weight_value = entry.value();
+        double weight = 0.0;
+        if (type_of(weight_value) != od::json_type::number || weight_value.get_double().get(weight) != simdjson::SUCCESS ||
+            !std::isfinite(weight) || !(weight > 0.0)) {
+            field.issues.add(codes::weights_invalid, std::string(key) + " weight is not a positive number");
+            continue;
+        }
+        field.entries.emplace_back(*t, weight);
+    }
+}
+
+void read_limit(od::value& value, limit_field& field) {
+    field = limit_field{};
+    field.present = true;
+    const od::json_type type = type_of(value);
+    if (type == od::json_type::null) {
+        field.present = false;
+        return;
+    }
+    double number = 0.0;
+    if (type != od::json_type::number || value.get_double().get(number) != simdjson::SUCCESS ||
+        number != std::floor(number) || number < 1 || number > static_cast<double>(max_rank_limit)) {
+        field.issues.add(codes::request_invalid, "limit is not an integer from 1 to 1000000");
+        return;
+    }
+    field.value = static_cast<std::int64_t>(number);
+}
+
+void read_candidates(od::value& value, candidates_field& field) {
+    field = candidates_field{};
+    field.present = true;
+    if (type_of(value) != od::json_type::array) {
+        field.issues.add(codes::request_invalid, "candidates is not an array");
+        return;
+    }
+    od::array array;
+    check(value.get_array().get(array));
+    std::size_t position = 0;
+    for (auto element : array) {
+        od::value pair_value;
+        check(std::move(element).get(pair_value));
+        if (type_of(pair_value) != od::json_type::array) {
+            field.issues.add(codes::request_invalid, "candidate " + std::to_string(position) + " is not a pair");
+            ++position;
+            continue;
+        }
+        od::array pair_array;
+        check(pair_value.get_array().get(pair_array));
+        std::array<std::string_view, 2> ids{};
+        std::size_t count = 0;
+        for (auto id_element : pair_array) {
+            od::value id_value;
+            check(std::move(id_element).get(id_value));
+            if (count < 2) {
+                std::string_view id;
+                if (type_of(id_value) != od::json_type::string) {
+                    field.issues.add(codes::parent_malformed,
+                                     "candidate " + std::to_string(position) + " holds a parent id that is not a string");
+                } else {
+                    check(id_value.get_string().get(id));
+                    id = trim(id);
+                    if (const char* problem = id_problem(id)) {
+                        field.issues.add(codes::parent_malformed,
+                                         "candidate " + std::to_string(position) + " parent id " + problem);
+                    }
+                    ids[count] = id;
+                }
+            }
+            ++count;
+        }
+        if (count != 2) {
+            field.issues.add(codes::request_invalid, "candidate " + std::to_string(position) + " is not a pair");
+        } else {
+            field.pairs.push_back(ids);
+        }
+        ++position;
+    }
+}
+
+void read_member(std::string_view key, od::value& value, fields& f) {
+    if (key == "protocol_version") {
+        read_text(value, f.protocol_version);
+    } else if (key == "request_id") {
+        read_text(value, f.request_id);
+    } else if (key == "operation") {
+        read_text(value, f.operation);
+    } else if (key == "parent_a") {
+        read_text(value, f.parent_a);
+    } else if (key == "parent_b") {
+        read_text(value, f.parent_b);
+    } else if (key == "traits") {
+        read_traits(value, f.traits);
+    } else if (key == "objectives") {
+        read_objectives(value, f.objectives);
+    } else if (key == "weights") {
+        read_weights(value, f.weights);
+    } else if (key == "limit") {
+        read_limit(value, f.limit);
+    } else if (key == "candidates") {
+        read_candidates(value, f.candidates);
+    }
+    // Other members are ignored: a newer client may send more.
+}
+
+std::string read_parent(const text_field& field, std::string_view name, issue_list& issues) {
+    if (field.state == presence::missing) {
+        issues.add(codes::parent_malformed, std::string(name) + " is missing");
+        return {};
+    }
+    if (field.state == presence::wrong_type) {
+        issues.add(codes::parent_malformed, std::string(name) + " is not a string");
+        return {};
+    }
+    const std::string_view trimmed = trim(field.value);
+    if (const char* problem = id_problem(trimmed)) issues.add(codes::parent_malformed, std::string(name) + " " + problem);
+    return std::string(trimmed);
+}
+
+result<request_body> operation_body(std::string_view operation, fields& f) {
+    issue_list issues;
+    if (operation == "metadata") return request_body{metadata_request{}};
+
+    if (operation == "historical_pair" || operation == "predict") {
+        std::string a = read_parent(f.parent_a, "parent_a", issues);
+        std::string b = read_parent(f.parent_b, "parent_b", issues);
+        if (operation == "historical_pair") {
+            if (issues.first()) return *issues.first();
+            return request_body{historical_pair_request{std::move(a), std::move(b)}};
+        }
+        std::vector<trait> traits(model::all_traits.begin(), model::all_traits.end());
+        if (f.traits.present) {
+            issues.merge(f.traits.issues);
+            traits = std::move(f.traits.traits);
+        }
+        if (issues.first()) return *issues.first();
+        return request_body{predict_request{std::move(a), std::move(b), std::move(traits)}};
+    }
+
+    // rank
+    rank_request rank;
+    if (!f.objectives.present) issues.add(codes::objective_invalid, "objectives is missing");
+    issues.merge(f.objectives.issues);
+    if (f.objectives.present && f.objectives.entries.empty() && !f.objectives.issues.first()) {
+        issues.add(codes::objective_invalid, "objectives is empty");
+    }
+    std::array<double, model::trait_count> weight{1.0, 1.0, 1.0, 1.0};
+    if (f.weights.present) {
+        issues.merge(f.weights.issues);
+        for (const auto& [t, w] : f.weights.entries) {
+            const bool has_objective = std::any_of(f.objectives.entries.begin(), f.objectives.entries.end(),
+                                                   [&](const auto& e) { return e.first == t; });
+            if (!has_objective) {
+                if (t == trait::dtf) {
+                    issues.add(codes::dtf_objective_required, "a DTF weight needs a DTF direction");
+                } else {
+                    issues.add(codes::weights_invalid,
+                               std::string(model::info(t).code) + " has a weight but no objective");
+                }
+            }
+            weight[model::index_of(t)] = w;
+        }
+    }
+    issues.merge(f.limit.issues);
+    if (!f.candidates.present) issues.add(codes::request_invalid, "candidates is missing");
+    issues.merge(f.candidates.issues);
+    if (issues.first()) return *issues.first();
+
+    for (trait t : model::all_traits) {
+        for (const auto& [objective_trait, d] : f.objectives.entries) {
+            if (objective_trait == t) rank.objectives.push_back(model::objective{t, d, weight[model::index_of(t)]});
+        }
+    }
+    rank.limit = static_cast<std::size_t>(f.limit.value);
+    rank.candidates = std::move(f.candidates.pairs);
+    return request_body{std::move(rank)};
+}
+
+failure request_invalid(std::string message) { return failure{std::string(codes::request_invalid), std::move(message)}; }
+
+}  // namespace
+
+bool is_blank(std::string_view line) noexcept {
+    return std::all_of(line.begin(), line.end(), is_space);
+}
+
+struct request_parser::impl {
+    od::parser parser;
+    std::string padded;
+};
+
+request_parser::request_parser() : m_impl(std::make_unique<impl>()) {}
+request_parser::~request_parser() = default;
+request_parser::request_parser(request_parser&&) noexcept = default;
+request_parser& request_parser::operator=(request_parser&&) noexcept = default;
+
+parsed_request request_parser::parse(std::string_view line, std::size_t readable_after) {
+    const char* data = line.data();
+    std::size_t capacity = line.size() + readable_after;
+    if (readable_after < simdjson::SIMDJSON_PADDING) {
+        m_impl->padded.assign(line);
+        m_impl->padded.resize(line.size() + simdjson::SIMDJSON_PADDING, ' ');
+        data = m_impl->padded.data();
+        capacity = m_impl->padded.size();
+    }
+
+    fields f;
+    const auto id = [&]() -> std::optional<std::string> {
+        if (f.request_id.state == presence::present) return f.request_id.value;
+        return std::nullopt;
+    };
+    try {
+        od::document doc;
+        check(m_impl->parser.iterate(data, line.size(), capacity).get(doc));
+        od::object object;
+        if (doc.get_object().get(object) != simdjson::SUCCESS) {
+            return {std::nullopt, request_invalid("the line is not a JSON object")};
+        }
+        for (auto member : object) {
+            od::field entry;
+            check(std::move(member).get(entry));
+            std::string_view key;
+            check(entry.unescaped_key().get(key));
+            od::value& value = entry.value();
+            read_member(key, value, f);
+        }
+        const char* after = nullptr;
+        if (doc.current_location().get(after) != simdjson::OUT_OF_BOUNDS) {
+            return {id(), request_invalid("text follows the JSON object")};
+        }
+    } catch (const syntax_error& e) {
+        return {id(), request_invalid(std::string("the line is not valid JSON: ") + simdjson::error_message(e.code))};
+    }
+
+    if (f.protocol_version.state != presence::present) {
+        return {id(), request_invalid("protocol_version is missing or not a string")};
+    }
+    if (f.request_id.state != presence::present) return {std::nullopt, request_invalid("request_id is missing or not a string")};
+    if (f.operation.state != presence::present) return {id(), request_invalid("operation is missing or not a string")};
+    if (f.protocol_version.value != protocol_version) {
+        return {id(), failure{std::string(codes::protocol_unsupported),
+                              "protocol_version " + f.protocol_version.value + " is not supported; use 1.0.0"}};
+    }
+    const std::string& operation = f.operation.value;
+    if (operation != "metadata" && operation != "predict" && operation != "historical_pair" && operation != "rank") {
+        return {id(), failure{std::string(codes::operation_unknown), "unknown operation: " + operation}};
+    }
+    return {id(), operation_body(operation, f)};
+}
+
+}  // namespace tandura::engine::protocol

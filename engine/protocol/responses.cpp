@@ -1,0 +1,82 @@
+// Serialisation of results and of the response envelope.
+#include "responses.hpp"
+
+#include "model/bundle_identity.hpp"
+
+namespace tandura::engine::protocol {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+json predictions_json(const std::vector<prediction_entry>& entries) {
+    json out = json::object();
+    for (const prediction_entry& e : entries) {
+        out[std::string(model::info(e.t).code)] = {{"value", e.value}, {"units", model::info(e.t).units}};
+    }
+    return out;
+}
+
+}  // namespace
+
+json to_json(const predict_result& result) {
+    json out;
+    out["bundle_version"] = bundle_version;
+    out["parent_ids"] = json::array({result.parent_a, result.parent_b});
+    out["predictions"] = predictions_json(result.predictions);
+    out["is_historical_pair"] = result.is_historical_pair;
+    return out;
+}
+
+json to_json(const rank_result& result) {
+    json out;
+    out["bundle_version"] = bundle_version;
+    json objectives = json::object();
+    json weights = json::object();
+    for (const model::objective& o : result.objectives) {
+        objectives[std::string(model::info(o.t).code)] = model::direction_name(o.d);
+        weights[std::string(model::info(o.t).code)] = o.weight;
+    }
+    out["objectives"] = std::move(objectives);
+    out["weights"] = std::move(weights);
+    out["eligible_candidate_count"] = result.eligible_candidate_count;
+    json candidates = json::array();
+    for (const ranked_row& row : result.candidates) {
+        json candidate;
+        candidate["parent_ids"] = json::array({row.parent_a, row.parent_b});
+        candidate["predictions"] = predictions_json(row.predictions);
+        candidate["application_prioritization_score"] = row.score;
+        candidates.push_back(std::move(candidate));
+    }
+    out["candidates"] = std::move(candidates);
+    return out;
+}
+
+json historical_pair_json(bool is_historical_pair) { return {{"is_historical_pair", is_historical_pair}}; }
+
+std::string success_line_raw(std::string_view request_id, std::string_view result_json) {
+    std::string line = R"({"protocol_version":")";
+    line += protocol_version;
+    line += R"(","ok":true,"request_id":)";
+    line += dump(json(request_id));
+    line += R"(,"result":)";
+    line += result_json;
+    line += '}';
+    return line;
+}
+
+std::string success_line(std::string_view request_id, const json& result) {
+    return success_line_raw(request_id, dump(result));
+}
+
+std::string error_line(const std::optional<std::string>& request_id, std::string_view code, std::string_view message) {
+    json out;
+    out["protocol_version"] = protocol_version;
+    out["ok"] = false;
+    out["request_id"] = request_id ? json(*request_id) : json(nullptr);
+    out["error"] = {{"code", code}, {"message", message}};
+    return dump(out);
+}
+
+}  // namespace tandura::engine::protocol

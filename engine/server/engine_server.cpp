@@ -1,0 +1,127 @@
+// Dispatch of parsed requests to the model, with the parent checks of the error table.
+#include "engine_server.hpp"
+
+#include <new>
+#include <variant>
+
+#include "protocol/errors.hpp"
+#include "model/ranking.hpp"
+#include "protocol/responses.hpp"
+
+namespace tandura::engine::server {
+namespace {
+
+using model::no_line;
+
+struct resolved_pair {
+    std::uint32_t a = no_line;
+    std::uint32_t b = no_line;
+};
+
+failure fail(std::string_view code, std::string message) { return failure{std::string(code), std::move(message)}; }
+
+// PARENT_UNKNOWN, then SELF_CROSS: the checks every pair operation makes.
+result<resolved_pair> resolve(const model::prediction_model& model, const std::string& a, const std::string& b) {
+    resolved_pair pair{model.find(a), model.find(b)};
+    if (pair.a == no_line) return fail(protocol::codes::parent_unknown, "parent_a " + a + " is not a reference line");
+    if (pair.b == no_line) return fail(protocol::codes::parent_unknown, "parent_b " + b + " is not a reference line");
+    if (pair.a == pair.b) return fail(protocol::codes::self_cross, "parent_a and parent_b are the same line");
+    return pair;
+}
+
+failure genotype_missing(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
+    return fail(protocol::codes::genotype_unavailable, std::string(name) + " " + model.id(line) + " has no genotype");
+}
+
+failure not_eligible(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
+    return fail(protocol::codes::parent_ineligible,
+                std::string(name) + " " + model.id(line) + " is not a training parent of every requested trait");
+}
+
+}  // namespace
+
+engine_server::engine_server(std::string metadata_json, model::prediction_model model)
+    : m_metadata_json(std::move(metadata_json)), m_model(std::move(model)) {}
+
+std::optional<std::string> engine_server::answer(std::string_view line, std::size_t readable_after) {
+    if (protocol::is_blank(line)) return std::nullopt;
+    std::optional<std::string> request_id;
+    try {
+        protocol::parsed_request parsed = m_parser.parse(line, readable_after);
+        request_id = parsed.request_id;
+        if (!parsed.body) return protocol::error_line(request_id, parsed.body.error().code, parsed.body.error().message);
+        return handle(*request_id, parsed.body.value());
+    } catch (const std::bad_alloc&) {
+        return protocol::error_line(request_id, protocol::codes::internal_error, "out of memory");
+    } catch (const std::exception& e) {
+        return protocol::error_line(request_id, protocol::codes::internal_error, e.what());
+    } catch (...) {
+        return protocol::error_line(request_id, protocol::codes::internal_error, "unexpected failure");
+    }
+}
+
+std::string engine_server::handle(const std::string& request_id, const protocol::request_body& body) {
+    const auto error = [&](const failure& f) { return protocol::error_line(request_id, f.code, f.message); };
+
+    if (std::holds_alternative<protocol::metadata_request>(body)) {
+        return protocol::success_line_raw(request_id, m_metadata_json);
+    }
+
+    if (const auto* request = std::get_if<protocol::historical_pair_request>(&body)) {
+        auto pair = resolve(m_model, request->parent_a, request->parent_b);
+        if (!pair) return error(pair.error());
+        const bool recorded = m_model.is_historical(pair.value().a, pair.value().b);
+        return protocol::success_line(request_id, protocol::historical_pair_json(recorded));
+    }
+
+    if (const auto* request = std::get_if<protocol::predict_request>(&body)) {
+        auto pair = resolve(m_model, request->parent_a, request->parent_b);
+        if (!pair) return error(pair.error());
+        const auto [a, b] = pair.value();
+        std::uint8_t required = 0;
+        for (model::trait t : request->traits) required = static_cast<std::uint8_t>(required | model::prediction_model::bit(t));
+        // Genotype availability of both parents is checked before eligibility of either.
+        if (m_model.state(a) != model::line_state::genotyped) return error(genotype_missing(m_model, a, "parent_a"));
+        if (m_model.state(b) != model::line_state::genotyped) return error(genotype_missing(m_model, b, "parent_b"));
+        if ((m_model.eligible_traits(a) & required) != required) return error(not_eligible(m_model, a, "parent_a"));
+        if ((m_model.eligible_traits(b) & required) != required) return error(not_eligible(m_model, b, "parent_b"));
+        protocol::predict_result result;
+        result.parent_a = m_model.id(a);
+        result.parent_b = m_model.id(b);
+        for (model::trait t : request->traits) result.predictions.push_back({t, m_model.predict(t, a, b)});
+        result.is_historical_pair = m_model.is_historical(a, b);
+        return protocol::success_line(request_id, protocol::to_json(result));
+    }
+
+    const auto& request = std::get<protocol::rank_request>(body);
+    std::vector<model::candidate> candidates;
+    candidates.reserve(request.candidates.size());
+    // Pair lists come as each line with every later one, so parent A repeats: look it up once per run.
+    std::string_view last_a;
+    std::uint32_t last_a_line = no_line;
+    for (const auto& [a, b] : request.candidates) {
+        if (a != last_a) {
+            last_a = a;
+            last_a_line = m_model.find(a);
+        }
+        candidates.push_back({last_a_line, m_model.find(b)});
+    }
+    const model::ranking ranking = model::rank_candidates(m_model, candidates, request.objectives, request.limit);
+
+    protocol::rank_result result;
+    result.objectives = request.objectives;
+    result.eligible_candidate_count = ranking.eligible_count;
+    result.candidates.reserve(ranking.best.size());
+    for (const model::ranked_candidate& ranked : ranking.best) {
+        const model::candidate c = candidates[ranked.submission];
+        protocol::ranked_row row;
+        row.parent_a = m_model.id(c.a);
+        row.parent_b = m_model.id(c.b);
+        for (const model::objective& o : request.objectives) row.predictions.push_back({o.t, ranked.predictions[model::index_of(o.t)]});
+        row.score = ranked.score;
+        result.candidates.push_back(std::move(row));
+    }
+    return protocol::success_line(request_id, protocol::to_json(result));
+}
+
+}  // namespace tandura::engine::server
