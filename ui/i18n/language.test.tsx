@@ -24,7 +24,7 @@ describe('language and density providers', () => {
       () => useInterfaceDensity(),
       'useInterfaceDensity requires InterfaceDensityProvider',
     ],
-  ])('%s fails outside its provider', (_name, hook, message) => {
+  ] as [string, () => unknown, string][])('%s fails outside its provider', (_name, hook, message) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(() => renderHook(hook)).toThrow(message);
   });
