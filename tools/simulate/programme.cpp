@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -35,8 +36,8 @@ constexpr int ancestral_haplotypes_per_group = 16;
 constexpr double mosaic_segment_cm = 2.5;
 
 struct trait_parameters {
-    double founder_mean;
-    double genetic_sd;   // among founders
+    double founder_mean; // both in the population of first crosses among founders
+    double genetic_sd;
     double residual_sd;  // plot level: sets the heritability
     double year_sd;
     double trial_sd;
@@ -46,12 +47,12 @@ struct trait_parameters {
 
 // GY h2 0.4, DTF 0.8, NO 0.3, LB 0.6 at plot level.
 constexpr std::array<trait_parameters, trait_count> trait_setup = {{
-    {8'000.0, 600.0, 735.0, 300.0, 400.0, 1.0, false},
-    {97.0, 3.58, 1.79, 1.5, 1.5, -0.3, false},
-    {6.6, 0.88, 1.35, 0.4, 0.5, -0.35, true},
-    {4.5, 1.55, 1.26, 0.6, 0.6, -0.5, true},
+    {7'700.0, 600.0, 735.0, 300.0, 400.0, 1.0, false},
+    {96.0, 3.58, 1.79, 1.5, 1.5, -0.1, false},
+    {7.0, 0.88, 1.35, 0.4, 0.5, -0.2, true},
+    {5.0, 1.55, 1.26, 0.6, 0.6, -0.25, true},
 }};
-constexpr double gy_dtf_genetic_correlation = 0.25;
+constexpr double gy_dtf_genetic_correlation = 0.2;
 
 struct stage_design {
     int locations;
@@ -62,9 +63,9 @@ struct stage_design {
     int lb_reps;
 };
 constexpr std::array<stage_design, 3> stages = {{
-    {1, 1, 0.30, 1, 0.50, 1},  // preliminary: every new line
+    {1, 1, 0.35, 1, 0.45, 1},  // preliminary: every new line
     {2, 1, 1.0, 1, 1.0, 1},    // advanced
-    {3, 2, 1.0, 1, 1.0, 2},    // elite, two years
+    {4, 1, 1.0, 1, 1.0, 1},    // elite, two years
 }};
 constexpr double advance_to_stage_2 = 0.20;
 constexpr double advance_to_stage_3 = 0.25;
@@ -125,7 +126,8 @@ public:
     explicit programme(const simulation_options& options)
         : m_options(options), m_master(options.seed), m_layout_rng(m_master.fork(1)), m_founder_rng(m_master.fork(2)),
           m_qtl_rng(m_master.fork(3)), m_trial_rng(m_master.fork(4)), m_crossing_rng(m_master.fork(5)),
-          m_meiosis_rng(m_master.fork(6)), m_record_rng(m_master.fork(7)), m_numbering_rng(m_master.fork(8)) {}
+          m_meiosis_rng(m_master.fork(6)), m_record_rng(m_master.fork(7)), m_numbering_rng(m_master.fork(8)),
+          m_calibration_rng(m_master.fork(9)) {}
 
     tools::result<simulated_dataset> run() {
         if (m_options.lines < minimum_lines)
@@ -187,31 +189,93 @@ private:
 
     // ---- founders ----------------------------------------------------------------------------------------
 
-    // Balding-Nichols drift of an allele frequency away from its ancestral value.
-    double drift(double p, double fst) {
-        const double scale = (1.0 - fst) / fst;
-        return std::clamp(m_founder_rng.beta(p * scale, (1.0 - p) * scale), 0.0, 1.0);
+    struct clade {
+        std::uint64_t members;  // bit h = ancestral haplotype h
+        double length;          // branch length above the clade: how likely a mutation lands on it
+    };
+
+    // One local genealogy of the ancestral haplotypes: each group coalesces within itself first, the two
+    // japonica groups then join, and indica last, so many SNPs separate the groups.
+    std::vector<clade> local_genealogy() {
+        std::vector<clade> clades;
+        struct node {
+            std::uint64_t members;
+            double time;
+        };
+        std::array<node, group_count> roots{};
+        for (int g = 0; g < group_count; ++g) {
+            std::vector<node> active;
+            for (int h = 0; h < ancestral_haplotypes_per_group; ++h)
+                active.push_back({std::uint64_t{1} << (g * ancestral_haplotypes_per_group + h), 0.0});
+            double time = 0;
+            while (active.size() > 1) {
+                const double k = static_cast<double>(active.size());
+                time += m_founder_rng.exponential(2.0 / (k * (k - 1.0)));
+                const auto i = m_founder_rng.below(active.size());
+                auto j = m_founder_rng.below(active.size() - 1);
+                if (j >= i) ++j;
+                const node a = active[i];
+                const node b = active[j];
+                clades.push_back({a.members, time - a.time});
+                clades.push_back({b.members, time - b.time});
+                active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
+                active.erase(active.begin() + static_cast<std::ptrdiff_t>(std::min(i, j)));
+                active.push_back({a.members | b.members, time});
+            }
+            roots[g] = active.front();
+        }
+        const double japonica_time = std::max(roots[1].time, roots[2].time) + 0.3 + m_founder_rng.exponential(0.3);
+        clades.push_back({roots[1].members, japonica_time - roots[1].time});
+        clades.push_back({roots[2].members, japonica_time - roots[2].time});
+        const double root_time = std::max(japonica_time, roots[0].time) + 0.8 + m_founder_rng.exponential(0.6);
+        clades.push_back({roots[0].members, root_time - roots[0].time});
+        clades.push_back({roots[1].members | roots[2].members, root_time - japonica_time});
+        return clades;
     }
 
     void make_founders() {
-        const std::size_t loci = m_layout.locus_count();
         const std::size_t words = m_layout.words;
-        // Hierarchical structure: indica and japonica split deeply, the two japonica groups more recently.
-        std::array<std::vector<double>, group_count> frequency;
-        for (auto& f : frequency) f.resize(loci);
-        for (std::size_t l = 0; l < loci; ++l) {
-            const double s = std::sin(std::numbers::pi / 2 * m_founder_rng.uniform());
-            const double ancestral = std::clamp(s * s, 0.02, 0.98);  // U-shaped spectrum
-            const double japonica = drift(ancestral, 0.25);
-            frequency[0][l] = drift(ancestral, 0.25);
-            frequency[1][l] = drift(std::clamp(japonica, 0.01, 0.99), 0.08);
-            frequency[2][l] = drift(std::clamp(japonica, 0.01, 0.99), 0.12);
+        constexpr int haplotype_count = group_count * ancestral_haplotypes_per_group;
+        static_assert(haplotype_count <= 64);
+        std::vector<std::vector<std::uint64_t>> haplotypes(haplotype_count, std::vector<std::uint64_t>(words, 0));
+        std::vector<bool> is_marker(m_layout.locus_count(), false);
+        for (const auto locus : m_layout.marker_loci) is_marker[locus] = true;
+
+        // Loci within a block share a genealogy, which is what makes nearby SNPs correlated. Marker panels
+        // are ascertained for common variants, so markers favour clades that are neither rare nor near-fixed.
+        for (const auto& chromosome : m_layout.chromosomes) {
+            std::vector<clade> clades;
+            std::vector<double> marker_weights;
+            std::vector<double> hidden_weights;
+            double block_end = -1;
+            for (std::size_t l = chromosome.first_locus; l < chromosome.first_locus + chromosome.locus_count; ++l) {
+                if (m_layout.locus_position[l] > block_end) {
+                    block_end = m_layout.locus_position[l] + m_founder_rng.exponential(200'000.0);
+                    clades = local_genealogy();
+                    marker_weights.clear();
+                    hidden_weights.clear();
+                    double marker_total = 0;
+                    double hidden_total = 0;
+                    for (const auto& c : clades) {
+                        const double share = std::popcount(c.members) / static_cast<double>(haplotype_count);
+                        const double common = share >= 0.08 && share <= 0.92 ? 1.0 : 0.05;
+                        marker_total += c.length * common;
+                        hidden_total += c.length;
+                        marker_weights.push_back(marker_total);
+                        hidden_weights.push_back(hidden_total);
+                    }
+                }
+                const auto& weights = is_marker[l] ? marker_weights : hidden_weights;
+                const double at = m_founder_rng.uniform() * weights.back();
+                const auto chosen = static_cast<std::size_t>(std::upper_bound(weights.begin(), weights.end(), at) - weights.begin());
+                const std::uint64_t members = clades[std::min(chosen, clades.size() - 1)].members;
+                for (int h = 0; h < haplotype_count; ++h)
+                    if ((members >> h) & 1u) set_allele(haplotypes[h].data(), l, true);
+            }
         }
-        for (int g = 0; g < group_count; ++g) {
-            m_ancestral[g].assign(ancestral_haplotypes_per_group, std::vector<std::uint64_t>(words, 0));
-            for (auto& haplotype : m_ancestral[g])
-                for (std::size_t l = 0; l < loci; ++l) set_allele(haplotype.data(), l, m_founder_rng.chance(frequency[g][l]));
-        }
+        for (int g = 0; g < group_count; ++g)
+            for (int h = 0; h < ancestral_haplotypes_per_group; ++h)
+                m_ancestral[g].push_back(std::move(haplotypes[g * ancestral_haplotypes_per_group + h]));
 
         for (std::size_t f = 0; f < m_founder_count; ++f) {
             double pick = m_founder_rng.uniform();
@@ -251,17 +315,30 @@ private:
 
     // ---- genetic architecture ----------------------------------------------------------------------------
 
-    double founder_frequency(std::uint32_t locus) const {
-        double sum = 0;
-        for (std::size_t f = 0; f < m_founder_count; ++f) sum += dosage(m_people[f].dna, m_layout.words, locus);
-        return sum / (2.0 * static_cast<double>(m_founder_count));
+    // Effects are calibrated on lines from random crosses among founders, the population the programme starts
+    // from: calibrating on the founders themselves would count the gaps between founder groups as usable variance.
+    void make_calibration_population() {
+        constexpr int size = 400;
+        for (int i = 0; i < size; ++i) {
+            const auto a = m_calibration_rng.below(m_founder_count);
+            auto b = m_calibration_rng.below(m_founder_count - 1);
+            if (b >= a) ++b;
+            m_calibration.push_back(self(m_layout, cross(m_layout, m_people[a].dna, m_people[b].dna, m_calibration_rng), 4,
+                                         m_calibration_rng));
+        }
     }
 
-    // Founder genetic values of one set of effects (without intercept).
-    std::vector<double> founder_values(const std::vector<std::pair<std::uint32_t, double>>& effects) const {
-        std::vector<double> values(m_founder_count, 0);
-        for (std::size_t f = 0; f < m_founder_count; ++f)
-            for (const auto& [locus, effect] : effects) values[f] += effect * (dosage(m_people[f].dna, m_layout.words, locus) - 1);
+    double calibration_frequency(std::uint32_t locus) const {
+        double sum = 0;
+        for (const auto& dna : m_calibration) sum += dosage(dna, m_layout.words, locus);
+        return sum / (2.0 * static_cast<double>(m_calibration.size()));
+    }
+
+    // Calibration genetic values of one set of effects (without intercept).
+    std::vector<double> calibration_values(const std::vector<std::pair<std::uint32_t, double>>& effects) const {
+        std::vector<double> values(m_calibration.size(), 0);
+        for (std::size_t i = 0; i < m_calibration.size(); ++i)
+            for (const auto& [locus, effect] : effects) values[i] += effect * (dosage(m_calibration[i], m_layout.words, locus) - 1);
         return values;
     }
 
@@ -272,20 +349,21 @@ private:
         return {mean, sum / static_cast<double>(values.size())};
     }
 
-    // Scales a component so its founder variance is `target`; a monomorphic component stays as drawn.
+    // Scales a component so its calibration variance is `target`; a monomorphic component stays as drawn.
     void scale_to(std::vector<std::pair<std::uint32_t, double>>& effects, double target) const {
-        const double variance = mean_variance(founder_values(effects)).second;
+        const double variance = mean_variance(calibration_values(effects)).second;
         if (variance <= 0) return;
         const double factor = std::sqrt(target / variance);
         for (auto& entry : effects) entry.second *= factor;
     }
 
     void make_trait_models() {
+        make_calibration_population();
         // Hidden loci are dealt out to traits without overlap; pleiotropy is added explicitly below.
         std::vector<std::uint32_t> pool = m_layout.hidden_loci;
         for (std::size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[m_qtl_rng.below(i)]);
         std::vector<double> frequency(pool.size());
-        for (std::size_t i = 0; i < pool.size(); ++i) frequency[i] = founder_frequency(pool[i]);
+        for (std::size_t i = 0; i < pool.size(); ++i) frequency[i] = calibration_frequency(pool[i]);
         std::vector<bool> taken(pool.size(), false);
 
         auto take = [&](std::size_t count, double low, double high) {
@@ -329,7 +407,7 @@ private:
         const double gy_vg = variance(trait_setup[gy].genetic_sd);
         const double r = gy_dtf_genetic_correlation;
         scale_to(gy_own, (1.0 - r * r) * gy_vg);
-        const double beta = r * std::sqrt(gy_vg / std::max(mean_variance(founder_values(dtf_model)).second, 1e-9));
+        const double beta = r * std::sqrt(gy_vg / std::max(mean_variance(calibration_values(dtf_model)).second, 1e-9));
         auto& gy_model = m_traits[gy].effects;
         join(gy_model, gy_own);
         for (const auto& [locus, effect] : dtf_model) gy_model.emplace_back(locus, beta * effect);
@@ -358,9 +436,10 @@ private:
         for (int t = 0; t < trait_count; ++t) {
             m_traits[t].setup = trait_setup[t];
             scale_to(m_traits[t].effects, variance(trait_setup[t].genetic_sd));
-            const double mean = mean_variance(founder_values(m_traits[t].effects)).first;
+            const double mean = mean_variance(calibration_values(m_traits[t].effects)).first;
             m_traits[t].intercept = trait_setup[t].founder_mean - mean;
         }
+        m_calibration.clear();
     }
 
     std::array<double, trait_count> genetic_value(const genome& dna) const {
@@ -387,7 +466,7 @@ private:
     // ---- trials ------------------------------------------------------------------------------------------
 
     // Early trial books were only partly digitised.
-    static double record_survival(int year) { return std::min(1.0, 0.3 + 0.7 * year / 12.0); }
+    static double record_survival(int year) { return std::min(1.0, 0.25 + 0.75 * year / 14.0); }
 
     double observe(const individual& entry, int t, double environment) {
         const auto& setup = trait_setup[t];
@@ -398,9 +477,10 @@ private:
     }
 
     // One trait scored on a set of entries: the programme adjusts every plot against the checks' mean.
-    void score(int year, int t, const std::vector<int>& entries, const std::vector<int>& checks, int reps, double fraction) {
+    // `survives` says whether this trial's book reached the records.
+    void score(int t, const std::vector<int>& entries, const std::vector<int>& checks, int reps, double fraction,
+               bool survives) {
         const double environment = m_year_effect[t] + m_trial_rng.normal(0, trait_setup[t].trial_sd);
-        const bool survives = m_trial_rng.chance(record_survival(year));
         std::vector<plot> plots;
         double check_sum = 0;
         int check_plots = 0;
@@ -458,7 +538,7 @@ private:
         std::sort(varieties.begin(), varieties.end(), [&](int a, int b) {
             return m_people[a].variety_from != m_people[b].variety_from ? m_people[a].variety_from > m_people[b].variety_from : a < b;
         });
-        if (varieties.size() > 4) varieties.resize(4);
+        if (varieties.size() > 3) varieties.resize(3);
 
         for (int s = 0; s < 3; ++s) {
             auto& entries = entrants[s];
@@ -469,11 +549,12 @@ private:
                 const std::vector<int> set(entries.begin() + static_cast<std::ptrdiff_t>(start),
                                            entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), start + trial_set_size)));
                 for (int location = 0; location < design.locations; ++location) {
-                    score(year, gy, set, varieties, design.yield_reps, 1.0);
-                    score(year, dtf, set, varieties, design.yield_reps, 1.0);
+                    const bool survives = m_trial_rng.chance(record_survival(year));
+                    score(gy, set, varieties, design.yield_reps, 1.0, survives);
+                    score(dtf, set, varieties, design.yield_reps, 1.0, survives);
                 }
-                score(year, no, set, varieties, design.no_reps, design.no_fraction);
-                score(year, lb, set, varieties, design.lb_reps, design.lb_fraction);
+                score(no, set, varieties, design.no_reps, design.no_fraction, m_trial_rng.chance(record_survival(year)));
+                score(lb, set, varieties, design.lb_reps, design.lb_fraction, m_trial_rng.chance(record_survival(year)));
             }
         }
     }
@@ -626,16 +707,20 @@ private:
         }
         const auto order = ranked(candidates);
         const double crosses_expected = static_cast<double>(quota) / mean_lines_per_cross;
-        const auto pool_size = std::min(order.size(), std::max<std::size_t>(6, static_cast<std::size_t>(std::round(0.8 * crosses_expected))));
+        const auto pool_size = std::min(order.size(), std::max<std::size_t>(6, static_cast<std::size_t>(std::round(1.5 * crosses_expected))));
         std::vector<int> pool(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(pool_size));
         std::vector<double> weights;
         for (std::size_t r = 0; r < pool.size(); ++r) {
             const double stage_weight = m_people[pool[r]].stage == 3 ? 2.0 : m_people[pool[r]].stage == 2 ? 1.5 : 1.0;
             weights.push_back(stage_weight / (1.0 + 2.0 * static_cast<double>(r) / static_cast<double>(pool.size())));
         }
-        for (const int v : varieties) {
-            pool.push_back(v);
-            weights.push_back(3.0);
+        // The newest varieties are favoured parents; older ones still appear now and then.
+        std::sort(varieties.begin(), varieties.end(), [&](int a, int b) {
+            return m_people[a].variety_from != m_people[b].variety_from ? m_people[a].variety_from > m_people[b].variety_from : a < b;
+        });
+        for (std::size_t v = 0; v < varieties.size(); ++v) {
+            pool.push_back(varieties[v]);
+            weights.push_back(v < 6 ? 1.5 : 0.5);
         }
         if (pool.size() < 2) return;
 
@@ -759,7 +844,7 @@ private:
     tools::status choose_genotyped() {
         const std::size_t target = std::min(m_genotype_target, m_options.lines);
         const auto old_count = std::max<std::size_t>(1, static_cast<std::size_t>(std::round(0.02 * static_cast<double>(target))));
-        const auto parent_target = static_cast<std::size_t>(std::round(0.55 * static_cast<double>(target)));
+        const auto parent_target = static_cast<std::size_t>(std::round(0.6 * static_cast<double>(target)));
         std::size_t chosen = 0;
         auto choose = [&](int who) {
             auto& person = m_people[who];
@@ -907,6 +992,8 @@ private:
     rng m_meiosis_rng;
     rng m_record_rng;
     rng m_numbering_rng;
+    rng m_calibration_rng;
+    std::vector<genome> m_calibration;
 
     genome_layout m_layout;
     std::array<std::vector<std::vector<std::uint64_t>>, group_count> m_ancestral;
