@@ -31,7 +31,13 @@ function Sidebar() {
   return (
     <aside className="flex w-[232px] shrink-0 flex-col border-r border-border bg-sidebar">
       <div className="flex h-[68px] shrink-0 items-center gap-2.5 px-4">
-        <img src={EMBLEM_URL} alt="" width={40} height={40} className="size-10 shrink-0" />
+        <img
+          src={EMBLEM_URL}
+          alt=""
+          width={40}
+          height={40}
+          className="size-10 shrink-0 dark:brightness-[1.9] dark:saturate-[0.8]"
+        />
         <span className="text-lg font-semibold tracking-tight text-wordmark">Tandura</span>
       </div>
       <nav aria-label={t('Primary')} className="flex flex-col gap-0.5 px-3 pt-2 pb-3">
