@@ -180,6 +180,18 @@ describe('EngineClient start-up', () => {
     expect(launcher.processes).toHaveLength(1);
   });
 
+  it('drops metadata whose answer lands in the same turn as a stop', async () => {
+    const launcher = new FakeLauncher([silent]);
+    const client = new EngineClient(launcher);
+    const start = settled(client.start());
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    launcher.processes[0].answer('tandura-1', metadata());
+    void client.stop();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(start.error).toEqual(failure('PROCESS_CLOSED', 'Startup interrupted'));
+    await expect(client.start()).rejects.toEqual(failure('PROCESS_UNAVAILABLE', 'Explicit restart required'));
+  });
+
   it('interrupts a start in flight on restart, waits for it, then launches a fresh engine', async () => {
     const launcher = new FakeLauncher([silent, healthy()]);
     const client = new EngineClient(launcher);
@@ -224,7 +236,10 @@ describe('EngineClient requests', () => {
     const second = client.historical('A', 'C');
     const [engine] = launcher.processes;
     engine.answer('tandura-3', { is_historical_pair: false });
-    engine.answer('tandura-2', { is_historical_pair: true });
+    // A line may come with its carriage return still attached.
+    engine.send(
+      '{"protocol_version":"1.0.0","ok":true,"request_id":"tandura-2","result":{"is_historical_pair":true}}\r',
+    );
     expect(await first).toEqual({ is_historical_pair: true });
     expect(await second).toEqual({ is_historical_pair: false });
   });
