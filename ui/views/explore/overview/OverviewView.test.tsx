@@ -73,7 +73,7 @@ describe('OverviewView', () => {
   });
 
   it('shows only the alert when the engine cannot start', async () => {
-    engine.start.mockRejectedValue(new Error('PROCESS_UNAVAILABLE'));
+    engine.start.mockImplementation(() => Promise.reject(new Error('PROCESS_UNAVAILABLE')));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderOverview();
     expect(await screen.findByRole('alert')).toHaveTextContent(

@@ -1,0 +1,123 @@
+// Model Insights against a fake engine: load states, trait models in engine order, limitations and translations.
+import { render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import { LanguageProvider } from '@/i18n/language';
+import { ModelInsightsView } from './ModelInsightsView';
+
+vi.setConfig({ testTimeout: 20_000 });
+
+const engine = vi.hoisted(() => ({ start: vi.fn() }));
+vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
+
+function trait(
+  units: string,
+  directions: string[],
+  config: Record<string, unknown>,
+  limits: string[],
+): TraitCapabilities {
+  return {
+    prediction_enabled: true,
+    ranking_enabled: true,
+    units,
+    ranking_directions: directions,
+    training_pair_count: 812,
+    training_parent_count: 64,
+    training_parent_ids: [],
+    model_configuration: config as TraitCapabilities['model_configuration'],
+    known_limitations: limits,
+  };
+}
+
+const SHARED = 'Same previously inspected historical INIA dataset; no independent validation.';
+const METADATA = {
+  bundle_version: 'final-v1',
+  artifact_version: '2.0.0',
+  input_markers: 20000,
+  source_dataset: 'INIA historical rice breeding dataset',
+  review_status:
+    'engineering release candidate; target-device resources and breeder/scientific sign-off pending',
+  historical_pair_registry: { pair_count: 4321 },
+  traits: {
+    LB: trait('SES IRRI rating points', ['minimize'], { family: 'ridge', alpha: 3.5 }, [
+      SHARED,
+      'Controlled LB stress was not estimable in development.',
+    ]),
+    DTF: trait('days', ['minimize', 'maximize'], { family: 'ridge' }, [SHARED]),
+  },
+} as unknown as EngineMetadata;
+
+function renderView() {
+  return render(
+    <LanguageProvider>
+      <ModelInsightsView />
+    </LanguageProvider>,
+  );
+}
+
+// A function returned from beforeEach would run as teardown, so the body is a block.
+beforeEach(() => {
+  engine.start.mockReset().mockResolvedValue(METADATA);
+});
+afterEach(() => {
+  localStorage.clear();
+});
+
+describe('ModelInsightsView', () => {
+  it('announces the metadata load, and shows only the alert when the engine is down', async () => {
+    engine.start.mockImplementation(() => Promise.reject(new Error('PROCESS_UNAVAILABLE')));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    renderView();
+    expect(screen.getByRole('status')).toHaveTextContent('Loading final-v1 metadata...');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Local Tandura data or services could not be loaded.',
+    );
+    expect(screen.queryByText('Model Overview')).not.toBeInTheDocument();
+  });
+
+  it('lists trait models in the engine order, with an empty cell for a family without hyperparameters', async () => {
+    renderView();
+    const [traitTable, validationTable] = await screen.findAllByRole('table');
+    const rows = within(traitTable).getAllByRole('row').slice(1);
+    expect(
+      rows.map((row) =>
+        within(row)
+          .getAllByRole('cell')
+          .map((cell) => cell.textContent),
+      ),
+    ).toEqual([
+      ['LB', 'ridge', 'alpha = 3.5'],
+      ['DTF', 'ridge', ''],
+    ]);
+    expect(within(validationTable).getAllByRole('row')).toHaveLength(1);
+    expect(
+      within(validationTable).getByRole('columnheader', { name: 'Spearman (parent-disjoint)' }),
+    ).toBeInTheDocument();
+    expect(screen.getByText('Historical pedigree registry pairs').nextElementSibling).toHaveTextContent(
+      '4,321',
+    );
+    expect(
+      screen.getByText('DTF: days | 812 training pairs | 64 eligible parents | Minimize / Maximize'),
+    ).toBeInTheDocument();
+  });
+
+  it('lists the review status first and each shared limitation once', async () => {
+    renderView();
+    const list = await screen.findByRole('list');
+    expect(
+      within(list)
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual([METADATA.review_status, SHARED, 'Controlled LB stress was not estimable in development.']);
+  });
+
+  it('translates fixed texts and known engine texts in Bahasa Indonesia', async () => {
+    localStorage.setItem('tandura-language', 'indonesian');
+    renderView();
+    expect(await screen.findByText('Dataset historis pemuliaan padi INIA')).toBeInTheDocument();
+    expect(
+      screen.getByText('Stres LB terkontrol tidak dapat diestimasi selama pengembangan.'),
+    ).toBeInTheDocument();
+    expect(screen.getByText(/^DTF: hari \|.*Minimalkan \/ Maksimalkan$/)).toBeInTheDocument();
+  });
+});
