@@ -77,6 +77,8 @@ tools::status move_into_place(const std::string& temporary, const std::string& p
 tools::status fill_database(sqlite3* db, const simulated_dataset& dataset) {
     for (const char* sql : {
              "PRAGMA journal_mode=DELETE",
+             // The file is renamed into place only after a clean close, so syncing each page buys nothing.
+             "PRAGMA synchronous=OFF",
              "BEGIN",
              "CREATE TABLE lines(line_id TEXT NOT NULL PRIMARY KEY, has_genotype INTEGER NOT NULL, "
              "observation_count INTEGER NOT NULL)",
