@@ -1,4 +1,295 @@
-// (placeholder until this view is built)
+// Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
+import { startTransition, useId, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Loader2Icon, SearchIcon } from 'lucide-react';
+import { getEngineClient, rankParentPairs } from '@/engine/engine-client';
+import { engineErrorText } from '@/engine/engine-error-text';
+import { useTranslate } from '@/i18n/language';
+import { referenceService } from '@/services/reference-service';
+import { TRAIT_CODES, type TraitCode } from '@/services/reference-types';
+import { Button } from '@/shell/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { Input } from '@/shell/ui/input';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { useViewData } from '@/shell/view-data-loader';
+import { AlertLine } from '../shared/AlertLine';
+import { formatCount } from '../shared/format';
+import {
+  GENERATION_RULES,
+  INITIAL_FILTERS,
+  INITIAL_MAX_CANDIDATES,
+  INITIAL_WEIGHTS,
+  buildRankRequest,
+  buildResultRows,
+  computePool,
+  maxCandidatesFromInput,
+  trainingParents,
+  validateGeneration,
+  weightFromInput,
+  type DtfPriority,
+  type PoolFilters,
+  type ResultRow,
+  type Weights,
+} from './breed-designer-logic';
+import { BreedDesignerSidebar } from './BreedDesignerSidebar';
+import { NumberField } from './NumberField';
+import { ResultTable } from './ResultTable';
+import { RuleSwitch } from './RuleSwitch';
+
+async function loadInputs() {
+  const lines = await referenceService.allLines();
+  const metadata = await getEngineClient().start();
+  return { lines, metadata };
+}
+
+interface Results {
+  rows: ResultRow[];
+  eligible: number;
+  /** Identifies one set of rows; the table is rebuilt whenever it changes. */
+  version: number;
+}
+
+function StepCard({ step, title, children }: { step: number; title: string; children: ReactNode }) {
+  return (
+    <Card size="sm">
+      <CardHeader>
+        <CardTitle className="flex items-center gap-2.5">
+          <span
+            aria-hidden
+            className="inline-flex size-6 items-center justify-center rounded-full bg-primary text-xs font-semibold text-primary-foreground"
+          >
+            {step}
+          </span>
+          {title}
+        </CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4">{children}</CardContent>
+    </Card>
+  );
+}
+
+const FILTER_SELECTS: { key: 'genotype' | 'phenotype' | 'pedigree'; label: string; name: string }[] = [
+  { key: 'genotype', label: 'Genotype', name: 'Genotype availability' },
+  { key: 'phenotype', label: 'Phenotype', name: 'Phenotype availability' },
+  { key: 'pedigree', label: 'Pedigree', name: 'Pedigree availability' },
+];
+
 export function BreedDesignerView() {
-  return <p>Not built yet.</p>;
+  const { t, locale } = useTranslate();
+  const { data: inputs, error: loadError } = useViewData(loadInputs, []);
+  const [filters, setFilters] = useState<PoolFilters>(INITIAL_FILTERS);
+  const [weights, setWeights] = useState<Weights>(INITIAL_WEIGHTS);
+  const [dtfPriority, setDtfPriority] = useState<DtfPriority>('');
+  const [maxCandidates, setMaxCandidates] = useState(INITIAL_MAX_CANDIDATES);
+  const [results, setResults] = useState<Results | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+  // Read after an await, so they live outside React state.
+  const generation = useRef(0);
+  const inFlight = useRef(false);
+  const versions = useRef(0);
+  const dtfLabel = useId();
+
+  const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
+  const pool = useMemo(
+    () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights) : []),
+    [inputs, parents, filters, weights],
+  );
+
+  /** Any input change voids a running ranking and hides results that no longer match the inputs. */
+  const invalidate = () => {
+    generation.current += 1;
+    setResults(null);
+  };
+  const setFilter = (patch: Partial<PoolFilters>) => {
+    setFilters((current) => ({ ...current, ...patch }));
+    invalidate();
+  };
+  const setWeight = (code: TraitCode, value: number) => {
+    if (weights[code] === value) return;
+    setWeights((current) => ({ ...current, [code]: value }));
+    invalidate();
+  };
+
+  async function generate() {
+    if (inFlight.current || !inputs) return;
+    const problem = validateGeneration(weights, dtfPriority, pool.length);
+    if (problem !== null) {
+      setMessage(problem);
+      return;
+    }
+    inFlight.current = true;
+    setBusy(true);
+    setMessage(null);
+    const mine = generation.current;
+    const request = buildRankRequest(weights, dtfPriority, maxCandidates);
+    try {
+      const result = await rankParentPairs(
+        pool.map((line) => line.id),
+        request.objectives,
+        request.weights,
+        request.limit,
+      );
+      if (generation.current !== mine) return;
+      const rows = buildResultRows(result);
+      versions.current += 1;
+      const version = versions.current;
+      // Up to 500 rows: let React render them in slices rather than in one long task.
+      startTransition(() => setResults({ rows, eligible: result.eligible_candidate_count, version }));
+    } catch (failure) {
+      setMessage(engineErrorText(failure));
+    } finally {
+      inFlight.current = false;
+      setBusy(false);
+    }
+  }
+
+  const loaded = inputs !== undefined;
+  const alert = loadError ?? message;
+
+  return (
+    <div className="grid gap-4 p-6 xl:grid-cols-[minmax(0,1fr)_300px]">
+      <div className="flex min-w-0 flex-col gap-4">
+        {alert && <AlertLine>{t(alert)}</AlertLine>}
+        {!loaded && !loadError && (
+          <p role="status" className="flex items-center gap-2 text-sm text-muted-foreground">
+            <Loader2Icon className="size-4 animate-spin" aria-hidden />
+            {t('Loading analysis services and local data...')}
+          </p>
+        )}
+        {results && (
+          <p className="text-sm text-muted-foreground">
+            <span className="font-semibold text-foreground tabular-nums">
+              {formatCount(results.eligible, locale)}
+            </span>{' '}
+            {t('eligible unrecorded pairs | authoritative ranking order')}
+          </p>
+        )}
+
+        <StepCard step={1} title={t('Select Parent Pool')}>
+          <div className="relative">
+            <SearchIcon
+              className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
+              aria-hidden
+            />
+            <Input
+              value={filters.search}
+              placeholder={t('Search parent lines')}
+              aria-label={t('Search parent lines')}
+              className="pl-8"
+              onChange={(event) => setFilter({ search: event.target.value })}
+            />
+          </div>
+          <div className="flex flex-wrap gap-2">
+            {FILTER_SELECTS.map(({ key, label, name }) => (
+              <Select key={key} value={filters[key]} onValueChange={(value) => setFilter({ [key]: value })}>
+                <SelectTrigger aria-label={t(name)}>
+                  <span className="text-muted-foreground">{t(label)}</span>
+                  <SelectValue />
+                </SelectTrigger>
+                <SelectContent>
+                  <SelectItem value="any">{t('Any')}</SelectItem>
+                  <SelectItem value="yes">{t('Available')}</SelectItem>
+                </SelectContent>
+              </Select>
+            ))}
+          </div>
+          <p className="text-sm">
+            {t('Selected:')}{' '}
+            <span className="font-semibold tabular-nums">{formatCount(pool.length, locale)}</span>{' '}
+            {t('lines')}
+          </p>
+        </StepCard>
+
+        <StepCard step={2} title={t('Configure Cross Generation')}>
+          <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
+            {TRAIT_CODES.map((code) => (
+              <label key={code} className="flex flex-col gap-1.5 text-sm font-medium">
+                {code} {t('weight')}
+                <NumberField
+                  value={weights[code]}
+                  parse={weightFromInput}
+                  onValue={(value) => setWeight(code, value)}
+                  min={0}
+                  step={0.1}
+                  disabled={busy}
+                />
+              </label>
+            ))}
+          </div>
+          <p className="-mt-2 text-xs text-muted-foreground">{t('Set a weight to 0 to omit a trait.')}</p>
+          <div className="grid gap-3 sm:grid-cols-2">
+            <div className="flex flex-col gap-1.5 text-sm font-medium">
+              <span id={dtfLabel}>{t('DTF priority')}</span>
+              <Select
+                value={dtfPriority}
+                disabled={busy}
+                onValueChange={(value) => {
+                  setDtfPriority(value as DtfPriority);
+                  invalidate();
+                }}
+              >
+                <SelectTrigger aria-labelledby={dtfLabel} className="w-full">
+                  <SelectValue placeholder={t('Select priority')} />
+                </SelectTrigger>
+                <SelectContent>
+                  <SelectItem value="minimize">{t('Earlier flowering')}</SelectItem>
+                  <SelectItem value="maximize">{t('Later flowering')}</SelectItem>
+                </SelectContent>
+              </Select>
+            </div>
+            <label className="flex flex-col gap-1.5 text-sm font-medium">
+              {t('Maximum candidate count')}
+              <NumberField
+                value={maxCandidates}
+                parse={maxCandidatesFromInput}
+                onValue={(value) => {
+                  if (value === maxCandidates) return;
+                  setMaxCandidates(value);
+                  invalidate();
+                }}
+                min={1}
+                max={500}
+              />
+            </label>
+          </div>
+          <div className="flex flex-col gap-2 rounded-lg border border-border bg-panel p-3">
+            <RuleSwitch
+              label={t('Exclude self-crosses')}
+              checked={GENERATION_RULES.excludeSelfCrosses}
+              disabled
+            />
+            <RuleSwitch
+              label={t('Exclude duplicate parent pairs')}
+              checked={GENERATION_RULES.excludeDuplicatePairs}
+              disabled
+            />
+            <RuleSwitch
+              label={t('Exclude historically recorded crosses')}
+              checked={GENERATION_RULES.excludeHistorical}
+              disabled
+            />
+          </div>
+          <Button className="w-fit" onClick={generate} disabled={busy || !loaded}>
+            {busy && <Loader2Icon className="animate-spin" aria-hidden />}
+            {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
+          </Button>
+        </StepCard>
+
+        <StepCard step={3} title={t('Candidate Results')}>
+          {results ? (
+            <ResultTable key={results.version} rows={results.rows} />
+          ) : (
+            <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>
+          )}
+        </StepCard>
+      </div>
+
+      <BreedDesignerSidebar
+        pool={pool}
+        genotypeFilter={filters.genotype}
+        rowCount={results?.rows.length ?? 0}
+        maxCandidates={maxCandidates}
+      />
+    </div>
+  );
 }

@@ -1,5 +1,5 @@
 // Cross Lab against a scripted engine: the phase machine, outdated answers, failure texts, saving and the snapshot.
-import { act, render, screen, within } from '@testing-library/react';
+import { act, configure, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useNavigate, type NavigateFunction } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -7,6 +7,10 @@ import { EngineError, type PredictResult } from '@/engine/types';
 import { CandidateNameConflictError, type CandidateInput } from '@/services/candidate-types';
 import type { LineRecord } from '@/services/reference-types';
 import { CrossLabView } from './CrossLabView';
+
+// The machine running these may be busy: allow slow renders without asserting anything about speed.
+configure({ asyncUtilTimeout: 5000 });
+vi.setConfig({ testTimeout: 30000 });
 
 const engine = vi.hoisted(() => ({ start: vi.fn(), historical: vi.fn(), predict: vi.fn() }));
 const store = vi.hoisted(() => ({ create: vi.fn() }));

@@ -1,0 +1,74 @@
+// Sidebar of Breed Designer: what the pool holds, which rules apply, and the limitations of the ranking.
+import type { ReactNode } from 'react';
+import { useTranslate } from '@/i18n/language';
+import type { LineRecord } from '@/services/reference-types';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { CautionBox } from '../shared/CautionBox';
+import { formatCount } from '../shared/format';
+import { GENERATION_RULES, availabilityText, type Availability } from './breed-designer-logic';
+
+function Row({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex items-baseline justify-between gap-3 text-sm">
+      <dt className="text-muted-foreground">{label}</dt>
+      <dd className="text-right font-medium tabular-nums">{children}</dd>
+    </div>
+  );
+}
+
+export interface SidebarProps {
+  pool: readonly LineRecord[];
+  genotypeFilter: Availability;
+  rowCount: number;
+  maxCandidates: number;
+}
+
+export function BreedDesignerSidebar({ pool, genotypeFilter, rowCount, maxCandidates }: SidebarProps) {
+  const { t, locale } = useTranslate();
+  const withGenotype = pool.reduce((count, line) => count + (line.hasGenotype ? 1 : 0), 0);
+  const rule = (on: boolean) => t(on ? 'Excluded' : 'Included');
+  return (
+    <aside className="flex min-w-0 flex-col gap-4">
+      <Card size="sm">
+        <CardHeader>
+          <CardTitle>{t('Parent Pool Summary')}</CardTitle>
+        </CardHeader>
+        <CardContent className="flex flex-col gap-4">
+          <dl className="space-y-1.5">
+            <Row label={t('Lines in pool')}>{formatCount(pool.length, locale)}</Row>
+            <Row label={t('With genotype')}>
+              {pool.length > 0 && withGenotype === pool.length
+                ? t('All selected')
+                : `${formatCount(withGenotype, locale)} of ${formatCount(pool.length, locale)}`}
+            </Row>
+          </dl>
+          <div>
+            <p className="section-caption mb-1.5">{t('Active Filters')}</p>
+            <span className="inline-flex rounded-full border border-border bg-secondary px-2.5 py-0.5 text-xs">
+              {t('Genotype:')} {t(availabilityText(genotypeFilter))}
+            </span>
+          </div>
+          <div>
+            <p className="section-caption mb-1.5">{t('Generation Rules')}</p>
+            <dl className="space-y-1.5">
+              <Row label={t('Self-crosses')}>{rule(GENERATION_RULES.excludeSelfCrosses)}</Row>
+              <Row label={t('Duplicate pairs')}>{rule(GENERATION_RULES.excludeDuplicatePairs)}</Row>
+              <Row label={t('Recorded crosses')}>{rule(GENERATION_RULES.excludeHistorical)}</Row>
+              <Row label={t('Candidate count')}>
+                {formatCount(rowCount, locale)} {t('of max')} {formatCount(maxCandidates, locale)}
+              </Row>
+            </dl>
+          </div>
+        </CardContent>
+      </Card>
+      <CautionBox
+        title="Scientific Limitations"
+        bullets={[
+          'Breed Designer prioritizes unrecorded crosses using selected trait objectives.',
+          'final-v1 supports ranking for eligible represented INIA parents.',
+          'Scores prioritize candidates for review; they are not breeding success probabilities.',
+        ]}
+      />
+    </aside>
+  );
+}
