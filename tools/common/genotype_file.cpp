@@ -45,17 +45,17 @@ std::uint32_t get_u32(const std::uint8_t* p) {
 
 // Returns the index of the first byte above 2, or size when all are valid dosages.
 std::size_t first_bad_dosage(const std::uint8_t* data, std::size_t size) {
-    // Bytes are checked in blocks so the common all-valid case stays a tight loop.
-    constexpr std::size_t block = 4096;
-    for (std::size_t start = 0; start < size; start += block) {
-        const std::size_t end = start + block < size ? start + block : size;
-        std::uint8_t worst = 0;
-        for (std::size_t i = start; i < end; ++i) worst = data[i] > worst ? data[i] : worst;
-        if (worst > 2) {
-            for (std::size_t i = start; i < end; ++i)
-                if (data[i] > 2) return i;
-        }
+    // Eight bytes at a time: a byte is above 2 when a bit above the lowest two is set, or both of those are.
+    constexpr std::uint64_t high_bits = 0xFCFCFCFCFCFCFCFCull;
+    constexpr std::uint64_t low_bit = 0x0101010101010101ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        if (((word & high_bits) | (word & (word >> 1) & low_bit)) != 0) break;
     }
+    for (; i < size; ++i)
+        if (data[i] > 2) return i;
     return size;
 }
 
@@ -98,56 +98,57 @@ result<genotype_matrix> read_genotype_file(const std::string& path) {
     const long end = std::ftell(file.get());
     if (end < 0) return io_error(path, "cannot tell size");
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return io_error(path, "cannot seek");
-    const auto size = static_cast<std::size_t>(end);
+    // Every count in the file is checked against the bytes left before anything is allocated for it.
+    std::uint64_t remaining = static_cast<std::uint64_t>(end);
+    auto take = [&](void* into, std::size_t bytes) {
+        if (remaining < bytes || std::fread(into, 1, bytes, file.get()) != bytes) return false;
+        remaining -= bytes;
+        return true;
+    };
 
-    std::vector<std::uint8_t> bytes(size);
-    if (size != 0 && std::fread(bytes.data(), 1, size, file.get()) != size) return io_error(path, "short read");
-    const std::uint8_t* p = bytes.data();
-    std::size_t at = 0;
-    auto remaining = [&] { return size - at; };
-
-    if (remaining() < 16) return format_error(path, "file too short for a header");
-    if (std::memcmp(p, genotype_file_magic, sizeof genotype_file_magic) != 0)
+    std::uint8_t header[16];
+    if (!take(header, sizeof header)) return format_error(path, "file too short for a header");
+    if (std::memcmp(header, genotype_file_magic, sizeof genotype_file_magic) != 0)
         return format_error(path, "not a genotype file (bad magic)");
-    at = 8;
-    const std::uint32_t lines = get_u32(p + at);
-    const std::uint32_t markers = get_u32(p + at + 4);
-    at += 8;
+    const std::uint32_t lines = get_u32(header + 8);
+    const std::uint32_t markers = get_u32(header + 12);
 
     genotype_matrix matrix;
-    if (remaining() / 5 < markers) return format_error(path, "truncated in the marker map");
+    if (remaining / 5 < markers) return format_error(path, "truncated in the marker map");
+    std::vector<std::uint8_t> map(static_cast<std::size_t>(markers) * 5);
+    if (!take(map.data(), map.size())) return io_error(path, "short read in the marker map");
     matrix.chromosomes.resize(markers);
     matrix.positions.resize(markers);
-    for (std::uint32_t m = 0; m < markers; ++m, at += 5) {
-        matrix.chromosomes[m] = p[at];
-        matrix.positions[m] = get_u32(p + at + 1);
-        if (matrix.chromosomes[m] < 1 || matrix.chromosomes[m] > max_chromosome)
-            return format_error(path, "marker " + std::to_string(m) + " has chromosome " +
-                                          std::to_string(matrix.chromosomes[m]) + ", expected 1 to 12");
+    for (std::uint32_t m = 0; m < markers; ++m) {
+        const std::uint8_t* entry = map.data() + static_cast<std::size_t>(m) * 5;
+        matrix.chromosomes[m] = entry[0];
+        matrix.positions[m] = get_u32(entry + 1);
+        if (entry[0] < 1 || entry[0] > max_chromosome)
+            return format_error(path, "marker " + std::to_string(m) + " has chromosome " + std::to_string(entry[0]) +
+                                          ", expected 1 to 12");
     }
 
-    // Guard the reservation: a garbled count must not trigger a huge allocation.
-    if (remaining() / 2 < lines) return format_error(path, "truncated in the line ids");
+    if (remaining / 2 < lines) return format_error(path, "truncated in the line ids");
     matrix.line_ids.reserve(lines);
     for (std::uint32_t l = 0; l < lines; ++l) {
-        if (remaining() < 2) return format_error(path, "truncated in the line ids");
-        const std::uint16_t length = get_u16(p + at);
-        at += 2;
-        if (remaining() < length) return format_error(path, "truncated in the line ids");
-        matrix.line_ids.emplace_back(reinterpret_cast<const char*>(p + at), length);
-        at += length;
+        std::uint8_t length_bytes[2];
+        if (!take(length_bytes, 2)) return format_error(path, "truncated in the line ids");
+        std::string id(get_u16(length_bytes), '\0');
+        if (!take(id.data(), id.size())) return format_error(path, "truncated in the line ids");
+        matrix.line_ids.push_back(std::move(id));
     }
 
     const std::uint64_t cells = static_cast<std::uint64_t>(lines) * markers;
-    if (remaining() < cells) return format_error(path, "truncated in the dosages");
-    if (remaining() > cells)
-        return format_error(path, std::to_string(remaining() - cells) + " unexpected bytes after the dosages");
-    const std::size_t bad = first_bad_dosage(p + at, static_cast<std::size_t>(cells));
-    if (bad != cells)
-        return format_error(path, "dosage " + std::to_string(p[at + bad]) + " at line " +
+    if (remaining < cells) return format_error(path, "truncated in the dosages");
+    if (remaining > cells)
+        return format_error(path, std::to_string(remaining - cells) + " unexpected bytes after the dosages");
+    matrix.dosages.resize(static_cast<std::size_t>(cells));
+    if (!take(matrix.dosages.data(), matrix.dosages.size())) return io_error(path, "short read in the dosages");
+    const std::size_t bad = first_bad_dosage(matrix.dosages.data(), matrix.dosages.size());
+    if (bad != matrix.dosages.size())
+        return format_error(path, "dosage " + std::to_string(matrix.dosages[bad]) + " at line " +
                                       std::to_string(bad / markers) + ", marker " + std::to_string(bad % markers) +
                                       " is not 0, 1 or 2");
-    matrix.dosages.assign(p + at, p + at + cells);
     return matrix;
 }
 
