@@ -38,10 +38,10 @@ beforeEach(() => {
   engine.restart.mockReset().mockResolvedValue(METADATA);
   host.invoke
     .mockReset()
-    .mockImplementation((cmd: string, args?: { directory?: number; paths?: string[] }) => {
+    .mockImplementation((cmd: string, args?: { directory?: string; paths?: string[] }) => {
       if (cmd === 'plugin:path|resolve_directory')
         return Promise.resolve(
-          args?.directory === 13 ? '/home/u/.config/com.tandura.desktop' : '/opt/tandura',
+          args?.directory === 'AppConfig' ? '/home/u/.config/com.tandura.desktop' : '/opt/tandura',
         );
       if (cmd === 'plugin:path|join') return Promise.resolve(args!.paths!.join('/'));
       if (cmd === 'plugin:app|version') return Promise.resolve('0.1.1');

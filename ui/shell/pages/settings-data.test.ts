@@ -55,7 +55,7 @@ describe('loadSettingsValues', () => {
     const values = await loadSettingsValues(
       client,
       host({
-        'plugin:path|resolve_directory': (args) => (args?.directory === 13 ? '/cfg' : '/res'),
+        'plugin:path|resolve_directory': (args) => (args?.directory === 'AppConfig' ? '/cfg' : '/res'),
         'plugin:path|join': (args) => (args?.paths as string[]).join('/'),
         'plugin:app|version': () => '0.1.1',
       }),

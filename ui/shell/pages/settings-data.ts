@@ -3,9 +3,9 @@ import type { EngineClientApi, EngineMetadata } from '@/engine/types';
 import type { TanduraHost } from '@/services/host';
 
 export const BUNDLE_SEGMENTS = ['_internal', 'bundles', 'final-v1'] as const;
-/** The shell's base-directory numbers for the application configuration and resource directories. */
-export const APP_CONFIG_DIRECTORY = 13;
-export const RESOURCE_DIRECTORY = 11;
+/** The host's names for the application configuration and resource directories. */
+export const APP_CONFIG_DIRECTORY = 'AppConfig';
+export const RESOURCE_DIRECTORY = 'Resource';
 
 export interface SettingsValues {
   metadata: EngineMetadata;
