@@ -1,0 +1,216 @@
+// The detail column: one candidate's pair, status, notes, saved estimates, review history and actions.
+import type { ReactNode } from 'react';
+import {
+  ChevronDownIcon,
+  DownloadIcon,
+  FlaskConicalIcon,
+  GitForkIcon,
+  NotebookPenIcon,
+  Trash2Icon,
+} from 'lucide-react';
+import { useTranslate } from '@/i18n/language';
+import type { Candidate } from '@/services/candidate-types';
+import { Badge } from '@/shell/ui/badge';
+import { Button } from '@/shell/ui/button';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/shell/ui/card';
+import { cn } from '@/shell/ui/cn';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from '@/shell/ui/dropdown-menu';
+import { SectionCaption } from '@/shell/status';
+import type { CandidateActions } from './RowActionsMenu';
+import { StatusRadioItems } from './RowActionsMenu';
+import { statusBadgeClass } from './StatusBadge';
+import { bundleVersionOf, savedEstimates } from './saved-analysis';
+import { shownDate, statusLabel } from './workspace-logic';
+
+export interface DetailActions extends CandidateActions {
+  viewPedigree: () => void;
+}
+
+function Field({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex items-center justify-between gap-3 py-1.5 text-sm">
+      <dt className="text-muted-foreground">{label}</dt>
+      <dd className="min-w-0 text-right">{children}</dd>
+    </div>
+  );
+}
+
+function Section({ title, label, children }: { title: string; label: string; children: ReactNode }) {
+  return (
+    <section aria-label={label} className="flex flex-col gap-2 border-t border-border pt-3">
+      <SectionCaption>{title}</SectionCaption>
+      {children}
+    </section>
+  );
+}
+
+function SavedEstimatesSection({ candidate }: { candidate: Candidate }) {
+  const { t, locale } = useTranslate();
+  const saved = savedEstimates(candidate, t, locale);
+  return (
+    <Section title={t('Saved Modeled Estimates')} label={t('Saved modeled estimates')}>
+      {candidate.tags.includes('demo') && (
+        <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
+          {t('Illustrative')}
+        </Badge>
+      )}
+      {saved ? (
+        <div className="flex flex-col gap-1 text-sm">
+          <ul className="flex flex-col gap-0.5 font-mono text-xs">
+            {saved.predictions.map((line) => (
+              <li key={line}>{line}</li>
+            ))}
+          </ul>
+          {saved.objectives !== null && (
+            <p className="text-xs">
+              <span className="text-muted-foreground">{t('Objectives:')}</span> {saved.objectives}
+            </p>
+          )}
+          {saved.weights !== null && (
+            <p className="text-xs">
+              <span className="text-muted-foreground">{t('Weights:')}</span> {saved.weights}
+            </p>
+          )}
+          {saved.score !== null && (
+            <p className="text-xs">
+              <span className="text-muted-foreground">{t('Prioritization Score:')}</span>{' '}
+              <span className="font-medium tabular-nums">{saved.score}</span>
+            </p>
+          )}
+        </div>
+      ) : (
+        <p className="text-sm text-muted-foreground">{t('No estimates saved.')}</p>
+      )}
+      <p className="text-xs text-muted-foreground">
+        {t('For candidate prioritization; not a substitute for field trials.')}
+      </p>
+    </Section>
+  );
+}
+
+export function CandidateDetail({
+  candidate,
+  actions,
+}: {
+  candidate: Candidate | null;
+  actions: DetailActions;
+}) {
+  const { t } = useTranslate();
+  if (!candidate) {
+    return (
+      <Card size="sm">
+        <CardHeader>
+          <CardTitle>{t('Candidate details')}</CardTitle>
+          <CardDescription>{t('Select a candidate to view its details.')}</CardDescription>
+        </CardHeader>
+      </Card>
+    );
+  }
+  const bundle = bundleVersionOf(candidate);
+  return (
+    <Card size="sm">
+      <CardHeader>
+        <CardTitle className="text-base break-words">{candidate.name}</CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3">
+        <dl className="flex flex-col">
+          <Field label={t('Parent pair')}>
+            <span className="font-mono text-xs">
+              {candidate.parentA} × {candidate.parentB}
+            </span>
+          </Field>
+          <Field label={t('Review status')}>
+            <DropdownMenu>
+              <DropdownMenuTrigger asChild>
+                <button
+                  type="button"
+                  aria-label={t('Change candidate review status')}
+                  disabled={actions.changingStatus}
+                  className={cn(
+                    'inline-flex items-center gap-1 rounded-md px-2 py-0.5 text-xs font-medium outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50 disabled:opacity-50',
+                    statusBadgeClass(candidate.reviewStatus),
+                  )}
+                >
+                  {t(statusLabel(candidate.reviewStatus))}
+                  <ChevronDownIcon className="size-3" aria-hidden />
+                </button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent align="end">
+                <StatusRadioItems candidate={candidate} actions={actions} />
+              </DropdownMenuContent>
+            </DropdownMenu>
+          </Field>
+          <Field label={t('Model bundle')}>
+            {bundle !== null ? (
+              <span className="font-mono text-xs">{bundle}</span>
+            ) : (
+              <span className="text-muted-foreground">{t('Not recorded')}</span>
+            )}
+          </Field>
+          <Field label={t('Date created')}>
+            <span className="tabular-nums">{shownDate(candidate.createdAt)}</span>
+          </Field>
+          <Field label={t('Last updated')}>
+            <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
+          </Field>
+        </dl>
+
+        <Section title={t('Research Notes')} label={t('Research notes')}>
+          {candidate.notes ? (
+            <p className="max-h-40 overflow-y-auto text-sm break-words whitespace-pre-wrap">
+              {candidate.notes}
+            </p>
+          ) : (
+            <p className="text-sm text-muted-foreground">{t('No research notes yet.')}</p>
+          )}
+        </Section>
+
+        <SavedEstimatesSection candidate={candidate} />
+
+        <Section title={t('Review History')} label={t('Review history')}>
+          <ul className="flex flex-col gap-1 text-sm">
+            <li>
+              <span className="text-muted-foreground">{t('Current status:')}</span>{' '}
+              {t(statusLabel(candidate.reviewStatus))} ·{' '}
+              <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
+            </li>
+            <li>
+              <span className="text-muted-foreground">{t('Candidate created')}</span>{' '}
+              <span className="tabular-nums">{shownDate(candidate.createdAt)}</span>
+            </li>
+          </ul>
+        </Section>
+
+        <div className="flex flex-col gap-2 border-t border-border pt-3">
+          <div className="grid grid-cols-2 gap-2">
+            <Button variant="outline" size="sm" onClick={() => actions.editNotes(candidate)}>
+              <NotebookPenIcon aria-hidden />
+              {t('Edit Notes')}
+            </Button>
+            <Button variant="outline" size="sm" onClick={() => actions.openInCrossLab(candidate)}>
+              <FlaskConicalIcon aria-hidden />
+              {t('Open in Cross Lab')}
+            </Button>
+            <Button variant="outline" size="sm" onClick={actions.viewPedigree}>
+              <GitForkIcon aria-hidden />
+              {t('View Pedigree')}
+            </Button>
+            <Button variant="outline" size="sm" onClick={() => actions.exportOne(candidate)}>
+              <DownloadIcon aria-hidden />
+              {t('Export Candidate')}
+            </Button>
+          </div>
+          <Button
+            variant="destructive"
+            size="sm"
+            className="w-full"
+            onClick={() => actions.askDelete(candidate)}
+          >
+            <Trash2Icon aria-hidden />
+            {t('Delete Candidate')}
+          </Button>
+        </div>
+      </CardContent>
+    </Card>
+  );
+}

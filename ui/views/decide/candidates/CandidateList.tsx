@@ -1,0 +1,202 @@
+// The visible candidates as a table (list layout) or as cards (grid layout), with comparison boxes.
+import { memo } from 'react';
+import { useTranslate } from '@/i18n/language';
+import type { Candidate } from '@/services/candidate-types';
+import { Badge } from '@/shell/ui/badge';
+import { cn } from '@/shell/ui/cn';
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
+import { MISSING_VALUE } from '@/shell/status';
+import { HoverTip } from './HoverTip';
+import { RowActionsMenu, type CandidateActions } from './RowActionsMenu';
+import { StatusBadge } from './StatusBadge';
+import { COMPARISON_LIMIT, shownDate, tagsCell, type Layout } from './workspace-logic';
+
+export interface CandidateListProps {
+  layout: Layout;
+  candidates: readonly Candidate[];
+  selectedId: string | null;
+  comparison: readonly string[];
+  onToggleComparison: (id: string) => void;
+  actions: CandidateActions;
+}
+
+interface ItemProps {
+  candidate: Candidate;
+  selected: boolean;
+  ticked: boolean;
+  tickDisabled: boolean;
+  onToggleComparison: (id: string) => void;
+  actions: CandidateActions;
+}
+
+function ComparisonBox({
+  candidate,
+  ticked,
+  tickDisabled,
+  onToggleComparison,
+}: Omit<ItemProps, 'selected' | 'actions'>) {
+  const { t } = useTranslate();
+  return (
+    <input
+      type="checkbox"
+      aria-label={t('Compare {name}', { name: candidate.name })}
+      checked={ticked}
+      disabled={tickDisabled}
+      onChange={() => onToggleComparison(candidate.id)}
+      onClick={(event) => event.stopPropagation()}
+      className="size-4 cursor-pointer accent-primary disabled:cursor-not-allowed disabled:opacity-50"
+    />
+  );
+}
+
+function TagsCell({ tags }: { tags: readonly string[] }) {
+  const cell = tagsCell(tags);
+  if (!cell) return <span className="text-muted-foreground">{MISSING_VALUE}</span>;
+  return (
+    <HoverTip text={tags.join(', ')} className="w-fit">
+      <span className="flex items-center gap-1">
+        <Badge variant="outline" className="max-w-32 truncate font-normal">
+          {cell.first}
+        </Badge>
+        {cell.more > 0 && <span className="text-xs text-muted-foreground">+{cell.more}</span>}
+      </span>
+    </HoverTip>
+  );
+}
+
+const CandidateRow = memo(function CandidateRow(props: ItemProps) {
+  const { candidate, selected, actions } = props;
+  return (
+    <TableRow
+      data-state={selected ? 'selected' : undefined}
+      aria-current={selected ? 'true' : undefined}
+      onClick={() => actions.select(candidate)}
+      className="cursor-pointer data-[state=selected]:bg-tint-positive"
+    >
+      <TableCell className="w-10 pl-3">
+        <ComparisonBox {...props} />
+      </TableCell>
+      <TableCell className="max-w-56">
+        <HoverTip text={candidate.name}>
+          <button type="button" className="block max-w-full truncate text-left font-medium hover:underline">
+            {candidate.name}
+          </button>
+        </HoverTip>
+      </TableCell>
+      <TableCell className="font-mono text-xs">{candidate.parentA}</TableCell>
+      <TableCell className="font-mono text-xs">{candidate.parentB}</TableCell>
+      <TableCell>
+        <StatusBadge status={candidate.reviewStatus} />
+      </TableCell>
+      <TableCell>
+        <TagsCell tags={candidate.tags} />
+      </TableCell>
+      <TableCell className="text-muted-foreground tabular-nums">{shownDate(candidate.updatedAt)}</TableCell>
+      <TableCell className="w-10 pr-3 text-right">
+        <RowActionsMenu candidate={candidate} actions={actions} />
+      </TableCell>
+    </TableRow>
+  );
+});
+
+const CandidateCard = memo(function CandidateCard(props: ItemProps) {
+  const { candidate, selected, actions } = props;
+  const { t } = useTranslate();
+  return (
+    <article
+      aria-label={candidate.name}
+      aria-current={selected ? 'true' : undefined}
+      className={cn(
+        'flex min-w-0 flex-col gap-2 rounded-xl border border-border bg-card p-3 shadow-(--tnd-card-shadow)',
+        selected && 'border-primary/60 bg-tint-positive',
+      )}
+    >
+      <div className="flex items-start gap-2">
+        <span className="pt-0.5">
+          <ComparisonBox {...props} />
+        </span>
+        <button
+          type="button"
+          onClick={() => actions.select(candidate)}
+          className="min-w-0 flex-1 truncate text-left font-medium hover:underline"
+        >
+          {candidate.name}
+        </button>
+        <RowActionsMenu candidate={candidate} actions={actions} />
+      </div>
+      <div className="font-mono text-xs text-muted-foreground">
+        {candidate.parentA} × {candidate.parentB}
+      </div>
+      <div className="flex flex-wrap items-center gap-1">
+        <StatusBadge status={candidate.reviewStatus} />
+        {candidate.tags.map((tag, index) => (
+          <Badge key={`${index}-${tag}`} variant="outline" className="font-normal">
+            {tag}
+          </Badge>
+        ))}
+      </div>
+      <div className="text-xs text-muted-foreground">
+        {t('Updated')} <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
+      </div>
+    </article>
+  );
+});
+
+export function CandidateList({
+  layout,
+  candidates,
+  selectedId,
+  comparison,
+  onToggleComparison,
+  actions,
+}: CandidateListProps) {
+  const { t } = useTranslate();
+  const full = comparison.length >= COMPARISON_LIMIT;
+  const itemProps = (candidate: Candidate): ItemProps => {
+    const ticked = comparison.includes(candidate.id);
+    return {
+      candidate,
+      selected: candidate.id === selectedId,
+      ticked,
+      tickDisabled: full && !ticked,
+      onToggleComparison,
+      actions,
+    };
+  };
+
+  if (layout === 'grid') {
+    return (
+      <div className="@container">
+        <div className="grid grid-cols-1 gap-3 @[600px]:grid-cols-2">
+          {candidates.map((candidate) => (
+            <CandidateCard key={candidate.id} {...itemProps(candidate)} />
+          ))}
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <Table>
+      <TableHeader>
+        <TableRow className="hover:bg-transparent">
+          <TableHead className="w-10 pl-3">
+            <span className="sr-only">{t('Select for comparison')}</span>
+          </TableHead>
+          <TableHead>{t('Candidate Name')}</TableHead>
+          <TableHead>{t('Parent A')}</TableHead>
+          <TableHead>{t('Parent B')}</TableHead>
+          <TableHead>{t('Review Status')}</TableHead>
+          <TableHead>{t('Tags')}</TableHead>
+          <TableHead>{t('Last Updated')}</TableHead>
+          <TableHead className="pr-3 text-right">{t('Actions')}</TableHead>
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {candidates.map((candidate) => (
+          <CandidateRow key={candidate.id} {...itemProps(candidate)} />
+        ))}
+      </TableBody>
+    </Table>
+  );
+}

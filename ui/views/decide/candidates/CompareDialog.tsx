@@ -1,0 +1,94 @@
+// Two or three saved candidates side by side, from what was saved with them only.
+import { useTranslate } from '@/i18n/language';
+import type { Candidate } from '@/services/candidate-types';
+import { Button } from '@/shell/ui/button';
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from '@/shell/ui/dialog';
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
+import { comparisonRows } from './saved-analysis';
+
+export interface CompareDialogProps {
+  candidates: readonly Candidate[] | null;
+  onClose: () => void;
+}
+
+function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
+  const { t, locale } = useTranslate();
+  const rows = comparisonRows(candidates, t, locale);
+  return (
+    <Table className="min-w-max">
+      <TableHeader>
+        <TableRow className="hover:bg-transparent">
+          <TableHead className="sticky left-0 bg-card">{t('Attribute')}</TableHead>
+          {candidates.map((candidate) => (
+            <TableHead key={candidate.id} className="max-w-60 truncate text-foreground">
+              {candidate.name}
+            </TableHead>
+          ))}
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {rows.map((row) => (
+          <TableRow key={row.label} className="hover:bg-transparent">
+            <TableHead scope="row" className="sticky left-0 bg-card font-medium">
+              {row.label}
+            </TableHead>
+            {row.values.map((value, index) => (
+              <TableCell
+                key={candidates[index].id}
+                className={value === null ? 'text-muted-foreground' : undefined}
+              >
+                {value ?? t('Not saved')}
+              </TableCell>
+            ))}
+          </TableRow>
+        ))}
+      </TableBody>
+    </Table>
+  );
+}
+
+export function CompareDialog({ candidates, onClose }: CompareDialogProps) {
+  const { t } = useTranslate();
+  return (
+    <Dialog open={candidates !== null} onOpenChange={(open) => !open && onClose()}>
+      <DialogContent className="sm:max-w-3xl">
+        <DialogHeader>
+          <DialogTitle>{t('Compare saved candidates')}</DialogTitle>
+          <DialogDescription>
+            {t('Saved estimates only. Missing values are not recalculated.')}
+          </DialogDescription>
+        </DialogHeader>
+        {candidates &&
+          (candidates.length < 2 ? (
+            <p role="status" className="text-sm text-muted-foreground">
+              {t('Select 2–3 saved candidates to compare.')}
+            </p>
+          ) : (
+            <ComparisonTable candidates={candidates} />
+          ))}
+        <div className="flex flex-col gap-1 text-xs text-muted-foreground">
+          <p>
+            {t(
+              'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
+            )}
+          </p>
+          <p>
+            {t('Scores from different objectives, weights or candidate pools are not directly comparable.')}
+          </p>
+        </div>
+        <DialogFooter>
+          <Button variant="outline" onClick={onClose}>
+            {t('Back to Workspace')}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

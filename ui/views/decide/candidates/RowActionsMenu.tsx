@@ -1,0 +1,116 @@
+// A candidate's actions menu; the menu itself is mounted on first use so thousands of rows stay cheap.
+import { useState } from 'react';
+import {
+  DownloadIcon,
+  EllipsisIcon,
+  EyeIcon,
+  FlaskConicalIcon,
+  NotebookPenIcon,
+  Trash2Icon,
+} from 'lucide-react';
+import { useTranslate } from '@/i18n/language';
+import type { Candidate } from '@/services/candidate-types';
+import { Button } from '@/shell/ui/button';
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from '@/shell/ui/dropdown-menu';
+import { STATUS_OPTIONS } from './workspace-logic';
+
+export interface CandidateActions {
+  select: (candidate: Candidate) => void;
+  editNotes: (candidate: Candidate) => void;
+  openInCrossLab: (candidate: Candidate) => void;
+  exportOne: (candidate: Candidate) => void;
+  changeStatus: (candidate: Candidate, status: string) => void;
+  askDelete: (candidate: Candidate) => void;
+  changingStatus: boolean;
+}
+
+/** The four statuses as radio items, the current one marked; all disabled while a status change runs. */
+export function StatusRadioItems({
+  candidate,
+  actions,
+}: {
+  candidate: Candidate;
+  actions: Pick<CandidateActions, 'changeStatus' | 'changingStatus'>;
+}) {
+  const { t } = useTranslate();
+  return (
+    <DropdownMenuRadioGroup
+      value={candidate.reviewStatus}
+      onValueChange={(status) => actions.changeStatus(candidate, status)}
+    >
+      {STATUS_OPTIONS.map((option) => (
+        <DropdownMenuRadioItem key={option.value} value={option.value} disabled={actions.changingStatus}>
+          {t(option.label)}
+        </DropdownMenuRadioItem>
+      ))}
+    </DropdownMenuRadioGroup>
+  );
+}
+
+export function RowActionsMenu({ candidate, actions }: { candidate: Candidate; actions: CandidateActions }) {
+  const { t } = useTranslate();
+  const [mounted, setMounted] = useState(false);
+  const [open, setOpen] = useState(false);
+  const label = t('Actions for {name}', { name: candidate.name });
+  const trigger = (
+    <Button
+      variant="ghost"
+      size="icon-sm"
+      aria-label={label}
+      aria-haspopup="menu"
+      aria-expanded={open}
+      // Opening the menu must not select the row it sits in.
+      onClick={(event) => {
+        event.stopPropagation();
+        if (!mounted) {
+          setMounted(true);
+          setOpen(true);
+        }
+      }}
+    >
+      <EllipsisIcon aria-hidden />
+    </Button>
+  );
+  if (!mounted) return trigger;
+  return (
+    <DropdownMenu open={open} onOpenChange={setOpen}>
+      <DropdownMenuTrigger asChild>{trigger}</DropdownMenuTrigger>
+      {/* Clicks inside the portal still bubble through React to the row: keep them from selecting it. */}
+      <DropdownMenuContent align="end" className="w-52" onClick={(event) => event.stopPropagation()}>
+        <DropdownMenuItem onSelect={() => actions.select(candidate)}>
+          <EyeIcon aria-hidden />
+          {t('View details')}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={() => actions.editNotes(candidate)}>
+          <NotebookPenIcon aria-hidden />
+          {t('Edit notes')}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={() => actions.openInCrossLab(candidate)}>
+          <FlaskConicalIcon aria-hidden />
+          {t('Open in Cross Lab')}
+        </DropdownMenuItem>
+        <DropdownMenuItem onSelect={() => actions.exportOne(candidate)}>
+          <DownloadIcon aria-hidden />
+          {t('Export candidate')}
+        </DropdownMenuItem>
+        <DropdownMenuSeparator />
+        <DropdownMenuLabel>{t('Review status')}</DropdownMenuLabel>
+        <StatusRadioItems candidate={candidate} actions={actions} />
+        <DropdownMenuSeparator />
+        <DropdownMenuItem variant="destructive" onSelect={() => actions.askDelete(candidate)}>
+          <Trash2Icon aria-hidden />
+          {t('Delete candidate')}
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}

@@ -1,0 +1,146 @@
+// Reads a candidate's frozen analysis for display: the comparison rows and the detail column's lines.
+import type { Candidate } from '@/services/candidate-types';
+import { fixedDecimals, isFiniteNumber, shortestDecimal } from './candidate-format';
+
+type Translate = (text: string, values?: Record<string, string | number>) => string;
+
+const TRAIT_ORDER = ['GY', 'DTF', 'NO', 'LB'] as const;
+
+// Stored analyses are JSON written by other versions or by hand: read every member defensively.
+function record(value: unknown): Record<string, unknown> | null {
+  return value !== null && typeof value === 'object' && !Array.isArray(value)
+    ? (value as Record<string, unknown>)
+    : null;
+}
+
+function snapshotOf(candidate: Candidate): Record<string, unknown> | null {
+  return record(candidate.analysis);
+}
+
+interface Estimate {
+  value: number;
+  units: string;
+}
+
+function estimateOf(entry: unknown): Estimate | null {
+  const fields = record(entry);
+  if (!fields || !isFiniteNumber(fields.value)) return null;
+  return { value: fields.value, units: typeof fields.units === 'string' ? fields.units : '' };
+}
+
+function estimateText(estimate: Estimate, t: Translate, locale: string): string {
+  const value = fixedDecimals(estimate.value, 4, locale);
+  return estimate.units ? `${value} ${t(estimate.units)}` : value;
+}
+
+export interface ComparisonRow {
+  label: string;
+  /** One text per candidate, in the order given; `null` is a value that was not saved. */
+  values: (string | null)[];
+}
+
+function nonEmpty(text: unknown): string | null {
+  return typeof text === 'string' && text !== '' ? text : null;
+}
+
+function objectivesText(objectives: unknown, t: Translate): string | null {
+  const entries = Object.entries(record(objectives) ?? {});
+  if (entries.length === 0) return null;
+  return entries
+    .map(([code, direction]) => `${code}: ${direction === 'maximize' ? t('Maximize') : t('Minimize')}`)
+    .join(', ');
+}
+
+function weightsText(weights: unknown, locale: string): string | null {
+  const entries = Object.entries(record(weights) ?? {});
+  if (entries.length === 0) return null;
+  return entries
+    .map(
+      ([code, weight]) =>
+        `${code}: ${isFiniteNumber(weight) ? shortestDecimal(weight, locale) : String(weight)}`,
+    )
+    .join(', ');
+}
+
+/** The comparison table's rows in their fixed order; a manual candidate has only its parents. */
+export function comparisonRows(
+  candidates: readonly Candidate[],
+  t: Translate,
+  locale: string,
+): ComparisonRow[] {
+  const snapshots = candidates.map(snapshotOf);
+  const row = (
+    label: string,
+    value: (snapshot: Record<string, unknown>) => string | null,
+  ): ComparisonRow => ({
+    label,
+    values: snapshots.map((snapshot) => (snapshot ? value(snapshot) : null)),
+  });
+  return [
+    { label: t('Parent A'), values: candidates.map((candidate) => nonEmpty(candidate.parentA)) },
+    { label: t('Parent B'), values: candidates.map((candidate) => nonEmpty(candidate.parentB)) },
+    ...TRAIT_ORDER.map((code) =>
+      row(`${code} ${t('estimate')}`, (snapshot) => {
+        const estimate = estimateOf(record(snapshot.predictions)?.[code]);
+        return estimate ? estimateText(estimate, t, locale) : null;
+      }),
+    ),
+    row(t('Trait objectives'), (snapshot) => objectivesText(snapshot.objectives, t)),
+    row(t('Weights'), (snapshot) => weightsText(snapshot.weights, locale)),
+    row(t('Prioritization Score'), (snapshot) =>
+      isFiniteNumber(snapshot.applicationScore) ? fixedDecimals(snapshot.applicationScore, 4, locale) : null,
+    ),
+    row(t('Model bundle'), (snapshot) => nonEmpty(snapshot.bundleVersion)),
+    row(t('Historical status'), (snapshot) =>
+      snapshot.isHistoricalPair === true
+        ? t('Recorded')
+        : snapshot.isHistoricalPair === false
+          ? t('Not recorded')
+          : null,
+    ),
+  ];
+}
+
+export interface SavedEstimates {
+  /** "GY: 8512.3456 kg/ha", one per stored prediction in the snapshot's own key order. */
+  predictions: string[];
+  objectives: string | null;
+  weights: string | null;
+  score: string | null;
+}
+
+/** The detail column's estimate lines, or null without a snapshot. Directions stay untranslated there. */
+export function savedEstimates(candidate: Candidate, t: Translate, locale: string): SavedEstimates | null {
+  const snapshot = snapshotOf(candidate);
+  if (!snapshot) return null;
+  const predictions = Object.entries(record(snapshot.predictions) ?? {}).map(([code, entry]) => {
+    const estimate = estimateOf(entry);
+    return `${code}: ${estimate ? estimateText(estimate, t, locale) : '—'}`;
+  });
+  const objectives = Object.entries(record(snapshot.objectives) ?? {});
+  const weights = Object.entries(record(snapshot.weights) ?? {});
+  return {
+    predictions,
+    objectives:
+      objectives.length > 0
+        ? objectives.map(([code, direction]) => `${code} ${String(direction)}`).join(', ')
+        : null,
+    weights:
+      weights.length > 0
+        ? weights
+            .map(
+              ([code, weight]) =>
+                `${code} ${isFiniteNumber(weight) ? shortestDecimal(weight, locale) : String(weight)}`,
+            )
+            .join(', ')
+        : null,
+    score: isFiniteNumber(snapshot.applicationScore)
+      ? fixedDecimals(snapshot.applicationScore, 4, locale)
+      : null,
+  };
+}
+
+/** The model bundle a candidate was estimated with, if its snapshot recorded one. */
+export function bundleVersionOf(candidate: Candidate): string | null {
+  return nonEmpty(snapshotOf(candidate)?.bundleVersion);
+}

@@ -1,0 +1,137 @@
+// The Candidate Workspace's rules without React: visible list, tags cell, selection, comparison, texts.
+import type { Candidate, CandidateSource, ReviewStatus } from '@/services/candidate-types';
+
+export const STATUS_OPTIONS: readonly { value: ReviewStatus; label: string }[] = [
+  { value: 'draft', label: 'Draft' },
+  { value: 'review', label: 'For Review' },
+  { value: 'reviewed', label: 'Reviewed' },
+  { value: 'archived', label: 'Archived' },
+];
+
+export const SOURCE_OPTIONS: readonly { value: CandidateSource; label: string }[] = [
+  { value: 'cross-lab', label: 'Cross Lab' },
+  { value: 'breed-designer', label: 'Breed Designer' },
+  { value: 'manual', label: 'Manual' },
+];
+
+export type SortKey = 'created-newest' | 'created-oldest' | 'updated-newest' | 'name';
+
+export const SORT_OPTIONS: readonly { value: SortKey; label: string }[] = [
+  { value: 'created-newest', label: 'Created: newest' },
+  { value: 'created-oldest', label: 'Created: oldest' },
+  { value: 'updated-newest', label: 'Updated: newest' },
+  { value: 'name', label: 'Name: A–Z' },
+];
+
+export type Layout = 'list' | 'grid';
+export type StatusFilter = ReviewStatus | 'all';
+export type SourceFilter = CandidateSource | 'all';
+
+export const COMPARISON_LIMIT = 3;
+
+/** The shown text of a status; a value outside the four is shown as stored. */
+export function statusLabel(status: string): string {
+  return STATUS_OPTIONS.find((option) => option.value === status)?.label ?? status;
+}
+
+export interface ListQuery {
+  search: string;
+  source: SourceFilter;
+  status: StatusFilter;
+  sort: SortKey;
+}
+
+// The platform's own locale-aware comparison, made once: a collator is far cheaper than localeCompare per pair.
+const collator = new Intl.Collator();
+
+const ORDERS: Record<SortKey, (a: Candidate, b: Candidate) => number> = {
+  'created-newest': (a, b) => collator.compare(b.createdAt, a.createdAt),
+  'created-oldest': (a, b) => collator.compare(a.createdAt, b.createdAt),
+  'updated-newest': (a, b) => collator.compare(b.updatedAt, a.updatedAt),
+  name: (a, b) => collator.compare(a.name, b.name),
+};
+
+function searchText(candidate: Candidate): string {
+  return [candidate.name, candidate.parentA, candidate.parentB, ...candidate.tags].join(' ').toLowerCase();
+}
+
+/** Filters, then searches, then sorts; the sort is stable, so equal candidates keep the store's order. */
+export function visibleCandidates(list: readonly Candidate[], query: ListQuery): Candidate[] {
+  const needle = query.search.trim().toLowerCase();
+  const kept = list.filter(
+    (candidate) =>
+      (query.source === 'all' || candidate.source === query.source) &&
+      (query.status === 'all' || candidate.reviewStatus === query.status) &&
+      (needle === '' || searchText(candidate).includes(needle)),
+  );
+  return kept.sort(ORDERS[query.sort]);
+}
+
+/** The one tag a row shows (any `demo` tag moved behind the others) and how many more there are. */
+export function tagsCell(tags: readonly string[]): { first: string; more: number } | null {
+  if (tags.length === 0) return null;
+  const first = tags.find((tag) => tag !== 'demo') ?? tags[0];
+  return { first, more: tags.length - 1 };
+}
+
+/** Keeps the selection while that candidate is visible, else falls back to the first visible one. */
+export function keptSelection(selectedId: string | null, visible: readonly Candidate[]): string | null {
+  if (selectedId !== null && visible.some((candidate) => candidate.id === selectedId)) return selectedId;
+  return visible[0]?.id ?? null;
+}
+
+/** Removes a ticked id, or appends it while fewer than three are ticked. */
+export function toggleComparison(selection: readonly string[], id: string): string[] {
+  if (selection.includes(id)) return selection.filter((selected) => selected !== id);
+  return selection.length < COMPARISON_LIMIT ? [...selection, id] : [...selection];
+}
+
+/** Ids of candidates that no longer exist leave the selection; filtered-out ones stay. */
+export function pruneComparison(selection: readonly string[], list: readonly Candidate[]): string[] {
+  const ids = new Set(list.map((candidate) => candidate.id));
+  return selection.filter((id) => ids.has(id));
+}
+
+/** The ticked candidates that still exist, in tick order. */
+export function comparedCandidates(selection: readonly string[], list: readonly Candidate[]): Candidate[] {
+  const byId = new Map(list.map((candidate) => [candidate.id, candidate]));
+  return selection.flatMap((id) => byId.get(id) ?? []);
+}
+
+/** YYYY-MM-DD as stored (UTC), never shifted into the local time zone. */
+export function shownDate(timestamp: string): string {
+  return timestamp.slice(0, 10);
+}
+
+/** An error value's own message, or null when the failure carries none ("Unknown error." is shown then). */
+export function failureMessage(error: unknown): string | null {
+  if (error && typeof error === 'object' && 'message' in error) {
+    const { message } = error as { message: unknown };
+    if (typeof message === 'string' && message !== '') return message;
+  }
+  return null;
+}
+
+type Translate = (text: string, values?: Record<string, string | number>) => string;
+
+/**
+ * A message kept untranslated until shown, so it follows a language switch: a catalogue text, optionally
+ * followed by a failure's reason (the store's own words, or a catalogue text, or "Unknown error." for none).
+ */
+export interface Notice {
+  text: string;
+  values?: Record<string, string>;
+  reason?: { message: string | null; translate?: boolean };
+}
+
+export function failureNotice(prefix: string, error: unknown): Notice {
+  return { text: prefix, reason: { message: failureMessage(error) } };
+}
+
+export function noticeText(notice: Notice, t: Translate): string {
+  const head = t(notice.text, notice.values);
+  const { reason } = notice;
+  if (!reason) return head;
+  if (reason.message === null) return head + t('Unknown error.');
+  return head + (reason.translate ? t(reason.message) : reason.message);
+}
