@@ -59,7 +59,7 @@ line_reader::next_line line_reader::next() {
             const std::size_t begin = m_begin;
             m_begin = at + 1;
             m_scan = m_begin;
-            if (skipping) return {kind::too_long, {}, 0};
+            if (skipping || at - begin > m_max) return {kind::too_long, {}, 0};
             std::size_t length = at - begin;
             if (length > 0 && m_buffer[begin + length - 1] == '\r') --length;
             return {kind::line, {m_buffer.get() + begin, length}, m_capacity - (begin + length)};

@@ -1,0 +1,53 @@
+// Temporary directories and the shared synthetic bundle for the engine tests.
+#include "test_bundle.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "synthetic_programme.hpp"
+
+namespace tandura::test {
+namespace {
+
+struct cleanup {
+    std::vector<std::string> directories;
+    ~cleanup() {
+        std::error_code ec;
+        for (const std::string& d : directories) std::filesystem::remove_all(d, ec);
+    }
+};
+cleanup& registry() {
+    static cleanup c;
+    return c;
+}
+
+}  // namespace
+
+std::string temporary_directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tandura-engine-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    registry().directories.push_back(pattern);
+    return pattern;
+}
+
+const std::string& synthetic_bundle_dir() {
+    static const std::string dir = [] {
+        const std::string d = temporary_directory() + "/final-v1";
+        write_synthetic_bundle(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string request_line(const std::string& id, const std::string& operation, const nlohmann::ordered_json& members) {
+    nlohmann::ordered_json request;
+    request["protocol_version"] = "1.0.0";
+    request["request_id"] = id;
+    request["operation"] = operation;
+    for (const auto& [key, value] : members.items()) request[key] = value;
+    return request.dump();
+}
+
+}  // namespace tandura::test
