@@ -32,27 +32,6 @@ vi.mock('@/services/reference-service', () => ({
 vi.mock('@/services/candidate-store', () => ({
   getCandidateStore: () => ({ backend: 'test', create: store.create }),
 }));
-// A loader with the shared one's contract (load on mount, data or the fixed failure text), independent of its build.
-vi.mock('@/shell/view-data-loader', async () => {
-  const { useEffect, useState } = await import('react');
-  return {
-    useViewData<T>(load: () => Promise<T>, inputs: readonly unknown[]) {
-      const [state, setState] = useState<{ data?: T; error?: string }>({});
-      useEffect(() => {
-        let live = true;
-        load().then(
-          (value) => live && setState({ data: value }),
-          () => live && setState({ error: 'Local Tandura data or services could not be loaded.' }),
-        );
-        return () => {
-          live = false;
-        };
-        // eslint-disable-next-line react-hooks/exhaustive-deps
-      }, inputs);
-      return { data: state.data, error: state.error };
-    },
-  };
-});
 
 function line(id: string, hasGenotype = true): LineRecord {
   return {
@@ -136,7 +115,10 @@ beforeEach(() => {
     return Promise.resolve({ id: input.name, ...input });
   });
 });
-afterEach(() => vi.clearAllMocks());
+afterEach(() => {
+  vi.clearAllMocks();
+  vi.restoreAllMocks();
+});
 
 describe('BreedDesignerView pool and validation', () => {
   it('keeps genotyped training parents of every weighted trait, in dataset order, under the filters', async () => {
@@ -224,6 +206,22 @@ describe('BreedDesignerView pool and validation', () => {
 });
 
 describe('BreedDesignerView ranking', () => {
+  it('keeps generation disabled and the pool empty when the engine will not start', async () => {
+    engine.start.mockRejectedValue(new EngineError('PROCESS_UNAVAILABLE', 'Explicit restart required'));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    render(
+      <MemoryRouter>
+        <BreedDesignerView />
+      </MemoryRouter>,
+    );
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Local Tandura data or services could not be loaded.',
+    );
+    expect(screen.queryByText('Loading analysis services and local data...')).toBeNull();
+    expect(generateButton()).toBeDisabled();
+    expect(poolSize()).toBe('Selected: 0 lines');
+  });
+
   it('drops an answer that arrives after a filter change and stays busy until it has ended', async () => {
     let answer!: (result: RankResult) => void;
     engine.rank.mockImplementationOnce(

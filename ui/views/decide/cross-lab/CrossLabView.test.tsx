@@ -14,7 +14,7 @@ vi.setConfig({ testTimeout: 30000 });
 
 const engine = vi.hoisted(() => ({ start: vi.fn(), historical: vi.fn(), predict: vi.fn() }));
 const store = vi.hoisted(() => ({ create: vi.fn() }));
-const lines = vi.hoisted(() => ({ list: [] as LineRecord[] }));
+const lines = vi.hoisted(() => ({ list: [] as LineRecord[], fail: false }));
 
 vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
 vi.mock('@/engine/engine-error-text', () => ({
@@ -24,29 +24,10 @@ vi.mock('@/engine/engine-error-text', () => ({
       : 'The local Tandura analysis service could not be loaded.',
 }));
 vi.mock('@/services/reference-service', () => ({
-  referenceService: { allLines: () => Promise.resolve(lines.list) },
+  referenceService: {
+    allLines: () => (lines.fail ? Promise.reject(new Error('gone')) : Promise.resolve(lines.list)),
+  },
 }));
-// A loader with the shared one's contract (load on mount, data or the fixed failure text), independent of its build.
-vi.mock('@/shell/view-data-loader', async () => {
-  const { useEffect, useState } = await import('react');
-  return {
-    useViewData<T>(load: () => Promise<T>, inputs: readonly unknown[]) {
-      const [state, setState] = useState<{ data?: T; error?: string }>({});
-      useEffect(() => {
-        let live = true;
-        load().then(
-          (data) => live && setState({ data }),
-          () => live && setState({ error: 'Local Tandura data or services could not be loaded.' }),
-        );
-        return () => {
-          live = false;
-        };
-        // eslint-disable-next-line react-hooks/exhaustive-deps
-      }, inputs);
-      return { data: state.data, error: state.error };
-    },
-  };
-});
 vi.mock('@/services/candidate-store', () => ({ getCandidateStore: () => ({ backend: 'test', ...store }) }));
 
 function line(id: string, hasGenotype = true): LineRecord {
@@ -124,13 +105,17 @@ async function choosePair(user: ReturnType<typeof userEvent.setup>, a: string, b
 }
 
 beforeEach(() => {
+  lines.fail = false;
   lines.list = [line('GID_1'), line('GID_2'), line('GID_3'), line('NOGENO_4', false)];
   engine.start.mockResolvedValue({});
   engine.historical.mockResolvedValue({ is_historical_pair: true });
   engine.predict.mockImplementation((a: string, b: string) => Promise.resolve(prediction(a, b)));
   store.create.mockImplementation((input: CandidateInput) => Promise.resolve({ id: 'x', ...input }));
 });
-afterEach(() => vi.clearAllMocks());
+afterEach(() => {
+  vi.clearAllMocks();
+  vi.restoreAllMocks();
+});
 
 describe('CrossLabView analysis', () => {
   it('asks the registry first and the model second, then shows grouped estimates with at most three decimals', async () => {
@@ -282,6 +267,17 @@ describe('CrossLabView slots', () => {
     expect(screen.queryByText('Analysis complete')).toBeNull();
     expect(estimateCell('Grain Yield')).toHaveTextContent('—');
     expect(screen.getByRole('button', { name: 'Save Candidate' })).toBeDisabled();
+  });
+
+  it('treats the list as empty when it cannot be loaded', async () => {
+    lines.fail = true;
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await renderView('/cross-lab?a=GID_1&b=GID_2');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Local Tandura data or services could not be loaded.',
+    );
+    expect(screen.getAllByText('Line not found in the local dataset.')).toHaveLength(2);
+    expect(screen.getByRole('button', { name: 'Analyze Cross' })).toBeDisabled();
   });
 
   it('empties both slots on Reset', async () => {

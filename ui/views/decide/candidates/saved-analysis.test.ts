@@ -1,0 +1,120 @@
+// Reading saved analyses: the comparison rows with their "Not saved" rules, and the detail column's lines.
+import { describe, expect, it } from 'vitest';
+import { catalogue } from '@/i18n/catalogue';
+import { translate } from '@/i18n/translate';
+import type { AnalysisSnapshot, Candidate } from '@/services/candidate-types';
+import { comparisonRows, savedEstimates } from './saved-analysis';
+
+const english = (text: string, values?: Record<string, string | number>) =>
+  translate(catalogue, 'english', text, values);
+const indonesian = (text: string, values?: Record<string, string | number>) =>
+  translate(catalogue, 'indonesian', text, values);
+
+function candidate(id: string, analysis?: unknown, fields: Partial<Candidate> = {}): Candidate {
+  return {
+    id,
+    name: id,
+    parentA: `${id}_A`,
+    parentB: `${id}_B`,
+    notes: '',
+    source: 'manual',
+    reviewStatus: 'draft',
+    tags: [],
+    createdAt: '2025-01-01T00:00:00.000Z',
+    updatedAt: '2025-01-01T00:00:00.000Z',
+    ...(analysis === undefined ? {} : { analysis: analysis as AnalysisSnapshot }),
+    ...fields,
+  };
+}
+
+const crossLab = candidate('cross', {
+  bundleVersion: 'final-v1',
+  predictions: {
+    GY: { value: 8512.34565, units: 'kg/ha' },
+    DTF: { value: 97, units: 'days' },
+    NO: { value: 4.5, units: 'modified SES IRRI rating points' },
+    LB: { value: 3.25, units: 'SES IRRI rating points' },
+  },
+  isHistoricalPair: true,
+});
+
+const designer = candidate('designer', {
+  bundleVersion: 'final-v1',
+  predictions: { LB: { value: 2.5, units: 'SES IRRI rating points' }, GY: { value: 9001, units: 'kg/ha' } },
+  objectives: { GY: 'maximize', LB: 'minimize' },
+  weights: { GY: 1, LB: 0.5 },
+  applicationScore: 0.87654,
+  isHistoricalPair: false,
+});
+
+const table = (rows: ReturnType<typeof comparisonRows>) =>
+  Object.fromEntries(rows.map((row) => [row.label, row.values]));
+
+describe('comparison rows', () => {
+  it('lists the rows in their fixed order', () => {
+    expect(comparisonRows([crossLab], english, 'en-US').map((row) => row.label)).toEqual([
+      'Parent A',
+      'Parent B',
+      'GY estimate',
+      'DTF estimate',
+      'NO estimate',
+      'LB estimate',
+      'Trait objectives',
+      'Weights',
+      'Prioritization Score',
+      'Model bundle',
+      'Historical status',
+    ]);
+  });
+
+  it('sets a Cross Lab, a Breed Designer and a manual candidate side by side; null means not saved', () => {
+    const manual = candidate('manual');
+    expect(table(comparisonRows([crossLab, designer, manual], english, 'en-US'))).toEqual({
+      'Parent A': ['cross_A', 'designer_A', 'manual_A'],
+      'Parent B': ['cross_B', 'designer_B', 'manual_B'],
+      'GY estimate': ['8512.3457 kg/ha', '9001.0000 kg/ha', null],
+      'DTF estimate': ['97.0000 days', null, null],
+      'NO estimate': ['4.5000 modified SES IRRI rating points', null, null],
+      'LB estimate': ['3.2500 SES IRRI rating points', '2.5000 SES IRRI rating points', null],
+      'Trait objectives': [null, 'GY: Maximize, LB: Minimize', null],
+      Weights: [null, 'GY: 1, LB: 0.5', null],
+      'Prioritization Score': [null, '0.8765', null],
+      'Model bundle': ['final-v1', 'final-v1', null],
+      'Historical status': ['Recorded', 'Not recorded', null],
+    });
+  });
+
+  it.each([
+    ['a value that is not a finite number', { predictions: { GY: { value: null, units: 'kg/ha' } } }, 'GY estimate'],
+    ['an infinite score', { predictions: {}, applicationScore: Infinity }, 'Prioritization Score'],
+    ['empty objectives', { predictions: {}, objectives: {} }, 'Trait objectives'],
+    ['empty weights', { predictions: {}, weights: {} }, 'Weights'],
+    ['a historical flag that is not a boolean', { predictions: {}, isHistoricalPair: 'yes' }, 'Historical status'],
+  ])('reads %s as not saved', (_, analysis, label) => {
+    expect(table(comparisonRows([candidate('x', analysis)], english, 'en-US'))[label]).toEqual([null]);
+  });
+
+  it('writes numbers without grouping in the interface locale and translates words and units', () => {
+    const rows = table(comparisonRows([crossLab, designer], indonesian, 'id-ID'));
+    expect(rows['GY estimasi']).toEqual(['8512,3457 kg/ha', '9001,0000 kg/ha']);
+    expect(rows['DTF estimasi']).toEqual(['97,0000 hari', null]);
+    expect(rows['Tujuan sifat']).toEqual([null, 'GY: Maksimalkan, LB: Minimalkan']);
+    expect(rows['Bobot']).toEqual([null, 'GY: 1, LB: 0,5']);
+  });
+});
+
+describe('saved estimates in the detail column', () => {
+  it('keeps the snapshot key order and leaves the directions untranslated', () => {
+    expect(savedEstimates(designer, indonesian, 'id-ID')).toEqual({
+      predictions: ['LB: 2,5000 poin penilaian SES IRRI', 'GY: 9001,0000 kg/ha'],
+      objectives: 'GY maximize, LB minimize',
+      weights: 'GY 1, LB 0,5',
+      score: '0,8765',
+    });
+  });
+
+  it('has nothing for a candidate without a snapshot and no extras for a Cross Lab one', () => {
+    expect(savedEstimates(candidate('manual'), english, 'en-US')).toBeNull();
+    expect(savedEstimates(crossLab, english, 'en-US')).toMatchObject({ objectives: null, weights: null, score: null });
+  });
+});
