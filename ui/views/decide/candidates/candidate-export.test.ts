@@ -35,7 +35,10 @@ describe('export document', () => {
       stray: 'not exported',
       ...candidate('b'),
     } as Candidate;
-    const text = exportDocument([scrambled, candidate('a', { analysis: undefined, tags: [] })], new Date(Date.UTC(2025, 4, 6, 7, 8, 9, 10)));
+    const text = exportDocument(
+      [scrambled, candidate('a', { analysis: undefined, tags: [] })],
+      new Date(Date.UTC(2025, 4, 6, 7, 8, 9, 10)),
+    );
     const document = JSON.parse(text);
 
     expect(Object.keys(document)).toEqual(['exportedAt', 'researchOnly', 'candidates']);
@@ -43,7 +46,17 @@ describe('export document', () => {
     expect(document.researchOnly).toBe(true);
     expect(document.candidates.map((c: Candidate) => c.id)).toEqual(['b', 'a']);
     expect(Object.keys(document.candidates[0])).toEqual([
-      'id', 'name', 'parentA', 'parentB', 'notes', 'source', 'reviewStatus', 'tags', 'createdAt', 'updatedAt', 'analysis',
+      'id',
+      'name',
+      'parentA',
+      'parentB',
+      'notes',
+      'source',
+      'reviewStatus',
+      'tags',
+      'createdAt',
+      'updatedAt',
+      'analysis',
     ]);
     expect(document.candidates[0].analysis).toEqual(snapshot);
     expect('analysis' in document.candidates[1]).toBe(false);
@@ -55,7 +68,10 @@ describe('export document', () => {
 
 describe('export file name', () => {
   it.each([
-    [[candidate('3f2b8c1e-9a4d-4e2f-8b1a-0c5d6e7f8a9b')], 'candidate-3f2b8c1e-9a4d-4e2f-8b1a-0c5d6e7f8a9b.json'],
+    [
+      [candidate('3f2b8c1e-9a4d-4e2f-8b1a-0c5d6e7f8a9b')],
+      'candidate-3f2b8c1e-9a4d-4e2f-8b1a-0c5d6e7f8a9b.json',
+    ],
     [[candidate('c-18f3a-1b2c3d4e')], 'candidate-c-18f3a-1b2c3d4e.json'],
     [[candidate('{odd id}/../é_9')], 'candidate-oddid_9.json'],
     [[candidate('a'), candidate('b')], 'tandura-candidates.json'],

@@ -85,11 +85,19 @@ describe('comparison rows', () => {
   });
 
   it.each([
-    ['a value that is not a finite number', { predictions: { GY: { value: null, units: 'kg/ha' } } }, 'GY estimate'],
+    [
+      'a value that is not a finite number',
+      { predictions: { GY: { value: null, units: 'kg/ha' } } },
+      'GY estimate',
+    ],
     ['an infinite score', { predictions: {}, applicationScore: Infinity }, 'Prioritization Score'],
     ['empty objectives', { predictions: {}, objectives: {} }, 'Trait objectives'],
     ['empty weights', { predictions: {}, weights: {} }, 'Weights'],
-    ['a historical flag that is not a boolean', { predictions: {}, isHistoricalPair: 'yes' }, 'Historical status'],
+    [
+      'a historical flag that is not a boolean',
+      { predictions: {}, isHistoricalPair: 'yes' },
+      'Historical status',
+    ],
   ])('reads %s as not saved', (_, analysis, label) => {
     expect(table(comparisonRows([candidate('x', analysis)], english, 'en-US'))[label]).toEqual([null]);
   });
@@ -99,7 +107,7 @@ describe('comparison rows', () => {
     expect(rows['GY estimasi']).toEqual(['8512,3457 kg/ha', '9001,0000 kg/ha']);
     expect(rows['DTF estimasi']).toEqual(['97,0000 hari', null]);
     expect(rows['Tujuan sifat']).toEqual([null, 'GY: Maksimalkan, LB: Minimalkan']);
-    expect(rows['Bobot']).toEqual([null, 'GY: 1, LB: 0,5']);
+    expect(rows.Weights).toEqual([null, 'GY: 1, LB: 0,5']);
   });
 });
 
@@ -115,6 +123,10 @@ describe('saved estimates in the detail column', () => {
 
   it('has nothing for a candidate without a snapshot and no extras for a Cross Lab one', () => {
     expect(savedEstimates(candidate('manual'), english, 'en-US')).toBeNull();
-    expect(savedEstimates(crossLab, english, 'en-US')).toMatchObject({ objectives: null, weights: null, score: null });
+    expect(savedEstimates(crossLab, english, 'en-US')).toMatchObject({
+      objectives: null,
+      weights: null,
+      score: null,
+    });
   });
 });

@@ -34,8 +34,18 @@ const ids = (list: readonly Candidate[]) => list.map((c) => c.id);
 
 describe('visible candidates', () => {
   const store = [
-    candidate('a', { name: 'Blast pair', source: 'cross-lab', reviewStatus: 'review', tags: ['pilot', 'demo'] }),
-    candidate('b', { name: 'yield pair', source: 'breed-designer', parentA: 'GID_1233', parentB: 'IRGA 424' }),
+    candidate('a', {
+      name: 'Blast pair',
+      source: 'cross-lab',
+      reviewStatus: 'review',
+      tags: ['pilot', 'demo'],
+    }),
+    candidate('b', {
+      name: 'yield pair',
+      source: 'breed-designer',
+      parentA: 'GID_1233',
+      parentB: 'IRGA 424',
+    }),
     candidate('c', { name: 'Archive me', reviewStatus: 'archived', tags: ['Cold-Tolerance'] }),
   ];
 
@@ -54,10 +64,26 @@ describe('visible candidates', () => {
 
   it('sorts by each order and keeps the store order among equals', () => {
     const list = [
-      candidate('p', { name: 'beta', createdAt: '2025-03-01T00:00:00.000Z', updatedAt: '2025-03-05T00:00:00.000Z' }),
-      candidate('q', { name: 'Alpha', createdAt: '2025-01-01T00:00:00.000Z', updatedAt: '2025-03-05T00:00:00.000Z' }),
-      candidate('r', { name: 'alpha', createdAt: '2025-03-01T00:00:00.000Z', updatedAt: '2025-02-01T00:00:00.000Z' }),
-      candidate('s', { name: 'Gamma', createdAt: '2025-02-01T00:00:00.000Z', updatedAt: '2025-06-01T00:00:00.000Z' }),
+      candidate('p', {
+        name: 'beta',
+        createdAt: '2025-03-01T00:00:00.000Z',
+        updatedAt: '2025-03-05T00:00:00.000Z',
+      }),
+      candidate('q', {
+        name: 'Alpha',
+        createdAt: '2025-01-01T00:00:00.000Z',
+        updatedAt: '2025-03-05T00:00:00.000Z',
+      }),
+      candidate('r', {
+        name: 'alpha',
+        createdAt: '2025-03-01T00:00:00.000Z',
+        updatedAt: '2025-02-01T00:00:00.000Z',
+      }),
+      candidate('s', {
+        name: 'Gamma',
+        createdAt: '2025-02-01T00:00:00.000Z',
+        updatedAt: '2025-06-01T00:00:00.000Z',
+      }),
     ];
     const sorted = (sort: ListQuery['sort']) => ids(visibleCandidates(list, { ...ALL, sort }));
     expect(sorted('created-newest')).toEqual(['p', 'r', 's', 'q']);
