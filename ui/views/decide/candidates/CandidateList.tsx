@@ -55,7 +55,7 @@ function TagsCell({ tags }: { tags: readonly string[] }) {
   return (
     <HoverTip text={tags.join(', ')} className="w-fit">
       <span className="flex items-center gap-1">
-        <Badge variant="outline" className="max-w-32 truncate font-normal">
+        <Badge variant="outline" className="max-w-24 truncate font-normal">
           {cell.first}
         </Badge>
         {cell.more > 0 && <span className="text-xs text-muted-foreground">+{cell.more}</span>}
@@ -76,7 +76,7 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
       <TableCell className="w-10 pl-3">
         <ComparisonBox {...props} />
       </TableCell>
-      <TableCell className="max-w-56">
+      <TableCell className="max-w-40">
         <HoverTip text={candidate.name}>
           <button type="button" className="block max-w-full truncate text-left font-medium hover:underline">
             {candidate.name}
@@ -91,7 +91,7 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
       <TableCell>
         <TagsCell tags={candidate.tags} />
       </TableCell>
-      <TableCell className="text-muted-foreground tabular-nums">{shownDate(candidate.updatedAt)}</TableCell>
+      <TableCell className="text-xs text-muted-foreground tabular-nums">{shownDate(candidate.updatedAt)}</TableCell>
       <TableCell className="w-10 pr-3 text-right">
         <RowActionsMenu candidate={candidate} actions={actions} />
       </TableCell>
@@ -183,13 +183,13 @@ export function CandidateList({
           <TableHead className="w-10 pl-3">
             <span className="sr-only">{t('Select for comparison')}</span>
           </TableHead>
-          <TableHead>{t('Candidate Name')}</TableHead>
-          <TableHead>{t('Parent A')}</TableHead>
-          <TableHead>{t('Parent B')}</TableHead>
-          <TableHead>{t('Review Status')}</TableHead>
-          <TableHead>{t('Tags')}</TableHead>
-          <TableHead>{t('Last Updated')}</TableHead>
-          <TableHead className="pr-3 text-right">{t('Actions')}</TableHead>
+          <TableHead className="whitespace-normal">{t('Candidate Name')}</TableHead>
+          <TableHead className="whitespace-normal">{t('Parent A')}</TableHead>
+          <TableHead className="whitespace-normal">{t('Parent B')}</TableHead>
+          <TableHead className="whitespace-normal">{t('Review Status')}</TableHead>
+          <TableHead className="whitespace-normal">{t('Tags')}</TableHead>
+          <TableHead className="whitespace-normal">{t('Last Updated')}</TableHead>
+          <TableHead className="pr-3 text-right whitespace-normal">{t('Actions')}</TableHead>
         </TableRow>
       </TableHeader>
       <TableBody>

@@ -252,8 +252,8 @@ export function CandidateWorkspaceView() {
       : 'No candidates match the current filters.';
 
   return (
-    <div className="flex flex-col gap-4 p-6">
-      <div className="grid items-start gap-4 xl:grid-cols-[minmax(0,1fr)_340px]">
+    <div className="flex flex-col gap-4">
+      <div className="grid items-start gap-4 xl:grid-cols-[minmax(0,1fr)_320px]">
         <section aria-label={t('Candidate workspace')} className="flex min-w-0 flex-col gap-3">
           <WorkspaceToolbar
             search={search}

@@ -10,6 +10,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from '@/shell/ui/dialog';
+import { cn } from '@/shell/ui/cn';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { comparisonRows } from './saved-analysis';
 
@@ -27,7 +28,7 @@ function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
         <TableRow className="hover:bg-transparent">
           <TableHead className="sticky left-0 bg-card">{t('Attribute')}</TableHead>
           {candidates.map((candidate) => (
-            <TableHead key={candidate.id} className="max-w-60 truncate text-foreground">
+            <TableHead key={candidate.id} className="max-w-64 min-w-36 whitespace-normal text-foreground">
               {candidate.name}
             </TableHead>
           ))}
@@ -36,13 +37,16 @@ function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
       <TableBody>
         {rows.map((row) => (
           <TableRow key={row.label} className="hover:bg-transparent">
-            <TableHead scope="row" className="sticky left-0 bg-card font-medium">
+            <TableHead scope="row" className="sticky left-0 bg-card align-top font-medium">
               {row.label}
             </TableHead>
             {row.values.map((value, index) => (
               <TableCell
                 key={candidates[index].id}
-                className={value === null ? 'text-muted-foreground' : undefined}
+                className={cn(
+                  'max-w-64 min-w-36 align-top whitespace-normal',
+                  value === null ? 'text-muted-foreground' : row.mono && 'font-mono text-xs',
+                )}
               >
                 {value ?? t('Not saved')}
               </TableCell>
@@ -58,7 +62,7 @@ export function CompareDialog({ candidates, onClose }: CompareDialogProps) {
   const { t } = useTranslate();
   return (
     <Dialog open={candidates !== null} onOpenChange={(open) => !open && onClose()}>
-      <DialogContent className="sm:max-w-3xl">
+      <DialogContent className="sm:max-w-4xl">
         <DialogHeader>
           <DialogTitle>{t('Compare saved candidates')}</DialogTitle>
           <DialogDescription>

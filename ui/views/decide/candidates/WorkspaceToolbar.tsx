@@ -50,7 +50,7 @@ export function WorkspaceToolbar(props: ToolbarProps) {
       aria-label={t('Candidate filters and actions')}
       className="flex flex-wrap items-center gap-2"
     >
-      <div className="relative min-w-44 flex-1">
+      <div className="relative w-full 2xl:w-auto 2xl:min-w-44 2xl:flex-1">
         <SearchIcon
           className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
           aria-hidden
@@ -139,7 +139,7 @@ export function WorkspaceToolbar(props: ToolbarProps) {
           </DropdownMenuItem>
         </DropdownMenuContent>
       </DropdownMenu>
-      <Button onClick={props.onCreate}>
+      <Button className="ml-auto" onClick={props.onCreate}>
         <PlusIcon aria-hidden />
         {t('Create')}
       </Button>
@@ -159,15 +159,15 @@ export interface ComparisonBarProps {
 export function ComparisonBar({ count, anySelected, loading, onCompare, onClear }: ComparisonBarProps) {
   const { t } = useTranslate();
   return (
-    <div className="flex flex-wrap items-center gap-3 rounded-lg border border-border bg-panel px-3 py-2">
+    <div className="flex items-center gap-3 rounded-lg border border-border bg-panel px-3 py-2">
       <Button size="sm" variant="secondary" disabled={count < 2 || loading} onClick={onCompare}>
         {`${t('Compare candidates')} (${count}/${COMPARISON_LIMIT})`}
       </Button>
-      <p role="status" className="text-sm text-muted-foreground">
+      <p role="status" className="min-w-0 flex-1 text-sm text-muted-foreground">
         {t('Select 2–3 saved candidates to compare.')}
       </p>
       {anySelected && (
-        <Button size="sm" variant="ghost" className="ml-auto" onClick={onClear}>
+        <Button size="sm" variant="ghost" onClick={onClear}>
           {t('Clear selection')}
         </Button>
       )}

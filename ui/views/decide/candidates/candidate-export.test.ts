@@ -28,13 +28,9 @@ const snapshot = {
 describe('export document', () => {
   it('writes the fixed keys in order, two-space indented, keeping the given order and stored values', () => {
     // Keys deliberately out of order, plus one the document must not carry.
-    const scrambled = {
-      analysis: snapshot,
-      updatedAt: '2025-01-03T03:04:05.006Z',
-      id: 'b',
-      stray: 'not exported',
-      ...candidate('b'),
-    } as Candidate;
+    const scrambled = Object.fromEntries(
+      Object.entries({ ...candidate('b'), analysis: snapshot, stray: 'not exported' }).reverse(),
+    ) as unknown as Candidate;
     const text = exportDocument(
       [scrambled, candidate('a', { analysis: undefined, tags: [] })],
       new Date(Date.UTC(2025, 4, 6, 7, 8, 9, 10)),

@@ -37,6 +37,8 @@ export interface ComparisonRow {
   label: string;
   /** One text per candidate, in the order given; `null` is a value that was not saved. */
   values: (string | null)[];
+  /** Line ids and the bundle name are set monospaced. */
+  mono?: boolean;
 }
 
 function nonEmpty(text: unknown): string | null {
@@ -77,8 +79,8 @@ export function comparisonRows(
     values: snapshots.map((snapshot) => (snapshot ? value(snapshot) : null)),
   });
   return [
-    { label: t('Parent A'), values: candidates.map((candidate) => nonEmpty(candidate.parentA)) },
-    { label: t('Parent B'), values: candidates.map((candidate) => nonEmpty(candidate.parentB)) },
+    { label: t('Parent A'), values: candidates.map((candidate) => nonEmpty(candidate.parentA)), mono: true },
+    { label: t('Parent B'), values: candidates.map((candidate) => nonEmpty(candidate.parentB)), mono: true },
     ...TRAIT_ORDER.map((code) =>
       row(`${code} ${t('estimate')}`, (snapshot) => {
         const estimate = estimateOf(record(snapshot.predictions)?.[code]);
@@ -90,7 +92,7 @@ export function comparisonRows(
     row(t('Prioritization Score'), (snapshot) =>
       isFiniteNumber(snapshot.applicationScore) ? fixedDecimals(snapshot.applicationScore, 4, locale) : null,
     ),
-    row(t('Model bundle'), (snapshot) => nonEmpty(snapshot.bundleVersion)),
+    { ...row(t('Model bundle'), (snapshot) => nonEmpty(snapshot.bundleVersion)), mono: true },
     row(t('Historical status'), (snapshot) =>
       snapshot.isHistoricalPair === true
         ? t('Recorded')
