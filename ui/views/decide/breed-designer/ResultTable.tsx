@@ -1,11 +1,9 @@
 // The ranked pairs in the engine's order, each row saving itself as a candidate with its own state.
-import { memo, useCallback, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import { getCandidateStore } from '@/services/candidate-store';
 import { cn } from '@/shell/ui/cn';
-import { buttonVariants } from '@/shell/ui/button';
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { formatFixed } from '../shared/format';
 import { isNameConflict, saveFailureText } from '../shared/save-error';
 import { StatusDot } from '../shared/StatusDot';
@@ -19,10 +17,26 @@ const SAVE_LABEL: Record<SaveState, string> = {
   saved: 'Saved',
   conflict: 'Conflict',
 };
-const COLUMN_COUNT = 7;
+
+// Up to 500 rows: they are mounted a slice per task, and each row is its own grid whose layout and paint the
+// browser skips while it is off screen, so neither the first answer nor a later slice makes one long task.
+const ROWS_PER_SLICE = 25;
+const COLUMNS =
+  'grid grid-cols-[minmax(190px,1.5fr)_minmax(96px,1fr)_minmax(96px,1fr)_84px_116px_104px_220px] items-start gap-x-2';
+const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-padding) hover:bg-muted/50');
+const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_88px]';
 const chip =
   'inline-flex rounded-full border border-border bg-secondary px-2 py-0.5 text-xs whitespace-nowrap';
-const action = cn(buttonVariants({ variant: 'link', size: 'xs' }), 'px-0');
+const action =
+  'text-xs font-medium whitespace-nowrap text-primary underline-offset-4 hover:underline disabled:pointer-events-none disabled:opacity-50';
+
+function Cell({ children, className }: { children: ReactNode; className?: string }) {
+  return (
+    <div role="cell" className={cn('min-w-0', className)}>
+      {children}
+    </div>
+  );
+}
 
 interface RowProps {
   row: ResultRow;
@@ -30,15 +44,15 @@ interface RowProps {
   onSave: (row: ResultRow, action: SaveAction) => void;
 }
 
-// Memoised: saving one row re-renders that row only, not up to 500 of them.
+// Memoised: saving one row re-renders that row only.
 const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowProps) {
   const { t, locale } = useTranslate();
   const score = row.analysis.applicationScore;
   const saving = state === 'saving';
   const conflict = state === 'conflict';
   return (
-    <TableRow>
-      <TableCell className="align-top">
+    <div role="row" className={cn(ROW, OFFSCREEN_SKIP, 'text-sm')}>
+      <Cell>
         <div className="font-mono font-medium">{row.candidateId}</div>
         <div className="mt-0.5 text-xs text-muted-foreground">
           {t('Prioritization Score:')}{' '}
@@ -55,23 +69,23 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
             {typeof entry?.units === 'string' ? t(entry.units) : ''}
           </div>
         ))}
-      </TableCell>
-      <TableCell className="align-top font-mono">{row.parentA}</TableCell>
-      <TableCell className="align-top font-mono">{row.parentB}</TableCell>
-      <TableCell className="align-top">
+      </Cell>
+      <Cell className="truncate font-mono">{row.parentA}</Cell>
+      <Cell className="truncate font-mono">{row.parentB}</Cell>
+      <Cell>
         <span className="inline-flex items-center gap-1.5">
           <StatusDot on />
           {t(row.genotype)}
         </span>
-      </TableCell>
-      <TableCell className="align-top">
+      </Cell>
+      <Cell>
         <span className={chip}>{t(row.historical)}</span>
-      </TableCell>
-      <TableCell className="align-top">
+      </Cell>
+      <Cell>
         <span className={chip}>{t(row.researchStatus)}</span>
-      </TableCell>
-      <TableCell className="align-top">
-        <span className="inline-flex items-center gap-1.5">
+      </Cell>
+      <Cell>
+        <span className="inline-flex flex-wrap items-center gap-x-1.5">
           <Link
             className={action}
             to={'/cross-lab?a=' + encodeURIComponent(row.parentA) + '&b=' + encodeURIComponent(row.parentB)}
@@ -101,10 +115,18 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
             {t('Add')}
           </button>
         </span>
-      </TableCell>
-    </TableRow>
+      </Cell>
+    </div>
   );
 });
+
+function Head({ children }: { children: ReactNode }) {
+  return (
+    <div role="columnheader" className="text-left text-sm leading-tight font-medium text-muted-foreground">
+      {children}
+    </div>
+  );
+}
 
 /** Mounted afresh for every new set of rows, so save states and the message never carry over. */
 export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
@@ -112,8 +134,15 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
   const [states, setStates] = useState<Readonly<Record<string, SaveState>>>({});
   const [message, setMessage] = useState<string | null>(null);
   const [touched, setTouched] = useState(false);
+  const [mounted, setMounted] = useState(() => Math.min(rows.length, ROWS_PER_SLICE));
   // Guards a second click that lands before the row has re-rendered as disabled.
   const savingRows = useRef(new Set<string>());
+
+  useEffect(() => {
+    if (mounted >= rows.length) return;
+    const timer = setTimeout(() => setMounted((count) => Math.min(rows.length, count + ROWS_PER_SLICE)), 0);
+    return () => clearTimeout(timer);
+  }, [mounted, rows.length]);
 
   const onSave = useCallback(
     async (row: ResultRow, kind: SaveAction) => {
@@ -145,49 +174,64 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
           'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
         )}
       </p>
-      <Table aria-label={t('Candidate Results')}>
-        <TableHeader>
-          <TableRow>
-            <TableHead>
-              {t('Candidate')}
-              <br />
-              ID
-            </TableHead>
-            <TableHead>{t('Parent A')}</TableHead>
-            <TableHead>{t('Parent B')}</TableHead>
-            <TableHead>{t('Genotype')}</TableHead>
-            <TableHead>
-              {t('Historical')}
-              <br />
-              {t('cross')}
-            </TableHead>
-            <TableHead>
-              {t('Expert review')}
-              <br />
-              {t('status')}
-            </TableHead>
-            <TableHead>{t('Actions')}</TableHead>
-          </TableRow>
-        </TableHeader>
-        <TableBody>
-          {rows.length === 0 ? (
-            <TableRow>
-              <TableCell colSpan={COLUMN_COUNT} className="py-6 text-center text-muted-foreground">
-                {t('No candidate pairs match the current pool and generation rules.')}
-              </TableCell>
-            </TableRow>
-          ) : (
-            rows.map((row) => (
-              <ResultTableRow
-                key={row.candidateId}
-                row={row}
-                state={states[row.candidateId] ?? 'idle'}
-                onSave={onSave}
-              />
-            ))
-          )}
-        </TableBody>
-      </Table>
+      <div className="w-full overflow-x-auto">
+        <div
+          role="table"
+          aria-label={t('Candidate Results')}
+          aria-rowcount={rows.length + 1}
+          className="min-w-[960px]"
+        >
+          <div role="rowgroup">
+            <div
+              role="row"
+              className={cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-head-padding)')}
+            >
+              <Head>
+                {t('Candidate')}
+                <br />
+                ID
+              </Head>
+              <Head>{t('Parent A')}</Head>
+              <Head>{t('Parent B')}</Head>
+              <Head>{t('Genotype')}</Head>
+              <Head>
+                {t('Historical')}
+                <br />
+                {t('cross')}
+              </Head>
+              <Head>
+                {t('Expert review')}
+                <br />
+                {t('status')}
+              </Head>
+              <Head>{t('Actions')}</Head>
+            </div>
+          </div>
+          <div role="rowgroup">
+            {rows.length === 0 ? (
+              <div
+                role="row"
+                className="border-b border-border px-2 py-6 text-center text-sm text-muted-foreground"
+              >
+                <div role="cell" aria-colspan={7}>
+                  {t('No candidate pairs match the current pool and generation rules.')}
+                </div>
+              </div>
+            ) : (
+              rows
+                .slice(0, mounted)
+                .map((row) => (
+                  <ResultTableRow
+                    key={row.candidateId}
+                    row={row}
+                    state={states[row.candidateId] ?? 'idle'}
+                    onSave={onSave}
+                  />
+                ))
+            )}
+          </div>
+        </div>
+      </div>
       {touched &&
         (message !== null ? (
           <p role="alert" className="text-sm text-destructive">
