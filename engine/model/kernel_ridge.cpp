@@ -105,32 +105,6 @@ Eigen::MatrixXd mid_parent_kernel(const Eigen::MatrixXd& gram, const crosses& da
     return kernel;
 }
 
-std::vector<double> lambda_grid(const Eigen::MatrixXd& kernel, std::span<const std::size_t> subset) {
-    const centred_block block = centre(kernel, subset);
-    double scale = block.kernel.diagonal().mean();
-    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
-    std::vector<double> grid;
-    for (int k = -6; k <= 6; ++k) grid.push_back(scale * std::pow(10.0, k / 2.0));
-    return grid;
-}
-
-kernel_fit fit_kernel_ridge(const Eigen::MatrixXd& kernel, std::span<const double> target,
-                            std::span<const std::size_t> train, double lambda) {
-    const centred_block block = centre(kernel, train);
-    Eigen::VectorXd y = gather(target, train);
-    kernel_fit fit;
-    fit.train.assign(train.begin(), train.end());
-    fit.intercept = y.mean();
-    y.array() -= fit.intercept;
-    Eigen::MatrixXd system = block.kernel;
-    system.diagonal().array() += lambda;
-    fit.alpha = system.ldlt().solve(y);
-    fit.column_means = block.column_means;
-    fit.grand_mean = block.grand_mean;
-    fit.lambda = lambda;
-    return fit;
-}
-
 double predict_kernel_ridge(const Eigen::MatrixXd& kernel, const kernel_fit& fit, std::size_t cross) {
     const std::array<std::size_t, 1> row{cross};
     const Eigen::MatrixXd centred = centred_cross_rows(kernel, row, fit.train, fit.column_means, fit.grand_mean);
@@ -150,41 +124,70 @@ std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::
     return labels;
 }
 
-double choose_lambda(const Eigen::MatrixXd& kernel, std::span<const double> target, std::span<const std::size_t> train,
-                     std::span<const double> grid, std::size_t folds, std::uint64_t seed) {
+decomposed_subset decompose(const Eigen::MatrixXd& kernel, std::span<const double> target,
+                            std::span<const std::size_t> train) {
+    const centred_block block = centre(kernel, train);
+    decomposed_subset out;
+    out.train.assign(train.begin(), train.end());
+    out.column_means = block.column_means;
+    out.grand_mean = block.grand_mean;
+    out.centred_target = gather(target, train);
+    out.intercept = out.centred_target.mean();
+    out.centred_target.array() -= out.intercept;
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(block.kernel);
+    out.vectors = eigen.eigenvectors();
+    out.values = eigen.eigenvalues().array().max(0.0);
+    out.projected = out.vectors.transpose() * out.centred_target;
+    out.squared_vectors = out.vectors.array().square();
+    return out;
+}
+
+double leave_one_out_error(const decomposed_subset& subset, double lambda) {
+    const auto n = static_cast<double>(subset.train.size());
+    const Eigen::VectorXd shrink = subset.values.array() / (subset.values.array() + lambda);
+    const Eigen::VectorXd fitted = subset.vectors * shrink.cwiseProduct(subset.projected);
+    const Eigen::VectorXd leverage = (subset.squared_vectors * shrink).array() + 1.0 / n;
+    double total = 0.0;
+    for (Eigen::Index i = 0; i < fitted.size(); ++i) {
+        const double room = 1.0 - leverage(i);
+        if (!(room > 1e-12)) return std::numeric_limits<double>::infinity();
+        const double residual = (subset.centred_target(i) - fitted(i)) / room;
+        total += residual * residual;
+    }
+    return total;
+}
+
+std::vector<double> lambda_grid(const decomposed_subset& subset) {
+    double scale = subset.values.sum() / static_cast<double>(std::max<std::size_t>(1, subset.train.size()));
+    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
+    std::vector<double> grid;
+    for (int k = -6; k <= 6; ++k) grid.push_back(scale * std::pow(10.0, k / 2.0));
+    return grid;
+}
+
+double choose_lambda(const decomposed_subset& subset, std::span<const double> grid) {
     if (grid.empty()) return 1.0;
-    folds = std::min(folds, train.size());
-    if (folds < 2) return grid[grid.size() / 2];
-
-    std::vector<double> squared_error(grid.size(), 0.0);
-    const std::vector<std::size_t> labels = fold_labels(train.size(), folds, seed);
-    for (std::size_t fold = 0; fold < folds; ++fold) {
-        std::vector<std::size_t> inner;
-        std::vector<std::size_t> held;
-        for (std::size_t k = 0; k < train.size(); ++k) (labels[k] == fold ? held : inner).push_back(train[k]);
-        if (inner.empty() || held.empty()) continue;
-
-        const centred_block block = centre(kernel, inner);
-        Eigen::VectorXd y = gather(target, inner);
-        const double intercept = y.mean();
-        y.array() -= intercept;
-        const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(block.kernel);
-        const Eigen::VectorXd projected = eigen.eigenvectors().transpose() * y;
-        const Eigen::MatrixXd rows =
-            centred_cross_rows(kernel, held, inner, block.column_means, block.grand_mean) * eigen.eigenvectors();
-        const Eigen::VectorXd observed = gather(target, held);
-        for (std::size_t g = 0; g < grid.size(); ++g) {
-            const Eigen::VectorXd shrunk =
-                projected.array() / (eigen.eigenvalues().array().max(0.0) + grid[g]);
-            const Eigen::VectorXd predicted = (rows * shrunk).array() + intercept;
-            squared_error[g] += (predicted - observed).squaredNorm();
+    std::size_t best = 0;
+    double best_error = leave_one_out_error(subset, grid[0]);
+    for (std::size_t g = 1; g < grid.size(); ++g) {
+        const double error = leave_one_out_error(subset, grid[g]);
+        if (error <= best_error) {
+            best = g;
+            best_error = error;
         }
     }
-    std::size_t best = 0;
-    for (std::size_t g = 1; g < grid.size(); ++g) {
-        if (squared_error[g] <= squared_error[best]) best = g;
-    }
     return grid[best];
+}
+
+kernel_fit fit_kernel_ridge(const decomposed_subset& subset, double lambda) {
+    kernel_fit fit;
+    fit.train = subset.train;
+    fit.alpha = subset.vectors * (subset.projected.array() / (subset.values.array() + lambda)).matrix();
+    fit.column_means = subset.column_means;
+    fit.grand_mean = subset.grand_mean;
+    fit.intercept = subset.intercept;
+    fit.lambda = lambda;
+    return fit;
 }
 
 std::vector<double> line_weights(const crosses& data, std::span<const std::size_t> subset,

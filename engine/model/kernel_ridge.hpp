@@ -46,23 +46,36 @@ struct kernel_fit {
     double lambda = 0.0;
 };
 
-// The penalties tried: 13 points, half a decade apart, from 1e-3 to 1e3 times the mean diagonal of the
-// centred kernel of `subset`, so the grid follows the scale of the markers rather than fixed numbers.
-[[nodiscard]] std::vector<double> lambda_grid(const Eigen::MatrixXd& kernel, std::span<const std::size_t> subset);
-
-[[nodiscard]] kernel_fit fit_kernel_ridge(const Eigen::MatrixXd& kernel, std::span<const double> target,
-                                          std::span<const std::size_t> train, double lambda);
-
 [[nodiscard]] double predict_kernel_ridge(const Eigen::MatrixXd& kernel, const kernel_fit& fit, std::size_t cross);
 
 // Deterministic fold labels 0..folds-1 for `count` items: a seeded shuffle dealt round-robin.
 [[nodiscard]] std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::uint64_t seed);
 
-// The grid point with the least cross-validated squared error over `train` (folds within `train` only);
-// on a tie the larger penalty wins, as the more cautious model.
-[[nodiscard]] double choose_lambda(const Eigen::MatrixXd& kernel, std::span<const double> target,
-                                   std::span<const std::size_t> train, std::span<const double> grid,
-                                   std::size_t folds, std::uint64_t seed);
+// The centred kernel of a training subset, eigen-decomposed once: the fit for any penalty and its exact
+// leave-one-out errors then cost O(n²) each. Ridge with an unpenalised intercept is a linear smoother with hat
+// matrix H = 11ᵀ/n + Kc (Kc + lambda I)⁻¹, so the leave-one-out residual of cross i is e_i / (1 - H_ii) exactly.
+struct decomposed_subset {
+    std::vector<std::size_t> train;
+    Eigen::VectorXd column_means;
+    double grand_mean = 0.0;
+    double intercept = 0.0;         // mean target
+    Eigen::VectorXd centred_target;
+    Eigen::MatrixXd vectors;        // eigenvectors of the centred kernel
+    Eigen::VectorXd values;         // its eigenvalues, rounding negatives cleared
+    Eigen::VectorXd projected;      // vectorsᵀ centred_target
+    Eigen::MatrixXd squared_vectors;
+};
+
+[[nodiscard]] decomposed_subset decompose(const Eigen::MatrixXd& kernel, std::span<const double> target,
+                                          std::span<const std::size_t> train);
+// Sum of squared leave-one-out residuals at `lambda`.
+[[nodiscard]] double leave_one_out_error(const decomposed_subset& subset, double lambda);
+// The penalties tried: 13 points, half a decade apart, from 1e-3 to 1e3 times the mean diagonal of the
+// centred kernel, so the grid follows the scale of the markers rather than fixed numbers.
+[[nodiscard]] std::vector<double> lambda_grid(const decomposed_subset& subset);
+// The grid point with the least leave-one-out error; on a tie the larger penalty, as the more cautious model.
+[[nodiscard]] double choose_lambda(const decomposed_subset& subset, std::span<const double> grid);
+[[nodiscard]] kernel_fit fit_kernel_ridge(const decomposed_subset& subset, double lambda);
 
 // Weight of each line in a combination of the crosses' feature rows: sum over crosses of coefficient / 2 for
 // each parent. Marker effects and feature means are such combinations of the lines' dosage rows.

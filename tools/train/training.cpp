@@ -61,13 +61,11 @@ std::vector<std::size_t> iota_indices(std::size_t n) {
     return out;
 }
 
-// Fits with an inner-CV penalty on `train` and predicts `test`.
+// Fits on `train` with the penalty chosen by leave-one-out CV inside `train`, and predicts `test`.
 std::vector<double> fit_and_predict(const Eigen::MatrixXd& kernel, const std::vector<double>& target,
-                                    const std::vector<std::size_t>& train, const std::vector<std::size_t>& test,
-                                    const training_options& options, std::uint64_t seed) {
-    const std::vector<double> grid = lambda_grid(kernel, train);
-    const double lambda = choose_lambda(kernel, target, train, grid, options.inner_folds, seed);
-    const kernel_fit fit = fit_kernel_ridge(kernel, target, train, lambda);
+                                    const std::vector<std::size_t>& train, const std::vector<std::size_t>& test) {
+    const decomposed_subset subset = decompose(kernel, target, train);
+    const kernel_fit fit = fit_kernel_ridge(subset, choose_lambda(subset, lambda_grid(subset)));
     std::vector<double> out;
     out.reserve(test.size());
     for (std::size_t cross : test) out.push_back(predict_kernel_ridge(kernel, fit, cross));
@@ -89,7 +87,7 @@ validation_figures validate(const Eigen::MatrixXd& kernel, const crosses& data, 
         std::vector<std::size_t> test;
         for (std::size_t i = 0; i < n; ++i) (labels[i] == fold ? test : train).push_back(i);
         if (test.empty() || train.size() < 2) continue;
-        const std::vector<double> predicted = fit_and_predict(kernel, y, train, test, options, mix(seed, 10 + fold));
+        const std::vector<double> predicted = fit_and_predict(kernel, y, train, test);
         double train_mean = 0.0;
         for (std::size_t i : train) train_mean += y[i];
         train_mean /= static_cast<double>(train.size());
@@ -117,8 +115,7 @@ validation_figures validate(const Eigen::MatrixXd& kernel, const crosses& data, 
                 if (!a_in && !b_in) train.push_back(i);
             }
             if (test.empty() || train.size() < options.minimum_crosses) continue;
-            const std::vector<double> predicted =
-                fit_and_predict(kernel, y, train, test, options, mix(seed, 1000 + repeat * 64 + g));
+            const std::vector<double> predicted = fit_and_predict(kernel, y, train, test);
             for (std::size_t k = 0; k < test.size(); ++k) {
                 sum[test[k]] += predicted[k];
                 ++count[test[k]];
@@ -156,7 +153,7 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
         {"lambda", round_significant(summary.lambda, 4)},
         {"marker_count", markers},
         {"cv_folds", options.outer_folds},
-        {"inner_cv_folds", options.inner_folds},
+        {"inner_cv", "leave-one-out"},
         {"lambda_grid", "13 points, 1e-3 to 1e3 x mean kernel diagonal"},
     };
     entry["known_limitations"] = known_limitations;
@@ -260,9 +257,9 @@ engine::result<training_output> train(const training_inputs& inputs, const train
         const std::uint64_t seed = mix(options.seed, ti + 1);
         const Eigen::MatrixXd kernel = mid_parent_kernel(gram, data);
         const std::vector<std::size_t> all = iota_indices(n);
-        const std::vector<double> grid = lambda_grid(kernel, all);
-        const double lambda = choose_lambda(kernel, data.target, all, grid, options.inner_folds, mix(seed, 2));
-        const kernel_fit fit = fit_kernel_ridge(kernel, data.target, all, lambda);
+        const decomposed_subset subset = decompose(kernel, data.target, all);
+        const double lambda = choose_lambda(subset, lambda_grid(subset));
+        const kernel_fit fit = fit_kernel_ridge(subset, lambda);
 
         trait_model& model = bundle.models[ti];
         model.intercept = fit.intercept;

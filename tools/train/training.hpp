@@ -2,7 +2,8 @@
 //
 // A historical cross is an unordered pair of genotyped reference lines recorded as the two parents of at least one
 // line with a mean for the trait; its target is the mean of those descendants' trait means, its features the
-// mid-point of the parents' dosage rows. The penalty is chosen by inner cross-validation over a log grid.
+// mid-point of the parents' dosage rows. The penalty is chosen by inner cross-validation (exact leave-one-out,
+// from one eigen-decomposition per training set) over a log grid.
 // Validation: nested CV (outer folds over crosses, penalty re-chosen inside each), parent-disjoint CV (parents
 // dealt into groups; a group's crosses are predicted by a model fitted on crosses sharing no parent with them,
 // repeated over several dealings) and the baseline of predicting the training mean.
@@ -42,7 +43,6 @@ struct training_inputs {
 
 struct training_options {
     std::size_t outer_folds = 5;
-    std::size_t inner_folds = 5;
     std::size_t parent_groups = 4;
     std::size_t parent_repeats = 3;
     std::size_t minimum_crosses = 8;

@@ -80,7 +80,7 @@ synthetic_programme make_synthetic_programme() {
     const std::array<double, 4> noise{250.0, 1.5, 0.5, 0.4};
     for (const auto& [a, b] : chosen) {
         for (int k = 0; k < 2; ++k) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "D%03d", ++descendant);
             p.inputs.lines.push_back({name, false});
             // Alternate the parent order: the registry and the crosses are unordered.

@@ -1,0 +1,111 @@
+// Training on the synthetic programme: the known large effects are recovered, the penalty is a chosen grid
+// point, validation figures are honest numbers, and the bundle is byte-identical from identical inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bundle/bundle.hpp"
+#include "model/prediction_model.hpp"
+#include "synthetic_programme.hpp"
+#include "training.hpp"
+
+namespace tandura::test {
+namespace {
+
+using namespace engine::model;
+
+class training_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_programme = new synthetic_programme(make_synthetic_programme());
+        auto trained = train::train(s_programme->inputs, train::training_options{});
+        ASSERT_TRUE(trained) << trained.error().message;
+        s_output = new train::training_output(std::move(trained).value());
+    }
+    static void TearDownTestSuite() {
+        delete s_output;
+        delete s_programme;
+    }
+    static synthetic_programme* s_programme;
+    static train::training_output* s_output;
+};
+synthetic_programme* training_test::s_programme = nullptr;
+train::training_output* training_test::s_output = nullptr;
+
+TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effect) {
+    const auto& bundle = s_output->bundle;
+    auto model = prediction_model::build({bundle.lines, bundle.genotypes, bundle.models,
+                                          {bundle.metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>(),
+                                           bundle.metadata["traits"]["DTF"]["training_parent_ids"].get<std::vector<std::string>>(),
+                                           bundle.metadata["traits"]["NO"]["training_parent_ids"].get<std::vector<std::string>>(),
+                                           bundle.metadata["traits"]["LB"]["training_parent_ids"].get<std::vector<std::string>>()},
+                                          bundle.historical_pairs});
+    ASSERT_TRUE(model) << model.error().message;
+    const tools::genotype_matrix& m = s_programme->inputs.genotypes;
+    for (trait t : all_traits) {
+        SCOPED_TRACE(std::string(info(t).code));
+        const std::size_t marker = index_of(t);
+        // Mean prediction over pairs of founders homozygous for the alternate allele at the trait's large marker,
+        // minus the same over pairs homozygous for the reference allele: about 2 x the per-dosage effect.
+        double high = 0.0;
+        double low = 0.0;
+        int high_n = 0;
+        int low_n = 0;
+        for (std::size_t a = 0; a < 22; ++a) {
+            for (std::size_t b = a + 1; b < 22; ++b) {
+                const std::uint8_t da = m.dosage(a, marker);
+                const std::uint8_t db = m.dosage(b, marker);
+                const double value = model.value().predict(t, model.value().find(m.line_ids[a]), model.value().find(m.line_ids[b]));
+                if (da == 2 && db == 2) {
+                    high += value;
+                    ++high_n;
+                } else if (da == 0 && db == 0) {
+                    low += value;
+                    ++low_n;
+                }
+            }
+        }
+        ASSERT_GT(high_n, 0);
+        ASSERT_GT(low_n, 0);
+        const double truth = 2.0 * s_programme->large_effect[index_of(t)];
+        EXPECT_NEAR(high / high_n - low / low_n, truth, 0.35 * std::abs(truth));
+    }
+}
+
+TEST_F(training_test, penalties_are_finite_grid_choices_and_validation_beats_the_mean_where_signal_is_strong) {
+    for (trait t : all_traits) {
+        SCOPED_TRACE(std::string(info(t).code));
+        const train::trait_summary& s = s_output->summaries[index_of(t)];
+        EXPECT_TRUE(std::isfinite(s.lambda));
+        EXPECT_GT(s.lambda, 0.0);
+        EXPECT_EQ(s_output->bundle.models[index_of(t)].lambda, s.lambda);
+        EXPECT_EQ(s.cross_count, t == trait::lb ? 64U : 70U);
+        EXPECT_EQ(s.parent_count, t == trait::lb ? 23U : 24U);
+        const train::validation_figures& v = s.validation;
+        EXPECT_LT(v.nested_cv_mae, v.baseline_mae);
+        EXPECT_GT(v.nested_cv_spearman, 0.5);
+        EXPECT_GT(v.parent_disjoint_crosses, 0U);
+        EXPECT_TRUE(std::isfinite(v.parent_disjoint_mae));
+        EXPECT_TRUE(std::isfinite(v.parent_disjoint_spearman));
+    }
+    const auto& lb_parents = s_output->bundle.metadata["traits"]["LB"]["training_parent_ids"];
+    EXPECT_EQ(std::count(lb_parents.begin(), lb_parents.end(), "L24"), 0);
+}
+
+TEST_F(training_test, identical_inputs_give_a_byte_identical_bundle) {
+    auto again = train::train(s_programme->inputs, train::training_options{});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(engine::bundle::encode(again.value().bundle), engine::bundle::encode(s_output->bundle));
+}
+
+TEST(recorded_pairs, registry_holds_each_recorded_pair_once_whatever_the_parent_order) {
+    const std::vector<train::pedigree_row> pedigree{
+        {"C1", "B", "A"}, {"C2", "A", "B"}, {"C3", "A", std::nullopt}, {"C4", "C", "C"},
+        {"C5", "", "A"},  {"C6", "Z", "A"}, {"C7", std::nullopt, std::nullopt},
+    };
+    const std::vector<std::pair<std::string, std::string>> expected{{"A", "B"}, {"A", "Z"}};
+    EXPECT_EQ(train::recorded_pairs(pedigree), expected);
+}
+
+}  // namespace
+}  // namespace tandura::test
