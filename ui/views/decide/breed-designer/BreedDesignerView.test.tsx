@@ -246,7 +246,7 @@ describe('BreedDesignerView ranking', () => {
   it('lists each ranked pair with its score, prediction lines and fixed cells', async () => {
     const user = await renderView();
     await user.click(generateButton());
-    const row = (await screen.findByText('C-001')).closest('[role=row]')!;
+    const row = (await screen.findByText('C-001')).closest<HTMLElement>('[role=row]')!;
     expect(row).toHaveTextContent('Prioritization Score: 0.9877');
     expect(row).toHaveTextContent('GY: 10.13 days');
     expect(
@@ -284,7 +284,7 @@ describe('BreedDesignerView row saves', () => {
   it('saves, adds a second candidate for the same pair and turns a repeated save into a conflict', async () => {
     const user = await renderView();
     await user.click(generateButton());
-    const row = (await screen.findByText('C-002')).closest('[role=row]')!;
+    const row = (await screen.findByText('C-002')).closest<HTMLElement>('[role=row]')!;
     await user.click(within(row).getByRole('button', { name: 'Save' }));
     expect(await within(row).findByRole('button', { name: 'Saved' })).toBeEnabled();
     expect(screen.getByRole('link', { name: 'Candidate Workspace' })).toHaveAttribute('href', '/candidates');
@@ -308,7 +308,7 @@ describe('BreedDesignerView row saves', () => {
     // A new set of rows starts every row at "Save" again, without the old message.
     await user.click(generateButton());
     await act(async () => {});
-    const fresh = screen.getByText('C-002').closest('[role=row]')!;
+    const fresh = screen.getByText('C-002').closest<HTMLElement>('[role=row]')!;
     expect(within(fresh).getByRole('button', { name: 'Save' })).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
   });
@@ -318,11 +318,11 @@ describe('BreedDesignerView row saves', () => {
     store.create.mockImplementationOnce(() => new Promise((_resolve, reject) => (fail = reject)));
     const user = await renderView();
     await user.click(generateButton());
-    const row = (await screen.findByText('C-001')).closest('[role=row]')!;
+    const row = (await screen.findByText('C-001')).closest<HTMLElement>('[role=row]')!;
     await user.click(within(row).getByRole('button', { name: 'Save' }));
     expect(within(row).getByRole('button', { name: 'Saving…' })).toBeDisabled();
     expect(within(row).getByRole('button', { name: 'Add' })).toBeDisabled();
-    const other = screen.getByText('C-003').closest('[role=row]')!;
+    const other = screen.getByText('C-003').closest<HTMLElement>('[role=row]')!;
     expect(within(other).getByRole('button', { name: 'Add' })).toBeEnabled();
 
     await act(async () => fail(new Error('database is locked')));
