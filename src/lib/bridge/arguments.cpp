@@ -8,7 +8,7 @@ namespace {
 
 error argument_error(std::string_view key, std::string_view command, std::string_view why) {
     return {"argument", "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                             "`: " + std::string(why)};
+                            "`: " + std::string(why)};
 }
 
 const json* member(const json& args, std::string_view key) {

@@ -4,6 +4,14 @@
 #include <atomic>
 
 namespace tandura::bridge {
+namespace {
+
+// Text from child processes may hold invalid UTF-8; it must not make an answer impossible to send.
+std::string to_text(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
 
 struct reply::state {
     explicit state(deliver_fn deliver) : m_deliver(std::move(deliver)) {}
@@ -11,7 +19,11 @@ struct reply::state {
     state& operator=(const state&) = delete;
     ~state() {
         if (!m_answered.exchange(true)) {
-            m_deliver(false, json("command ended without an answer").dump());
+            try {
+                m_deliver(false, json("command ended without an answer").dump());
+            } catch (...) {
+                // Nothing sensible remains to be done for this call; a destructor must not throw.
+            }
         }
     }
 
@@ -27,9 +39,17 @@ struct reply::state {
 
 reply::reply(deliver_fn deliver) : m_state(std::make_shared<state>(std::move(deliver))) {}
 
-void reply::ok(json result) const { m_state->answer(true, result.dump()); }
-void reply::ok_raw(std::string json_text) const { m_state->answer(true, std::move(json_text)); }
-void reply::fail(std::string message) const { m_state->answer(false, json(std::move(message)).dump()); }
-void reply::fail_value(json error) const { m_state->answer(false, error.dump()); }
+void reply::ok(json result) const {
+    m_state->answer(true, to_text(result));
+}
+void reply::ok_raw(std::string json_text) const {
+    m_state->answer(true, std::move(json_text));
+}
+void reply::fail(std::string message) const {
+    m_state->answer(false, to_text(json(std::move(message))));
+}
+void reply::fail_value(json error) const {
+    m_state->answer(false, to_text(error));
+}
 
 }  // namespace tandura::bridge

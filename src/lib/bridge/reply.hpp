@@ -24,8 +24,8 @@ public:
 
     void ok(json result) const;
     void ok_raw(std::string json_text) const;  // `json_text` must be one valid JSON value
-    void fail(std::string message) const;   // the page receives the plain string
-    void fail_value(json error) const;      // for facilities whose error is not a string
+    void fail(std::string message) const;      // the page receives the plain string
+    void fail_value(json error) const;         // for facilities whose error is not a string
 
 private:
     struct state;

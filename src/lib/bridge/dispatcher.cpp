@@ -1,0 +1,68 @@
+// The order of checks is fixed so a refused call never reaches a handler and every refusal has its own text.
+#include "lib/bridge/dispatcher.hpp"
+
+#include <exception>
+
+#include "lib/bridge/capabilities.hpp"
+
+namespace tandura::bridge {
+
+result<call> parse_call(std::string_view text) {
+    if (text.size() > k_max_message_bytes) {
+        return error{"message",
+                     "bridge message refused: larger than " + std::to_string(k_max_message_bytes) + " bytes"};
+    }
+    json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded()) return error{"message", "bridge message refused: not JSON"};
+    if (!message.is_object()) return error{"message", "bridge message refused: not a JSON object"};
+    const auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+        return error{"message", "bridge message refused: it names no command"};
+    }
+    call parsed{cmd->get<std::string>(), json::object()};
+    if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
+        if (!args->is_object()) {
+            return error{"message",
+                         "bridge message refused: `args` of command `" + parsed.cmd + "` is not an object"};
+        }
+        parsed.args = std::move(*args);
+    }
+    return parsed;
+}
+
+void dispatcher::dispatch(const call& request, const reply& answer) const {
+    if (is_facility_command(request.cmd) && !is_allowed(request.cmd)) {
+        answer.fail(request.cmd + " not allowed: it is outside the capability set of the window `main`");
+        return;
+    }
+    const command* handler = m_commands.find(request.cmd);
+    if (handler == nullptr) {
+        if (is_facility_command(request.cmd)) {
+            answer.fail(request.cmd + " is not supported on this platform");
+        } else {
+            answer.fail("command " + request.cmd + " not found");
+        }
+        return;
+    }
+    // The one boundary where anything a handler throws becomes the call's error.
+    try {
+        (*handler)(request.args, answer);
+    } catch (const json::exception& e) {
+        answer.fail("invalid args for command `" + request.cmd + "`: " + e.what());
+    } catch (const std::exception& e) {
+        answer.fail("command `" + request.cmd + "` failed: " + e.what());
+    } catch (...) {
+        answer.fail("command `" + request.cmd + "` failed");
+    }
+}
+
+void dispatcher::dispatch_text(std::string_view text, const reply& answer) const {
+    auto parsed = parse_call(text);
+    if (!parsed) {
+        answer.fail(parsed.failure().message);
+        return;
+    }
+    dispatch(parsed.value(), answer);
+}
+
+}  // namespace tandura::bridge

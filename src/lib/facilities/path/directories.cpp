@@ -1,0 +1,107 @@
+// XDG base directories and the application's own directories below them.
+#include "lib/facilities/path/directories.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <glib.h>
+
+#include "lib/facilities/app/app_identity.hpp"
+
+namespace tandura::facilities {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path app_dir(const fs::path& base) {
+    return base / std::string(k_identity.identifier);
+}
+
+std::optional<fs::path> special_directory(GUserDirectory which) {
+    const char* dir = g_get_user_special_dir(which);
+    if (dir == nullptr || *dir == '\0') return std::nullopt;
+    return fs::path(dir);
+}
+
+}  // namespace
+
+env_lookup process_environment() {
+    return [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    };
+}
+
+fs::path home_directory(const env_lookup& env) {
+    if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home);
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return fs::path(entry->pw_dir);
+    }
+    return fs::path("/");
+}
+
+fs::path xdg_directory(const env_lookup& env, const char* variable, const char* fallback_under_home) {
+    if (auto value = env(variable); value && fs::path(*value).is_absolute()) return fs::path(*value);
+    return home_directory(env) / fallback_under_home;
+}
+
+host_paths make_host_paths(const env_lookup& env, fs::path executable_dir) {
+    host_paths paths;
+    paths.resource_dir = executable_dir;
+    if (auto resources = env("TANDURA_RESOURCE_DIR"); resources && !resources->empty()) {
+        paths.resource_dir = fs::absolute(fs::path(*resources)).lexically_normal();
+    }
+    paths.executable_dir = std::move(executable_dir);
+    paths.config_dir = app_dir(xdg_directory(env, "XDG_CONFIG_HOME", ".config"));
+    paths.data_dir = app_dir(xdg_directory(env, "XDG_DATA_HOME", ".local/share"));
+    return paths;
+}
+
+result<fs::path> resolve_directory(std::string_view kind, const host_paths& paths, const env_lookup& env) {
+    const auto config = [&] { return xdg_directory(env, "XDG_CONFIG_HOME", ".config"); };
+    const auto data = [&] { return xdg_directory(env, "XDG_DATA_HOME", ".local/share"); };
+    const auto cache = [&] { return xdg_directory(env, "XDG_CACHE_HOME", ".cache"); };
+
+    if (kind == "AppConfig") return paths.config_dir;
+    if (kind == "AppData" || kind == "AppLocalData") return paths.data_dir;
+    if (kind == "AppCache") return app_dir(cache());
+    if (kind == "AppLog") return paths.data_dir / "logs";
+    if (kind == "Resource") return paths.resource_dir;
+    if (kind == "Executable") return paths.executable_dir;
+    if (kind == "Home") return home_directory(env);
+    if (kind == "Temp") {
+        if (auto tmp = env("TMPDIR"); tmp && fs::path(*tmp).is_absolute()) return fs::path(*tmp);
+        return fs::path("/tmp");
+    }
+    if (kind == "Config") return config();
+    if (kind == "Data" || kind == "LocalData") return data();
+    if (kind == "Cache") return cache();
+    if (kind == "Font") return data() / "fonts";
+    if (kind == "Runtime") {
+        if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && fs::path(*runtime).is_absolute()) {
+            return fs::path(*runtime);
+        }
+        return error{"path", "the runtime directory is not set (XDG_RUNTIME_DIR)"};
+    }
+    struct special {
+        std::string_view kind;
+        GUserDirectory which;
+    };
+    static constexpr special k_special[] = {
+        {"Desktop", G_USER_DIRECTORY_DESKTOP},     {"Document", G_USER_DIRECTORY_DOCUMENTS},
+        {"Download", G_USER_DIRECTORY_DOWNLOAD},   {"Picture", G_USER_DIRECTORY_PICTURES},
+        {"Audio", G_USER_DIRECTORY_MUSIC},         {"Video", G_USER_DIRECTORY_VIDEOS},
+        {"Public", G_USER_DIRECTORY_PUBLIC_SHARE}, {"Template", G_USER_DIRECTORY_TEMPLATES},
+    };
+    for (const auto& s : k_special) {
+        if (s.kind != kind) continue;
+        if (auto dir = special_directory(s.which)) return *dir;
+        return error{"path", "the " + std::string(kind) + " directory is not configured for this user"};
+    }
+    return error{"argument", "unknown directory kind `" + std::string(kind) + "`"};
+}
+
+}  // namespace tandura::facilities

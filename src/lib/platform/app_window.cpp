@@ -1,0 +1,372 @@
+// GTK/WebKit window: custom scheme for the embedded assets, script-message bridge, close handling.
+#include "lib/platform/app_window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "lib/bridge/page_scripts.hpp"
+#include "lib/facilities/app/app_identity.hpp"
+#include "lib/facilities/opener/opener.hpp"
+#include "lib/facilities/window/close_guard.hpp"
+#include "lib/platform/gobject_ptr.hpp"
+#include "lib/platform/main_thread.hpp"
+
+namespace tandura::platform {
+namespace {
+
+constexpr const char* k_scheme = "tandura";
+constexpr const char* k_start_uri = "tandura://app/";
+constexpr int k_width = 1280, k_height = 800, k_min_width = 1024, k_min_height = 640;
+
+void warn(const std::string& text) {
+    std::fprintf(stderr, "tandura: %s\n", text.c_str());
+}
+
+}  // namespace
+
+struct app_window::impl {
+    impl(const assets::asset_table& a, const bridge::dispatcher& d, facilities::event_hub& e)
+        : assets(a), dispatcher(d), guard(e) {}
+
+    const assets::asset_table& assets;
+    const bridge::dispatcher& dispatcher;
+    facilities::close_guard guard;
+    gobject_ptr<WebKitWebContext> context;
+    gobject_ptr<WebKitUserContentManager> content;
+    GtkWidget* window = nullptr;  // owned by GTK once shown; destroyed through destroy()
+    WebKitWebView* view = nullptr;
+    guint fallback_timer = 0;
+    bool destroyed = false;
+    std::chrono::steady_clock::time_point last_crash_reload{};
+
+    void destroy_window() {
+        if (destroyed) return;
+        destroyed = true;
+        if (fallback_timer != 0) {
+            g_source_remove(fallback_timer);
+            fallback_timer = 0;
+        }
+        gtk_widget_destroy(window);  // "destroy" ends the main loop
+    }
+};
+
+namespace {
+
+using impl = app_window::impl;
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto found = uri.rfind("tandura://app/", 0) == 0
+                     ? self->assets.find(path != nullptr ? path : "/")
+                     : result<assets::asset>(error{"asset", "unknown host in " + uri});
+    if (!found) {
+        GError* failure =
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, found.failure().message.c_str());
+        webkit_uri_scheme_request_finish_error(request, failure);
+        g_error_free(failure);
+        return;
+    }
+    const std::string* body = found.value().body;
+    // The table keeps the bytes alive for the life of the process, so the stream need not copy them.
+    gobject_ptr<GInputStream> stream(
+        g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()), nullptr));
+    gobject_ptr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
+    const std::string mime(found.value().mime);
+    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void return_answer(WebKitScriptMessageReply* reply, JSCContext* context, bool ok,
+                   const std::string& json_text) {
+    const std::string wrapped =
+        std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"value\":" + json_text + "}";
+    JSCValue* value = jsc_value_new_string(context, wrapped.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    JSCContext* context = jsc_value_get_context(value);
+    if (!jsc_value_is_string(value)) {
+        return_answer(reply, context, false, "\"bridge message refused: not a JSON text\"");
+        return TRUE;
+    }
+    char* raw = jsc_value_to_string(value);
+    const std::string text = raw != nullptr ? raw : "";
+    g_free(raw);
+
+    // Held until the answer is delivered, which may be after this handler returns.
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    bridge::reply answer([reply, context](bool ok, std::string json_text) {
+        post([reply, context, ok, json_text = std::move(json_text)] {
+            return_answer(reply, context, ok, json_text);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    });
+    self->dispatcher.dispatch_text(text, answer);
+    return TRUE;
+}
+
+gboolean on_fallback_expired(gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    self->fallback_timer = 0;
+    if (self->guard.on_fallback_expired()) {
+        warn("the page did not finish closing in time; closing the window");
+        self->destroy_window();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    switch (self->guard.on_close_request()) {
+        case facilities::close_guard::outcome::close_now:
+            self->destroy_window();
+            return TRUE;
+        case facilities::close_guard::outcome::asked_page: {
+            const auto ms = static_cast<guint>(facilities::k_close_fallback.count());
+            self->fallback_timer = g_timeout_add(ms, on_fallback_expired, self);
+            return TRUE;
+        }
+        case facilities::close_guard::outcome::already_asked:
+            return TRUE;
+    }
+    return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    self->destroyed = true;
+    self->window = nullptr;
+    self->view = nullptr;
+    quit_main_loop();
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    // A new document: the previous page's listeners and channels are gone with it.
+    if (event == WEBKIT_LOAD_STARTED && self->guard.on_page_gone()) self->destroy_window();
+}
+
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    warn(std::string("the page's web process ended (") +
+         (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated") + ")");
+    if (self->guard.on_page_gone()) {
+        self->destroy_window();
+        return FALSE;
+    }
+    // Reload once; a page that keeps crashing is left blank rather than reloaded in a loop.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - self->last_crash_reload > std::chrono::seconds(30)) {
+        self->last_crash_reload = now;
+        webkit_web_view_reload(view);
+    }
+    return FALSE;
+}
+
+// The web view only ever shows the embedded interface; links elsewhere go to the desktop's handlers.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string target = uri != nullptr ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && target.rfind("tandura://", 0) == 0) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (facilities::check_open_url(target) && webkit_navigation_action_is_user_gesture(action)) {
+        if (auto launched = facilities::default_uri_launcher()(target); !launched)
+            warn(launched.failure().message);
+    }
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<impl*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(facilities::k_identity.name).c_str());
+    webkit_application_info_set_version(info, 0, 1, 1);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+}  // namespace
+
+bool init_gui(int* argc, char*** argv) {
+    return gtk_init_check(argc, argv) != FALSE;
+}
+
+app_window::app_window(std::unique_ptr<impl> state) : m_impl(std::move(state)) {}
+
+app_window::~app_window() {
+    if (m_impl && !m_impl->destroyed && m_impl->window != nullptr) {
+        m_impl->destroyed = true;
+        gtk_widget_destroy(m_impl->window);
+    }
+}
+
+result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& assets,
+                                                     const bridge::dispatcher& dispatcher,
+                                                     facilities::event_hub& events,
+                                                     const window_options& options) {
+    auto state = std::make_unique<impl>(assets, dispatcher, events);
+    impl* self = state.get();
+
+    // Local storage persists only when the data manager has its own data and cache directories.
+    const auto data_dir = options.data_dir / "webview" / "data";
+    const auto cache_dir = options.data_dir / "webview" / "cache";
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    std::filesystem::create_directories(cache_dir, ec);
+    gobject_ptr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
+                     "base-cache-directory", cache_dir.c_str(), nullptr)));
+    self->context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    WebKitWebContext* context = self->context.get();
+    webkit_web_context_register_uri_scheme(context, k_scheme, serve_asset, self, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    // Secure and CORS-enabled, or module scripts (loaded in CORS mode) would be refused.
+    webkit_security_manager_register_uri_scheme_as_secure(security, k_scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_scheme);
+    if (options.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), self);
+    }
+
+    self->content.reset(webkit_user_content_manager_new());
+    WebKitUserContentManager* content = self->content.get();
+    g_signal_connect(content, "script-message-with-reply-received::tandura", G_CALLBACK(on_message), self);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "tandura",
+                                                                                nullptr)) {
+        return error{"window", "the bridge's script message handler could not be registered"};
+    }
+    const std::string script(bridge::window_bridge_script());
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+
+    self->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content, "is-controlled-by-automation",
+                                              options.automation ? TRUE : FALSE, nullptr));
+    g_signal_connect(self->view, "load-changed", G_CALLBACK(on_load_changed), self);
+    g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
+    g_signal_connect(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
+    g_signal_connect(self->view, "create", G_CALLBACK(on_create), self);
+
+    self->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(self->window);
+    gtk_window_set_title(window, std::string(facilities::k_identity.name).c_str());
+    gtk_window_set_default_size(window, k_width, k_height);
+    GdkGeometry hints{};
+    hints.min_width = k_min_width;
+    hints.min_height = k_min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_decorated(window, TRUE);
+    gtk_container_add(GTK_CONTAINER(self->window), GTK_WIDGET(self->view));
+    g_signal_connect(self->window, "delete-event", G_CALLBACK(on_delete), self);
+    g_signal_connect(self->window, "destroy", G_CALLBACK(on_destroy), self);
+
+    webkit_web_view_load_uri(self->view, k_start_uri);
+    gtk_widget_show_all(self->window);
+    gtk_window_present(window);
+    return std::unique_ptr<app_window>(new app_window(std::move(state)));
+}
+
+std::optional<facilities::window_facts> app_window::facts() const {
+    if (m_impl->destroyed || m_impl->window == nullptr) return std::nullopt;
+    GtkWindow* window = GTK_WINDOW(m_impl->window);
+    facilities::window_facts f;
+    f.title = gtk_window_get_title(window) != nullptr ? gtk_window_get_title(window) : "";
+    gtk_window_get_size(window, &f.inner_width, &f.inner_height);
+    gtk_window_get_position(window, &f.outer_x, &f.outer_y);
+    f.scale_factor = gtk_widget_get_scale_factor(m_impl->window);
+    f.visible = gtk_widget_get_visible(m_impl->window) != FALSE;
+    f.focused = gtk_window_is_active(window) != FALSE;
+    f.maximized = gtk_window_is_maximized(window) != FALSE;
+    f.decorated = gtk_window_get_decorated(window) != FALSE;
+    f.resizable = gtk_window_get_resizable(window) != FALSE;
+    f.outer_width = f.inner_width;
+    f.outer_height = f.inner_height;
+    f.inner_x = f.outer_x;
+    f.inner_y = f.outer_y;
+    if (GdkWindow* gdk = gtk_widget_get_window(m_impl->window); gdk != nullptr) {
+        const GdkWindowState state = gdk_window_get_state(gdk);
+        f.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        f.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        f.outer_x = frame.x;
+        f.outer_y = frame.y;
+        f.outer_width = frame.width;
+        f.outer_height = frame.height;
+        gdk_window_get_origin(gdk, &f.inner_x, &f.inner_y);
+    }
+    gboolean dark = FALSE;
+    if (GtkSettings* settings = gtk_settings_get_default(); settings != nullptr) {
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    }
+    f.theme = dark ? "dark" : "light";
+    return f;
+}
+
+void app_window::destroy() {
+    m_impl->destroy_window();
+}
+
+bool app_window::toggle_maximize() {
+    if (m_impl->destroyed || m_impl->window == nullptr) return false;
+    GtkWindow* window = GTK_WINDOW(m_impl->window);
+    if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+    } else {
+        gtk_window_maximize(window);
+    }
+    return true;
+}
+
+void app_window::to_channel(bridge::channel_id channel, bridge::json message) {
+    std::string script = "window.__TANDURA_CHANNEL__&&window.__TANDURA_CHANNEL__(" + std::to_string(channel) +
+                         "," + message.dump(-1, ' ', false, bridge::json::error_handler_t::replace) + ");";
+    impl* self = m_impl.get();
+    post([self, script = std::move(script)] {
+        if (self->destroyed || self->view == nullptr) return;
+        webkit_web_view_evaluate_javascript(self->view, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+}  // namespace tandura::platform

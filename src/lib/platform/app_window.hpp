@@ -1,0 +1,47 @@
+// The application window: GTK 3 + WebKit2GTK, showing the embedded interface with the bridge injected.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "lib/assets/asset_table.hpp"
+#include "lib/bridge/dispatcher.hpp"
+#include "lib/bridge/event_sink.hpp"
+#include "lib/facilities/event/event_hub.hpp"
+#include "lib/facilities/window/window_control.hpp"
+#include "lib/result.hpp"
+
+namespace tandura::platform {
+
+// Opens the display; false when there is none (no window can be shown).
+bool init_gui(int* argc, char*** argv);
+
+struct window_options {
+    std::filesystem::path data_dir;  // the web view's storage lives below it
+    bool automation = false;         // let a WebDriver session drive the web view
+};
+
+class app_window final : public facilities::window_control, public bridge::event_sink {
+public:
+    // Creates the window `main`, shows it and starts loading the interface. Main thread only.
+    static result<std::unique_ptr<app_window>> open(const assets::asset_table& assets,
+                                                    const bridge::dispatcher& dispatcher,
+                                                    facilities::event_hub& events,
+                                                    const window_options& options);
+    ~app_window() override;
+    app_window(const app_window&) = delete;
+    app_window& operator=(const app_window&) = delete;
+
+    [[nodiscard]] std::optional<facilities::window_facts> facts() const override;
+    void destroy() override;
+    bool toggle_maximize() override;
+    void to_channel(bridge::channel_id channel, bridge::json message) override;
+
+    struct impl;
+
+private:
+    explicit app_window(std::unique_ptr<impl> state);
+    std::unique_ptr<impl> m_impl;
+};
+
+}  // namespace tandura::platform

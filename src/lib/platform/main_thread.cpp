@@ -1,0 +1,62 @@
+// A FIFO of tasks drained by one idle source on GLib's default context, so posts keep their order.
+#include "lib/platform/main_thread.hpp"
+
+#include <deque>
+#include <mutex>
+
+#include <glib.h>
+
+namespace tandura::platform {
+namespace {
+
+std::mutex g_mutex;
+std::deque<std::function<void()>> g_tasks;
+bool g_scheduled = false;
+GMainLoop* g_loop = nullptr;
+
+gboolean drain(gpointer) {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(g_mutex);
+            if (g_tasks.empty()) {
+                g_scheduled = false;
+                return G_SOURCE_REMOVE;
+            }
+            task = std::move(g_tasks.front());
+            g_tasks.pop_front();
+        }
+        task();
+    }
+}
+
+}  // namespace
+
+void post(std::function<void()> task) {
+    bool schedule = false;
+    {
+        std::lock_guard lock(g_mutex);
+        g_tasks.push_back(std::move(task));
+        if (!g_scheduled) schedule = g_scheduled = true;
+    }
+    if (schedule) g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+}
+
+void run_main_loop() {
+    GMainLoop* loop = nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_loop == nullptr) g_loop = g_main_loop_new(nullptr, FALSE);
+        loop = g_main_loop_ref(g_loop);
+    }
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+}
+
+void quit_main_loop() {
+    std::lock_guard lock(g_mutex);
+    if (g_loop == nullptr) g_loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_quit(g_loop);
+}
+
+}  // namespace tandura::platform

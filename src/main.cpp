@@ -1,0 +1,240 @@
+// Host start-up: context, facilities in order, own commands, then the window (or serve mode) until it ends.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <glib-unix.h>
+
+#include "lib/assets/asset_table.hpp"
+#include "lib/bridge/command_registry.hpp"
+#include "lib/bridge/dispatcher.hpp"
+#include "lib/bridge/relay_sink.hpp"
+#include "lib/bridge/serve_transport.hpp"
+#include "lib/commands/greet.hpp"
+#include "lib/facilities/app/app_commands.hpp"
+#include "lib/facilities/app/app_identity.hpp"
+#include "lib/facilities/event/event_commands.hpp"
+#include "lib/facilities/event/event_hub.hpp"
+#include "lib/facilities/facility_context.hpp"
+#include "lib/facilities/opener/opener.hpp"
+#include "lib/facilities/path/directories.hpp"
+#include "lib/facilities/path/path_commands.hpp"
+#include "lib/facilities/window/window_commands.hpp"
+#include "lib/facilities/window/window_slot.hpp"
+#include "lib/platform/app_window.hpp"
+#include "lib/platform/main_thread.hpp"
+
+#if __has_include("lib/facilities/process/process_facility.hpp")
+#include "lib/facilities/process/process_facility.hpp"
+#define TANDURA_HAS_PROCESS_FACILITY 1
+#endif
+#if __has_include("lib/facilities/sql/sql_facility.hpp")
+#include "lib/facilities/sql/sql_facility.hpp"
+#define TANDURA_HAS_SQL_FACILITY 1
+#endif
+#if __has_include("reference/reference_snapshot.hpp")
+#include "reference/reference_snapshot.hpp"
+#define TANDURA_HAS_REFERENCE_READER 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tandura;
+
+constexpr int k_exit_usage = 2;
+constexpr int k_exit_fatal = 1;
+constexpr int k_exit_context = 101;
+constexpr std::size_t k_context_stack_bytes = 8u * 1024u * 1024u;
+
+struct options {
+    bool serve = false;
+    std::uint16_t port = 0;
+    bool automation = false;
+    bool version = false;
+};
+
+struct app_context {
+    options flags;
+    facilities::host_paths paths;
+    std::unique_ptr<assets::asset_table> assets;
+};
+
+[[noreturn]] void fatal(const std::string& message, int code = k_exit_fatal) {
+    std::fprintf(stderr, "tandura: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+result<options> parse_options(int argc, char** argv) {
+    options parsed;
+    bool port_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--serve") {
+            parsed.serve = true;
+        } else if (arg == "--automation") {
+            parsed.automation = true;
+        } else if (arg == "--version") {
+            parsed.version = true;
+        } else if (arg == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            const long port = std::strtol(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || port < 0 || port > 65535) {
+                return error{"usage", std::string("invalid port: ") + argv[i]};
+            }
+            parsed.port = static_cast<std::uint16_t>(port);
+            port_given = true;
+        } else {
+            return error{"usage", "unknown argument: " + std::string(arg)};
+        }
+    }
+    if (port_given && !parsed.serve) return error{"usage", "--port needs --serve"};
+    return parsed;
+}
+
+// Runs on its own thread with a known stack size, so a deep structure cannot overflow the main stack.
+struct context_job {
+    options flags;
+    std::optional<app_context> context;
+    std::string failure;
+};
+
+void* build_context(void* data) {
+    auto* job = static_cast<context_job*>(data);
+    try {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (ec) {
+            job->failure = "cannot locate the executable: " + ec.message();
+            return nullptr;
+        }
+        app_context context;
+        context.flags = job->flags;
+        context.paths = facilities::make_host_paths(facilities::process_environment(), exe.parent_path());
+        context.assets = std::make_unique<assets::asset_table>(assets::embedded_files());
+        job->context = std::move(context);
+    } catch (const std::exception& e) {
+        job->failure = e.what();
+    } catch (...) {
+        job->failure = "unknown failure";
+    }
+    return nullptr;
+}
+
+app_context make_context(const options& flags) {
+    context_job job{flags, std::nullopt, {}};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    if (pthread_attr_init(&attributes) != 0 ||
+        pthread_attr_setstacksize(&attributes, k_context_stack_bytes) != 0 ||
+        pthread_create(&thread, &attributes, build_context, &job) != 0) {
+        fatal("could not build the application context: no thread", k_exit_context);
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    if (!job.context) fatal("could not build the application context: " + job.failure, k_exit_context);
+    return std::move(*job.context);
+}
+
+gboolean on_stop_signal(gpointer) {
+    platform::quit_main_loop();
+    return G_SOURCE_CONTINUE;
+}
+
+void stop_facilities() {
+#ifdef TANDURA_HAS_PROCESS_FACILITY
+    facilities::kill_all_children();
+#endif
+#ifdef TANDURA_HAS_SQL_FACILITY
+    facilities::stop_sql_facility();
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto flags = parse_options(argc, argv);
+    if (!flags) {
+        std::fprintf(stderr, "tandura: %s\nusage: tandura [--serve [--port N]] [--automation] [--version]\n",
+                     flags.failure().message.c_str());
+        return k_exit_usage;
+    }
+    app_context context = make_context(flags.value());
+    if (context.flags.version) {
+        std::printf("%s %s\n", std::string(facilities::k_identity.name).c_str(),
+                    std::string(facilities::k_identity.version).c_str());
+        return 0;
+    }
+    // A child that closes its pipe must not kill the host.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    bridge::relay_sink events;
+    const facilities::facility_context facility_context{context.paths, events};
+    bridge::command_registry registry;
+
+    // Facilities, in this order: process launching, URL/file opening, SQL access.
+#ifdef TANDURA_HAS_PROCESS_FACILITY
+    facilities::register_process_commands(registry, facility_context);
+#endif
+    facilities::register_opener_commands(registry);
+#ifdef TANDURA_HAS_SQL_FACILITY
+    if (auto started = facilities::start_sql_facility(facility_context); !started) {
+        fatal("running the application failed: " + started.failure().message);
+    }
+    facilities::register_sql_commands(registry, facility_context);
+#endif
+    facilities::event_hub hub(events);
+    facilities::register_event_commands(registry, hub);
+    facilities::register_path_commands(registry, facility_context);
+    facilities::register_app_commands(registry);
+    facilities::window_slot window(platform::quit_main_loop);
+    facilities::register_window_commands(registry, window);
+
+    // Own commands.
+    commands::register_greet_command(registry);
+#ifdef TANDURA_HAS_REFERENCE_READER
+    reference::register_reference_commands(registry, facility_context);
+#endif
+    const bridge::dispatcher dispatcher(registry);
+
+    g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
+    g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
+
+    if (context.flags.serve) {
+        auto server = bridge::serve_transport::start(*context.assets, dispatcher, context.flags.port);
+        if (!server) fatal("running the application failed: " + server.failure().message);
+        events.attach(server.value().get());
+        std::printf("%s\n", server.value()->url().c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "tandura: serving on 127.0.0.1 only; stop with Ctrl+C\n");
+        platform::run_main_loop();
+        events.attach(nullptr);
+        stop_facilities();
+        return 0;
+    }
+
+    if (!platform::init_gui(&argc, &argv)) {
+        fatal(
+            "running the application failed: no graphical display was found (serve mode needs none: tandura "
+            "--serve)");
+    }
+    auto opened = platform::app_window::open(*context.assets, dispatcher, hub,
+                                             {context.paths.data_dir, context.flags.automation});
+    if (!opened) fatal("running the application failed: " + opened.failure().message);
+    window.attach(opened.value().get());
+    events.attach(opened.value().get());
+    platform::run_main_loop();
+    events.attach(nullptr);
+    window.attach(nullptr);
+    stop_facilities();
+    return 0;
+}

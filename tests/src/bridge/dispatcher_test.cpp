@@ -1,0 +1,153 @@
+// Dispatch: message parsing, the order of checks, and one answer per call whatever the handler does.
+#include "lib/bridge/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lib/commands/greet.hpp"
+#include "support/captured_reply.hpp"
+
+namespace tandura::bridge {
+namespace {
+
+using testing::capture;
+using testing::captured_answers;
+
+TEST(parse_call, refuses_messages_that_are_not_a_call) {
+    const struct {
+        std::string text;
+        std::string error_contains;
+    } cases[] = {
+        {"nope", "not JSON"},
+        {"", "not JSON"},
+        {"[1,2]", "not a JSON object"},
+        {"\"greet\"", "not a JSON object"},
+        {"{}", "names no command"},
+        {R"({"cmd": 3})", "names no command"},
+        {R"({"cmd": ""})", "names no command"},
+        {R"({"cmd": "greet", "args": [1]})", "not an object"},
+        {std::string(k_max_message_bytes + 1, ' '), "larger than"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_call(c.text);
+        ASSERT_FALSE(parsed) << c.text.substr(0, 40);
+        EXPECT_NE(parsed.failure().message.find(c.error_contains), std::string::npos)
+            << parsed.failure().message;
+    }
+}
+
+TEST(parse_call, accepts_a_command_with_or_without_arguments) {
+    auto with = parse_call(R"({"cmd": "greet", "args": {"name": "Ana"}})");
+    ASSERT_TRUE(with);
+    EXPECT_EQ(with.value().cmd, "greet");
+    EXPECT_EQ(with.value().args, json({{"name", "Ana"}}));
+    for (const char* text : {R"({"cmd": "greet"})", R"({"cmd": "greet", "args": null})"}) {
+        auto without = parse_call(text);
+        ASSERT_TRUE(without) << text;
+        EXPECT_EQ(without.value().args, json::object());
+    }
+}
+
+struct dispatch_fixture : ::testing::Test {
+    command_registry registry;
+    int runs = 0;
+
+    void SetUp() override {
+        commands::register_greet_command(registry);
+        // Registered but outside the capability set: must still never run.
+        registry.add("plugin:shell|execute", [this](const json&, const reply& r) {
+            ++runs;
+            r.ok("ran");
+        });
+        registry.add("plugin:app|version", [this](const json&, const reply& r) {
+            ++runs;
+            r.ok("0.1.1");
+        });
+    }
+
+    captured_answers::answer run(const std::string& text) {
+        auto answers = std::make_shared<captured_answers>();
+        dispatcher(registry).dispatch_text(text, capture(answers));
+        EXPECT_EQ(answers->count(), 1u) << text;
+        return answers->only();
+    }
+};
+
+TEST_F(dispatch_fixture, checks_capability_then_command_then_arguments_each_with_its_own_error) {
+    const struct {
+        std::string message;
+        bool ok;
+        std::string error_contains;
+    } cases[] = {
+        {R"({"cmd": "plugin:shell|execute", "args": {"program": "sh"}})", false, "not allowed"},
+        {R"({"cmd": "plugin:window|set_size"})", false, "not allowed"},
+        {R"({"cmd": "plugin:tray|new"})", false, "plugin:tray|new is not supported on this platform"},
+        {R"({"cmd": "no_such_command"})", false, "command no_such_command not found"},
+        {R"({"cmd": "greet"})", false, "invalid args `name` for command `greet`"},
+        {R"({"cmd": "greet", "args": {"name": 7}})", false, "invalid args `name` for command `greet`"},
+        {R"({"cmd": "plugin:app|version"})", true, ""},
+        {"not json", false, "not JSON"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = run(c.message);
+        EXPECT_EQ(answer.ok, c.ok) << c.message;
+        if (!c.ok) {
+            ASSERT_TRUE(answer.value.is_string()) << c.message;
+            EXPECT_NE(answer.value.get<std::string>().find(c.error_contains), std::string::npos)
+                << answer.value.get<std::string>();
+        }
+    }
+    EXPECT_EQ(runs, 1);  // only the allowed, known command ran
+}
+
+TEST_F(dispatch_fixture, answers_once_when_a_handler_answers_twice_never_or_throws) {
+    registry.add("twice", [](const json&, const reply& r) {
+        r.ok(1);
+        r.fail("second");
+    });
+    registry.add("never", [](const json&, const reply&) {});
+    registry.add("throws", [](const json& args, const reply&) { (void)args.at("missing").get<int>(); });
+    registry.add("throws_after_answer", [](const json&, const reply& r) {
+        r.ok(1);
+        throw std::runtime_error("late");
+    });
+
+    EXPECT_EQ(run(R"({"cmd": "twice"})").value, json(1));
+    const auto never = run(R"({"cmd": "never"})");
+    EXPECT_FALSE(never.ok);
+    EXPECT_EQ(never.value, json("command ended without an answer"));
+    const auto thrown = run(R"({"cmd": "throws"})");
+    EXPECT_FALSE(thrown.ok);
+    EXPECT_NE(thrown.value.get<std::string>().find("invalid args for command `throws`"), std::string::npos);
+    EXPECT_TRUE(run(R"({"cmd": "throws_after_answer"})").ok);
+}
+
+TEST_F(dispatch_fixture, answers_once_when_the_answer_comes_from_other_threads) {
+    registry.add("racing", [](const json&, const reply& r) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) threads.emplace_back([r, i] { r.ok(i); });
+        for (auto& t : threads) t.join();
+    });
+    const auto answer = run(R"({"cmd": "racing"})");
+    EXPECT_TRUE(answer.ok);
+}
+
+TEST(greet, returns_one_sentence_holding_the_name_unchanged) {
+    for (const std::string name :
+         {"Ana", "", "Nguyễn Thị Hoa", "O'Brien \"the\" <b>", "稲 breeder", "a\nb"}) {
+        command_registry registry;
+        commands::register_greet_command(registry);
+        auto answers = std::make_shared<captured_answers>();
+        dispatcher(registry).dispatch({"greet", json{{"name", name}}}, capture(answers));
+        const auto answer = answers->only();
+        ASSERT_TRUE(answer.ok) << name;
+        const auto text = answer.value.get<std::string>();
+        EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_EQ(text, commands::greeting(name));
+        EXPECT_EQ(text.back(), '.');
+    }
+}
+
+}  // namespace
+}  // namespace tandura::bridge
