@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "byte_codec.hpp"
@@ -140,10 +139,14 @@ result<std::vector<std::pair<std::string, std::string>>> decode_pairs(std::strin
 }
 
 result<std::string> read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return invalid("cannot read " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return invalid("cannot read " + path.string());
+    const std::streamoff size = file.tellg();
+    if (size < 0) return invalid("cannot read " + path.string());
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), size);
+    if (file.gcount() != size) return invalid("cannot read " + path.string());
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 // Little-endian writing and bounds-checked reading of the bundle's binary files.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -49,9 +50,14 @@ public:
     std::uint16_t u16() { return static_cast<std::uint16_t>(little(2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(little(4)); }
     double f64() {
-        const std::uint64_t bits = little(8);
         double v = 0.0;
-        std::memcpy(&v, &bits, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::string_view got = take(sizeof v);
+            if (m_ok) std::memcpy(&v, got.data(), sizeof v);
+        } else {
+            const std::uint64_t bits = little(8);
+            std::memcpy(&v, &bits, sizeof v);
+        }
         return v;
     }
     std::string text() {

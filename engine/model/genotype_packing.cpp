@@ -18,9 +18,10 @@ void unpack_dosages(std::span<const std::uint8_t> packed, std::span<std::uint8_t
 
 bool packed_row_valid(std::span<const std::uint8_t> packed, std::size_t marker_count) noexcept {
     if (packed.size() != packed_row_bytes(marker_count)) return false;
-    for (std::size_t j = 0; j < marker_count; ++j) {
-        if (((packed[j / 4] >> (2 * (j % 4))) & 3U) == 3U) return false;
-    }
+    // A code 3 has both bits of its pair set: look at all four pairs of a byte at once.
+    unsigned both = 0;
+    for (std::uint8_t b : packed) both |= static_cast<unsigned>(b & (b >> 1U) & 0x55U);
+    if (both != 0) return false;
     const std::size_t tail = marker_count % 4;
     if (tail != 0 && (packed.back() >> (2 * tail)) != 0) return false;
     return true;
