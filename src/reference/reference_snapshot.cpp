@@ -2,13 +2,15 @@
 #include "reference/reference_snapshot.hpp"
 
 #include <cstdint>
-#include <cstring>
+#include <deque>
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sys/mman.h>
 
 #include "lib/facilities/sql/json_text.hpp"
 #include "lib/facilities/sql/sqlite.hpp"
@@ -69,19 +71,103 @@ result<std::int64_t> integer_column(const sql::statement& row, int index) {
     return row.column_int64(index);
 }
 
-// Where a line record's pieces sit in the arenas.
-struct line_slot {
+// A line as read: its texts live in a shared arena, so a record costs no allocation of its own.
+struct line_record {
     std::uint32_t id_offset;
     std::uint32_t id_length;
-    std::uint32_t tail_offset;  // the record after its `estimates` array, pre-written
-    std::uint32_t tail_length;
+    std::uint32_t parent_offset[2];
+    std::uint32_t parent_length[2];
+    std::int64_t observations;
+    bool genotyped;
+    bool has_parent[2];
 };
 
-struct estimate_slot {
+struct estimate_record {
     std::uint32_t line;
-    std::uint32_t offset;
-    std::uint32_t length;
+    std::uint32_t trait;  // index into the interned texts, already written as JSON strings
+    std::uint32_t unit;
+    bool has_value;
+    double value;
+    std::int64_t observations;
 };
+
+// Line id → position of its record, by open addressing over the id arena: one flat array, no node per line.
+class line_index {
+public:
+    line_index(std::string_view texts, const std::vector<line_record>& lines) : m_texts(texts), m_lines(lines) {
+        std::size_t size = 16;
+        while (size < lines.size() * 2) size *= 2;
+        m_slots.assign(size, 0);
+        m_mask = size - 1;
+        for (std::uint32_t i = 0; i < lines.size(); ++i) {
+            std::size_t slot = hash(id(i)) & m_mask;
+            // A later record with the same id takes the slot over.
+            while (m_slots[slot] != 0 && id(m_slots[slot] - 1) != id(i)) slot = (slot + 1) & m_mask;
+            m_slots[slot] = i + 1;
+        }
+    }
+
+    // The record's position, or -1.
+    std::int64_t find(std::string_view key) const {
+        for (std::size_t slot = hash(key) & m_mask; m_slots[slot] != 0; slot = (slot + 1) & m_mask) {
+            if (id(m_slots[slot] - 1) == key) return m_slots[slot] - 1;
+        }
+        return -1;
+    }
+
+private:
+    static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    std::string_view id(std::uint32_t line) const {
+        return m_texts.substr(m_lines[line].id_offset, m_lines[line].id_length);
+    }
+
+    std::string_view m_texts;
+    const std::vector<line_record>& m_lines;
+    std::vector<std::uint32_t> m_slots;  // position + 1; 0 is empty
+    std::size_t m_mask = 0;
+};
+
+// Trait codes and units repeat on every row: each distinct text is escaped once and referred to by number.
+class interned_texts {
+public:
+    std::uint32_t intern(std::string_view text) {
+        // Few distinct texts in practice: a scan beats hashing each row's text.
+        if (m_texts.size() <= 16) {
+            for (std::uint32_t i = 0; i < m_texts.size(); ++i) {
+                if (m_texts[i] == text) return i;
+            }
+        } else if (const auto found = m_index.find(text); found != m_index.end()) {
+            return found->second;
+        }
+        const auto id = static_cast<std::uint32_t>(m_texts.size());
+        m_texts.emplace_back(text);
+        std::string written;
+        json_text::append_string(written, text);
+        m_written.push_back(std::move(written));
+        m_index.emplace(m_texts.back(), id);
+        return id;
+    }
+    const std::string& written(std::uint32_t id) const { return m_written[id]; }
+    std::size_t longest_written() const {
+        std::size_t longest = 0;
+        for (const auto& text : m_written) longest = std::max(longest, text.size());
+        return longest;
+    }
+
+private:
+    std::deque<std::string> m_texts;  // a deque never moves its elements: the index keeps views into them
+    std::vector<std::string> m_written;
+    std::unordered_map<std::string_view, std::uint32_t> m_index;
+};
+
+// Megabytes of text are written into fresh memory: with 2 MiB pages the kernel takes one fault where it would take
+// 512. Only a hint; ignored where transparent huge pages are off.
+void prefer_huge_pages(char* data, std::size_t size) {
+    constexpr std::uintptr_t huge = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // nlohmann's "[json.exception.parse_error.101] parse error at line L, column C: description" reworded as
 // "description at line L column C".
@@ -106,17 +192,16 @@ std::string parse_error_text(const nlohmann::json::parse_error& e) {
 }
 
 result<std::string> read_database(const std::string& path, const read_options& options) {
-    auto opened = sql::connection::open(path, SQLITE_OPEN_READONLY);
+    auto opened = sql::connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!opened) {
         return failure("Reference database unavailable: " + opened.failure().message + ": " + path);
     }
     sql::connection db = std::move(opened.value());
     if (auto set = db.busy_timeout(options.busy_timeout_ms); !set) return set.failure();
 
-    // Lines, in query order. `ids` and `tails` are arenas so a record costs no allocation of its own.
-    std::string ids;
-    std::string tails;
-    std::vector<line_slot> lines;
+    // Lines, in query order.
+    std::string texts;
+    std::vector<line_record> lines;
     {
         auto prepared = db.prepare(lines_query);
         if (!prepared) return prepared.failure();
@@ -132,51 +217,35 @@ result<std::string> read_database(const std::string& path, const read_options& o
             if (!genotype) return genotype.failure();
             auto observations = integer_column(row, 2);
             if (!observations) return observations.failure();
-            std::string_view parent_1_text;
-            std::string_view parent_2_text;
-            auto parent_1 = optional_text_column(row, 3, parent_1_text);
-            if (!parent_1) return parent_1.failure();
-            auto parent_2 = optional_text_column(row, 4, parent_2_text);
-            if (!parent_2) return parent_2.failure();
-            const bool has_parent_1 = parent_1.value() != nullptr;
-            const bool has_parent_2 = parent_2.value() != nullptr;
 
-            line_slot slot{};
-            slot.id_offset = static_cast<std::uint32_t>(ids.size());
-            slot.id_length = static_cast<std::uint32_t>(id.value().size());
-            ids.append(id.value());
-
-            slot.tail_offset = static_cast<std::uint32_t>(tails.size());
-            tails += genotype.value() == 1 ? "],\"hasGenotype\":true" : "],\"hasGenotype\":false";
-            tails += has_parent_1 || has_parent_2 ? ",\"hasPedigree\":true" : ",\"hasPedigree\":false";
-            tails += observations.value() > 0 ? ",\"hasPhenotype\":true,\"id\":" : ",\"hasPhenotype\":false,\"id\":";
-            json_text::append_string(tails, id.value());
-            tails += ",\"knownParents\":[";
-            if (has_parent_1) json_text::append_string(tails, parent_1_text);
-            if (has_parent_2) {
-                if (has_parent_1) tails += ',';
-                json_text::append_string(tails, parent_2_text);
+            line_record record{};
+            record.id_offset = static_cast<std::uint32_t>(texts.size());
+            record.id_length = static_cast<std::uint32_t>(id.value().size());
+            texts.append(id.value());
+            for (int p = 0; p < 2; ++p) {
+                std::string_view parent;
+                auto present = optional_text_column(row, 3 + p, parent);
+                if (!present) return present.failure();
+                record.has_parent[p] = present.value() != nullptr;
+                record.parent_offset[p] = static_cast<std::uint32_t>(texts.size());
+                record.parent_length[p] = static_cast<std::uint32_t>(parent.size());
+                texts.append(parent);
             }
-            tails += "],\"name\":";
-            json_text::append_string(tails, id.value());
-            tails += ",\"phenotypeObservations\":";
-            json_text::append_integer(tails, observations.value());
-            tails += '}';
-            slot.tail_length = static_cast<std::uint32_t>(tails.size() - slot.tail_offset);
-            lines.push_back(slot);
+            record.genotyped = genotype.value() == 1;
+            record.observations = observations.value();
+            lines.push_back(record);
         }
     }
 
     // Line id → position; a later record with the same id wins.
-    std::unordered_map<std::string_view, std::uint32_t> index;
-    index.reserve(lines.size() * 2);
-    for (std::uint32_t i = 0; i < lines.size(); ++i) {
-        index.insert_or_assign(std::string_view(ids).substr(lines[i].id_offset, lines[i].id_length), i);
-    }
+    const std::string_view all_texts(texts);
+    const line_index index(all_texts, lines);
 
-    // Estimates, written as they are read; attached to their lines below.
-    std::string estimates;
-    std::vector<estimate_slot> estimate_slots;
+    // Estimates of known lines; rows for unknown lines are dropped.
+    interned_texts interned;
+    std::vector<estimate_record> estimates;
+    estimates.reserve(lines.size() * 4);  // four traits per line is the usual shape
+    bool grouped = true;                  // rows already in line order: no regrouping needed
     {
         auto prepared = db.prepare(estimates_query);
         if (!prepared) return prepared.failure();
@@ -197,8 +266,9 @@ result<std::string> read_database(const std::string& path, const read_options& o
             if (mean_type != SQLITE_FLOAT && mean_type != SQLITE_INTEGER && mean_type != SQLITE_NULL) {
                 return invalid_type(row, 2, mean_type);
             }
-            const double mean = mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2))
-                                                            : row.column_double(2);
+            estimate_record record{};
+            record.has_value = mean_type != SQLITE_NULL;
+            record.value = mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2)) : row.column_double(2);
             auto units = text_column(row, 3);
             if (!units) return units.failure();
             auto count = integer_column(row, 4);
@@ -207,27 +277,16 @@ result<std::string> read_database(const std::string& path, const read_options& o
             if (!have_previous || line_id.value() != previous_id) {
                 have_previous = true;
                 previous_id.assign(line_id.value());
-                const auto found = index.find(line_id.value());
-                previous_line = found == index.end() ? -1 : static_cast<std::int64_t>(found->second);
+                previous_line = index.find(line_id.value());
             }
-            if (previous_line < 0) continue;  // an estimate for no known line is dropped
+            if (previous_line < 0) continue;
 
-            const auto offset = static_cast<std::uint32_t>(estimates.size());
-            estimates += "{\"observationCount\":";
-            json_text::append_integer(estimates, count.value());
-            estimates += ",\"trait\":";
-            json_text::append_string(estimates, trait.value());
-            estimates += ",\"unit\":";
-            json_text::append_string(estimates, units.value());
-            estimates += ",\"value\":";
-            if (mean_type == SQLITE_NULL) {
-                estimates += "null";
-            } else {
-                json_text::append_real(estimates, mean);
-            }
-            estimates += '}';
-            estimate_slots.push_back({static_cast<std::uint32_t>(previous_line), offset,
-                                      static_cast<std::uint32_t>(estimates.size() - offset)});
+            record.line = static_cast<std::uint32_t>(previous_line);
+            record.trait = interned.intern(trait.value());
+            record.unit = interned.intern(units.value());
+            record.observations = count.value();
+            if (!estimates.empty() && estimates.back().line > record.line) grouped = false;
+            estimates.push_back(record);
         }
     }
 
@@ -253,28 +312,63 @@ result<std::string> read_database(const std::string& path, const read_options& o
         }
     }
 
-    // Group estimates by line, keeping their query order (a stable counting sort).
+    // Group estimates by line, keeping their query order (a stable counting sort) unless already grouped.
     std::vector<std::uint32_t> first(lines.size() + 1, 0);
-    for (const auto& slot : estimate_slots) ++first[slot.line + 1];
+    for (const auto& e : estimates) ++first[e.line + 1];
     for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-    std::vector<std::uint32_t> order(estimate_slots.size());
-    {
+    std::vector<std::uint32_t> order;
+    if (!grouped) {
+        order.resize(estimates.size());
         std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-        for (std::uint32_t i = 0; i < estimate_slots.size(); ++i) order[next[estimate_slots[i].line]++] = i;
+        for (std::uint32_t i = 0; i < estimates.size(); ++i) order[next[estimates[i].line]++] = i;
     }
 
+    // One allocation for the whole text: an upper bound of every piece, escaping included.
+    constexpr std::size_t line_fixed = 200;
+    constexpr std::size_t estimate_fixed = 56 + 20 + 24;
+    const std::size_t capacity = texts.size() * 12 + lines.size() * line_fixed +
+                                 estimates.size() * (estimate_fixed + 2 * interned.longest_written()) + 4096;
     std::string out;
-    out.reserve(tails.size() + estimates.size() + estimate_slots.size() + lines.size() * 16 + 4096);
+    out.reserve(capacity);
+    prefer_huge_pages(out.data(), out.capacity());
     out += "{\"lines\":[";
     for (std::uint32_t i = 0; i < lines.size(); ++i) {
-        if (i != 0) out += ',';
-        out += "{\"estimates\":[";
+        const line_record& line = lines[i];
+        out += i == 0 ? "{\"estimates\":[" : ",{\"estimates\":[";
         for (std::uint32_t k = first[i]; k < first[i + 1]; ++k) {
-            if (k != first[i]) out += ',';
-            const auto& slot = estimate_slots[order[k]];
-            out.append(estimates, slot.offset, slot.length);
+            const estimate_record& e = estimates[grouped ? k : order[k]];
+            out += k == first[i] ? "{\"observationCount\":" : ",{\"observationCount\":";
+            json_text::append_integer(out, e.observations);
+            out += ",\"trait\":";
+            out += interned.written(e.trait);
+            out += ",\"unit\":";
+            out += interned.written(e.unit);
+            out += ",\"value\":";
+            if (e.has_value) {
+                json_text::append_real(out, e.value);
+            } else {
+                out += "null";
+            }
+            out += '}';
         }
-        out.append(tails, lines[i].tail_offset, lines[i].tail_length);
+        const std::string_view id = all_texts.substr(line.id_offset, line.id_length);
+        out += line.genotyped ? "],\"hasGenotype\":true" : "],\"hasGenotype\":false";
+        out += line.has_parent[0] || line.has_parent[1] ? ",\"hasPedigree\":true" : ",\"hasPedigree\":false";
+        out += line.observations > 0 ? ",\"hasPhenotype\":true,\"id\":" : ",\"hasPhenotype\":false,\"id\":";
+        json_text::append_string(out, id);
+        out += ",\"knownParents\":[";
+        bool first_parent = true;
+        for (int p = 0; p < 2; ++p) {
+            if (!line.has_parent[p]) continue;
+            if (!first_parent) out += ',';
+            first_parent = false;
+            json_text::append_string(out, all_texts.substr(line.parent_offset[p], line.parent_length[p]));
+        }
+        out += "],\"name\":";
+        json_text::append_string(out, id);
+        out += ",\"phenotypeObservations\":";
+        json_text::append_integer(out, line.observations);
+        out += '}';
     }
     out += "],\"summary\":{";
     bool first_member = true;
