@@ -1,5 +1,5 @@
 // The visible candidates as a table (list layout) or as cards (grid layout), with comparison boxes.
-import { memo } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
 import type { Candidate } from '@/services/candidate-types';
 import { Badge } from '@/shell/ui/badge';
@@ -91,7 +91,9 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
       <TableCell>
         <TagsCell tags={candidate.tags} />
       </TableCell>
-      <TableCell className="text-xs text-muted-foreground tabular-nums">{shownDate(candidate.updatedAt)}</TableCell>
+      <TableCell className="text-xs text-muted-foreground tabular-nums">
+        {shownDate(candidate.updatedAt)}
+      </TableCell>
       <TableCell className="w-10 pr-3 text-right">
         <RowActionsMenu candidate={candidate} actions={actions} />
       </TableCell>
@@ -142,6 +144,34 @@ const CandidateCard = memo(function CandidateCard(props: ItemProps) {
   );
 });
 
+/** Rows rendered at first and added each time the end of the list comes near the viewport. */
+export const LIST_CHUNK = 40;
+
+/**
+ * The first rows of a long list, growing as the reader scrolls towards its end: filtering or sorting thousands
+ * of candidates then renders one chunk, not all of them. Without IntersectionObserver everything is rendered.
+ */
+function useGrowingWindow<T>(items: readonly T[]) {
+  const [limit, setLimit] = useState(LIST_CHUNK);
+  const sentinel = useRef<HTMLDivElement>(null);
+  const observable = typeof IntersectionObserver !== 'undefined';
+  const more = observable && items.length > limit;
+  useEffect(() => {
+    const node = sentinel.current;
+    if (!more || !node) return;
+    // Re-observing after each growth reports at once if the end is still near, so short screens fill up.
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) setLimit((current) => current + LIST_CHUNK);
+      },
+      { rootMargin: '800px 0px' },
+    );
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [more, limit]);
+  return { shown: observable ? items.slice(0, limit) : items, more, sentinel };
+}
+
 export function CandidateList({
   layout,
   candidates,
@@ -151,7 +181,9 @@ export function CandidateList({
   actions,
 }: CandidateListProps) {
   const { t } = useTranslate();
+  const { shown, more, sentinel } = useGrowingWindow(candidates);
   const full = comparison.length >= COMPARISON_LIMIT;
+  const end = more && <div ref={sentinel} aria-hidden className="h-px" />;
   const itemProps = (candidate: Candidate): ItemProps => {
     const ticked = comparison.includes(candidate.id);
     return {
@@ -168,35 +200,39 @@ export function CandidateList({
     return (
       <div className="@container">
         <div className="grid grid-cols-1 gap-3 @[600px]:grid-cols-2">
-          {candidates.map((candidate) => (
+          {shown.map((candidate) => (
             <CandidateCard key={candidate.id} {...itemProps(candidate)} />
           ))}
         </div>
+        {end}
       </div>
     );
   }
 
   return (
-    <Table>
-      <TableHeader>
-        <TableRow className="hover:bg-transparent">
-          <TableHead className="w-10 pl-3">
-            <span className="sr-only">{t('Select for comparison')}</span>
-          </TableHead>
-          <TableHead className="whitespace-normal">{t('Candidate Name')}</TableHead>
-          <TableHead className="whitespace-normal">{t('Parent A')}</TableHead>
-          <TableHead className="whitespace-normal">{t('Parent B')}</TableHead>
-          <TableHead className="whitespace-normal">{t('Review Status')}</TableHead>
-          <TableHead className="whitespace-normal">{t('Tags')}</TableHead>
-          <TableHead className="whitespace-normal">{t('Last Updated')}</TableHead>
-          <TableHead className="pr-3 text-right whitespace-normal">{t('Actions')}</TableHead>
-        </TableRow>
-      </TableHeader>
-      <TableBody>
-        {candidates.map((candidate) => (
-          <CandidateRow key={candidate.id} {...itemProps(candidate)} />
-        ))}
-      </TableBody>
-    </Table>
+    <>
+      <Table>
+        <TableHeader>
+          <TableRow className="hover:bg-transparent">
+            <TableHead className="w-10 pl-3">
+              <span className="sr-only">{t('Select for comparison')}</span>
+            </TableHead>
+            <TableHead className="whitespace-normal">{t('Candidate Name')}</TableHead>
+            <TableHead className="whitespace-normal">{t('Parent A')}</TableHead>
+            <TableHead className="whitespace-normal">{t('Parent B')}</TableHead>
+            <TableHead className="whitespace-normal">{t('Review Status')}</TableHead>
+            <TableHead className="whitespace-normal">{t('Tags')}</TableHead>
+            <TableHead className="whitespace-normal">{t('Last Updated')}</TableHead>
+            <TableHead className="pr-3 text-right whitespace-normal">{t('Actions')}</TableHead>
+          </TableRow>
+        </TableHeader>
+        <TableBody>
+          {shown.map((candidate) => (
+            <CandidateRow key={candidate.id} {...itemProps(candidate)} />
+          ))}
+        </TableBody>
+      </Table>
+      {end}
+    </>
   );
 }

@@ -335,4 +335,30 @@ describe('Candidate Workspace', () => {
     );
     expect(rowNames()).toEqual(['Kept']);
   });
+
+  it('renders a long list in chunks that grow as its end comes into view', async () => {
+    await seed(...Array.from({ length: 90 }, (_, index) => ({ name: `Pair ${index}` })));
+    const observers: ((entries: { isIntersecting: boolean }[]) => void)[] = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(callback: (entries: { isIntersecting: boolean }[]) => void) {
+          observers.push(callback);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    try {
+      await renderView();
+      expect(rowNames()).toHaveLength(40);
+      act(() => observers.at(-1)!([{ isIntersecting: true }]));
+      expect(rowNames()).toHaveLength(80);
+      act(() => observers.at(-1)!([{ isIntersecting: true }]));
+      expect(rowNames()).toHaveLength(90);
+      expect(rowNames().at(-1)).toBe('Pair 0');
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
 });

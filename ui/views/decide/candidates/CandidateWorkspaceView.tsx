@@ -128,7 +128,11 @@ export function CandidateWorkspaceView() {
   if (effectiveSelection !== selectedId) setSelectedId(effectiveSelection);
   const selected = visible.find((candidate) => candidate.id === effectiveSelection) ?? null;
 
-  const ticked = comparedCandidates(comparison, list);
+  const ticked = useMemo(() => comparedCandidates(comparison, list), [comparison, list]);
+  const toggleCompared = useCallback(
+    (id: string) => setComparison((current) => toggleComparison(current, id)),
+    [],
+  );
 
   const changeStatus = useCallback(
     async (candidate: Candidate, next: string) => {
@@ -289,11 +293,13 @@ export function CandidateWorkspaceView() {
           >
             {visible.length > 0 && (
               <CandidateList
+                // A new query starts again from the first rows of the long-list window.
+                key={`${layout}|${sort}|${status}|${source}|${search}`}
                 layout={layout}
                 candidates={visible}
                 selectedId={effectiveSelection}
                 comparison={comparison}
-                onToggleComparison={(id) => setComparison((current) => toggleComparison(current, id))}
+                onToggleComparison={toggleCompared}
                 actions={actions}
               />
             )}

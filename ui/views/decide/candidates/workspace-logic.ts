@@ -44,15 +44,29 @@ export interface ListQuery {
 // The platform's own locale-aware comparison, made once: a collator is far cheaper than localeCompare per pair.
 const collator = new Intl.Collator();
 
+// Stored timestamps all have the one form YYYY-MM-DDTHH:MM:SS.sssZ: digits and punctuation at fixed places, so
+// the collator's order is the code-unit order, which is chronological and many times cheaper on long lists.
+function compareTimestamps(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
 const ORDERS: Record<SortKey, (a: Candidate, b: Candidate) => number> = {
-  'created-newest': (a, b) => collator.compare(b.createdAt, a.createdAt),
-  'created-oldest': (a, b) => collator.compare(a.createdAt, b.createdAt),
-  'updated-newest': (a, b) => collator.compare(b.updatedAt, a.updatedAt),
+  'created-newest': (a, b) => compareTimestamps(b.createdAt, a.createdAt),
+  'created-oldest': (a, b) => compareTimestamps(a.createdAt, b.createdAt),
+  'updated-newest': (a, b) => compareTimestamps(b.updatedAt, a.updatedAt),
   name: (a, b) => collator.compare(a.name, b.name),
 };
 
+// Loaded candidates are never edited in place (every change reloads), so their search text can be kept.
+const searchTexts = new WeakMap<Candidate, string>();
+
 function searchText(candidate: Candidate): string {
-  return [candidate.name, candidate.parentA, candidate.parentB, ...candidate.tags].join(' ').toLowerCase();
+  let text = searchTexts.get(candidate);
+  if (text === undefined) {
+    text = [candidate.name, candidate.parentA, candidate.parentB, ...candidate.tags].join(' ').toLowerCase();
+    searchTexts.set(candidate, text);
+  }
+  return text;
 }
 
 /** Filters, then searches, then sorts; the sort is stable, so equal candidates keep the store's order. */
