@@ -1,4 +1,4 @@
-// Child-process plumbing for the engine tests: fork, exec, pipes, poll with a deadline.
+// Child-process plumbing for driving the engine: fork, exec, pipes, poll with a deadline.
 #include "engine_process.hpp"
 
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tandura::test {
+namespace tandura::engine::driver {
 
 engine_process::engine_process(const std::string& executable, const std::string& bundle_dir) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -24,7 +24,11 @@ engine_process::engine_process(const std::string& executable, const std::string&
     if (m_pid == 0) {
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
-        ::setenv("TANDURA_BUNDLE_DIR", bundle_dir.c_str(), 1);
+        if (bundle_dir.empty()) {
+            ::unsetenv("TANDURA_BUNDLE_DIR");
+        } else {
+            ::setenv("TANDURA_BUNDLE_DIR", bundle_dir.c_str(), 1);
+        }
         ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -104,4 +108,4 @@ int engine_process::wait_exit(std::chrono::milliseconds timeout) {
     return -1;
 }
 
-}  // namespace tandura::test
+}  // namespace tandura::engine::driver

@@ -1,4 +1,5 @@
-// Runs the real engine executable as a child process and talks to it line by line, as the host does.
+// Runs the engine executable as a child process and talks to it line by line, as the host does: for tests,
+// the validation tool and the benchmarks (the engine itself never uses it).
 #pragma once
 
 #include <chrono>
@@ -7,11 +8,11 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace tandura::test {
+namespace tandura::engine::driver {
 
 class engine_process {
 public:
-    // `bundle_dir` goes to the child as TANDURA_BUNDLE_DIR.
+    // `bundle_dir` goes to the child as TANDURA_BUNDLE_DIR; when empty the engine finds its installed bundle.
     engine_process(const std::string& executable, const std::string& bundle_dir);
     ~engine_process();
     engine_process(const engine_process&) = delete;
@@ -19,6 +20,7 @@ public:
     engine_process(engine_process&&) = delete;
     engine_process& operator=(engine_process&&) = delete;
 
+    [[nodiscard]] pid_t pid() const noexcept { return m_pid; }
     void send(std::string_view bytes);
     // The next stdout line without its line feed; nothing after `timeout` or at end of output.
     std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -34,4 +36,4 @@ private:
     bool m_reaped = false;
 };
 
-}  // namespace tandura::test
+}  // namespace tandura::engine::driver

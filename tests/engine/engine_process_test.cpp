@@ -7,13 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine_process.hpp"
+#include "driver/engine_process.hpp"
 #include "test_bundle.hpp"
 
 namespace tandura::test {
 namespace {
 
 using json = nlohmann::json;
+using engine::driver::engine_process;
 namespace fs = std::filesystem;
 
 json next_response(engine_process& engine) {

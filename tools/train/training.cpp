@@ -273,7 +273,7 @@ engine::result<training_output> train(const training_inputs& inputs, const train
         summary.cross_count = n;
         summary.parent_count = trait_parents.size();
         summary.lambda = lambda;
-        summary.validation = validate(kernel, data, parent_ids.size(), options, seed);
+        if (options.validate) summary.validation = validate(kernel, data, parent_ids.size(), options, seed);
         traits_json[std::string(info(t).code)] =
             trait_json(t, summary, {trait_parents.begin(), trait_parents.end()}, markers, options);
     }

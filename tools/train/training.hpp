@@ -46,6 +46,7 @@ struct training_options {
     std::size_t parent_groups = 4;
     std::size_t parent_repeats = 3;
     std::size_t minimum_crosses = 8;
+    bool validate = true;  // the nested and parent-disjoint CV figures; off for models fitted only to compare
     std::uint64_t seed = 0x7A4D0B5EEDULL;
 };
 
