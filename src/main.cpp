@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
     facilities::register_event_commands(registry, hub);
     facilities::register_path_commands(registry, facility_context);
     facilities::register_app_commands(registry);
-    facilities::window_slot window(platform::quit_main_loop);
+    // Without a window (serve mode) `destroy` ends the process, once its own answer has been sent.
+    facilities::window_slot window([] { platform::quit_main_loop_after(std::chrono::milliseconds(200)); });
     facilities::register_window_commands(registry, window);
 
     // Own commands.

@@ -59,4 +59,14 @@ void quit_main_loop() {
     g_main_loop_quit(g_loop);
 }
 
+void quit_main_loop_after(std::chrono::milliseconds delay) {
+    g_timeout_add(
+        static_cast<guint>(delay.count()),
+        [](gpointer) -> gboolean {
+            quit_main_loop();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
 }  // namespace tandura::platform

@@ -1,6 +1,7 @@
 // The one way to reach the main (UI) thread, and the main loop itself.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace tandura::platform {
@@ -12,5 +13,7 @@ void post(std::function<void()> task);
 void run_main_loop();
 // Callable from any thread; the loop returns after the current task.
 void quit_main_loop();
+// Main thread: quits after `delay`, so answers already on their way (HTTP responses) are written first.
+void quit_main_loop_after(std::chrono::milliseconds delay);
 
 }  // namespace tandura::platform

@@ -1,0 +1,156 @@
+// The real window under Xvfb and openbox: geometry, rendering, and closing through the window manager.
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+import { appPath } from './support/serve.mjs';
+import { startXvfb } from './support/xvfb.mjs';
+
+const run = promisify(execFile);
+const screen = { width: 1920, height: 1080 };
+
+async function until(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+/** Every process below `root`, as {pid, name}. */
+async function descendants(root) {
+  const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=,comm=']);
+  const rows = stdout
+    .trim()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .map(([pid, ppid, ...name]) => ({ pid: Number(pid), ppid: Number(ppid), name: name.join(' ') }));
+  const found = [];
+  const queue = [root];
+  while (queue.length) {
+    const parent = queue.shift();
+    for (const row of rows.filter((r) => r.ppid === parent)) {
+      found.push(row);
+      queue.push(row.pid);
+    }
+  }
+  return found;
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+describe('window', () => {
+  let x;
+  before(async () => {
+    x = await startXvfb(screen);
+  });
+  after(async () => {
+    await x?.stop();
+  });
+
+  async function launch() {
+    const home = mkdtempSync(path.join(tmpdir(), 'tandura-window-'));
+    const child = spawn(appPath(), [], {
+      env: { ...x.env, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_DATA_HOME: path.join(home, 'data') },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let stderr = '';
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+    });
+    const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+    const xdo = (...args) => run('xdotool', args, { env: x.env }).then(({ stdout }) => stdout.trim());
+    const id = await until(
+      async () => (await xdo('search', '--onlyvisible', '--name', '^Tandura$')).split('\n')[0],
+      60000,
+      'the Tandura window',
+    );
+    const geometry = async () =>
+      Object.fromEntries(
+        (await xdo('getwindowgeometry', '--shell', id))
+          .split('\n')
+          .map((line) => line.split('='))
+          .map(([k, v]) => [k, Number(v)]),
+      );
+    const colours = async () =>
+      Number((await run('import', ['-window', id, '-format', '%k', 'info:'], { env: x.env })).stdout.trim());
+    const cleanup = async () => {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      await exited;
+      rmSync(home, { recursive: true, force: true });
+    };
+    return { child, id, xdo, geometry, colours, exited, stderr: () => stderr, cleanup };
+  }
+
+  test('opens centred at 1280×800, renders the interface, keeps its minimum size and closes through the window manager', async () => {
+    const app = await launch();
+    try {
+      const opened = await app.geometry();
+      assert.equal(opened.WIDTH, 1280);
+      assert.equal(opened.HEIGHT, 800);
+      assert.ok(
+        Math.abs(opened.X + opened.WIDTH / 2 - screen.width / 2) <= 40,
+        `centred across: ${opened.X}`,
+      );
+      assert.ok(
+        Math.abs(opened.Y + opened.HEIGHT / 2 - screen.height / 2) <= 40,
+        `centred down: ${opened.Y}`,
+      );
+
+      // A blank or error page has a handful of colours; the rendered interface has many.
+      await until(async () => (await app.colours()) > 16, 60000, 'the interface to render');
+
+      await app.xdo('windowsize', app.id, '600', '400');
+      await sleep(500);
+      const shrunk = await app.geometry();
+      assert.ok(shrunk.WIDTH >= 1024 && shrunk.HEIGHT >= 640, `kept ${shrunk.WIDTH}×${shrunk.HEIGHT}`);
+
+      const children = await descendants(app.child.pid);
+      await run('wmctrl', ['-c', 'Tandura'], { env: x.env });
+      const ended = await Promise.race([app.exited, sleep(20000).then(() => 'still open')]);
+      assert.deepEqual(ended, { code: 0, signal: null });
+      await sleep(500);
+      const engines = children.filter((c) => c.name.startsWith('tandura-final'));
+      for (const engine of engines)
+        assert.equal(alive(engine.pid), false, 'the engine ended with the window');
+    } finally {
+      await app.cleanup();
+    }
+  });
+
+  test('a page that never answers the close request cannot keep the window open', async () => {
+    const app = await launch();
+    let frozen = [];
+    try {
+      await until(async () => (await app.colours()) > 16, 60000, 'the interface to render');
+      await sleep(1000); // the interface registers its close handling while it boots
+      frozen = (await descendants(app.child.pid)).filter((c) => c.name.startsWith('WebKitWebProces'));
+      assert.ok(frozen.length > 0, 'found the web process');
+      for (const web of frozen) process.kill(web.pid, 'SIGSTOP');
+
+      await run('wmctrl', ['-c', 'Tandura'], { env: x.env });
+      const ended = await Promise.race([app.exited, sleep(30000).then(() => 'still open')]);
+      assert.deepEqual(ended, { code: 0, signal: null });
+      assert.match(app.stderr(), /did not finish closing in time/);
+    } finally {
+      for (const web of frozen) {
+        if (alive(web.pid)) process.kill(web.pid, 'SIGKILL');
+      }
+      await app.cleanup();
+    }
+  });
+});
