@@ -1,0 +1,270 @@
+// Candidate Workspace in Chromium against serve mode: candidates made in the UI, reviewed, compared, exported,
+// deleted, and still there after the host restarts on the same configuration directory.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { openBrowser } from './support/browser.mjs';
+import { startServe } from './support/serve.mjs';
+
+const WAIT = { timeout: 90_000 };
+// Set TANDURA_SCREENSHOTS=1 to refresh the pictures of the workspace and the comparison in docs/screenshots/.
+const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
+const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
+
+/** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
+async function visit(page, to) {
+  await page.evaluate((target) => {
+    globalThis.history.pushState({}, '', target);
+    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
+  }, to);
+}
+
+async function shoot(page, name) {
+  if (!SHOTS) return;
+  mkdirSync(shotDir, { recursive: true });
+  await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
+}
+
+async function setTheme(page, theme) {
+  await page.evaluate((value) => globalThis.localStorage.setItem('tandura-theme', value), theme);
+  await page.reload();
+  await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+}
+
+/** The candidate names in the list, top to bottom. */
+async function shownNames(page) {
+  return page
+    .getByRole('region', { name: 'Candidate workspace' })
+    .locator('tbody tr')
+    .evaluateAll((rows) => rows.map((row) => row.children[1].textContent.trim()));
+}
+
+async function choose(page, combobox, option) {
+  await page.getByRole('combobox', { name: combobox }).click();
+  await page.getByRole('option', { name: option, exact: true }).click();
+}
+
+async function rowMenu(page, name) {
+  await page.getByRole('button', { name: `Actions for ${name}`, exact: true }).click();
+  return page.getByRole('menu');
+}
+
+/** Starts a download with `start` and returns its suggested file name and parsed JSON content. */
+async function download(page, start) {
+  const [file] = await Promise.all([page.waitForEvent('download', WAIT), start()]);
+  const saved = await file.path();
+  return { name: file.suggestedFilename(), document: JSON.parse(readFileSync(saved, 'utf8')) };
+}
+
+async function createCandidate(page, { name, parentA, parentB, status, tags = [] }) {
+  await page.getByRole('button', { name: 'Create', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'Create Candidate' });
+  await dialog.getByPlaceholder('GID_1233').fill(parentA);
+  await dialog.getByPlaceholder('GID_3494').fill(parentB);
+  await dialog.getByRole('textbox', { name: 'Candidate name' }).fill(name);
+  await dialog.getByRole('textbox', { name: 'Notes' }).fill(`Why ${name}: worth a field check.`);
+  if (status) await choose(page, 'Status', status);
+  for (const tag of tags) {
+    await dialog.getByPlaceholder('tag').fill(tag);
+    await dialog.getByPlaceholder('tag').press('Enter');
+  }
+  await dialog.getByRole('button', { name: 'Save Candidate' }).click();
+  await dialog.waitFor({ state: 'detached', ...WAIT });
+  await page.getByRole('row', { name: new RegExp(name) }).waitFor(WAIT);
+}
+
+describe('Candidate Workspace in serve mode', () => {
+  const configDir = mkdtempSync(path.join(tmpdir(), 'tandura-workspace-e2e-'));
+  let host;
+  let browser;
+  let page;
+  let crossLabName;
+
+  before(async () => {
+    host = await startServe({ configDir });
+    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    page = browser.page;
+    await page.goto(host.url);
+    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    rmSync(configDir, { recursive: true, force: true });
+  });
+
+  test('candidates made in the Create dialog and saved from Cross Lab are listed in the workspace', async () => {
+    await visit(page, '/candidates');
+    await page
+      .getByText('No candidates yet. Create a candidate or save a pair from Cross Lab or Breed Designer.')
+      .waitFor(WAIT);
+    await page.getByText('Stored locally in a SQLite workspace on this device.').waitFor(WAIT);
+
+    await createCandidate(page, {
+      name: 'Blast check',
+      parentA: 'GID_1233',
+      parentB: 'GID_3494',
+      tags: ['demo', 'pilot'],
+    });
+    await createCandidate(page, {
+      name: 'Yield push',
+      parentA: 'GID_0412',
+      parentB: 'GID_2208',
+      status: 'For Review',
+    });
+    await createCandidate(page, {
+      name: 'Cold trial',
+      parentA: 'GID_0007',
+      parentB: 'GID_3001',
+      status: 'Reviewed',
+    });
+
+    // Two parents the engine was trained on, analysed and saved in Cross Lab.
+    const [parentA, parentB] = await page.evaluate(async () => {
+      const metadata = await globalThis.__tanduraClient.start();
+      return metadata.training_parent_ids.slice(0, 2);
+    });
+    await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
+    await page.getByRole('button', { name: 'Analyze Cross' }).click();
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    await page.getByRole('button', { name: 'Save Candidate' }).click();
+    const save = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+    crossLabName = await save.getByRole('textbox', { name: 'Candidate name' }).inputValue();
+    await save.getByRole('button', { name: 'Save Candidate' }).click();
+    await save.waitFor({ state: 'detached', ...WAIT });
+
+    await visit(page, '/candidates');
+    await page.getByRole('row', { name: new RegExp(crossLabName) }).waitFor(WAIT);
+    assert.deepEqual(await shownNames(page), [crossLabName, 'Cold trial', 'Yield push', 'Blast check']);
+    // The tags cell puts the demo tag behind the others.
+    assert.match(await page.getByRole('row', { name: /Blast check/ }).textContent(), /pilot\+1/);
+  });
+
+  test('a changed status moves the candidate to the top under "Updated: newest"', async () => {
+    await choose(page, 'Sort candidates', 'Updated: newest');
+    assert.equal((await shownNames(page))[0], crossLabName);
+    const menu = await rowMenu(page, 'Blast check');
+    await menu.getByRole('menuitemradio', { name: 'For Review' }).click();
+    await page.waitForFunction(
+      () =>
+        globalThis.document.querySelector('tbody tr td:nth-child(2)')?.textContent?.trim() === 'Blast check',
+      null,
+      WAIT,
+    );
+    assert.match(await page.getByRole('row', { name: /Blast check/ }).textContent(), /For Review/);
+  });
+
+  test('two candidates compare side by side from their saved estimates only', async () => {
+    await page.getByRole('checkbox', { name: `Compare ${crossLabName}` }).check();
+    await page.getByRole('checkbox', { name: 'Compare Yield push' }).check();
+    await page.getByRole('button', { name: 'Compare candidates (2/3)' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Compare saved candidates' });
+    const header = await dialog.getByRole('columnheader').allTextContents();
+    assert.deepEqual(header, ['Attribute', crossLabName, 'Yield push']);
+    const cells = async (label) =>
+      dialog
+        .getByRole('row', { name: new RegExp(`^${label}`) })
+        .getByRole('cell')
+        .allTextContents();
+    const [gyLab, gyManual] = await cells('GY estimate');
+    assert.match(gyLab, /^\d+\.\d{4} kg\/ha$/);
+    assert.equal(gyManual, 'Not saved');
+    assert.deepEqual(await cells('Model bundle'), ['final-v1', 'Not saved']);
+    assert.deepEqual(await cells('Trait objectives'), ['Not saved', 'Not saved']);
+    await shoot(page, 'candidate-compare-light');
+    await dialog.getByRole('button', { name: 'Back to Workspace' }).click();
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+  });
+
+  test('one candidate and the visible list export as JSON files named as the workspace names them', async () => {
+    await page.getByRole('row', { name: new RegExp(crossLabName) }).click();
+    const one = await download(page, () =>
+      page
+        .getByRole('complementary', { name: 'Selected candidate details' })
+        .getByRole('button', { name: 'Export Candidate' })
+        .click(),
+    );
+    const [candidate] = one.document.candidates;
+    assert.equal(one.name, `candidate-${candidate.id.replace(/[^A-Za-z0-9_-]/g, '')}.json`);
+    assert.match(candidate.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    assert.deepEqual(Object.keys(one.document), ['exportedAt', 'researchOnly', 'candidates']);
+    assert.equal(one.document.researchOnly, true);
+    assert.deepEqual(Object.keys(candidate), [
+      'id',
+      'name',
+      'parentA',
+      'parentB',
+      'notes',
+      'source',
+      'reviewStatus',
+      'tags',
+      'createdAt',
+      'updatedAt',
+      'analysis',
+    ]);
+    assert.equal(candidate.name, crossLabName);
+    assert.equal(candidate.source, 'cross-lab');
+    assert.equal(candidate.analysis.bundleVersion, 'final-v1');
+
+    await choose(page, 'Filter by review status', 'For Review');
+    await page.getByRole('row', { name: /Cold trial/ }).waitFor({ state: 'detached', ...WAIT });
+    const shown = await shownNames(page);
+    assert.deepEqual(shown, ['Blast check', 'Yield push']);
+    await page.getByRole('button', { name: 'More workspace options' }).click();
+    const visible = await download(page, () =>
+      page.getByRole('menuitem', { name: 'Export visible candidates' }).click(),
+    );
+    assert.equal(visible.name, 'tandura-candidates.json');
+    assert.deepEqual(
+      visible.document.candidates.map((c) => c.name),
+      shown,
+    );
+    assert.equal('analysis' in visible.document.candidates[0], false);
+    await page.keyboard.press('Escape');
+    await choose(page, 'Filter by review status', 'All');
+  });
+
+  test('a deleted candidate leaves the list; the rest survive a restart of the host', async () => {
+    await shoot(page, 'candidate-workspace-light');
+    await page.getByRole('row', { name: /Cold trial/ }).click();
+    await page
+      .getByRole('complementary', { name: 'Selected candidate details' })
+      .getByRole('button', { name: 'Delete Candidate' })
+      .click();
+    const confirm = page.getByRole('alertdialog', { name: 'Delete candidate?' });
+    await confirm.getByRole('button', { name: 'Delete', exact: true }).click();
+    await page.getByRole('row', { name: /Cold trial/ }).waitFor({ state: 'detached', ...WAIT });
+    const remaining = await shownNames(page);
+    assert.deepEqual(remaining, ['Blast check', crossLabName, 'Yield push']);
+
+    if (SHOTS) {
+      await setTheme(page, 'dark');
+      await visit(page, '/candidates');
+      await page.getByRole('row', { name: /Blast check/ }).waitFor(WAIT);
+      await page.getByRole('checkbox', { name: `Compare ${crossLabName}` }).check();
+      await page.getByRole('checkbox', { name: 'Compare Yield push' }).check();
+      await shoot(page, 'candidate-workspace-dark');
+      await page.getByRole('button', { name: 'Compare candidates (2/3)' }).click();
+      await page.getByRole('dialog', { name: 'Compare saved candidates' }).waitFor(WAIT);
+      await shoot(page, 'candidate-compare-dark');
+      await page.keyboard.press('Escape');
+      await setTheme(page, 'light');
+    }
+
+    await browser.close();
+    await host.stop();
+    host = await startServe({ configDir });
+    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    page = browser.page;
+    await page.goto(host.url);
+    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+    await visit(page, '/candidates');
+    await page.getByRole('row', { name: /Blast check/ }).waitFor(WAIT);
+    assert.deepEqual(new Set(await shownNames(page)), new Set(remaining));
+    assert.equal(await page.getByRole('row', { name: /Cold trial/ }).count(), 0);
+  });
+});
