@@ -86,11 +86,14 @@ struct serve_transport::impl {
     impl(const assets::asset_table& a, const dispatcher& d) : assets(a), calls(d) {}
     ~impl() {
         if (keepalive != 0) g_source_remove(keepalive);
-        for (auto* stream : streams) g_object_unref(stream);
+        // Taken out first: disconnecting finishes the streams, whose handlers look them up here.
+        std::vector<SoupServerMessage*> open_streams;
+        open_streams.swap(streams);
         if (server != nullptr) {
             soup_server_disconnect(server);
             g_object_unref(server);
         }
+        for (auto* stream : open_streams) g_object_unref(stream);
     }
 
     const assets::asset_table& assets;
