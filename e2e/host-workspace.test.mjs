@@ -1,0 +1,175 @@
+// The workspace database through serve mode: SQL round trips, refusals, a refused start-up, and a crash mid-burst.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startServe } from './support/serve.mjs';
+
+const DB = 'sqlite:tandura.db';
+const INSERT =
+  'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, ' +
+  'updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)';
+
+function candidate(id, name, analysis = null) {
+  const now = '2025-06-01T08:30:00.000Z';
+  return [id, name, 'IRGA 424', 'El Paso 144', '', 'manual', 'draft', '["pilot"]', now, now, analysis];
+}
+
+function rejection(promise) {
+  return promise.then(
+    (value) => assert.fail(`expected a refusal, got ${JSON.stringify(value)}`),
+    (error) => error,
+  );
+}
+
+describe('workspace database in serve mode', () => {
+  let host;
+  before(async () => {
+    host = await startServe();
+  });
+  after(async () => {
+    await host?.stop();
+  });
+
+  test('statements round trip with their values and names', async () => {
+    assert.equal(await host.invoke('plugin:sql|load', { db: DB }), DB);
+    const analysis = JSON.stringify({ estimates: { GY: { value: 8612.5, units: 'kg/ha' } } });
+    assert.deepEqual(
+      await host.invoke('plugin:sql|execute', {
+        db: DB,
+        query: INSERT,
+        values: candidate('c-1', 'Ñandú "alto" 稲', analysis),
+      }),
+      [1, 1],
+    );
+    const rows = await host.invoke('plugin:sql|select', {
+      db: DB,
+      query:
+        'SELECT name, tags, analysis_json, length(name) AS letters, 2.5 * 2 AS real_value, NULL AS missing, ' +
+        '$1 AS flag, $2 AS list FROM candidates WHERE id = $3',
+      values: [true, ['a', 1], 'c-1'],
+    });
+    assert.deepEqual(rows, [
+      {
+        name: 'Ñandú "alto" 稲',
+        tags: '["pilot"]',
+        analysis_json: analysis,
+        letters: 14,
+        real_value: 5,
+        missing: null,
+        flag: 1,
+        list: '["a",1]',
+      },
+    ]);
+    assert.deepEqual(
+      await host.invoke('plugin:sql|select', {
+        db: DB,
+        query: 'SELECT COUNT(*) AS count FROM candidates',
+        values: [],
+      }),
+      [{ count: 1 }],
+    );
+  });
+
+  test('a failing statement rejects only its own command with the database message', async () => {
+    await host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate('c-2', 'Twin') });
+    assert.equal(
+      await rejection(
+        host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate('c-3', 'TWIN') }),
+      ),
+      'UNIQUE constraint failed: candidates.name',
+    );
+    assert.deepEqual(
+      await host.invoke('plugin:sql|execute', {
+        db: DB,
+        query: 'DELETE FROM candidates WHERE id = $1',
+        values: ['c-2'],
+      }),
+      [1, 2],
+    );
+  });
+
+  test('no database but the preloaded one can be named', async () => {
+    for (const db of ['sqlite:other.db', 'sqlite:../../escape.db', 'sqlite:/tmp/tandura-escape.db']) {
+      for (const command of ['load', 'execute', 'select']) {
+        const error = await rejection(
+          host.invoke(`plugin:sql|${command}`, { db, query: 'SELECT 1', values: [] }),
+        );
+        assert.equal(error, `database ${db} is not loaded`, `${command} ${db}`);
+      }
+    }
+  });
+});
+
+describe('workspace start-up and crashes', () => {
+  let configDir;
+  before(() => {
+    configDir = mkdtempSync(path.join(tmpdir(), 'tandura-workspace-'));
+  });
+  after(() => {
+    rmSync(configDir, { recursive: true, force: true });
+  });
+
+  test('every answered insert survives a kill -9 during a burst, in a consistent file', async () => {
+    const host = await startServe({ configDir });
+    const answered = new Set();
+    let next = 0;
+    let killed = false;
+    const worker = async () => {
+      while (!killed) {
+        const id = `burst-${next++}`;
+        try {
+          await host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate(id, id) });
+          if (!killed) answered.add(id);
+          if (answered.size >= 150 && !killed) {
+            killed = true;
+            host.process.kill('SIGKILL');
+          }
+        } catch {
+          return; // the host is gone
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: 6 }, worker));
+    await host.stop();
+
+    const again = await startServe({ configDir });
+    try {
+      const stored = new Set(
+        (
+          await again.invoke('plugin:sql|select', {
+            db: DB,
+            query: 'SELECT id FROM candidates',
+            values: [],
+          })
+        ).map((row) => row.id),
+      );
+      const lost = [...answered].filter((id) => !stored.has(id));
+      assert.deepEqual(lost, [], 'answered inserts missing after the crash');
+      assert.deepEqual(
+        await again.invoke('plugin:sql|select', { db: DB, query: 'PRAGMA integrity_check', values: [] }),
+        [{ integrity_check: 'ok' }],
+      );
+    } finally {
+      await again.stop();
+    }
+  });
+
+  test('a workspace whose recorded migration text changed stops start-up with a fatal message', async () => {
+    const host = await startServe({ configDir });
+    await host.invoke('plugin:sql|execute', {
+      db: DB,
+      query: "UPDATE _sqlx_migrations SET checksum = x'00' WHERE version = 2",
+      values: [],
+    });
+    await host.stop();
+
+    const refused = await rejection(startServe({ configDir }));
+    assert.equal(refused.code, 1);
+    assert.match(
+      refused.stderr,
+      /running the application failed: migration 2 was applied to the workspace database with a different text/,
+    );
+  });
+});
