@@ -36,10 +36,21 @@ async function setTheme(page, theme) {
 
 /** The candidate names in the list, top to bottom. */
 async function shownNames(page) {
+  // By CSS, not by role: while a select closes, the rest of the page is briefly hidden from the role tree.
   return page
-    .getByRole('region', { name: 'Candidate workspace' })
-    .locator('tbody tr')
+    .locator('section[aria-label="Candidate workspace"] tbody tr')
     .evaluateAll((rows) => rows.map((row) => row.children[1].textContent.trim()));
+}
+
+/** Waits until the list shows exactly these names, in this order. */
+async function expectNames(page, expected) {
+  const deadline = Date.now() + WAIT.timeout;
+  let names = await shownNames(page);
+  while (JSON.stringify(names) !== JSON.stringify(expected) && Date.now() < deadline) {
+    await page.waitForTimeout(100);
+    names = await shownNames(page);
+  }
+  assert.deepEqual(names, expected);
 }
 
 async function choose(page, combobox, option) {
@@ -125,8 +136,9 @@ describe('Candidate Workspace in serve mode', () => {
 
     // Two parents the engine was trained on, analysed and saved in Cross Lab.
     const [parentA, parentB] = await page.evaluate(async () => {
-      const metadata = await globalThis.__tanduraClient.start();
-      return metadata.training_parent_ids.slice(0, 2);
+      const { traits } = await globalThis.__tanduraClient.start();
+      const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map((code) => traits[code].training_parent_ids);
+      return first.filter((id) => rest.every((ids) => ids.includes(id))).slice(0, 2);
     });
     await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
     await page.getByRole('button', { name: 'Analyze Cross' }).click();
@@ -139,14 +151,14 @@ describe('Candidate Workspace in serve mode', () => {
 
     await visit(page, '/candidates');
     await page.getByRole('row', { name: new RegExp(crossLabName) }).waitFor(WAIT);
-    assert.deepEqual(await shownNames(page), [crossLabName, 'Cold trial', 'Yield push', 'Blast check']);
+    await expectNames(page, [crossLabName, 'Cold trial', 'Yield push', 'Blast check']);
     // The tags cell puts the demo tag behind the others.
     assert.match(await page.getByRole('row', { name: /Blast check/ }).textContent(), /pilot\+1/);
   });
 
   test('a changed status moves the candidate to the top under "Updated: newest"', async () => {
     await choose(page, 'Sort candidates', 'Updated: newest');
-    assert.equal((await shownNames(page))[0], crossLabName);
+    await expectNames(page, [crossLabName, 'Cold trial', 'Yield push', 'Blast check']);
     const menu = await rowMenu(page, 'Blast check');
     await menu.getByRole('menuitemradio', { name: 'For Review' }).click();
     await page.waitForFunction(
@@ -211,9 +223,8 @@ describe('Candidate Workspace in serve mode', () => {
     assert.equal(candidate.analysis.bundleVersion, 'final-v1');
 
     await choose(page, 'Filter by review status', 'For Review');
-    await page.getByRole('row', { name: /Cold trial/ }).waitFor({ state: 'detached', ...WAIT });
-    const shown = await shownNames(page);
-    assert.deepEqual(shown, ['Blast check', 'Yield push']);
+    const shown = ['Blast check', 'Yield push'];
+    await expectNames(page, shown);
     await page.getByRole('button', { name: 'More workspace options' }).click();
     const visible = await download(page, () =>
       page.getByRole('menuitem', { name: 'Export visible candidates' }).click(),
@@ -237,9 +248,8 @@ describe('Candidate Workspace in serve mode', () => {
       .click();
     const confirm = page.getByRole('alertdialog', { name: 'Delete candidate?' });
     await confirm.getByRole('button', { name: 'Delete', exact: true }).click();
-    await page.getByRole('row', { name: /Cold trial/ }).waitFor({ state: 'detached', ...WAIT });
-    const remaining = await shownNames(page);
-    assert.deepEqual(remaining, ['Blast check', crossLabName, 'Yield push']);
+    const remaining = ['Blast check', crossLabName, 'Yield push'];
+    await expectNames(page, remaining);
 
     if (SHOTS) {
       await setTheme(page, 'dark');
@@ -264,7 +274,8 @@ describe('Candidate Workspace in serve mode', () => {
     await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
     await visit(page, '/candidates');
     await page.getByRole('row', { name: /Blast check/ }).waitFor(WAIT);
-    assert.deepEqual(new Set(await shownNames(page)), new Set(remaining));
+    // A fresh view sorts by creation, newest first.
+    await expectNames(page, [crossLabName, 'Yield push', 'Blast check']);
     assert.equal(await page.getByRole('row', { name: /Cold trial/ }).count(), 0);
   });
 });
