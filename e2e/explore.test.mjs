@@ -1,0 +1,177 @@
+// The exploration views, Settings and About in Chromium against serve mode with the real data and engine.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openBrowser } from './support/browser.mjs';
+import { startServe } from './support/serve.mjs';
+
+const WAIT = { timeout: 60_000 };
+
+/** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
+async function visit(page, path) {
+  await page.evaluate((to) => {
+    globalThis.history.pushState({}, '', to);
+    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
+  }, path);
+}
+
+async function text(locator) {
+  await locator.first().waitFor(WAIT);
+  return (await locator.first().textContent()) ?? '';
+}
+
+describe('exploration views in serve mode', () => {
+  let host;
+  let browser;
+  let page;
+
+  before(async () => {
+    host = await startServe();
+    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    page = browser.page;
+    await page.goto(host.url);
+    await page.getByText('Recorded lines').waitFor(WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+
+  test('every view renders the real dataset and engine', async () => {
+    const lineCount = await text(page.getByText('Recorded lines').locator('xpath=following-sibling::*[1]'));
+    assert.match(lineCount, /^[1-9][\d,]*$/);
+    assert.match(await text(page.getByText(/ of [\d,]+ lines · \d+\.\d%$/)), /lines/);
+
+    await visit(page, '/lines');
+    const table = page.getByRole('region', { name: 'Lines table' });
+    await table.getByRole('row').nth(10).waitFor(WAIT);
+    assert.equal(await table.getByRole('row').count(), 11);
+    assert.match(await text(page.getByText(/^Rows 1–10$/)), /Rows/);
+
+    await visit(page, '/pedigree');
+    await page.getByRole('heading', { name: 'GID_1233' }).waitFor(WAIT);
+    await page.locator('.react-flow__node[data-id="GID_1233"]').waitFor(WAIT);
+
+    await visit(page, '/model-insights');
+    const traitRows = page.getByRole('table').first().getByRole('row');
+    await traitRows.nth(4).waitFor(WAIT);
+    assert.equal(await traitRows.count(), 5);
+    assert.match(await text(page.getByText(/^GY: kg\/ha \| /)), /Maximize$/);
+
+    await visit(page, '/settings');
+    await page.getByText('Verified by final-v1 loader').waitFor(WAIT);
+    assert.match(await text(page.getByText(/_internal\/bundles\/final-v1$/)), /final-v1/);
+
+    await visit(page, '/about');
+    await page.getByText('Dataset Attribution').waitFor(WAIT);
+    assert.match(await text(page.getByText(/simulated/i)), /simulated/i);
+  });
+
+  test('Line Explorer sends a line to Cross Lab and to Pedigree Explorer with its id encoded', async () => {
+    await visit(page, '/lines');
+    const table = page.getByRole('region', { name: 'Lines table' });
+    const firstRow = table.getByRole('row').nth(1);
+    await firstRow.waitFor(WAIT);
+    const id = (await firstRow.getByRole('cell').first().textContent()).trim();
+    const encoded = encodeURIComponent(id);
+    assert.equal(
+      await firstRow.getByRole('link', { name: `Use as Parent B for ${id}` }).getAttribute('href'),
+      `/cross-lab?b=${encoded}`,
+    );
+
+    await firstRow.getByRole('button', { name: 'Profile' }).click();
+    const detail = page.getByRole('region', { name: 'Line detail' });
+    await detail.getByRole('heading', { name: id }).waitFor(WAIT);
+    await detail.getByRole('link', { name: 'Use as Parent A' }).click();
+    await page.waitForURL((url) => url.pathname === '/cross-lab' && url.search === `?a=${encoded}`, WAIT);
+
+    await page.goBack();
+    await page.getByRole('region', { name: 'Lines table' }).getByRole('row').nth(1).waitFor(WAIT);
+    await page
+      .getByRole('region', { name: 'Lines table' })
+      .getByRole('row')
+      .nth(1)
+      .getByRole('button', { name: 'Profile' })
+      .click();
+    await page
+      .getByRole('region', { name: 'Line detail' })
+      .getByRole('link', { name: 'View Pedigree' })
+      .click();
+    await page.waitForURL((url) => url.pathname === '/pedigree' && url.search === `?line=${encoded}`, WAIT);
+    await page
+      .getByRole('region', { name: 'Selected line details' })
+      .getByRole('heading', { name: id })
+      .waitFor(WAIT);
+  });
+
+  test('clicking a pedigree node re-centres on it and Back returns to the previous line', async () => {
+    await visit(page, '/pedigree');
+    const details = page.getByRole('region', { name: 'Selected line details' });
+    await details.getByRole('heading', { name: 'GID_1233' }).waitFor(WAIT);
+    const nodeIds = await page
+      .locator('.react-flow__node')
+      .evaluateAll((nodes) => nodes.map((n) => n.dataset.id));
+    const other = nodeIds.find((id) => id !== 'GID_1233');
+    assert.ok(other, `GID_1233 has no neighbours: ${nodeIds}`);
+
+    await page.locator(`.react-flow__node[data-id="${other}"] button`).click();
+    await details.getByRole('heading', { name: other }).waitFor(WAIT);
+    assert.equal(new URL(page.url()).search, `?line=${encodeURIComponent(other)}`);
+    // The former centre is now a neighbour of the new one.
+    await page.locator('.react-flow__node[data-id="GID_1233"]').waitFor(WAIT);
+
+    await page.goBack();
+    await details.getByRole('heading', { name: 'GID_1233' }).waitFor(WAIT);
+    assert.equal(new URL(page.url()).search, '');
+  });
+
+  test('Settings restarts an engine that was stopped', async () => {
+    await page.evaluate(() => globalThis.__tanduraClient.stop());
+    await visit(page, '/settings');
+    const engineCard = page
+      .locator('[data-slot=card]')
+      .filter({ has: page.getByRole('heading', { name: 'Inference Engine' }) });
+    await engineCard.getByRole('alert').waitFor(WAIT);
+    assert.equal(
+      await text(engineCard.getByRole('alert')),
+      'Local Tandura data or services could not be loaded.',
+    );
+
+    await engineCard.getByRole('button', { name: 'Restart local analysis' }).click();
+    await engineCard
+      .getByText('The final-v1 service is ready. Bundle integrity was verified during loading.')
+      .waitFor(WAIT);
+    await engineCard.getByText('Verified by final-v1 loader').waitFor(WAIT);
+    assert.equal(await engineCard.getByRole('alert').count(), 0);
+  });
+
+  test('choosing Bahasa Indonesia relabels every view', async () => {
+    await visit(page, '/settings');
+    await page.getByRole('combobox', { name: 'Language preference' }).click();
+    await page.getByRole('option', { name: 'Bahasa Indonesia' }).click();
+    await page.getByText('Tampilan', { exact: true }).waitFor(WAIT);
+
+    const expectations = [
+      ['/', 'Galur tercatat', 'Recorded lines'],
+      ['/lines', 'Baris 1–10', 'Rows 1–10'],
+      ['/pedigree', 'Atur Ulang Grafik', 'Reset Graph'],
+      ['/model-insights', 'Ikhtisar Model', 'Model Overview'],
+      ['/settings', 'Mesin Inferensi', 'Inference Engine'],
+      ['/about', 'Atribusi Dataset', 'Dataset Attribution'],
+    ];
+    for (const [path, indonesian, english] of expectations) {
+      await visit(page, path);
+      await page.getByText(indonesian, { exact: true }).first().waitFor(WAIT);
+      assert.equal(
+        await page.getByText(english, { exact: true }).count(),
+        0,
+        `${path} still shows ${english}`,
+      );
+    }
+
+    await visit(page, '/settings');
+    await page.getByRole('combobox', { name: 'Preferensi bahasa' }).click();
+    await page.getByRole('option', { name: 'English' }).click();
+    await page.getByText('Appearance', { exact: true }).waitFor(WAIT);
+  });
+});
