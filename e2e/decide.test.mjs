@@ -1,0 +1,206 @@
+// Cross Lab and Breed Designer in Chromium against serve mode with the real data, engine and workspace database.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { openBrowser } from './support/browser.mjs';
+import { startServe } from './support/serve.mjs';
+
+const WAIT = { timeout: 90_000 };
+// Set TANDURA_SCREENSHOTS=1 to refresh the pictures of both views in docs/screenshots/.
+const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
+const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
+
+/** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
+async function visit(page, to) {
+  await page.evaluate((target) => {
+    globalThis.history.pushState({}, '', target);
+    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
+  }, to);
+}
+
+async function shoot(page, name) {
+  if (!SHOTS) return;
+  mkdirSync(shotDir, { recursive: true });
+  await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
+}
+
+async function setTheme(page, theme) {
+  await page.evaluate((value) => globalThis.localStorage.setItem('tandura-theme', value), theme);
+  await page.reload();
+  await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+}
+
+describe('decision views in serve mode', () => {
+  let host;
+  let browser;
+  let page;
+  let db;
+
+  const candidates = async () =>
+    host.invoke('plugin:sql|select', {
+      db,
+      query:
+        'SELECT name, parent_a, parent_b, source, review_status, tags, analysis_json FROM candidates ORDER BY name',
+      values: [],
+    });
+
+  before(async () => {
+    host = await startServe();
+    db = await host.invoke('plugin:sql|load', { db: 'sqlite:tandura.db' });
+    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    page = browser.page;
+    await page.goto(host.url);
+    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+
+  test('Breed Designer ranks the eligible pool and saves one row twice, as "Save" and as "Add"', async () => {
+    await visit(page, '/breed-designer');
+    const generate = page.getByRole('button', { name: 'Generate Candidate Pairs' });
+    await page.waitForFunction(
+      () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
+      null,
+      WAIT,
+    );
+    await generate.click();
+    const first = page.getByRole('row').filter({ hasText: 'C-001' });
+    await first.waitFor(WAIT);
+    await page.getByRole('row').filter({ hasText: 'C-050' }).waitFor(WAIT);
+    assert.match(
+      (await page.getByText('eligible unrecorded pairs | authoritative ranking order').textContent()) ?? '',
+      /eligible/,
+    );
+    assert.match(
+      (await first.textContent()) ?? '',
+      /Prioritization Score: \d\.\d{4}GY: [\d,]+\.\d{2} kg\/ha/,
+    );
+    const [parentA, parentB] = await first
+      .getByRole('cell')
+      .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
+
+    await first.getByRole('button', { name: 'Save' }).click();
+    await first.getByRole('button', { name: 'Saved' }).waitFor(WAIT);
+    await first.getByRole('button', { name: 'Add' }).click();
+    let rows = [];
+    for (let tries = 0; rows.length < 2 && tries < 100; tries++) {
+      rows = (await candidates()).filter((row) => row.source === 'breed-designer');
+      if (rows.length < 2) await page.waitForTimeout(200);
+    }
+    await page.getByText('Saved candidates go to your').waitFor(WAIT);
+    await shoot(page, 'breed-designer-light');
+
+    assert.deepEqual(
+      rows.map((row) => [row.name, row.parent_a, row.parent_b, JSON.parse(row.tags)]),
+      [
+        [`${parentA} × ${parentB}`, parentA, parentB, ['save']],
+        [`${parentA} × ${parentB} (C-001)`, parentA, parentB, ['add']],
+      ],
+    );
+    const analysis = JSON.parse(rows[0].analysis_json);
+    assert.deepEqual(Object.keys(analysis), [
+      'bundleVersion',
+      'predictions',
+      'objectives',
+      'weights',
+      'applicationScore',
+      'isHistoricalPair',
+    ]);
+    assert.deepEqual(analysis.objectives, { GY: 'maximize' });
+    assert.equal(analysis.isHistoricalPair, false);
+
+    // A repeated "Save" meets the name it stored first.
+    await first.getByRole('button', { name: 'Saved' }).click();
+    await first.getByRole('button', { name: 'Conflict' }).waitFor(WAIT);
+    await page.getByText(`A candidate named "${parentA} × ${parentB}" already exists.`).waitFor(WAIT);
+  });
+
+  test('Cross Lab analyses a genotyped pair and saves exactly what the engine answered', async () => {
+    // Two lines the engine accepts as parents for all four traits: a pair ranked on every trait.
+    for (const code of ['DTF', 'NO', 'LB'])
+      await page.getByRole('spinbutton', { name: `${code} weight` }).fill('1');
+    await page.getByRole('combobox', { name: 'DTF priority' }).click();
+    await page.getByRole('option', { name: 'Earlier flowering' }).click();
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    const second = page.getByRole('row').filter({ hasText: 'C-002' });
+    await second.waitFor(WAIT);
+    assert.match((await second.textContent()) ?? '', /GY: .*DTF: .*NO: .*LB: /);
+    const [parentA, parentB] = await second
+      .getByRole('cell')
+      .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
+    await second.getByRole('link', { name: 'Open in Cross Lab' }).click();
+    await page.getByRole('textbox', { name: 'Parent A' }).waitFor(WAIT);
+    assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), parentB);
+
+    await page.getByRole('button', { name: 'Analyze Cross' }).click();
+    const outcome = page.getByText('Analysis complete').or(page.getByRole('alert'));
+    await outcome.first().waitFor(WAIT);
+    assert.equal(await outcome.first().textContent(), 'Analysis complete');
+    await page.getByText('Not recorded in historical registry').waitFor(WAIT);
+    const estimates = await page
+      .getByRole('table', { name: 'Modeled Cross-level Estimates' })
+      .getByRole('row')
+      .evaluateAll((rows) => rows.slice(1).map((row) => row.children[1].textContent.trim()));
+    assert.equal(estimates.length, 4);
+    for (const value of estimates) assert.match(value, /^-?[\d,]+(\.\d{1,3})?$/);
+    await shoot(page, 'cross-lab-light');
+
+    await page.getByRole('button', { name: 'Save Candidate' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+    assert.equal(
+      await dialog.getByRole('textbox', { name: 'Candidate name' }).inputValue(),
+      `${parentA} × ${parentB}`,
+    );
+    await dialog.getByRole('button', { name: 'Save Candidate' }).click();
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+
+    const [row] = (await candidates()).filter((candidate) => candidate.source === 'cross-lab');
+    assert.equal(row.name, `${parentA} × ${parentB}`);
+    assert.deepEqual(
+      [row.parent_a, row.parent_b, row.review_status, JSON.parse(row.tags)],
+      [parentA, parentB, 'draft', ['pilot']],
+    );
+    const analysis = JSON.parse(row.analysis_json);
+    assert.deepEqual(Object.keys(analysis), ['bundleVersion', 'predictions', 'isHistoricalPair']);
+    assert.equal(analysis.bundleVersion, 'final-v1');
+    assert.equal(analysis.isHistoricalPair, false);
+    const shown = new Intl.NumberFormat('en-US', { maximumFractionDigits: 3 });
+    assert.deepEqual(
+      ['GY', 'DTF', 'NO', 'LB'].map((code) => shown.format(analysis.predictions[code].value)),
+      estimates,
+    );
+
+    // The same default name again is refused, and the dialog says so.
+    await page.getByRole('button', { name: 'Save Candidate' }).click();
+    await dialog.getByRole('button', { name: 'Save Candidate' }).click();
+    await dialog.getByText(`A candidate named "${parentA} × ${parentB}" already exists.`).waitFor(WAIT);
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+  });
+
+  test('both views read well in the dark theme', { skip: !SHOTS }, async () => {
+    await setTheme(page, 'dark');
+    await visit(page, '/breed-designer');
+    await page.waitForFunction(
+      () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
+      null,
+      WAIT,
+    );
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    await page.getByRole('row').filter({ hasText: 'C-001' }).waitFor(WAIT);
+    await shoot(page, 'breed-designer-dark');
+    await page
+      .getByRole('row')
+      .filter({ hasText: 'C-002' })
+      .getByRole('link', { name: 'Open in Cross Lab' })
+      .click();
+    await page.getByRole('button', { name: 'Analyze Cross' }).click();
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    await shoot(page, 'cross-lab-dark');
+    await setTheme(page, 'light');
+  });
+});
