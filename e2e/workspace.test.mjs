@@ -24,6 +24,13 @@ async function visit(page, to) {
 
 async function shoot(page, name) {
   if (!SHOTS) return;
+  // No half-faded menu or select in the picture.
+  await page.waitForFunction(
+    () => !globalThis.document.querySelector('[role=listbox], [role=menu]'),
+    null,
+    WAIT,
+  );
+  await page.waitForTimeout(400);
   mkdirSync(shotDir, { recursive: true });
   await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
 }

@@ -182,7 +182,8 @@ export function CandidateDetail({
         </Section>
 
         <div className="flex flex-col gap-2 border-t border-border pt-3">
-          <div className="grid grid-cols-2 gap-2">
+          {/* Compact type fits two labels to a row in the narrow column; longer translations wrap. */}
+          <div className="grid grid-cols-2 gap-2 [&>button]:h-auto [&>button]:min-h-7 [&>button]:gap-1 [&>button]:px-2 [&>button]:py-1 [&>button]:whitespace-normal [&>button]:text-xs [&>button_svg]:size-3.5">
             <Button variant="outline" size="sm" onClick={() => actions.editNotes(candidate)}>
               <NotebookPenIcon aria-hidden />
               {t('Edit Notes')}

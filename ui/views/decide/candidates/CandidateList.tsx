@@ -76,7 +76,7 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
       <TableCell className="w-10 pl-3">
         <ComparisonBox {...props} />
       </TableCell>
-      <TableCell className="max-w-40">
+      <TableCell className="max-w-36">
         <HoverTip text={candidate.name}>
           <button type="button" className="block max-w-full truncate text-left font-medium hover:underline">
             {candidate.name}
