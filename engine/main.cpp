@@ -1,4 +1,5 @@
 // tandura-final-v1: loads and verifies its model bundle, then answers one JSON request per line on stdin.
+#include <malloc.h>
 #include <simdjson.h>
 #include <unistd.h>
 
@@ -36,6 +37,10 @@ fs::path bundle_directory() {
 
 int main() {
     std::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows up as a failed write, handled below
+    // A `rank` request needs tens of megabytes for a moment. Keep freed memory in the heap instead of returning it
+    // to the system, so the next request reuses pages already mapped rather than faulting in fresh ones.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     transport::line_writer out(STDOUT_FILENO);
 
     const auto started = std::chrono::steady_clock::now();

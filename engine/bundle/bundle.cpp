@@ -1,7 +1,10 @@
 // Writing and verified loading of the model bundle directory.
 #include "bundle.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,17 +141,46 @@ result<std::vector<std::pair<std::string, std::string>>> decode_pairs(std::strin
     return pairs;
 }
 
-result<std::string> read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return invalid("cannot read " + path.string());
-    const std::streamoff size = file.tellg();
-    if (size < 0) return invalid("cannot read " + path.string());
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), size);
-    if (file.gcount() != size) return invalid("cannot read " + path.string());
-    return bytes;
-}
+// A read-only view of a whole file, mapped rather than copied: start-up reads every byte once for its digest and
+// once to decode it, and copying megabytes first only costs page faults.
+class mapped_file {
+public:
+    static result<mapped_file> open(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return invalid("cannot read " + path.string());
+        struct stat info {};
+        mapped_file file;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return invalid("cannot read " + path.string());
+        }
+        file.m_size = static_cast<std::size_t>(info.st_size);
+        if (file.m_size > 0) {
+            void* data = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (data == MAP_FAILED) {
+                ::close(fd);
+                return invalid("cannot map " + path.string());
+            }
+            file.m_data = static_cast<const char*>(data);
+        }
+        ::close(fd);
+        return file;
+    }
+    mapped_file(mapped_file&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+    mapped_file& operator=(mapped_file&&) = delete;
+    mapped_file(const mapped_file&) = delete;
+    mapped_file& operator=(const mapped_file&) = delete;
+    ~mapped_file() {
+        if (m_data != nullptr) ::munmap(const_cast<char*>(m_data), m_size);
+    }
+    [[nodiscard]] std::string_view bytes() const noexcept { return {m_data == nullptr ? "" : m_data, m_size}; }
+
+private:
+    mapped_file() = default;
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 status write_file(const fs::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -218,7 +250,7 @@ status write_bundle(const fs::path& directory, const contents& bundle) {
     return success();
 }
 
-result<contents> decode(const std::vector<std::pair<std::string, std::string>>& files) {
+result<contents> decode(const std::vector<std::pair<std::string, std::string_view>>& files) {
     std::map<std::string_view, std::string_view> by_name;
     for (const auto& [name, bytes] : files) by_name.emplace(name, bytes);
     for (std::string_view name : content_files) {
@@ -246,12 +278,13 @@ result<contents> decode(const std::vector<std::pair<std::string, std::string>>& 
 }
 
 result<loaded> load_bundle(const fs::path& directory) {
-    auto manifest_bytes = read_file(directory / manifest_file);
-    if (!manifest_bytes) return manifest_bytes.error();
+    auto manifest_file_map = mapped_file::open(directory / manifest_file);
+    if (!manifest_file_map) return manifest_file_map.error();
 
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<mapped_file> mapped;
+    std::vector<std::pair<std::string, std::string_view>> files;
     try {
-        const nlohmann::json manifest = nlohmann::json::parse(manifest_bytes.value());
+        const nlohmann::json manifest = nlohmann::json::parse(manifest_file_map.value().bytes());
         if (manifest.at("bundle_version") != bundle_version || manifest.at("artifact_version") != artifact_version) {
             return invalid("manifest names another bundle or artefact version");
         }
@@ -261,13 +294,15 @@ result<loaded> load_bundle(const fs::path& directory) {
             if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
                 return invalid("manifest lists an unusable path: " + name);
             }
-            auto bytes = read_file(directory / name);
-            if (!bytes) return bytes.error();
-            if (bytes.value().size() != entry.at("bytes").get<std::size_t>() ||
-                sha256_hex(bytes.value()) != entry.at("sha256").get<std::string>()) {
+            auto file = mapped_file::open(directory / name);
+            if (!file) return file.error();
+            const std::string_view bytes = file.value().bytes();
+            if (bytes.size() != entry.at("bytes").get<std::size_t>() ||
+                sha256_hex(bytes) != entry.at("sha256").get<std::string>()) {
                 return invalid(name + " does not match its manifest digest");
             }
-            files.emplace_back(name, std::move(bytes).value());
+            mapped.push_back(std::move(file).value());
+            files.emplace_back(name, bytes);
         }
     } catch (const nlohmann::json::exception& e) {
         return invalid(std::string("manifest.json: ") + e.what());

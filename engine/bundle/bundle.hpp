@@ -56,6 +56,6 @@ struct loaded {
 [[nodiscard]] result<loaded> load_bundle(const std::filesystem::path& directory);
 
 // Decoding of the parts, for load_bundle and for tools that inspect a bundle.
-[[nodiscard]] result<contents> decode(const std::vector<std::pair<std::string, std::string>>& files);
+[[nodiscard]] result<contents> decode(const std::vector<std::pair<std::string, std::string_view>>& files);
 
 }  // namespace tandura::engine::bundle

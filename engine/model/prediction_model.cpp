@@ -2,6 +2,8 @@
 #include "prediction_model.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <set>
 
 #include "genotype_packing.hpp"
@@ -16,6 +18,36 @@ bool all_finite(const std::vector<double>& values) {
         if (!std::isfinite(v)) return false;
     }
     return true;
+}
+
+using lanes = double __attribute__((vector_size(16)));
+
+// The four dosages held in each possible byte of a packed row.
+constexpr std::array<std::array<double, 4>, 256> byte_dosages = [] {
+    std::array<std::array<double, 4>, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned k = 0; k < 4; ++k) table[b][k] = static_cast<double>((b >> (2 * k)) & 3U);
+    }
+    return table;
+}();
+
+// x · effects for all four traits at once; `effects` interleaved by marker and padded to the row's bytes.
+std::array<double, trait_count> genotype_dot_effects(std::span<const std::uint8_t> row, const std::vector<double>& effects) {
+    lanes first{0.0, 0.0};   // GY, DTF
+    lanes second{0.0, 0.0};  // NO, LB
+    const double* e = effects.data();
+    for (std::uint8_t byte : row) {
+        const std::array<double, 4>& dosage = byte_dosages[byte];
+        for (std::size_t k = 0; k < 4; ++k, e += trait_count) {
+            lanes a;
+            lanes b;
+            std::memcpy(&a, e, sizeof a);
+            std::memcpy(&b, e + 2, sizeof b);
+            first += dosage[k] * a;
+            second += dosage[k] * b;
+        }
+    }
+    return {first[0], first[1], second[0], second[1]};
 }
 
 }  // namespace
@@ -48,8 +80,10 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         model.m_genomic_values[index_of(t)].assign(line_count, std::nan(""));
     }
 
-    // Effects interleaved by marker so one pass over a genotype row serves all four traits.
-    std::vector<double> effects(markers * trait_count);
+    // Effects interleaved by marker (four traits side by side) and padded to whole bytes of four markers, so one
+    // pass over a packed genotype row serves all four traits with two-lane vector arithmetic.
+    const std::size_t padded = packed_row_bytes(markers) * 4;
+    std::vector<double> effects(padded * trait_count, 0.0);
     std::array<double, trait_count> centre_dot{};
     for (std::size_t t = 0; t < trait_count; ++t) {
         for (std::size_t j = 0; j < markers; ++j) {
@@ -57,7 +91,6 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
             centre_dot[t] += inputs.models[t].centring[j] * inputs.models[t].effects[j];
         }
     }
-
     const std::size_t row_bytes = packed_row_bytes(markers);
     const packed_genotypes& genotypes = inputs.genotypes;
     if (genotypes.rows.size() != genotypes.line_ids.size() * row_bytes) return invalid("genotype rows truncated");
@@ -71,19 +104,7 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         const std::uint8_t* row = genotypes.rows.data() + g * row_bytes;
         if (!packed_row_valid({row, row_bytes}, markers)) return invalid("corrupt genotype row: " + genotypes.line_ids[g]);
 
-        std::array<double, trait_count> sum{};
-        for (std::size_t byte = 0; byte < row_bytes; ++byte) {
-            unsigned bits = row[byte];
-            const std::size_t end = std::min(markers, byte * 4 + 4);
-            for (std::size_t j = byte * 4; j < end; ++j, bits >>= 2U) {
-                const double x = static_cast<double>(bits & 3U);
-                const double* e = effects.data() + j * trait_count;
-                sum[0] += x * e[0];
-                sum[1] += x * e[1];
-                sum[2] += x * e[2];
-                sum[3] += x * e[3];
-            }
-        }
+        const std::array<double, trait_count> sum = genotype_dot_effects({row, row_bytes}, effects);
         for (std::size_t t = 0; t < trait_count; ++t) model.m_genomic_values[t][line] = sum[t] - centre_dot[t];
     }
 
