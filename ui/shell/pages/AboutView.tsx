@@ -29,7 +29,7 @@ export function AboutView() {
       <Card>
         <CardContent className="flex flex-wrap items-center gap-4">
           <div className="flex size-14 shrink-0 items-center justify-center rounded-xl bg-accent">
-            <img src={EMBLEM_URL} alt="" className="size-8" />
+            <img src={EMBLEM_URL} alt="" className="size-8 dark:brightness-[1.9] dark:saturate-[0.8]" />
           </div>
           <div className="min-w-0 flex-1">
             <h2 className="text-2xl font-bold tracking-tight">Tandura</h2>

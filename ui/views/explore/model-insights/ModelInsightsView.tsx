@@ -62,9 +62,9 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
               </CardTitle>
             </CardHeader>
             <CardContent>
-              {/* Every cell draws its left rule; shifting the grid one pixel left hides the rule of each row's first cell. */}
+              {/* Every cell draws its left rule and padding; shifting the grid left by both hides them on each row's first cell. */}
               <div className="overflow-hidden">
-                <dl className="-ml-px grid grid-cols-2 gap-y-4 @[56rem]:grid-cols-3">
+                <dl className="-ml-[17px] grid grid-cols-2 gap-y-4 @[56rem]:grid-cols-3">
                   {overview.map(([label, value]) => (
                     <div key={label} className="border-l border-border px-4">
                       <dt className="text-xs text-muted-foreground">{t(label)}</dt>

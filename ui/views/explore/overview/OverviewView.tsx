@@ -90,7 +90,7 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
                 <span className="text-muted-foreground">{t('Dataset source')}</span>
                 <span className="font-medium">INIA Uruguay</span>
               </div>
-              <DataNotice notice={summary.data_notice} className="mt-1 text-right" />
+              <DataNotice notice={summary.data_notice} className="mt-2" />
             </div>
             <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
               <span className="text-muted-foreground">{t('Data categories')}</span>

@@ -1,5 +1,5 @@
 // The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, pan, zoom and fit.
-import { memo, useImperativeHandle, type Ref } from 'react';
+import { memo, useImperativeHandle, type CSSProperties, type Ref } from 'react';
 import {
   Background,
   Handle,
@@ -129,7 +129,13 @@ function Canvas({ nodes, edges, onOpen, controlsRef, colorMode, animateFit }: Pe
       minZoom={0.1}
       colorMode={colorMode}
       proOptions={{ hideAttribution: true }}
-      style={{ background: 'transparent' }}
+      // The canvas takes the panel colour and the graph border for its dot grid in both themes.
+      style={
+        {
+          '--xy-background-color': 'transparent',
+          '--xy-background-pattern-dots-color-default': 'var(--tnd-graph-border)',
+        } as CSSProperties
+      }
     >
       <Background gap={[GRID_GAP, GRID_GAP]} size={1} />
     </ReactFlow>

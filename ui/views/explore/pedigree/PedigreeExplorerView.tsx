@@ -79,35 +79,35 @@ function PedigreeContent({
             onFit={() => controls.current?.fitView()}
             onReset={() => setResets((count) => count + 1)}
           />
-          <div className="relative h-[540px] overflow-hidden rounded-xl border border-border bg-panel">
-            <div
-              aria-hidden
-              className="pointer-events-none absolute inset-x-0 top-0 z-10 grid grid-cols-4 border-b border-border/60 bg-panel/85 backdrop-blur-[1px]"
-            >
+          <div className="flex h-[max(420px,calc(100vh-16rem))] flex-col overflow-hidden rounded-xl border border-border bg-panel">
+            {/* Captions sit in their own strip so they never hide nodes and stay put under pan and zoom. */}
+            <div aria-hidden className="grid shrink-0 grid-cols-4 border-b border-border/60">
               {COLUMN_CAPTIONS.map((caption) => (
                 <span key={caption} className="section-caption px-3 py-2 text-center text-[11px]">
                   {t(caption)}
                 </span>
               ))}
             </div>
-            <Suspense fallback={null}>
-              <PedigreeCanvas
-                key={resets}
-                nodes={nodes}
-                edges={edges}
-                onOpen={onRecentre}
-                controlsRef={controls}
-                colorMode={resolvedTheme === 'dark' ? 'dark' : 'light'}
-                animateFit={resets > 0}
-              />
-            </Suspense>
+            <div className="relative min-h-0 flex-1">
+              <Suspense fallback={null}>
+                <PedigreeCanvas
+                  key={resets}
+                  nodes={nodes}
+                  edges={edges}
+                  onOpen={onRecentre}
+                  controlsRef={controls}
+                  colorMode={resolvedTheme === 'dark' ? 'dark' : 'light'}
+                  animateFit={resets > 0}
+                />
+              </Suspense>
+            </div>
           </div>
           <Legend />
         </section>
 
         <section
           aria-label={t('Selected line details')}
-          className="flex w-full shrink-0 flex-col gap-4 @[60rem]:w-[340px]"
+          className="flex w-full shrink-0 flex-col gap-4 @[60rem]:w-[300px] @[75rem]:w-[340px]"
         >
           <Card>
             <CardContent className="flex flex-col">
@@ -115,7 +115,7 @@ function PedigreeContent({
               <dl className="divide-y divide-border text-sm">
                 <DetailRow label={t('Recorded parents')}>
                   {neighborhood.detail.recordedParents.length > 0 ? (
-                    <span className="font-mono break-all">
+                    <span className="font-mono break-words">
                       {neighborhood.detail.recordedParents.join(', ')}
                     </span>
                   ) : (
