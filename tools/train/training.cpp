@@ -154,7 +154,7 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
         {"marker_count", markers},
         {"cv_folds", options.outer_folds},
         {"inner_cv", "leave-one-out"},
-        {"lambda_grid", "13 points, 1e-3 to 1e3 x mean kernel diagonal"},
+        {"lambda_grid", "13 points from 1e-3 to 1e3 x mean kernel diagonal"},
     };
     entry["known_limitations"] = known_limitations;
     const validation_figures& v = summary.validation;
