@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "lib/facilities/sql/sqlite.hpp"
@@ -30,7 +30,8 @@ constexpr int runs = 15;
 double cpu_ms(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 struct timing {
@@ -38,7 +39,8 @@ struct timing {
     double cpu_ms;
 };
 constexpr const char* queries[] = {
-    "SELECT l.line_id,l.has_genotype,l.observation_count,p.parent_1,p.parent_2 FROM lines l LEFT JOIN pedigree p ON "
+    "SELECT l.line_id,l.has_genotype,l.observation_count,p.parent_1,p.parent_2 FROM lines l LEFT JOIN "
+    "pedigree p ON "
     "p.line_id=l.line_id ORDER BY l.line_id",
     "SELECT line_id,trait,mean_value,units,observation_count FROM line_trait_summary ORDER BY line_id,trait",
     "SELECT key,value FROM dataset_summary ORDER BY key",
@@ -66,7 +68,8 @@ timing time_ms(int who, work run) {
 
 // sqlite3 -json FILE Q1 Q2 Q3 > /dev/null, process start included (as the host's call includes its open).
 bool run_sqlite_shell(const std::string& database) {
-    std::vector<std::string> argv_text = {"sqlite3", "-readonly", "-json", database, queries[0], queries[1], queries[2]};
+    std::vector<std::string> argv_text = {"sqlite3",  "-readonly", "-json",   database,
+                                          queries[0], queries[1],  queries[2]};
     std::vector<char*> argv;
     for (auto& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -88,13 +91,14 @@ bool generate(const fs::path& path, int line_count) {
     auto opened = tandura::sql::connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!opened) return false;
     auto& db = opened.value();
-    if (!db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                 "CREATE TABLE lines(line_id TEXT NOT NULL PRIMARY KEY, has_genotype INTEGER NOT NULL, "
-                 "observation_count INTEGER NOT NULL);"
-                 "CREATE TABLE pedigree(line_id TEXT PRIMARY KEY, parent_1 TEXT, parent_2 TEXT);"
-                 "CREATE TABLE line_trait_summary(line_id TEXT NOT NULL, trait TEXT NOT NULL, mean_value REAL, "
-                 "units TEXT NOT NULL, observation_count INTEGER NOT NULL, PRIMARY KEY(line_id, trait));"
-                 "CREATE TABLE dataset_summary(key TEXT PRIMARY KEY, value TEXT NOT NULL);")) {
+    if (!db.exec(
+            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+            "CREATE TABLE lines(line_id TEXT NOT NULL PRIMARY KEY, has_genotype INTEGER NOT NULL, "
+            "observation_count INTEGER NOT NULL);"
+            "CREATE TABLE pedigree(line_id TEXT PRIMARY KEY, parent_1 TEXT, parent_2 TEXT);"
+            "CREATE TABLE line_trait_summary(line_id TEXT NOT NULL, trait TEXT NOT NULL, mean_value REAL, "
+            "units TEXT NOT NULL, observation_count INTEGER NOT NULL, PRIMARY KEY(line_id, trait));"
+            "CREATE TABLE dataset_summary(key TEXT PRIMARY KEY, value TEXT NOT NULL);")) {
         return false;
     }
     auto lines = db.prepare("INSERT INTO lines VALUES(?1, ?2, ?3)");
@@ -119,9 +123,11 @@ bool generate(const fs::path& path, int line_count) {
         sqlite3_reset(lines.value().handle());
         if (i >= 200 && i % 10 != 0) {
             pedigree.value().bind_text(1, id);
-            std::snprintf(parent, sizeof parent, "SIM-%06d", static_cast<int>(next() % static_cast<unsigned>(i)));
+            std::snprintf(parent, sizeof parent, "SIM-%06d",
+                          static_cast<int>(next() % static_cast<unsigned>(i)));
             pedigree.value().bind_text(2, parent);
-            std::snprintf(parent, sizeof parent, "SIM-%06d", static_cast<int>(next() % static_cast<unsigned>(i)));
+            std::snprintf(parent, sizeof parent, "SIM-%06d",
+                          static_cast<int>(next() % static_cast<unsigned>(i)));
             pedigree.value().bind_text(3, parent);
             if (!pedigree.value().run()) return false;
             sqlite3_reset(pedigree.value().handle());
@@ -137,12 +143,12 @@ bool generate(const fs::path& path, int line_count) {
         }
     }
     const std::string count = std::to_string(line_count);
-    const std::string summary =
-        "INSERT INTO dataset_summary VALUES('line_count','" + count + "'),('genotyped_line_count','" +
-        std::to_string(line_count / 19 + 1) + "'),('phenotyped_line_count','" + std::to_string(line_count * 4 / 5) +
-        "'),('pedigree_line_count','" + std::to_string((line_count - 200) * 9 / 10) +
-        "'),('phenotype_observation_count','" + std::to_string(line_count * 16) +
-        "'),('source','\"generated for a benchmark (simulated)\"'); COMMIT;";
+    const std::string summary = "INSERT INTO dataset_summary VALUES('line_count','" + count +
+                                "'),('genotyped_line_count','" + std::to_string(line_count / 19 + 1) +
+                                "'),('phenotyped_line_count','" + std::to_string(line_count * 4 / 5) +
+                                "'),('pedigree_line_count','" + std::to_string((line_count - 200) * 9 / 10) +
+                                "'),('phenotype_observation_count','" + std::to_string(line_count * 16) +
+                                "'),('source','\"generated for a benchmark (simulated)\"'); COMMIT;";
     return db.exec(summary.c_str()).ok();
 }
 
@@ -152,21 +158,23 @@ void compare(const char* label, const fs::path& database) {
         std::printf("%s: reference_snapshot failed: %s\n", label, first.failure().message.c_str());
         return;
     }
-    const timing ours = time_ms(RUSAGE_SELF, [&] { (void)tandura::reference::read_reference_database(database); });
+    const timing ours =
+        time_ms(RUSAGE_SELF, [&] { (void)tandura::reference::read_reference_database(database); });
     bool shell_ok = true;
     const timing shell =
         time_ms(RUSAGE_CHILDREN, [&] { shell_ok = run_sqlite_shell(database.string()) && shell_ok; });
-    std::printf("%s (%.1f MB of JSON):\n  reference_snapshot  wall %8.2f ms  cpu %8.2f ms\n"
-                "  sqlite3 -json       wall %8.2f ms  cpu %8.2f ms%s\n  ratio (ours/sqlite3) wall %.2f  cpu %.2f\n",
-                label, static_cast<double>(first.value().size()) / 1e6, ours.wall_ms, ours.cpu_ms, shell.wall_ms,
-                shell.cpu_ms, shell_ok ? "" : "  (sqlite3 failed)", ours.wall_ms / shell.wall_ms,
-                ours.cpu_ms / shell.cpu_ms);
+    std::printf(
+        "%s (%.1f MB of JSON):\n  reference_snapshot  wall %8.2f ms  cpu %8.2f ms\n"
+        "  sqlite3 -json       wall %8.2f ms  cpu %8.2f ms%s\n  ratio (ours/sqlite3) wall %.2f  cpu %.2f\n",
+        label, static_cast<double>(first.value().size()) / 1e6, ours.wall_ms, ours.cpu_ms, shell.wall_ms,
+        shell.cpu_ms, shell_ok ? "" : "  (sqlite3 failed)", ours.wall_ms / shell.wall_ms,
+        ours.cpu_ms / shell.cpu_ms);
 }
 
 }  // namespace
 
-// No argument: the shipped dataset and a generated one. `--generate FILE`: write the generated database and stop.
-// `FILE`: time that database only.
+// No argument: the shipped dataset and a generated one. `--generate FILE`: write the generated database and
+// stop. `FILE`: time that database only.
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--generate") return generate(argv[2], 100000) ? 0 : 1;
     if (argc == 2) {
@@ -181,7 +189,8 @@ int main(int argc, char** argv) {
         std::printf("shipped simulated dataset: %s not built; skipped\n", shipped.c_str());
     }
 #endif
-    const fs::path generated = fs::temp_directory_path() / ("tandura-bench-reference-" + std::to_string(getpid()) + ".sqlite");
+    const fs::path generated =
+        fs::temp_directory_path() / ("tandura-bench-reference-" + std::to_string(getpid()) + ".sqlite");
     if (!generate(generated, 100000)) {
         std::printf("generated dataset: could not be written\n");
         return 1;

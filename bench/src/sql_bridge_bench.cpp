@@ -38,16 +38,27 @@ constexpr const char* fill_query =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
     "INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, "
     "updated_at, analysis_json) SELECT 'row-' || i, 'Row ' || i, 'IRGA 424', 'El Paso 144', 'note ' || i, "
-    "'breed-designer', 'draft', '[\"pilot\",\"2025\"]', '2025-06-01T08:30:00.000Z', '2025-06-01T08:30:00.000Z', "
+    "'breed-designer', 'draft', '[\"pilot\",\"2025\"]', '2025-06-01T08:30:00.000Z', "
+    "'2025-06-01T08:30:00.000Z', "
     "'{\"estimates\":{\"GY\":{\"value\":8612.5,\"units\":\"kg/ha\"}}}' FROM n";
 constexpr const char* list_query =
-    "SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json "
+    "SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, "
+    "analysis_json "
     "FROM candidates ORDER BY updated_at DESC";
 
 json insert_values(int i) {
     const std::string id = "bench-" + std::to_string(i);
-    return {id, id, "IRGA 424", "El Paso 144", "", "manual", "draft", "[]", "2025-06-01T08:30:00.000Z",
-            "2025-06-01T08:30:00.000Z", nullptr};
+    return {id,
+            id,
+            "IRGA 424",
+            "El Paso 144",
+            "",
+            "manual",
+            "draft",
+            "[]",
+            "2025-06-01T08:30:00.000Z",
+            "2025-06-01T08:30:00.000Z",
+            nullptr};
 }
 
 double ms_since(clock_type::time_point start) {
@@ -81,7 +92,8 @@ public:
         const auto colon = line.rfind(':');
         const auto slash = line.find('/', colon);
         const auto token = line.find("#token=");
-        if (colon == std::string::npos || slash == std::string::npos || token == std::string::npos) return false;
+        if (colon == std::string::npos || slash == std::string::npos || token == std::string::npos)
+            return false;
         m_port = std::stoi(line.substr(colon + 1, slash - colon - 1));
         m_token = line.substr(token + 7);
         return connect_socket();
@@ -98,10 +110,11 @@ public:
     // The answer's `result`, or nothing when the call failed.
     json invoke(const std::string& cmd, const json& args) {
         const std::string body = json{{"cmd", cmd}, {"args", args}}.dump();
-        const std::string request = "POST /ipc/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
-                                    "\r\nAuthorization: Bearer " + m_token +
-                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request =
+            "POST /ipc/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port) +
+            "\r\nAuthorization: Bearer " + m_token +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         if (!send_all(request)) return nullptr;
         const auto sent = clock_type::now();
         const std::string text = read_response();
@@ -190,7 +203,8 @@ private:
 
 // The workspace file as start-up leaves it, opened with the same settings.
 tandura::result<tandura::sql::connection> direct_workspace(const fs::path& dir) {
-    auto db = tandura::sql::connection::open((dir / "tandura.db").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    auto db = tandura::sql::connection::open((dir / "tandura.db").string(),
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!db) return db;
     db.value().busy_timeout(5000);
     db.value().exec("PRAGMA synchronous=FULL");
@@ -235,25 +249,29 @@ int main() {
         serve_host host;
         auto direct = direct_workspace(direct_dir);
         if (!host.start(bridge_dir) || !direct) {
-            std::printf("sql bridge: could not start serve mode (%s) or open the direct workspace\n", TANDURA_EXECUTABLE);
+            std::printf("sql bridge: could not start serve mode (%s) or open the direct workspace\n",
+                        TANDURA_EXECUTABLE);
         } else {
             const json db = "sqlite:tandura.db";
             host.invoke("plugin:sql|load", {{"db", db}});
 
             auto start = clock_type::now();
             for (int i = 0; i < insert_count; ++i) {
-                host.invoke("plugin:sql|execute", {{"db", db}, {"query", insert_query}, {"values", insert_values(i)}});
+                host.invoke("plugin:sql|execute",
+                            {{"db", db}, {"query", insert_query}, {"values", insert_values(i)}});
             }
             const double bridge_inserts = ms_since(start);
             start = clock_type::now();
             for (int i = 0; i < insert_count; ++i) direct_insert(direct.value(), i);
             const double direct_inserts = ms_since(start);
 
-            // Lookups by id cost SQLite next to nothing, so what remains is the bridge's own cost per command.
+            // Lookups by id cost SQLite next to nothing, so what remains is the bridge's own cost per
+            // command.
             const char* lookup = "SELECT id, name FROM candidates WHERE id = $1";
             start = clock_type::now();
             for (int i = 0; i < insert_count; ++i) {
-                host.invoke("plugin:sql|select", {{"db", db}, {"query", lookup}, {"values", {"bench-" + std::to_string(i)}}});
+                host.invoke("plugin:sql|select",
+                            {{"db", db}, {"query", lookup}, {"values", {"bench-" + std::to_string(i)}}});
             }
             const double bridge_lookups = ms_since(start);
             start = clock_type::now();
@@ -264,13 +282,15 @@ int main() {
             }
             const double direct_lookups = ms_since(start);
 
-            host.invoke("plugin:sql|execute", {{"db", db}, {"query", "DELETE FROM candidates"}, {"values", json::array()}});
+            host.invoke("plugin:sql|execute",
+                        {{"db", db}, {"query", "DELETE FROM candidates"}, {"values", json::array()}});
             host.invoke("plugin:sql|execute", {{"db", db}, {"query", fill_query}, {"values", json::array()}});
             direct.value().exec("DELETE FROM candidates");
             direct.value().exec(fill_query);
 
             start = clock_type::now();
-            const json rows = host.invoke("plugin:sql|select", {{"db", db}, {"query", list_query}, {"values", json::array()}});
+            const json rows = host.invoke("plugin:sql|select",
+                                          {{"db", db}, {"query", list_query}, {"values", json::array()}});
             const double bridge_select = ms_since(start);
             const double bridge_select_answer = host.last_receive_ms();
             start = clock_type::now();
@@ -278,19 +298,25 @@ int main() {
             const double direct_select_ms = ms_since(start);
 
             std::printf("%d sequential inserts (synchronous=FULL, one commit each):\n", insert_count);
-            std::printf("  through the bridge %9.1f ms  (%.3f ms each)\n", bridge_inserts, bridge_inserts / insert_count);
-            std::printf("  direct SQLite      %9.1f ms  (%.3f ms each)\n", direct_inserts, direct_inserts / insert_count);
+            std::printf("  through the bridge %9.1f ms  (%.3f ms each)\n", bridge_inserts,
+                        bridge_inserts / insert_count);
+            std::printf("  direct SQLite      %9.1f ms  (%.3f ms each)\n", direct_inserts,
+                        direct_inserts / insert_count);
             std::printf("  overhead per command %.3f ms (target < 0.5); ratio %.2f\n",
                         (bridge_inserts - direct_inserts) / insert_count, bridge_inserts / direct_inserts);
             std::printf("%d sequential one-row selects by id:\n", insert_count);
-            std::printf("  through the bridge %9.1f ms  (%.3f ms each)\n", bridge_lookups, bridge_lookups / insert_count);
-            std::printf("  direct SQLite      %9.1f ms  (%.3f ms each)\n", direct_lookups, direct_lookups / insert_count);
-            std::printf("  overhead per command %.3f ms (target < 0.5)\n", (bridge_lookups - direct_lookups) / insert_count);
-            std::printf("select of %zu rows (bridge) / %zu rows (direct):\n", rows.is_array() ? rows.size() : 0,
-                        direct_rows);
-            std::printf("  through the bridge %9.1f ms until the answer, %.1f ms with parsing it here\n"
-                        "  direct SQLite      %9.1f ms (columns read, no JSON)\n",
-                        bridge_select_answer, bridge_select, direct_select_ms);
+            std::printf("  through the bridge %9.1f ms  (%.3f ms each)\n", bridge_lookups,
+                        bridge_lookups / insert_count);
+            std::printf("  direct SQLite      %9.1f ms  (%.3f ms each)\n", direct_lookups,
+                        direct_lookups / insert_count);
+            std::printf("  overhead per command %.3f ms (target < 0.5)\n",
+                        (bridge_lookups - direct_lookups) / insert_count);
+            std::printf("select of %zu rows (bridge) / %zu rows (direct):\n",
+                        rows.is_array() ? rows.size() : 0, direct_rows);
+            std::printf(
+                "  through the bridge %9.1f ms until the answer, %.1f ms with parsing it here\n"
+                "  direct SQLite      %9.1f ms (columns read, no JSON)\n",
+                bridge_select_answer, bridge_select, direct_select_ms);
             status = rows.is_array() && rows.size() == select_rows ? 0 : 1;
         }
     }

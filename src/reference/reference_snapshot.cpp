@@ -1,16 +1,16 @@
 // Reads lines, pedigree, trait summaries and dataset figures in three queries and writes the snapshot text.
 #include "reference/reference_snapshot.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <algorithm>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <sys/mman.h>
+#include <nlohmann/json.hpp>
 
 #include "lib/facilities/sql/json_text.hpp"
 #include "lib/facilities/sql/sqlite.hpp"
@@ -19,28 +19,36 @@ namespace tandura::reference {
 namespace {
 
 constexpr const char* lines_query =
-    "SELECT l.line_id,l.has_genotype,l.observation_count,p.parent_1,p.parent_2 FROM lines l LEFT JOIN pedigree p ON "
+    "SELECT l.line_id,l.has_genotype,l.observation_count,p.parent_1,p.parent_2 FROM lines l LEFT JOIN "
+    "pedigree p ON "
     "p.line_id=l.line_id ORDER BY l.line_id";
 constexpr const char* estimates_query =
     "SELECT line_id,trait,mean_value,units,observation_count FROM line_trait_summary ORDER BY line_id,trait";
 constexpr const char* summary_query = "SELECT key,value FROM dataset_summary ORDER BY key";
 
-error failure(std::string message) { return {"reference", std::move(message)}; }
+error failure(std::string message) {
+    return {"reference", std::move(message)};
+}
 
 const char* type_name(int type) {
     switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
+        case SQLITE_INTEGER:
+            return "Integer";
+        case SQLITE_FLOAT:
+            return "Real";
+        case SQLITE_TEXT:
+            return "Text";
+        case SQLITE_BLOB:
+            return "Blob";
+        default:
+            return "Null";
     }
 }
 
 error invalid_type(const sql::statement& row, int index, int type) {
     const char* name = sqlite3_column_name(row.handle(), index);
-    return failure(std::string("Invalid column type ") + type_name(type) + " at index: " + std::to_string(index) +
-                   ", name: " + (name != nullptr ? name : ""));
+    return failure(std::string("Invalid column type ") + type_name(type) +
+                   " at index: " + std::to_string(index) + ", name: " + (name != nullptr ? name : ""));
 }
 
 // A text column: text holding valid UTF-8, nothing else.
@@ -50,8 +58,8 @@ result<std::string_view> text_column(const sql::statement& row, int index) {
     const std::string_view text = row.column_text(index);
     if (const auto bad = json_text::find_invalid_utf8(text)) {
         const char* name = sqlite3_column_name(row.handle(), index);
-        return failure("invalid UTF-8 in column " + std::to_string(index) + " (" + (name != nullptr ? name : "") +
-                       ") at byte " + std::to_string(*bad));
+        return failure("invalid UTF-8 in column " + std::to_string(index) + " (" +
+                       (name != nullptr ? name : "") + ") at byte " + std::to_string(*bad));
     }
     return text;
 }
@@ -94,7 +102,8 @@ struct estimate_record {
 // Line id → position of its record, by open addressing over the id arena: one flat array, no node per line.
 class line_index {
 public:
-    line_index(std::string_view texts, const std::vector<line_record>& lines) : m_texts(texts), m_lines(lines) {
+    line_index(std::string_view texts, const std::vector<line_record>& lines)
+        : m_texts(texts), m_lines(lines) {
         std::size_t size = 16;
         while (size < lines.size() * 2) size *= 2;
         m_slots.assign(size, 0);
@@ -160,8 +169,8 @@ private:
     std::unordered_map<std::string_view, std::uint32_t> m_index;
 };
 
-// Megabytes of text are written into fresh memory: with 2 MiB pages the kernel takes one fault where it would take
-// 512. Only a hint; ignored where transparent huge pages are off.
+// Megabytes of text are written into fresh memory: with 2 MiB pages the kernel takes one fault where it would
+// take 512. Only a hint; ignored where transparent huge pages are off.
 void prefer_huge_pages(char* data, std::size_t size) {
     constexpr std::uintptr_t huge = 2u << 20;
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
@@ -268,7 +277,8 @@ result<std::string> read_database(const std::string& path, const read_options& o
             }
             estimate_record record{};
             record.has_value = mean_type != SQLITE_NULL;
-            record.value = mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2)) : row.column_double(2);
+            record.value =
+                mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2)) : row.column_double(2);
             auto units = text_column(row, 3);
             if (!units) return units.failure();
             auto count = integer_column(row, 4);
@@ -385,7 +395,8 @@ result<std::string> read_database(const std::string& path, const read_options& o
 
 }  // namespace
 
-result<std::string> read_reference_database(const std::filesystem::path& database, const read_options& options) {
+result<std::string> read_reference_database(const std::filesystem::path& database,
+                                            const read_options& options) {
     const std::string& native = database.native();
     if (native.find('\0') != std::string::npos) {
         return failure("Reference database unavailable: the path contains a NUL character");
@@ -397,23 +408,27 @@ result<std::string> read_reference_database(const std::filesystem::path& databas
     return read_database(native, options);
 }
 
-result<std::string> read_reference_snapshot(const std::filesystem::path& resource_dir, const read_options& options) {
+result<std::string> read_reference_snapshot(const std::filesystem::path& resource_dir,
+                                            const read_options& options) {
     if (resource_dir.empty()) return failure("unable to resolve the resource directory");
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(resource_dir / database_relative_path, ec);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(resource_dir / database_relative_path, ec);
     if (ec) return failure("unable to resolve the resource directory: " + ec.message());
     return read_reference_database(absolute.lexically_normal(), options);
 }
 
-void register_reference_commands(bridge::command_registry& registry, const facilities::facility_context& context) {
-    registry.add("reference_snapshot", [resource_dir = context.paths.resource_dir](const bridge::json&, bridge::reply answer) {
-        auto snapshot = read_reference_snapshot(resource_dir);
-        if (snapshot) {
-            answer.ok_raw(std::move(snapshot.value()));
-        } else {
-            answer.fail(snapshot.failure().message);
-        }
-    });
+void register_reference_commands(bridge::command_registry& registry,
+                                 const facilities::facility_context& context) {
+    registry.add("reference_snapshot",
+                 [resource_dir = context.paths.resource_dir](const bridge::json&, bridge::reply answer) {
+                     auto snapshot = read_reference_snapshot(resource_dir);
+                     if (snapshot) {
+                         answer.ok_raw(std::move(snapshot.value()));
+                     } else {
+                         answer.fail(snapshot.failure().message);
+                     }
+                 });
 }
 
 }  // namespace tandura::reference

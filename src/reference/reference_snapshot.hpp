@@ -19,12 +19,15 @@ inline constexpr const char* database_relative_path = "data/tandura-reference.sq
 
 // Opens `resource_dir`/data/tandura-reference.sqlite afresh and serialises it; the error message is the
 // exact text the page receives.
-result<std::string> read_reference_snapshot(const std::filesystem::path& resource_dir, const read_options& options = {});
+result<std::string> read_reference_snapshot(const std::filesystem::path& resource_dir,
+                                            const read_options& options = {});
 
 // The same for a database file named directly.
-result<std::string> read_reference_database(const std::filesystem::path& database, const read_options& options = {});
+result<std::string> read_reference_database(const std::filesystem::path& database,
+                                            const read_options& options = {});
 
 // Adds `reference_snapshot`, answered synchronously on the calling (main) thread.
-void register_reference_commands(bridge::command_registry& registry, const facilities::facility_context& context);
+void register_reference_commands(bridge::command_registry& registry,
+                                 const facilities::facility_context& context);
 
 }  // namespace tandura::reference

@@ -42,7 +42,8 @@ while (my $line = <STDIN>) {
 
 struct recording_sink : bridge::event_sink {
     void to_channel(bridge::channel_id channel, json message) override {
-        messages.push_back({{"channel", channel}, {"event", message["event"]}, {"payload", message["payload"]}});
+        messages.push_back(
+            {{"channel", channel}, {"event", message["event"]}, {"payload", message["payload"]}});
     }
     std::vector<json> messages;
 };
@@ -76,7 +77,9 @@ protected:
         auto slot = std::make_shared<std::optional<answer>>();
         const bridge::command* command = m_registry.find(name);
         EXPECT_NE(command, nullptr) << name;
-        (*command)(args, bridge::reply([slot](bool ok, std::string text) { *slot = answer{ok, json::parse(text)}; }));
+        (*command)(args, bridge::reply([slot](bool ok, std::string text) {
+                       *slot = answer{ok, json::parse(text)};
+                   }));
         return slot;
     }
 
@@ -100,8 +103,10 @@ protected:
     template <typename predicate>
     static void run_until(predicate done, std::chrono::seconds limit = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+        const guint tick = g_timeout_add(
+            20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(nullptr, TRUE);
         g_source_remove(tick);
     }
 
@@ -129,18 +134,28 @@ TEST_F(process_commands, spawn_refuses_anything_but_the_engine_as_a_sidecar_with
         std::string message;
     };
     const std::vector<refusal_case> cases = {
-        {"another program", {{"program", "/bin/sh"}}, "program not allowed on the configured shell scope: /bin/sh"},
-        {"another sidecar", {{"program", "binaries/other"}},
+        {"another program",
+         {{"program", "/bin/sh"}},
+         "program not allowed on the configured shell scope: /bin/sh"},
+        {"another sidecar",
+         {{"program", "binaries/other"}},
          "program not allowed on the configured shell scope: binaries/other"},
-        {"the engine without the sidecar flag", {{"options", json::object()}},
-         "the program `binaries/tandura-final-v1` is a sidecar and must be spawned with the `sidecar` option"},
-        {"the engine with the flag false", {{"options", {{"sidecar", false}}}},
-         "the program `binaries/tandura-final-v1` is a sidecar and must be spawned with the `sidecar` option"},
-        {"the engine with arguments", {{"args", {"--serve"}}},
+        {"the engine without the sidecar flag",
+         {{"options", json::object()}},
+         "the program `binaries/tandura-final-v1` is a sidecar and must be spawned with the `sidecar` "
+         "option"},
+        {"the engine with the flag false",
+         {{"options", {{"sidecar", false}}}},
+         "the program `binaries/tandura-final-v1` is a sidecar and must be spawned with the `sidecar` "
+         "option"},
+        {"the engine with arguments",
+         {{"args", {"--serve"}}},
          "arguments are not allowed for `binaries/tandura-final-v1` on the configured shell scope"},
-        {"the engine with an argument string", {{"args", "--serve"}},
+        {"the engine with an argument string",
+         {{"args", "--serve"}},
          "arguments are not allowed for `binaries/tandura-final-v1` on the configured shell scope"},
-        {"no event channel", {{"onEvent", "not a channel"}},
+        {"no event channel",
+         {{"onEvent", "not a channel"}},
          "invalid args `onEvent` for command `spawn`: expected a channel"},
     };
     for (const auto& c : cases) {
@@ -181,8 +196,9 @@ TEST_F(process_commands, the_engine_echoes_lines_in_order_and_terminates_last) {
               (std::vector<std::string>{"ready", "echo one", "echo two", "received 12000000 bytes", "bye"}));
     EXPECT_EQ(payloads("Stderr"), std::vector<std::string>{"engine warming up"});
     ASSERT_FALSE(m_sink.messages.empty());
-    EXPECT_EQ(m_sink.messages.back(),
-              json({{"channel", 7}, {"event", "Terminated"}, {"payload", {{"code", 3}, {"signal", nullptr}}}}));
+    EXPECT_EQ(
+        m_sink.messages.back(),
+        json({{"channel", 7}, {"event", "Terminated"}, {"payload", {{"code", 3}, {"signal", nullptr}}}}));
 
     const answer late = call("plugin:shell|stdin_write", {{"pid", pid}, {"buffer", "hello\n"}});
     EXPECT_FALSE(late.ok);
@@ -204,7 +220,8 @@ TEST_F(process_commands, a_large_write_to_a_child_that_is_not_reading_leaves_the
             std::ofstream(sidecar().string() + ".go") << "";
         }
     });
-    auto write = send("plugin:shell|stdin_write", {{"pid", spawned.value}, {"buffer", std::string(12'000'000, 'y') + "\nquit\n"}});
+    auto write = send("plugin:shell|stdin_write",
+                      {{"pid", spawned.value}, {"buffer", std::string(12'000'000, 'y') + "\nquit\n"}});
     returned = true;
     rescue.join();
     EXPECT_FALSE(rescued) << "stdin_write blocked until the child read";

@@ -1,4 +1,5 @@
-// The reference reader over small databases made in the test: record building, ordering and every failure text.
+// The reference reader over small databases made in the test: record building, ordering and every failure
+// text.
 #include "reference/reference_snapshot.hpp"
 
 #include <cstdlib>
@@ -66,20 +67,21 @@ json estimate(const std::string& trait, json value, const std::string& unit, std
 
 struct snapshot_case {
     const char* behaviour;
-    std::string rows;           // inserted after the schema
-    json expected;              // the snapshot, when the call succeeds
-    std::string expected_error; // the failure text, when it does not
+    std::string rows;            // inserted after the schema
+    json expected;               // the snapshot, when the call succeeds
+    std::string expected_error;  // the failure text, when it does not
 };
 
 TEST_F(reference_reader, builds_each_snapshot_or_fails_with_the_exact_text) {
     const std::vector<snapshot_case> cases = {
-        {"an empty database gives no lines and an empty summary", "",
-         {{"lines", json::array()}, {"summary", json::object()}}, ""},
+        {"an empty database gives no lines and an empty summary",
+         "",
+         {{"lines", json::array()}, {"summary", json::object()}},
+         ""},
         {"lines come in id order with parents, flags and counts derived from their columns",
          "INSERT INTO lines VALUES('L3',1,4),('L1',2,0),('L2',1,7);"
          "INSERT INTO pedigree VALUES('L2',NULL,'P9'),('L3','A',''),('L1',NULL,NULL);",
-         {{"lines",
-           {line("L1", false, 0, {}), line("L2", true, 7, {"P9"}), line("L3", true, 4, {"A", ""})}},
+         {{"lines", {line("L1", false, 0, {}), line("L2", true, 7, {"P9"}), line("L3", true, 4, {"A", ""})}},
           {"summary", json::object()}},
          ""},
         {"estimates attach in trait order; null and integer means; orphans are dropped",
@@ -88,50 +90,60 @@ TEST_F(reference_reader, builds_each_snapshot_or_fails_with_the_exact_text) {
          "('L1','LB',NULL,'pts',0),('L1','DTF',93.25,'days',2),('ghost','GY',1.0,'kg/ha',1);",
          {{"lines",
            {line("L1", true, 3, {},
-                 {estimate("DTF", 93.25, "days", 2), estimate("GY", 8500, "kg/ha", 3), estimate("LB", nullptr, "pts", 0),
-                  estimate("NO", 2.5, "pts", 1)})}},
+                 {estimate("DTF", 93.25, "days", 2), estimate("GY", 8500, "kg/ha", 3),
+                  estimate("LB", nullptr, "pts", 0), estimate("NO", 2.5, "pts", 1)})}},
           {"summary", json::object()}},
          ""},
         {"several pedigree rows give several records and estimates go to the last",
          "INSERT INTO lines VALUES('L1',1,1);"
          "INSERT INTO pedigree VALUES('L1','A','B'),('L1','C',NULL);"
          "INSERT INTO line_trait_summary VALUES('L1','GY',1.5,'kg/ha',1);",
-         {{"lines", {line("L1", true, 1, {"A", "B"}), line("L1", true, 1, {"C"}, {estimate("GY", 1.5, "kg/ha", 1)})}},
+         {{"lines",
+           {line("L1", true, 1, {"A", "B"}), line("L1", true, 1, {"C"}, {estimate("GY", 1.5, "kg/ha", 1)})}},
           {"summary", json::object()}},
          ""},
         {"summary values are JSON documents and a later duplicate key wins",
          "INSERT INTO dataset_summary VALUES('line_count','1234'),('label',' \"1234\" '),"
          "('nested','{\"b\":[1,2.5,null],\"a\":true}'),('line_count','19000');",
          {{"lines", json::array()},
-          {"summary", {{"line_count", 19000}, {"label", "1234"}, {"nested", {{"a", true}, {"b", {1, 2.5, nullptr}}}}}}},
+          {"summary",
+           {{"line_count", 19000}, {"label", "1234"}, {"nested", {{"a", true}, {"b", {1, 2.5, nullptr}}}}}}},
          ""},
         {"ids with quotes, back-slashes, control characters and non-ASCII text survive",
          "INSERT INTO lines VALUES('a\"b\\c' || char(10) || char(1) || 'é水',0,0);",
-         {{"lines", {line("a\"b\\c\n\x01\xC3\xA9\xE6\xB0\xB4", false, 0, {})}}, {"summary", json::object()}}, ""},
-        {"a text mean fails the call", "INSERT INTO lines VALUES('L1',1,1);"
+         {{"lines", {line("a\"b\\c\n\x01\xC3\xA9\xE6\xB0\xB4", false, 0, {})}}, {"summary", json::object()}},
+         ""},
+        {"a text mean fails the call",
+         "INSERT INTO lines VALUES('L1',1,1);"
          "INSERT INTO line_trait_summary VALUES('L1','GY','high','kg/ha',1);",
          nullptr, "Invalid column type Text at index: 2, name: mean_value"},
-        {"a summary value stored as an integer fails the call", "INSERT INTO dataset_summary VALUES('line_count',1234);",
-         nullptr, "Invalid column type Integer at index: 1, name: value"},
+        {"a summary value stored as an integer fails the call",
+         "INSERT INTO dataset_summary VALUES('line_count',1234);", nullptr,
+         "Invalid column type Integer at index: 1, name: value"},
         {"a null genotype flag fails the call", "INSERT INTO lines VALUES('L1',NULL,1);", nullptr,
          "Invalid column type Null at index: 1, name: has_genotype"},
         {"a real observation count fails the call", "INSERT INTO lines VALUES('L1',1,2.0);", nullptr,
          "Invalid column type Real at index: 2, name: observation_count"},
-        {"an integer parent fails the call", "INSERT INTO lines VALUES('L1',1,1); INSERT INTO pedigree VALUES('L1',7,NULL);",
-         nullptr, "Invalid column type Integer at index: 3, name: parent_1"},
+        {"an integer parent fails the call",
+         "INSERT INTO lines VALUES('L1',1,1); INSERT INTO pedigree VALUES('L1',7,NULL);", nullptr,
+         "Invalid column type Integer at index: 3, name: parent_1"},
         {"a blob line id fails the call", "INSERT INTO lines VALUES(x'4c31',1,1);", nullptr,
          "Invalid column type Blob at index: 0, name: line_id"},
-        {"a null estimate count fails the call", "INSERT INTO lines VALUES('L1',1,1);"
+        {"a null estimate count fails the call",
+         "INSERT INTO lines VALUES('L1',1,1);"
          "INSERT INTO line_trait_summary VALUES('L1','GY',1,'kg/ha',NULL);",
          nullptr, "Invalid column type Null at index: 4, name: observation_count"},
         {"invalid UTF-8 in a text column fails the call",
-         "INSERT INTO lines VALUES('L1',1,1); INSERT INTO line_trait_summary VALUES('L1','GY',1,CAST(x'6b67ff' AS TEXT),1);",
+         "INSERT INTO lines VALUES('L1',1,1); INSERT INTO line_trait_summary "
+         "VALUES('L1','GY',1,CAST(x'6b67ff' AS TEXT),1);",
          nullptr, "invalid UTF-8 in column 3 (units) at byte 2"},
         {"a bare word as a summary value fails with the parser's position",
          "INSERT INTO dataset_summary VALUES('seed','simulated');", nullptr,
          "syntax error while parsing value - invalid literal; last read: 's' at line 1 column 1"},
-        {"text after the summary document fails the call", "INSERT INTO dataset_summary VALUES('n','12 13');", nullptr,
-         "syntax error while parsing value - unexpected number literal; expected end of input at line 1 column 5"},
+        {"text after the summary document fails the call", "INSERT INTO dataset_summary VALUES('n','12 13');",
+         nullptr,
+         "syntax error while parsing value - unexpected number literal; expected end of input at line 1 "
+         "column 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -178,9 +190,7 @@ TEST_F(reference_reader, a_missing_file_is_reported_with_its_path_and_read_once_
 }
 
 TEST_F(reference_reader, broken_files_fail_with_the_database_message) {
-    {
-        std::ofstream(database()) << std::string(4096, 'x');
-    }
+    { std::ofstream(database()) << std::string(4096, 'x'); }
     auto corrupt = read_reference_snapshot(m_resource_dir);
     ASSERT_FALSE(corrupt);
     EXPECT_EQ(corrupt.failure().message, "file is not a database");
@@ -210,8 +220,8 @@ TEST_F(reference_reader, a_database_locked_beyond_the_timeout_fails_and_frees_it
 }
 
 TEST_F(reference_reader, the_command_answers_with_the_snapshot_text_or_the_failure_string) {
-    facilities::host_paths paths{.executable_dir = m_resource_dir, .resource_dir = m_resource_dir,
-                                 .config_dir = {}, .data_dir = {}};
+    facilities::host_paths paths{
+        .executable_dir = m_resource_dir, .resource_dir = m_resource_dir, .config_dir = {}, .data_dir = {}};
     struct null_sink : bridge::event_sink {
         void to_channel(bridge::channel_id, bridge::json) override {}
     } sink;
@@ -222,7 +232,8 @@ TEST_F(reference_reader, the_command_answers_with_the_snapshot_text_or_the_failu
 
     std::vector<std::pair<bool, std::string>> answers;
     auto call = [&] {
-        (*command)(json::object(), bridge::reply([&](bool ok, std::string text) { answers.emplace_back(ok, text); }));
+        (*command)(json::object(),
+                   bridge::reply([&](bool ok, std::string text) { answers.emplace_back(ok, text); }));
     };
     call();
     make_database(schema);

@@ -62,15 +62,25 @@ protected:
     }
 
     answer execute(const std::string& query, const json& values) {
-        return call("plugin:sql|execute", {{"db", "sqlite:tandura.db"}, {"query", query}, {"values", values}});
+        return call("plugin:sql|execute",
+                    {{"db", "sqlite:tandura.db"}, {"query", query}, {"values", values}});
     }
     answer select(const std::string& query, const json& values = json::array()) {
         return call("plugin:sql|select", {{"db", "sqlite:tandura.db"}, {"query", query}, {"values", values}});
     }
 
     json candidate(const std::string& id, const std::string& name) {
-        return {id, name, "P1", "P2", "", "manual", "draft", "[]", "2025-01-01T00:00:00.000Z",
-                "2025-01-01T00:00:00.000Z", nullptr};
+        return {id,
+                name,
+                "P1",
+                "P2",
+                "",
+                "manual",
+                "draft",
+                "[]",
+                "2025-01-01T00:00:00.000Z",
+                "2025-01-01T00:00:00.000Z",
+                nullptr};
     }
 
     fs::path m_root;
@@ -81,10 +91,12 @@ protected:
 
 TEST_F(sql_commands, load_names_the_preloaded_database_and_refuses_any_other) {
     EXPECT_EQ(call("plugin:sql|load", {{"db", "sqlite:tandura.db"}}).value, "sqlite:tandura.db");
-    for (const std::string db : {"sqlite:other.db", "sqlite:../tandura.db", "sqlite:/etc/passwd", "tandura.db"}) {
+    for (const std::string db :
+         {"sqlite:other.db", "sqlite:../tandura.db", "sqlite:/etc/passwd", "tandura.db"}) {
         SCOPED_TRACE(db);
         for (const std::string command : {"load", "execute", "select", "close"}) {
-            const answer refused = call("plugin:sql|" + command, {{"db", db}, {"query", "SELECT 1"}, {"values", json::array()}});
+            const answer refused =
+                call("plugin:sql|" + command, {{"db", db}, {"query", "SELECT 1"}, {"values", json::array()}});
             EXPECT_FALSE(refused.ok) << command;
             EXPECT_EQ(refused.value, "database " + db + " is not loaded") << command;
         }
@@ -97,16 +109,18 @@ TEST_F(sql_commands, load_names_the_preloaded_database_and_refuses_any_other) {
 TEST_F(sql_commands, values_round_trip_through_execute_and_select) {
     ASSERT_TRUE(execute("CREATE TABLE probe (t, i, r, n, b, flag, list)", json::array()).ok);
     const answer inserted = execute("INSERT INTO probe VALUES ($1, $2, $3, $4, x'00ff', $5, $6)",
-                                    {"Padi \"sawah\" — ünï 水稻\n", -9007199254740991LL, 8523.25, nullptr, true,
-                                     json{{"b", 1}, {"a", {"x"}}}});
+                                    {"Padi \"sawah\" — ünï 水稻\n", -9007199254740991LL, 8523.25, nullptr,
+                                     true, json{{"b", 1}, {"a", {"x"}}}});
     ASSERT_TRUE(inserted.ok) << inserted.value;
     EXPECT_EQ(inserted.value, json({1, 1}));
 
-    const answer rows = select("SELECT t, i, r, n, b, flag, list, typeof(flag) AS flag_type, typeof(list) AS list_type, "
-                               "i + 1 AS next FROM probe WHERE t = $1 AND i = $2",
-                               {"Padi \"sawah\" — ünï 水稻\n", -9007199254740991LL});
+    const answer rows = select(
+        "SELECT t, i, r, n, b, flag, list, typeof(flag) AS flag_type, typeof(list) AS list_type, "
+        "i + 1 AS next FROM probe WHERE t = $1 AND i = $2",
+        {"Padi \"sawah\" — ünï 水稻\n", -9007199254740991LL});
     ASSERT_TRUE(rows.ok) << rows.value;
-    EXPECT_EQ(rows.value, json::parse(R"([{"t": "Padi \"sawah\" — ünï 水稻\n", "i": -9007199254740991, "r": 8523.25,
+    EXPECT_EQ(rows.value,
+              json::parse(R"([{"t": "Padi \"sawah\" — ünï 水稻\n", "i": -9007199254740991, "r": 8523.25,
         "n": null, "b": [0, 255], "flag": 1, "list": "{\"a\":[\"x\"],\"b\":1}", "flag_type": "integer",
         "list_type": "text", "next": -9007199254740990}])"));
     EXPECT_EQ(select("SELECT * FROM probe WHERE 0").value, json::array());
@@ -155,7 +169,8 @@ TEST_F(sql_commands, a_refused_statement_fails_only_its_own_command) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         for (const char* command : {"plugin:sql|execute", "plugin:sql|select"}) {
-            const answer refused = call(command, {{"db", "sqlite:tandura.db"}, {"query", c.query}, {"values", c.values}});
+            const answer refused =
+                call(command, {{"db", "sqlite:tandura.db"}, {"query", c.query}, {"values", c.values}});
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.value, c.message);
         }

@@ -55,13 +55,15 @@ protected:
     void make_version_2_workspace() {
         fs::create_directories(m_paths.config_dir);
         sql::connection db = open();
-        ASSERT_TRUE(db.exec("CREATE TABLE _sqlx_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
-                            "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, "
-                            "checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)"));
+        ASSERT_TRUE(
+            db.exec("CREATE TABLE _sqlx_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL, "
+                    "installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, "
+                    "checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)"));
         for (const auto& m : sql::workspace_migrations().first(2)) {
             ASSERT_TRUE(db.exec(std::string(m.statement).c_str()));
-            auto record = db.prepare("INSERT INTO _sqlx_migrations (version, description, success, checksum, "
-                                     "execution_time) VALUES (?1, ?2, TRUE, ?3, 1000)");
+            auto record = db.prepare(
+                "INSERT INTO _sqlx_migrations (version, description, success, checksum, "
+                "execution_time) VALUES (?1, ?2, TRUE, ?3, 1000)");
             ASSERT_TRUE(record);
             const std::string checksum = sql::sha384(m.statement);
             ASSERT_TRUE(record.value().bind_int64(1, m.version));
@@ -69,8 +71,9 @@ protected:
             ASSERT_TRUE(record.value().bind_blob(3, checksum.data(), static_cast<int>(checksum.size())));
             ASSERT_TRUE(record.value().run());
         }
-        ASSERT_TRUE(db.exec("INSERT INTO candidates (id, name, parent_a, parent_b, created_at, updated_at) "
-                            "VALUES ('c1', 'Kept', 'A', 'B', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')"));
+        ASSERT_TRUE(db.exec(
+            "INSERT INTO candidates (id, name, parent_a, parent_b, created_at, updated_at) "
+            "VALUES ('c1', 'Kept', 'A', 'B', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')"));
     }
 
     fs::path m_root;
@@ -94,19 +97,22 @@ TEST_F(workspace_start, a_first_start_creates_the_directory_the_file_and_the_who
     ASSERT_TRUE(fs::exists(database()));
 
     sql::connection db = open();
-    EXPECT_EQ(column(db, "SELECT version || ':' || description || ':' || success || ':' || (execution_time >= 0) "
-                         "FROM _sqlx_migrations ORDER BY version"),
-              (std::vector<std::string>{"1:create candidates table:1:1", "2:create seed_state marker table:1:1",
-                                        "3:persist authoritative analysis snapshots:1:1"}));
+    EXPECT_EQ(
+        column(db,
+               "SELECT version || ':' || description || ':' || success || ':' || (execution_time >= 0) "
+               "FROM _sqlx_migrations ORDER BY version"),
+        (std::vector<std::string>{"1:create candidates table:1:1", "2:create seed_state marker table:1:1",
+                                  "3:persist authoritative analysis snapshots:1:1"}));
     for (const auto& m : sql::workspace_migrations()) {
         auto stmt = db.prepare("SELECT checksum FROM _sqlx_migrations WHERE version = ?1");
         ASSERT_TRUE(stmt.value().bind_int64(1, m.version));
         ASSERT_TRUE(stmt.value().step().value());
         EXPECT_EQ(stmt.value().column_blob(0), sql::sha384(m.statement)) << "version " << m.version;
     }
-    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('candidates') ORDER BY cid"),
-              (std::vector<std::string>{"id", "name", "parent_a", "parent_b", "notes", "source", "review_status",
-                                        "tags", "created_at", "updated_at", "analysis_json"}));
+    EXPECT_EQ(
+        column(db, "SELECT name FROM pragma_table_info('candidates') ORDER BY cid"),
+        (std::vector<std::string>{"id", "name", "parent_a", "parent_b", "notes", "source", "review_status",
+                                  "tags", "created_at", "updated_at", "analysis_json"}));
     EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('seed_state') ORDER BY cid"),
               (std::vector<std::string>{"key", "seeded_at", "demo_count", "status"}));
     EXPECT_EQ(column(db, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
@@ -124,8 +130,9 @@ TEST_F(workspace_start, a_version_2_workspace_gains_version_3_and_keeps_its_rows
     sql::connection db = open();
     EXPECT_EQ(column(db, "SELECT version FROM _sqlx_migrations ORDER BY version"),
               (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(column(db, "SELECT name || ':' || tags || ':' || ifnull(analysis_json, 'null') FROM candidates"),
-              std::vector<std::string>{"Kept:[]:null"});
+    EXPECT_EQ(
+        column(db, "SELECT name || ':' || tags || ':' || ifnull(analysis_json, 'null') FROM candidates"),
+        std::vector<std::string>{"Kept:[]:null"});
 }
 
 TEST_F(workspace_start, altered_migration_history_refuses_start_up_and_leaves_the_file_as_it_was) {
@@ -156,8 +163,9 @@ TEST_F(workspace_start, altered_migration_history_refuses_start_up_and_leaves_th
         ASSERT_FALSE(started);
         EXPECT_EQ(started.failure().message, c.message);
         sql::connection db = open();
-        EXPECT_EQ(column(db, "SELECT count(*) FROM pragma_table_info('candidates') WHERE name = 'analysis_json'"),
-                  std::vector<std::string>{"0"});
+        EXPECT_EQ(
+            column(db, "SELECT count(*) FROM pragma_table_info('candidates') WHERE name = 'analysis_json'"),
+            std::vector<std::string>{"0"});
         EXPECT_EQ(column(db, "SELECT name FROM candidates"), std::vector<std::string>{"Kept"});
     }
 }

@@ -78,7 +78,9 @@ void child_setup(gpointer) {
 }
 
 // Async callbacks each hold the child alive through one heap-allocated reference.
-gpointer hold(const child_ptr& child) { return new child_ptr(child); }
+gpointer hold(const child_ptr& child) {
+    return new child_ptr(child);
+}
 child_ptr release(gpointer data) {
     std::unique_ptr<child_ptr> held(static_cast<child_ptr*>(data));
     return *held;
@@ -166,8 +168,8 @@ void write_next(const child_ptr& child) {
     if (child->writing || child->writes.empty()) return;
     child->writing = true;
     const std::string& bytes = child->writes.front().bytes;  // stays in place until on_written
-    g_output_stream_write_all_async(child->in, bytes.data(), bytes.size(), G_PRIORITY_DEFAULT, nullptr, on_written,
-                                    hold(child));
+    g_output_stream_write_all_async(child->in, bytes.data(), bytes.size(), G_PRIORITY_DEFAULT, nullptr,
+                                    on_written, hold(child));
 }
 
 child_ptr find_child(std::int64_t pid) {
@@ -176,7 +178,9 @@ child_ptr find_child(std::int64_t pid) {
     return it == children().end() ? nullptr : it->second;
 }
 
-error refusal(std::string message) { return {"process", std::move(message)}; }
+error refusal(std::string message) {
+    return {"process", std::move(message)};
+}
 
 struct spawn_request {
     bridge::channel_id channel;
@@ -186,15 +190,16 @@ struct spawn_request {
 result<spawn_request> check_spawn(const json& args) {
     auto program = bridge::string_arg(args, "program", "spawn");
     if (!program) return program.failure();
-    const auto channel = args.is_object() && args.contains("onEvent") ? bridge::parse_channel(args["onEvent"])
-                                                                       : std::nullopt;
+    const auto channel =
+        args.is_object() && args.contains("onEvent") ? bridge::parse_channel(args["onEvent"]) : std::nullopt;
     if (!channel) return refusal("invalid args `onEvent` for command `spawn`: expected a channel");
 
     if (program.value() != engine_program) {
         return refusal("program not allowed on the configured shell scope: " + program.value());
     }
     const json* options = args.contains("options") ? &args["options"] : nullptr;
-    const bool sidecar = options != nullptr && options->is_object() && options->value("sidecar", false) == true;
+    const bool sidecar =
+        options != nullptr && options->is_object() && options->value("sidecar", false) == true;
     if (!sidecar) {
         return refusal(std::string("the program `") + engine_program +
                        "` is a sidecar and must be spawned with the `sidecar` option");
@@ -210,7 +215,8 @@ result<spawn_request> check_spawn(const json& args) {
     return spawn_request{*channel};
 }
 
-result<int> launch(const std::filesystem::path& executable, bridge::event_sink& sink, bridge::channel_id channel) {
+result<int> launch(const std::filesystem::path& executable, bridge::event_sink& sink,
+                   bridge::channel_id channel) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
     g_subprocess_launcher_set_child_setup(launcher, child_setup, nullptr, nullptr);
@@ -232,7 +238,8 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
     child->in = g_subprocess_get_stdin_pipe(process);
     // A blocking pipe would stall the whole loop on a write larger than the pipe buffer.
     if (G_IS_UNIX_OUTPUT_STREAM(child->in)) {
-        g_unix_set_fd_nonblocking(g_unix_output_stream_get_fd(G_UNIX_OUTPUT_STREAM(child->in)), TRUE, nullptr);
+        g_unix_set_fd_nonblocking(g_unix_output_stream_get_fd(G_UNIX_OUTPUT_STREAM(child->in)), TRUE,
+                                  nullptr);
     }
     for (auto [pipe, stream] : {std::pair{g_subprocess_get_stdout_pipe(process), &child->out},
                                 std::pair{g_subprocess_get_stderr_pipe(process), &child->err}}) {

@@ -13,7 +13,8 @@ inline constexpr const char* engine_program = "binaries/tandura-final-v1";
 // default GLib main context; every child's I/O is driven by that loop.
 void register_process_commands(bridge::command_registry& registry, const facility_context& context);
 
-// Kills every running child with its process group. Safe to call more than once; also runs when the host exits.
+// Kills every running child with its process group. Safe to call more than once; also runs when the host
+// exits.
 void kill_all_children();
 
 }  // namespace tandura::facilities

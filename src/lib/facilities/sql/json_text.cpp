@@ -23,29 +23,45 @@ std::size_t sequence_length(const unsigned char* p, const unsigned char* end) no
     }
     if (c >= 0xF0 && c <= 0xF4) {
         if (available < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+        if (c == 0xF0 && p[1] < 0x90) return 0;   // overlong
         if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
         return 4;
     }
     return 0;
 }
 
-bool needs_escape(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
+bool needs_escape(unsigned char c) noexcept {
+    return c < 0x20 || c == '"' || c == '\\';
+}
 
 void append_escaped(std::string& out, unsigned char c) {
     switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: {
-        static constexpr char hex[] = "0123456789abcdef";
-        const char text[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        out.append(text, sizeof text);
-    }
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            const char text[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(text, sizeof text);
+        }
     }
 }
 
@@ -138,48 +154,60 @@ void append_real(std::string& out, double value) {
 void append_value(std::string& out, const nlohmann::json& value) {
     using value_t = nlohmann::json::value_t;
     switch (value.type()) {
-    case value_t::null:
-    case value_t::discarded: out += "null"; return;
-    case value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
-    case value_t::number_unsigned: append_unsigned(out, value.get<std::uint64_t>()); return;
-    case value_t::number_float: append_real(out, value.get<double>()); return;
-    case value_t::string: append_string_lossy(out, value.get_ref<const std::string&>()); return;
-    case value_t::binary: {
-        out += '[';
-        bool first = true;
-        for (const auto byte : value.get_binary()) {
-            if (!first) out += ',';
-            first = false;
-            append_unsigned(out, byte);
+        case value_t::null:
+        case value_t::discarded:
+            out += "null";
+            return;
+        case value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case value_t::number_integer:
+            append_integer(out, value.get<std::int64_t>());
+            return;
+        case value_t::number_unsigned:
+            append_unsigned(out, value.get<std::uint64_t>());
+            return;
+        case value_t::number_float:
+            append_real(out, value.get<double>());
+            return;
+        case value_t::string:
+            append_string_lossy(out, value.get_ref<const std::string&>());
+            return;
+        case value_t::binary: {
+            out += '[';
+            bool first = true;
+            for (const auto byte : value.get_binary()) {
+                if (!first) out += ',';
+                first = false;
+                append_unsigned(out, byte);
+            }
+            out += ']';
+            return;
         }
-        out += ']';
-        return;
-    }
-    case value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out += ',';
-            first = false;
-            append_value(out, element);
+        case value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                append_value(out, element);
+            }
+            out += ']';
+            return;
         }
-        out += ']';
-        return;
-    }
-    case value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, element] : value.items()) {
-            if (!first) out += ',';
-            first = false;
-            append_string_lossy(out, key);
-            out += ':';
-            append_value(out, element);
+        case value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, element] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                append_string_lossy(out, key);
+                out += ':';
+                append_value(out, element);
+            }
+            out += '}';
+            return;
         }
-        out += '}';
-        return;
-    }
     }
 }
 

@@ -52,7 +52,9 @@ constexpr const char* create_bookkeeping =
     "    execution_time BIGINT NOT NULL\n"
     ");";
 
-error refusal(std::string message) { return {"migration", std::move(message)}; }
+error refusal(std::string message) {
+    return {"migration", std::move(message)};
+}
 
 error step_failure(std::int64_t version, const error& cause) {
     return refusal("migration " + std::to_string(version) + " failed: " + cause.message);
@@ -81,7 +83,8 @@ status apply(connection& db, const migration& m) {
     if (auto s = tx.value().commit(); !s) return step_failure(m.version, s.failure());
 
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     auto timing = db.prepare("UPDATE _sqlx_migrations SET execution_time = ?1 WHERE version = ?2");
     if (!timing) return step_failure(m.version, timing.failure());
     if (auto s = timing.value().bind_int64(1, elapsed); !s) return step_failure(m.version, s.failure());
@@ -91,7 +94,9 @@ status apply(connection& db, const migration& m) {
 
 }  // namespace
 
-std::span<const migration> workspace_migrations() { return migrations; }
+std::span<const migration> workspace_migrations() {
+    return migrations;
+}
 
 std::string sha384(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -103,7 +108,8 @@ std::string sha384(std::string_view bytes) {
 status migrate(connection& db) {
     if (auto created = db.exec(create_bookkeeping); !created) return created.failure();
 
-    auto partial = db.prepare("SELECT version FROM _sqlx_migrations WHERE success = FALSE ORDER BY version LIMIT 1");
+    auto partial =
+        db.prepare("SELECT version FROM _sqlx_migrations WHERE success = FALSE ORDER BY version LIMIT 1");
     if (!partial) return partial.failure();
     auto dirty = partial.value().step();
     if (!dirty) return dirty.failure();
@@ -129,8 +135,9 @@ status migrate(connection& db) {
             if (m.version == version) known = &m;
         }
         if (known == nullptr) {
-            return refusal("migration " + std::to_string(version) +
-                           " was applied to the workspace database but is unknown to this version of Tandura");
+            return refusal(
+                "migration " + std::to_string(version) +
+                " was applied to the workspace database but is unknown to this version of Tandura");
         }
         if (checksum != sha384(known->statement)) {
             return refusal("migration " + std::to_string(version) +

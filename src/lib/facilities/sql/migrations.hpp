@@ -1,4 +1,5 @@
-// The workspace schema's migrations and the bookkeeping that applies each exactly once and refuses altered history.
+// The workspace schema's migrations and the bookkeeping that applies each exactly once and refuses altered
+// history.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,8 @@ std::string sha384(std::string_view bytes);
 // Name of the bookkeeping table, shared with workspaces written by earlier builds.
 inline constexpr const char* migrations_table = "_sqlx_migrations";
 
-// Creates the bookkeeping table, refuses partial, unknown or altered migrations, then applies each missing one
-// in its own transaction. On failure the file is left as the failing step left it.
+// Creates the bookkeeping table, refuses partial, unknown or altered migrations, then applies each missing
+// one in its own transaction. On failure the file is left as the failing step left it.
 status migrate(connection& db);
 
 }  // namespace tandura::sql

@@ -90,11 +90,15 @@ std::shared_ptr<worker_pool> current_pool() {
     return state().pool;
 }
 
-error start_failure(std::string message) { return {"sql", std::move(message)}; }
+error start_failure(std::string message) {
+    return {"sql", std::move(message)};
+}
 
 result<sql::connection> open_workspace(const std::string& path) {
-    auto opened = sql::connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
-    if (!opened) return start_failure("cannot open the workspace database " + path + ": " + opened.failure().message);
+    auto opened =
+        sql::connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!opened)
+        return start_failure("cannot open the workspace database " + path + ": " + opened.failure().message);
     sql::connection& db = opened.value();
     if (auto set = db.busy_timeout(busy_timeout_ms); !set) return set.failure();
     // Committed statements must survive a power cut, not only a crash of the host.
@@ -143,7 +147,9 @@ status start_sql_facility(const facility_context& context) {
     if (directory.empty()) return start_failure("the configuration directory cannot be determined");
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    if (ec) return start_failure("cannot create the configuration directory " + directory.string() + ": " + ec.message());
+    if (ec)
+        return start_failure("cannot create the configuration directory " + directory.string() + ": " +
+                             ec.message());
     const std::string path = (directory / workspace_database_file).string();
 
     auto first = open_workspace(path);

@@ -1,4 +1,5 @@
-// The workspace database: opened and migrated at start-up, then served to the page by `plugin:sql|*` commands.
+// The workspace database: opened and migrated at start-up, then served to the page by `plugin:sql|*`
+// commands.
 #pragma once
 
 #include <filesystem>

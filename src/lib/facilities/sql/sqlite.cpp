@@ -7,7 +7,8 @@ namespace tandura::sql {
 
 error sqlite_error(sqlite3* db, int code) {
     // The connection's message names the table or constraint; the generic text is the fallback.
-    const char* message = db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const char* message =
+        db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     return {"sql", message != nullptr ? message : "unknown SQLite error"};
 }
 
@@ -23,7 +24,9 @@ statement& statement::operator=(statement&& other) noexcept {
     return *this;
 }
 
-statement::~statement() { sqlite3_finalize(m_stmt); }
+statement::~statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 result<bool> statement::step() {
     const int code = sqlite3_step(m_stmt);
@@ -81,7 +84,9 @@ connection& connection::operator=(connection&& other) noexcept {
     return *this;
 }
 
-connection::~connection() { sqlite3_close_v2(m_db); }
+connection::~connection() {
+    sqlite3_close_v2(m_db);
+}
 
 result<connection> connection::open(const std::string& path, int flags) {
     sqlite3* db = nullptr;
@@ -116,7 +121,8 @@ result<statement> connection::prepare(std::string_view sql, std::string_view* ta
         return sqlite_error(m_db, code);
     }
     if (tail != nullptr) {
-        *tail = rest != nullptr ? sql.substr(static_cast<std::size_t>(rest - sql.data())) : std::string_view{};
+        *tail =
+            rest != nullptr ? sql.substr(static_cast<std::size_t>(rest - sql.data())) : std::string_view{};
     }
     return statement(stmt, m_db);
 }

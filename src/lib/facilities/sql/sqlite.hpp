@@ -37,8 +37,12 @@ public:
     status bind_blob(int index, const void* data, int size);
 
     [[nodiscard]] int column_type(int index) const noexcept { return sqlite3_column_type(m_stmt, index); }
-    [[nodiscard]] std::int64_t column_int64(int index) const noexcept { return sqlite3_column_int64(m_stmt, index); }
-    [[nodiscard]] double column_double(int index) const noexcept { return sqlite3_column_double(m_stmt, index); }
+    [[nodiscard]] std::int64_t column_int64(int index) const noexcept {
+        return sqlite3_column_int64(m_stmt, index);
+    }
+    [[nodiscard]] double column_double(int index) const noexcept {
+        return sqlite3_column_double(m_stmt, index);
+    }
     // Valid until the next step; read the text before its length, as SQLite asks.
     [[nodiscard]] std::string_view column_text(int index) const noexcept;
     [[nodiscard]] std::string_view column_blob(int index) const noexcept;

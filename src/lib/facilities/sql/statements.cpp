@@ -1,8 +1,8 @@
 // Binds a page's values to one statement, runs it, and writes what it produced.
 #include "lib/facilities/sql/statements.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -14,9 +14,12 @@ namespace {
 
 using nlohmann::json;
 
-error statement_error(std::string message) { return {"sql", std::move(message)}; }
+error statement_error(std::string message) {
+    return {"sql", std::move(message)};
+}
 
-// The parameter number a placeholder names: anonymous "?" counts by position, "?NNN" and "$NNN" by their digits.
+// The parameter number a placeholder names: anonymous "?" counts by position, "?NNN" and "$NNN" by their
+// digits.
 std::int64_t parameter_number(const char* name, int position) {
     if (name == nullptr) return position;
     if (name[0] != '?' && name[0] != '$') return 0;
@@ -32,32 +35,36 @@ std::int64_t parameter_number(const char* name, int position) {
 
 int bind_value(sqlite3_stmt* stmt, int index, const json& value) {
     switch (value.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded: return sqlite3_bind_null(stmt, index);
-    case json::value_t::boolean: return sqlite3_bind_int64(stmt, index, value.get<bool>() ? 1 : 0);
-    case json::value_t::number_integer: return sqlite3_bind_int64(stmt, index, value.get<std::int64_t>());
-    case json::value_t::number_unsigned: {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(number));
+        case json::value_t::null:
+        case json::value_t::discarded:
+            return sqlite3_bind_null(stmt, index);
+        case json::value_t::boolean:
+            return sqlite3_bind_int64(stmt, index, value.get<bool>() ? 1 : 0);
+        case json::value_t::number_integer:
+            return sqlite3_bind_int64(stmt, index, value.get<std::int64_t>());
+        case json::value_t::number_unsigned: {
+            const auto number = value.get<std::uint64_t>();
+            if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(number));
+            }
+            return sqlite3_bind_double(stmt, index, static_cast<double>(number));
         }
-        return sqlite3_bind_double(stmt, index, static_cast<double>(number));
-    }
-    case json::value_t::number_float: return sqlite3_bind_double(stmt, index, value.get<double>());
-    case json::value_t::string: {
-        const auto& text = value.get_ref<const std::string&>();
-        return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    case json::value_t::binary: {
-        const auto& bytes = value.get_binary();
-        return sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-    }
-    case json::value_t::array:
-    case json::value_t::object: {
-        std::string text;
-        json_text::append_value(text, value);
-        return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
+        case json::value_t::number_float:
+            return sqlite3_bind_double(stmt, index, value.get<double>());
+        case json::value_t::string: {
+            const auto& text = value.get_ref<const std::string&>();
+            return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        case json::value_t::binary: {
+            const auto& bytes = value.get_binary();
+            return sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        }
+        case json::value_t::array:
+        case json::value_t::object: {
+            std::string text;
+            json_text::append_value(text, value);
+            return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
     }
     return SQLITE_MISUSE;
 }
@@ -109,20 +116,28 @@ status close_open_transaction(connection& db) {
 
 void append_column(std::string& out, const statement& stmt, int index) {
     switch (stmt.column_type(index)) {
-    case SQLITE_INTEGER: json_text::append_integer(out, stmt.column_int64(index)); return;
-    case SQLITE_FLOAT: json_text::append_real(out, stmt.column_double(index)); return;
-    case SQLITE_TEXT: json_text::append_string_lossy(out, stmt.column_text(index)); return;
-    case SQLITE_BLOB: {
-        out += '[';
-        const std::string_view bytes = stmt.column_blob(index);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (i != 0) out += ',';
-            json_text::append_unsigned(out, static_cast<unsigned char>(bytes[i]));
+        case SQLITE_INTEGER:
+            json_text::append_integer(out, stmt.column_int64(index));
+            return;
+        case SQLITE_FLOAT:
+            json_text::append_real(out, stmt.column_double(index));
+            return;
+        case SQLITE_TEXT:
+            json_text::append_string_lossy(out, stmt.column_text(index));
+            return;
+        case SQLITE_BLOB: {
+            out += '[';
+            const std::string_view bytes = stmt.column_blob(index);
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (i != 0) out += ',';
+                json_text::append_unsigned(out, static_cast<unsigned char>(bytes[i]));
+            }
+            out += ']';
+            return;
         }
-        out += ']';
-        return;
-    }
-    default: out += "null"; return;
+        default:
+            out += "null";
+            return;
     }
 }
 

@@ -17,9 +17,9 @@ namespace tandura::sql {
 // Answers `[rows_affected, last_insert_id]`.
 result<std::string> execute_statement(connection& db, std::string_view query, const nlohmann::json& values);
 
-// Answers an array of row objects keyed by column name (a repeated name keeps its last column): TEXT as strings
-// (invalid UTF-8 replaced by U+FFFD), INTEGER and REAL as numbers (not-finite as null), NULL as null, BLOB as an
-// array of byte values.
+// Answers an array of row objects keyed by column name (a repeated name keeps its last column): TEXT as
+// strings (invalid UTF-8 replaced by U+FFFD), INTEGER and REAL as numbers (not-finite as null), NULL as null,
+// BLOB as an array of byte values.
 result<std::string> select_rows(connection& db, std::string_view query, const nlohmann::json& values);
 
 }  // namespace tandura::sql
