@@ -56,7 +56,7 @@ function SavedEstimatesSection({ candidate }: { candidate: Candidate }) {
       )}
       {saved ? (
         <div className="flex flex-col gap-1 text-sm">
-          <ul className="flex flex-col gap-0.5 font-mono text-xs">
+          <ul className="flex flex-col gap-0.5 text-xs tabular-nums">
             {saved.predictions.map((line) => (
               <li key={line}>{line}</li>
             ))}
@@ -182,8 +182,8 @@ export function CandidateDetail({
         </Section>
 
         <div className="flex flex-col gap-2 border-t border-border pt-3">
-          {/* Compact type fits two labels to a row in the narrow column; longer translations wrap. */}
-          <div className="grid grid-cols-2 gap-2 [&>button]:h-auto [&>button]:min-h-7 [&>button]:gap-1 [&>button]:px-2 [&>button]:py-1 [&>button]:whitespace-normal [&>button]:text-xs [&>button_svg]:size-3.5">
+          {/* Two to a row when they fit, each on its own row when a translation is longer. */}
+          <div className="flex flex-wrap gap-2 [&>button]:flex-auto [&>button]:gap-1 [&>button]:px-2 [&>button]:text-xs [&>button_svg]:size-3.5">
             <Button variant="outline" size="sm" onClick={() => actions.editNotes(candidate)}>
               <NotebookPenIcon aria-hidden />
               {t('Edit Notes')}
