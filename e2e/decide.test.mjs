@@ -20,9 +20,10 @@ async function visit(page, to) {
   }, to);
 }
 
-async function shoot(page, name) {
+async function shoot(page, name, scrollTo) {
   if (!SHOTS) return;
   mkdirSync(shotDir, { recursive: true });
+  if (scrollTo) await scrollTo.evaluate((element) => element.scrollIntoView({ block: 'start' }));
   await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
 }
 
@@ -30,6 +31,18 @@ async function setTheme(page, theme) {
   await page.evaluate((value) => globalThis.localStorage.setItem('tandura-theme', value), theme);
   await page.reload();
   await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+}
+
+/** Ranks the pool on all four traits, so every ranked pair is a valid parent pair for every trait. */
+async function rankOnEveryTrait(page) {
+  for (const code of ['DTF', 'NO', 'LB'])
+    await page.getByRole('spinbutton', { name: `${code} weight` }).fill('1');
+  await page.getByRole('combobox', { name: 'DTF priority' }).click();
+  await page.getByRole('option', { name: 'Earlier flowering' }).click();
+  await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+  const second = page.getByRole('row').filter({ hasText: 'C-002' });
+  await second.waitFor(WAIT);
+  return second;
 }
 
 describe('decision views in serve mode', () => {
@@ -93,7 +106,7 @@ describe('decision views in serve mode', () => {
       if (rows.length < 2) await page.waitForTimeout(200);
     }
     await page.getByText('Saved candidates go to your').waitFor(WAIT);
-    await shoot(page, 'breed-designer-light');
+    await shoot(page, 'breed-designer-light', page.getByText('Candidate Results'));
 
     assert.deepEqual(
       rows.map((row) => [row.name, row.parent_a, row.parent_b, JSON.parse(row.tags)]),
@@ -122,13 +135,7 @@ describe('decision views in serve mode', () => {
 
   test('Cross Lab analyses a genotyped pair and saves exactly what the engine answered', async () => {
     // Two lines the engine accepts as parents for all four traits: a pair ranked on every trait.
-    for (const code of ['DTF', 'NO', 'LB'])
-      await page.getByRole('spinbutton', { name: `${code} weight` }).fill('1');
-    await page.getByRole('combobox', { name: 'DTF priority' }).click();
-    await page.getByRole('option', { name: 'Earlier flowering' }).click();
-    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
-    const second = page.getByRole('row').filter({ hasText: 'C-002' });
-    await second.waitFor(WAIT);
+    const second = await rankOnEveryTrait(page);
     assert.match((await second.textContent()) ?? '', /GY: .*DTF: .*NO: .*LB: /);
     const [parentA, parentB] = await second
       .getByRole('cell')
@@ -190,14 +197,9 @@ describe('decision views in serve mode', () => {
       null,
       WAIT,
     );
-    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
-    await page.getByRole('row').filter({ hasText: 'C-001' }).waitFor(WAIT);
-    await shoot(page, 'breed-designer-dark');
-    await page
-      .getByRole('row')
-      .filter({ hasText: 'C-002' })
-      .getByRole('link', { name: 'Open in Cross Lab' })
-      .click();
+    const second = await rankOnEveryTrait(page);
+    await shoot(page, 'breed-designer-dark', page.getByText('Candidate Results'));
+    await second.getByRole('link', { name: 'Open in Cross Lab' }).click();
     await page.getByRole('button', { name: 'Analyze Cross' }).click();
     await page.getByText('Analysis complete').waitFor(WAIT);
     await shoot(page, 'cross-lab-dark');

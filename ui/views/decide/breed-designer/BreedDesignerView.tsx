@@ -147,149 +147,154 @@ export function BreedDesignerView() {
   const alert = loadError ?? message;
 
   return (
-    <div className="grid gap-4 p-6 xl:grid-cols-[minmax(0,1fr)_300px]">
-      <div className="flex min-w-0 flex-col gap-4">
-        {alert && <AlertLine>{t(alert)}</AlertLine>}
-        {!loaded && !loadError && (
-          <p role="status" className="flex items-center gap-2 text-sm text-muted-foreground">
-            <Loader2Icon className="size-4 animate-spin" aria-hidden />
-            {t('Loading analysis services and local data...')}
-          </p>
-        )}
-        {results && (
-          <p className="text-sm text-muted-foreground">
-            <span className="font-semibold text-foreground tabular-nums">
-              {formatCount(results.eligible, locale)}
-            </span>{' '}
-            {t('eligible unrecorded pairs | authoritative ranking order')}
-          </p>
-        )}
+    <div className="@container mx-auto w-full max-w-[1208px]">
+      <div className="grid gap-4 @[60rem]:grid-cols-[minmax(0,1fr)_280px]">
+        <div className="flex min-w-0 flex-col gap-4">
+          {alert && <AlertLine>{t(alert)}</AlertLine>}
+          {!loaded && !loadError && (
+            <p role="status" className="flex items-center gap-2 text-sm text-muted-foreground">
+              <Loader2Icon className="size-4 animate-spin" aria-hidden />
+              {t('Loading analysis services and local data...')}
+            </p>
+          )}
+          {results && (
+            <p className="text-sm text-muted-foreground">
+              <span className="font-semibold text-foreground tabular-nums">
+                {formatCount(results.eligible, locale)}
+              </span>{' '}
+              {t('eligible unrecorded pairs | authoritative ranking order')}
+            </p>
+          )}
 
-        <StepCard step={1} title={t('Select Parent Pool')}>
-          <div className="relative">
-            <SearchIcon
-              className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
-              aria-hidden
-            />
-            <Input
-              value={filters.search}
-              placeholder={t('Search parent lines')}
-              aria-label={t('Search parent lines')}
-              className="pl-8"
-              onChange={(event) => setFilter({ search: event.target.value })}
-            />
-          </div>
-          <div className="flex flex-wrap gap-2">
-            {FILTER_SELECTS.map(({ key, label, name }) => (
-              <Select key={key} value={filters[key]} onValueChange={(value) => setFilter({ [key]: value })}>
-                <SelectTrigger aria-label={t(name)}>
-                  <span className="text-muted-foreground">{t(label)}</span>
-                  <SelectValue />
-                </SelectTrigger>
-                <SelectContent>
-                  <SelectItem value="any">{t('Any')}</SelectItem>
-                  <SelectItem value="yes">{t('Available')}</SelectItem>
-                </SelectContent>
-              </Select>
-            ))}
-          </div>
-          <p className="text-sm">
-            {t('Selected:')}{' '}
-            <span className="font-semibold tabular-nums">{formatCount(pool.length, locale)}</span>{' '}
-            {t('lines')}
-          </p>
-        </StepCard>
+          <StepCard step={1} title={t('Select Parent Pool')}>
+            <div className="relative">
+              <SearchIcon
+                className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
+                aria-hidden
+              />
+              <Input
+                value={filters.search}
+                placeholder={t('Search parent lines')}
+                aria-label={t('Search parent lines')}
+                className="pl-8"
+                onChange={(event) => setFilter({ search: event.target.value })}
+              />
+            </div>
+            <div className="flex flex-wrap gap-2">
+              {FILTER_SELECTS.map(({ key, label, name }) => (
+                <Select key={key} value={filters[key]} onValueChange={(value) => setFilter({ [key]: value })}>
+                  <SelectTrigger aria-label={t(name)}>
+                    <span className="text-muted-foreground">{t(label)}</span>
+                    <SelectValue />
+                  </SelectTrigger>
+                  <SelectContent>
+                    <SelectItem value="any">{t('Any')}</SelectItem>
+                    <SelectItem value="yes">{t('Available')}</SelectItem>
+                  </SelectContent>
+                </Select>
+              ))}
+            </div>
+            <p className="text-sm">
+              {t('Selected:')}{' '}
+              <span className="font-semibold tabular-nums">{formatCount(pool.length, locale)}</span>{' '}
+              {t('lines')}
+            </p>
+          </StepCard>
 
-        <StepCard step={2} title={t('Configure Cross Generation')}>
-          <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
-            {TRAIT_CODES.map((code) => (
-              <label key={code} className="flex flex-col gap-1.5 text-sm font-medium">
-                {code} {t('weight')}
-                <NumberField
-                  value={weights[code]}
-                  parse={weightFromInput}
-                  onValue={(value) => setWeight(code, value)}
-                  min={0}
-                  step={0.1}
+          <StepCard step={2} title={t('Configure Cross Generation')}>
+            <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
+              {TRAIT_CODES.map((code) => (
+                <label key={code} className="flex flex-col gap-1.5 text-sm font-medium">
+                  {code} {t('weight')}
+                  <NumberField
+                    value={weights[code]}
+                    parse={weightFromInput}
+                    onValue={(value) => setWeight(code, value)}
+                    min={0}
+                    step={0.1}
+                    disabled={busy}
+                  />
+                </label>
+              ))}
+            </div>
+            <p className="-mt-2 text-xs text-muted-foreground">{t('Set a weight to 0 to omit a trait.')}</p>
+            <div className="grid gap-3 sm:grid-cols-2">
+              <div className="flex flex-col gap-1.5 text-sm font-medium">
+                <span id={dtfLabel}>{t('DTF priority')}</span>
+                <Select
+                  value={dtfPriority}
                   disabled={busy}
+                  onValueChange={(value) => {
+                    setDtfPriority(value as DtfPriority);
+                    invalidate();
+                  }}
+                >
+                  <SelectTrigger aria-labelledby={dtfLabel} className="w-full">
+                    <SelectValue placeholder={t('Select priority')} />
+                  </SelectTrigger>
+                  <SelectContent>
+                    <SelectItem value="minimize">{t('Earlier flowering')}</SelectItem>
+                    <SelectItem value="maximize">{t('Later flowering')}</SelectItem>
+                  </SelectContent>
+                </Select>
+              </div>
+              <label className="flex flex-col gap-1.5 text-sm font-medium">
+                {t('Maximum candidate count')}
+                <NumberField
+                  value={maxCandidates}
+                  parse={maxCandidatesFromInput}
+                  onValue={(value) => {
+                    if (value === maxCandidates) return;
+                    setMaxCandidates(value);
+                    invalidate();
+                  }}
+                  min={1}
+                  max={500}
                 />
               </label>
-            ))}
-          </div>
-          <p className="-mt-2 text-xs text-muted-foreground">{t('Set a weight to 0 to omit a trait.')}</p>
-          <div className="grid gap-3 sm:grid-cols-2">
-            <div className="flex flex-col gap-1.5 text-sm font-medium">
-              <span id={dtfLabel}>{t('DTF priority')}</span>
-              <Select
-                value={dtfPriority}
-                disabled={busy}
-                onValueChange={(value) => {
-                  setDtfPriority(value as DtfPriority);
-                  invalidate();
-                }}
-              >
-                <SelectTrigger aria-labelledby={dtfLabel} className="w-full">
-                  <SelectValue placeholder={t('Select priority')} />
-                </SelectTrigger>
-                <SelectContent>
-                  <SelectItem value="minimize">{t('Earlier flowering')}</SelectItem>
-                  <SelectItem value="maximize">{t('Later flowering')}</SelectItem>
-                </SelectContent>
-              </Select>
             </div>
-            <label className="flex flex-col gap-1.5 text-sm font-medium">
-              {t('Maximum candidate count')}
-              <NumberField
-                value={maxCandidates}
-                parse={maxCandidatesFromInput}
-                onValue={(value) => {
-                  if (value === maxCandidates) return;
-                  setMaxCandidates(value);
-                  invalidate();
-                }}
-                min={1}
-                max={500}
+            <div className="flex flex-col gap-2 rounded-lg border border-border bg-panel p-3">
+              <RuleSwitch
+                label={t('Exclude self-crosses')}
+                checked={GENERATION_RULES.excludeSelfCrosses}
+                disabled
               />
-            </label>
-          </div>
-          <div className="flex flex-col gap-2 rounded-lg border border-border bg-panel p-3">
-            <RuleSwitch
-              label={t('Exclude self-crosses')}
-              checked={GENERATION_RULES.excludeSelfCrosses}
-              disabled
-            />
-            <RuleSwitch
-              label={t('Exclude duplicate parent pairs')}
-              checked={GENERATION_RULES.excludeDuplicatePairs}
-              disabled
-            />
-            <RuleSwitch
-              label={t('Exclude historically recorded crosses')}
-              checked={GENERATION_RULES.excludeHistorical}
-              disabled
-            />
-          </div>
-          <Button className="w-fit" onClick={generate} disabled={busy || !loaded}>
-            {busy && <Loader2Icon className="animate-spin" aria-hidden />}
-            {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
-          </Button>
-        </StepCard>
+              <RuleSwitch
+                label={t('Exclude duplicate parent pairs')}
+                checked={GENERATION_RULES.excludeDuplicatePairs}
+                disabled
+              />
+              <RuleSwitch
+                label={t('Exclude historically recorded crosses')}
+                checked={GENERATION_RULES.excludeHistorical}
+                disabled
+              />
+            </div>
+            <Button className="w-fit" onClick={generate} disabled={busy || !loaded}>
+              {busy && <Loader2Icon className="animate-spin" aria-hidden />}
+              {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
+            </Button>
+          </StepCard>
+        </div>
 
-        <StepCard step={3} title={t('Candidate Results')}>
-          {results ? (
-            <ResultTable key={results.version} rows={results.rows} />
-          ) : (
-            <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>
-          )}
-        </StepCard>
+        <BreedDesignerSidebar
+          pool={pool}
+          genotypeFilter={filters.genotype}
+          rowCount={results?.rows.length ?? 0}
+          maxCandidates={maxCandidates}
+        />
+
+        {/* The results take the full width: seven columns do not fit beside the sidebar. */}
+        <div className="min-w-0 @[60rem]:col-span-2">
+          <StepCard step={3} title={t('Candidate Results')}>
+            {results ? (
+              <ResultTable key={results.version} rows={results.rows} />
+            ) : (
+              <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>
+            )}
+          </StepCard>
+        </div>
       </div>
-
-      <BreedDesignerSidebar
-        pool={pool}
-        genotypeFilter={filters.genotype}
-        rowCount={results?.rows.length ?? 0}
-        maxCandidates={maxCandidates}
-      />
     </div>
   );
 }

@@ -22,7 +22,7 @@ const SAVE_LABEL: Record<SaveState, string> = {
 // browser skips while it is off screen, so neither the first answer nor a later slice makes one long task.
 const ROWS_PER_SLICE = 25;
 const COLUMNS =
-  'grid grid-cols-[minmax(190px,1.5fr)_minmax(96px,1fr)_minmax(96px,1fr)_84px_116px_104px_220px] items-start gap-x-2';
+  'grid grid-cols-[minmax(200px,2.4fr)_minmax(96px,1fr)_minmax(96px,1fr)_76px_104px_100px_196px] items-start gap-x-2';
 const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-padding) hover:bg-muted/50');
 const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_88px]';
 const chip =
@@ -179,7 +179,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
           role="table"
           aria-label={t('Candidate Results')}
           aria-rowcount={rows.length + 1}
-          className="min-w-[960px]"
+          className="min-w-[900px]"
         >
           <div role="rowgroup">
             <div

@@ -174,128 +174,132 @@ export function CrossLabView() {
   };
 
   return (
-    <div className="grid gap-4 p-6 xl:grid-cols-[minmax(0,1fr)_320px]">
-      <div className="flex min-w-0 flex-col gap-4">
-        {loadError && <AlertLine>{t(loadError)}</AlertLine>}
-        {analysisMessage && <AlertLine>{t(analysisMessage)}</AlertLine>}
+    <div className="@container mx-auto w-full max-w-[1208px]">
+      <div className="grid gap-4 @[60rem]:grid-cols-[minmax(0,1fr)_300px]">
+        <div className="flex min-w-0 flex-col gap-4">
+          {loadError && <AlertLine>{t(loadError)}</AlertLine>}
+          {analysisMessage && <AlertLine>{t(analysisMessage)}</AlertLine>}
 
-        <div className="flex flex-col gap-3 rounded-xl border border-border bg-card p-4 shadow-(--tnd-card-shadow) md:flex-row md:items-start">
-          <ParentPicker
-            slot="A"
-            text={textA}
-            onTextChange={editA}
-            lines={lines}
-            resolved={lineA}
-            conflict={false}
-          />
-          <Button
-            variant="outline"
-            size="icon"
-            className="self-center md:mt-7 md:self-start"
-            aria-label={t('Swap Parent A and Parent B')}
-            title={t('Swap Parent A and Parent B')}
-            onClick={swap}
-          >
-            <ArrowLeftRightIcon aria-hidden />
-          </Button>
-          <ParentPicker
-            slot="B"
-            text={textB}
-            onTextChange={editB}
-            lines={lines}
-            resolved={lineB}
-            conflict={conflict}
-          />
-        </div>
-
-        {gap !== 'none' && (
-          <div
-            role="status"
-            className="flex items-start gap-2 rounded-lg border border-caution-border bg-caution-bg px-3 py-2 text-sm text-caution"
-          >
-            <TriangleAlertIcon className="mt-0.5 size-4 shrink-0" aria-hidden />
-            {t(GENOTYPE_GAP_TEXT[gap])}
-          </div>
-        )}
-
-        <div className="flex flex-wrap items-center gap-x-3 gap-y-2">
-          {phase === 'error' ? (
-            <>
-              <Button onClick={runAnalysis} disabled={!allowed}>
-                {t('Retry Analysis')}
-              </Button>
-              <span className="text-sm text-destructive">{t('Analysis failed · no results available.')}</span>
-            </>
-          ) : (
-            <Button onClick={runAnalysis} disabled={!allowed}>
-              {phase === 'analyzing' && <Loader2Icon className="animate-spin" aria-hidden />}
-              {phase === 'analyzing' ? t('Analyzing…') : t('Analyze Cross')}
+          <div className="flex flex-col gap-3 rounded-xl border border-border bg-card p-4 shadow-(--tnd-card-shadow) md:flex-row md:items-start">
+            <ParentPicker
+              slot="A"
+              text={textA}
+              onTextChange={editA}
+              lines={lines}
+              resolved={lineA}
+              conflict={false}
+            />
+            <Button
+              variant="outline"
+              size="icon"
+              className="self-center md:mt-7 md:self-start"
+              aria-label={t('Swap Parent A and Parent B')}
+              title={t('Swap Parent A and Parent B')}
+              onClick={swap}
+            >
+              <ArrowLeftRightIcon aria-hidden />
             </Button>
+            <ParentPicker
+              slot="B"
+              text={textB}
+              onTextChange={editB}
+              lines={lines}
+              resolved={lineB}
+              conflict={conflict}
+            />
+          </div>
+
+          {gap !== 'none' && (
+            <div
+              role="status"
+              className="flex items-start gap-2 rounded-lg border border-caution-border bg-caution-bg px-3 py-2 text-sm text-caution"
+            >
+              <TriangleAlertIcon className="mt-0.5 size-4 shrink-0" aria-hidden />
+              {t(GENOTYPE_GAP_TEXT[gap])}
+            </div>
           )}
-          <Button variant="outline" onClick={reset} disabled={phase === 'analyzing'}>
-            {t('Reset')}
-          </Button>
-          <span className="text-xs text-muted-foreground">
-            {t('Two distinct genotyped parent lines are required.')}
-          </span>
-          {conflict && (
-            <span className="text-xs text-destructive">{t('Choose two distinct lines to continue.')}</span>
-          )}
+
+          <div className="flex flex-wrap items-center gap-x-3 gap-y-2">
+            {phase === 'error' ? (
+              <>
+                <Button onClick={runAnalysis} disabled={!allowed}>
+                  {t('Retry Analysis')}
+                </Button>
+                <span className="text-sm text-destructive">
+                  {t('Analysis failed · no results available.')}
+                </span>
+              </>
+            ) : (
+              <Button onClick={runAnalysis} disabled={!allowed}>
+                {phase === 'analyzing' && <Loader2Icon className="animate-spin" aria-hidden />}
+                {phase === 'analyzing' ? t('Analyzing…') : t('Analyze Cross')}
+              </Button>
+            )}
+            <Button variant="outline" onClick={reset} disabled={phase === 'analyzing'}>
+              {t('Reset')}
+            </Button>
+            <span className="text-xs text-muted-foreground">
+              {t('Two distinct genotyped parent lines are required.')}
+            </span>
+            {conflict && (
+              <span className="text-xs text-destructive">{t('Choose two distinct lines to continue.')}</span>
+            )}
+          </div>
+
+          <HistoricalEvidenceCard
+            bothResolved={bothResolved}
+            historical={historical}
+            hasPrediction={prediction !== null}
+          />
+          <EstimatesCard
+            phase={phase}
+            estimates={estimates}
+            anyResolved={lineA !== undefined || lineB !== undefined}
+          />
+
+          <div className="flex flex-wrap gap-2">
+            <Button onClick={openSave} disabled={phase !== 'done' || prediction === null}>
+              {t('Save Candidate')}
+            </Button>
+            <Button
+              variant="outline"
+              onClick={openNote}
+              disabled={!bothResolved || conflict || phase === 'error'}
+            >
+              {t('Add Research Note')}
+            </Button>
+            <Button
+              variant="outline"
+              disabled={!bothResolved}
+              onClick={() => lineA && navigate('/pedigree?select=' + encodeURIComponent(lineA.id))}
+            >
+              {t('View Parent Pedigree')}
+            </Button>
+          </div>
         </div>
 
-        <HistoricalEvidenceCard
-          bothResolved={bothResolved}
-          historical={historical}
-          hasPrediction={prediction !== null}
-        />
-        <EstimatesCard
-          phase={phase}
-          estimates={estimates}
-          anyResolved={lineA !== undefined || lineB !== undefined}
-        />
+        <aside className="flex min-w-0 flex-col gap-4">
+          <ParentComparisonCard lineA={lineA} lineB={lineB} textA={textA} textB={textB} />
+          <ModelInformationCard />
+          <CrossLabLimitations />
+        </aside>
 
-        <div className="flex flex-wrap gap-2">
-          <Button onClick={openSave} disabled={phase !== 'done' || prediction === null}>
-            {t('Save Candidate')}
-          </Button>
-          <Button
-            variant="outline"
-            onClick={openNote}
-            disabled={!bothResolved || conflict || phase === 'error'}
-          >
-            {t('Add Research Note')}
-          </Button>
-          <Button
-            variant="outline"
-            disabled={!bothResolved}
-            onClick={() => lineA && navigate('/pedigree?select=' + encodeURIComponent(lineA.id))}
-          >
-            {t('View Parent Pedigree')}
-          </Button>
-        </div>
+        <ResearchNoteDialog
+          open={noteOpen}
+          onOpenChange={setNoteOpen}
+          note={note}
+          onNoteChange={setNote}
+          idA={lineA?.id}
+          idB={lineB?.id}
+        />
+        <SaveCandidateDialog
+          form={saveForm}
+          onChange={setSaveForm}
+          onSave={save}
+          idA={lineA?.id ?? ''}
+          idB={lineB?.id ?? ''}
+        />
       </div>
-
-      <aside className="flex min-w-0 flex-col gap-4">
-        <ParentComparisonCard lineA={lineA} lineB={lineB} textA={textA} textB={textB} />
-        <ModelInformationCard />
-        <CrossLabLimitations />
-      </aside>
-
-      <ResearchNoteDialog
-        open={noteOpen}
-        onOpenChange={setNoteOpen}
-        note={note}
-        onNoteChange={setNote}
-        idA={lineA?.id}
-        idB={lineB?.id}
-      />
-      <SaveCandidateDialog
-        form={saveForm}
-        onChange={setSaveForm}
-        onSave={save}
-        idA={lineA?.id ?? ''}
-        idB={lineB?.id ?? ''}
-      />
     </div>
   );
 }

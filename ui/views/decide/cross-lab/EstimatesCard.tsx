@@ -50,7 +50,7 @@ export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardPr
               const value = estimates[trait.code];
               return (
                 <TableRow key={trait.code}>
-                  <TableCell>
+                  <TableCell className="whitespace-normal">
                     {t(trait.name)} <span className="text-muted-foreground">({trait.code})</span>
                   </TableCell>
                   <TableCell className="font-medium tabular-nums">
@@ -66,7 +66,7 @@ export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardPr
                       formatEstimate(value, locale)
                     )}
                   </TableCell>
-                  <TableCell className="text-muted-foreground">{t(trait.unit)}</TableCell>
+                  <TableCell className="whitespace-normal text-muted-foreground">{t(trait.unit)}</TableCell>
                   <TableCell>
                     <Badge variant="secondary">
                       {trait.ranking.translate ? t(trait.ranking.text) : trait.ranking.text}

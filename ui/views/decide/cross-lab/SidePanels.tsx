@@ -46,7 +46,7 @@ export function ParentComparisonCard(props: {
       <CardHeader>
         <CardTitle>{t('Parent Comparison')}</CardTitle>
       </CardHeader>
-      <CardContent className="grid grid-cols-2 gap-2">
+      <CardContent className="flex flex-col gap-2">
         <ParentPanel title="Parent A" line={props.lineA} text={props.textA} />
         <ParentPanel title="Parent B" line={props.lineB} text={props.textB} />
       </CardContent>
