@@ -111,6 +111,9 @@ describe('Candidate Workspace', () => {
     const blastRow = screen.getByRole('row', { name: /Blast check/ });
     expect(within(blastRow).getByText('pilot')).toBeInTheDocument();
     expect(within(blastRow).getByText('+1')).toBeInTheDocument();
+    await user.hover(within(blastRow).getByText('pilot'));
+    expect(await screen.findByRole('tooltip')).toHaveTextContent('demo, pilot');
+    await user.unhover(within(blastRow).getByText('pilot'));
 
     await chooseOption(user, 'Filter by review status', 'For Review');
     expect(rowNames()).toEqual(['Blast check']);
