@@ -141,8 +141,17 @@ async function navigations(page, origin, hub, descendant, expectedNodes, count) 
           };
           const poll = () => {
             if (fitted()) resolve(performance.now() - started);
-            else if (performance.now() - started > 30_000) reject(new Error('the graph was never fitted'));
-            else requestAnimationFrame(poll);
+            else if (performance.now() - started > 30_000) {
+              const nodes = [...document.querySelectorAll('.react-flow__node')].map((n) => {
+                const r = n.getBoundingClientRect();
+                return `${n.dataset.id}${n.classList.contains('selected') ? '*' : ''}@${Math.round(r.left)},${Math.round(r.top)}`;
+              });
+              reject(
+                new Error(
+                  `the graph was never fitted: ${location.search} ${nodes.length} nodes ${nodes.slice(0, 12).join(' ')}`,
+                ),
+              );
+            } else requestAnimationFrame(poll);
           };
           requestAnimationFrame(poll);
         }),

@@ -103,6 +103,13 @@ describe('LineExplorerView', () => {
     expect(footer()).toHaveTextContent('Rows 1–10');
     expect(screen.getByText('11 of 23 lines')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Previous' })).toBeDisabled();
+
+    // Back to the unfiltered list after paging within it still starts on the first page.
+    await user.click(screen.getByRole('button', { name: 'Clear' }));
+    await user.click(screen.getByRole('button', { name: 'Next' }));
+    await search(user, 'G');
+    await user.click(screen.getByRole('button', { name: 'Clear' }));
+    expect(footer()).toHaveTextContent('Rows 1–10');
   });
 
   it('shows the empty state for an unmatched search and restores every line with Clear filters', async () => {

@@ -48,10 +48,10 @@ export function LineExplorerView() {
   const [filters, setFilters] = useState<LineFilters>(DEFAULT_FILTERS);
   const filtered = useMemo(() => filterLines(lines, filters, keys), [lines, filters, keys]);
 
-  // The page belongs to one filtered list: any new list starts again on the first page.
-  const [paging, setPaging] = useState({ list: filtered, index: 0 });
-  const pageIndex = paging.list === filtered ? paging.index : 0;
-  const setPageIndex = useCallback((index: number) => setPaging({ list: filtered, index }), [filtered]);
+  // Every filter edit and the arrival of the data start again on the first page.
+  const [paging, setPaging] = useState({ lines, index: 0 });
+  const pageIndex = paging.lines === lines ? paging.index : 0;
+  const setPageIndex = useCallback((index: number) => setPaging({ lines, index }), [lines]);
 
   const [selectedId, setSelectedId] = useSelection();
   const selected = selectedLine(filtered, lines, selectedId);
@@ -67,8 +67,14 @@ export function LineExplorerView() {
     [setSelectedId],
   );
 
-  const update = (changes: Partial<LineFilters>) => setFilters((current) => ({ ...current, ...changes }));
-  const clear = () => setFilters(DEFAULT_FILTERS);
+  const update = (changes: Partial<LineFilters>) => {
+    setFilters((current) => ({ ...current, ...changes }));
+    setPageIndex(0);
+  };
+  const clear = () => {
+    setFilters(DEFAULT_FILTERS);
+    setPageIndex(0);
+  };
 
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">

@@ -48,6 +48,10 @@ describe('filterLines', () => {
     },
   );
 
+  it('hands back the list itself when no filter narrows it', () => {
+    expect(filterLines(lines, DEFAULT_FILTERS)).toBe(lines);
+  });
+
   it('searches the identifier only, not the name', () => {
     const named = { ...line('GID_1'), name: 'Sabrosa' };
     expect(filterLines([named], { ...DEFAULT_FILTERS, search: 'sabrosa' })).toEqual([]);

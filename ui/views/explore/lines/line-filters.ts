@@ -27,6 +27,7 @@ function passes(state: TriState, flag: boolean): boolean {
   return state === 'any' || (state === 'yes') === flag;
 }
 
+/** The matching lines in their original order; the list itself when nothing narrows it (callers must not change it). */
 export function filterLines(
   lines: readonly LineRecord[],
   filters: LineFilters,
@@ -34,6 +35,9 @@ export function filterLines(
 ): LineRecord[] {
   const needle = filters.search.trim().toLowerCase();
   const { genotype, phenotype, pedigree } = filters;
+  // Nothing to filter: hand back the list itself rather than copying every line.
+  if (!needle && genotype === 'any' && phenotype === 'any' && pedigree === 'any')
+    return lines as LineRecord[];
   const result: LineRecord[] = [];
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];

@@ -126,7 +126,7 @@ function Canvas({ nodes, edges, onOpen, controlsRef, colorMode, animateFit }: Pe
       nodesFocusable={false}
       edgesFocusable={false}
       elementsSelectable
-      minZoom={0.1}
+      minZoom={0.01}
       colorMode={colorMode}
       proOptions={{ hideAttribution: true }}
       // The canvas takes the panel colour and the graph border for its dot grid in both themes.
