@@ -23,7 +23,8 @@ import {
   noticeText,
   pruneComparison,
   toggleComparison,
-  visibleCandidates,
+  filterCandidates,
+  sortCandidates,
   type Layout,
   type Notice,
   type SortKey,
@@ -118,9 +119,11 @@ export function CandidateWorkspaceView() {
     void load();
   }, [load]);
 
+  // Sorted once per list and order; each keystroke or filter change only filters (same order either way).
+  const sorted = useMemo(() => sortCandidates(list, sort), [list, sort]);
   const visible = useMemo(
-    () => visibleCandidates(list, { search, source, status, sort }),
-    [list, search, source, status, sort],
+    () => filterCandidates(sorted, { search, source, status }),
+    [sorted, search, source, status],
   );
 
   // The selection follows the visible list: kept while visible, else the first visible candidate.

@@ -69,16 +69,28 @@ function searchText(candidate: Candidate): string {
   return text;
 }
 
-/** Filters, then searches, then sorts; the sort is stable, so equal candidates keep the store's order. */
-export function visibleCandidates(list: readonly Candidate[], query: ListQuery): Candidate[] {
+/** The list in the chosen order; stable, so candidates that compare equal keep the store's order. */
+export function sortCandidates(list: readonly Candidate[], sort: SortKey): Candidate[] {
+  return [...list].sort(ORDERS[sort]);
+}
+
+/** Keeps the candidates of the chosen source and status whose text holds the trimmed, lower-cased search. */
+export function filterCandidates(list: readonly Candidate[], query: Omit<ListQuery, 'sort'>): Candidate[] {
   const needle = query.search.trim().toLowerCase();
-  const kept = list.filter(
+  return list.filter(
     (candidate) =>
       (query.source === 'all' || candidate.source === query.source) &&
       (query.status === 'all' || candidate.reviewStatus === query.status) &&
       (needle === '' || searchText(candidate).includes(needle)),
   );
-  return kept.sort(ORDERS[query.sort]);
+}
+
+/**
+ * Filters, searches and sorts. Filtering a stably sorted list gives the same order as sorting the filtered
+ * one, so the view sorts once per list and order and only filters on each keystroke.
+ */
+export function visibleCandidates(list: readonly Candidate[], query: ListQuery): Candidate[] {
+  return filterCandidates(sortCandidates(list, query.sort), query);
 }
 
 /** The one tag a row shows (any `demo` tag moved behind the others) and how many more there are. */
