@@ -2,6 +2,9 @@
 #include "lib/bridge/serve_transport.hpp"
 
 #include <sys/random.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +51,16 @@ bool same_secret(std::string_view a, std::string_view b) {
     unsigned char diff = 0;
     for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+// The client of an event stream never sends after its request, so a readable end-of-stream means it left.
+bool peer_open(SoupServerMessage* msg) {
+    GSocket* socket = soup_server_message_get_socket(msg);
+    if (socket == nullptr) return false;
+    char byte = 0;
+    const ssize_t n = recv(g_socket_get_fd(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return false;
+    return n > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 void respond_text(SoupServerMessage* msg, guint status, const std::string& text) {
@@ -118,7 +131,18 @@ struct serve_transport::impl {
         }
     }
 
+    // A page that went away (reload, closed tab) is only noticed by libsoup when a write fails, and
+    // the event in that write would be lost; look at each connection before writing instead.
+    void drop_closed_streams() {
+        std::erase_if(streams, [](SoupServerMessage* stream) {
+            if (peer_open(stream)) return false;
+            g_object_unref(stream);
+            return true;
+        });
+    }
+
     void deliver(std::string frame) {
+        drop_closed_streams();
         if (!streams.empty()) {
             write_to_streams(frame);
             return;
