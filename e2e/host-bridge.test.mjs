@@ -212,3 +212,22 @@ test('plugin:window|destroy ends serve mode cleanly', async () => {
     await host.stop();
   }
 });
+
+test('SIGTERM ends serve mode cleanly and takes the engine with it', async (t) => {
+  if (!existsSync(engine)) return t.skip('engine not built');
+  const host = await startServe();
+  let pid;
+  try {
+    pid = await host.invoke('plugin:shell|spawn', {
+      program: 'binaries/tandura-final-v1',
+      args: [],
+      options: { sidecar: true },
+      onEvent: '__CHANNEL__:1',
+    });
+  } finally {
+    const { code, signal } = await host.stop();
+    assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  assert.throws(() => process.kill(pid, 0), /ESRCH/);
+});

@@ -1,7 +1,7 @@
 // The real window under Xvfb and openbox: geometry, rendering, and closing through the window manager.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -119,12 +119,24 @@ describe('window', () => {
       const shrunk = await app.geometry();
       assert.ok(shrunk.WIDTH >= 1024 && shrunk.HEIGHT >= 640, `kept ${shrunk.WIDTH}×${shrunk.HEIGHT}`);
 
-      const children = await descendants(app.child.pid);
+      // With the engine built, the interface starts it while booting; it must not outlive the window.
+      const engineBuilt = existsSync(path.join(path.dirname(appPath()), 'binaries/tandura-final-v1'));
+      const isEngine = (c) => c.name.startsWith('tandura-final');
+      const children = engineBuilt
+        ? await until(
+            async () => {
+              const found = await descendants(app.child.pid);
+              return found.some(isEngine) && found;
+            },
+            60000,
+            'the engine to start',
+          )
+        : await descendants(app.child.pid);
       await run('wmctrl', ['-c', 'Tandura'], { env: x.env });
       const ended = await Promise.race([app.exited, sleep(20000).then(() => 'still open')]);
       assert.deepEqual(ended, { code: 0, signal: null });
       await sleep(500);
-      const engines = children.filter((c) => c.name.startsWith('tandura-final'));
+      const engines = children.filter(isEngine);
       for (const engine of engines)
         assert.equal(alive(engine.pid), false, 'the engine ended with the window');
     } finally {
