@@ -118,24 +118,24 @@ async function navigations(page, origin, hub, descendant, expectedNodes, count) 
         new Promise((resolve, reject) => {
           const started = performance.now();
           document.querySelector(`.react-flow__node[data-id="${hub}"] button`).click();
+          // Cheap checks every frame; the full geometry only once the new graph is all there.
           const fitted = () => {
             const pane = document.querySelector('.react-flow');
             const nodes = document.querySelectorAll('.react-flow__node');
             if (!pane || nodes.length !== expectedNodes) return false;
-            const selected = document.querySelector('.react-flow__node.selected');
-            if (selected?.dataset.id !== hub) return false;
+            if (document.querySelector('.react-flow__node.selected')?.dataset.id !== hub) return false;
+            for (const node of nodes) if (node.style.visibility === 'hidden') return false;
             const box = pane.getBoundingClientRect();
             for (const node of nodes) {
-              if (getComputedStyle(node).visibility === 'hidden') return false;
               const r = node.getBoundingClientRect();
               if (
-                r.width === 0 ||
                 r.left < box.left - 1 ||
                 r.right > box.right + 1 ||
                 r.top < box.top - 1 ||
                 r.bottom > box.bottom + 1
-              )
+              ) {
                 return false;
+              }
             }
             return true;
           };

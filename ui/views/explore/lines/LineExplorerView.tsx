@@ -1,5 +1,5 @@
 // Line Explorer: filter bar, the paged table of reference lines and the profile of one selected line.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { useLocation, useSearchParams } from 'react-router';
 import { SearchIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
@@ -67,14 +67,21 @@ export function LineExplorerView() {
     [setSelectedId],
   );
 
-  const update = (changes: Partial<LineFilters>) => {
-    setFilters((current) => ({ ...current, ...changes }));
-    setPageIndex(0);
-  };
-  const clear = () => {
+  // Stable handlers let the unchanged parts of the filter bar skip re-rendering on every keystroke.
+  const update = useCallback(
+    (changes: Partial<LineFilters>) => {
+      setFilters((current) => ({ ...current, ...changes }));
+      setPageIndex(0);
+    },
+    [setPageIndex],
+  );
+  const clear = useCallback(() => {
     setFilters(DEFAULT_FILTERS);
     setPageIndex(0);
-  };
+  }, [setPageIndex]);
+  const setGenotype = useCallback((genotype: TriState) => update({ genotype }), [update]);
+  const setPhenotype = useCallback((phenotype: TriState) => update({ phenotype }), [update]);
+  const setPedigree = useCallback((pedigree: TriState) => update({ pedigree }), [update]);
 
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
@@ -99,21 +106,9 @@ export function LineExplorerView() {
             className="pl-8"
           />
         </div>
-        <TriStateSelect
-          label="Genotype"
-          value={filters.genotype}
-          onChange={(genotype) => update({ genotype })}
-        />
-        <TriStateSelect
-          label="Phenotype"
-          value={filters.phenotype}
-          onChange={(phenotype) => update({ phenotype })}
-        />
-        <TriStateSelect
-          label="Pedigree"
-          value={filters.pedigree}
-          onChange={(pedigree) => update({ pedigree })}
-        />
+        <TriStateSelect label="Genotype" value={filters.genotype} onChange={setGenotype} />
+        <TriStateSelect label="Phenotype" value={filters.phenotype} onChange={setPhenotype} />
+        <TriStateSelect label="Pedigree" value={filters.pedigree} onChange={setPedigree} />
         <Button variant="ghost" onClick={clear} disabled={filtersAreDefault(filters)}>
           {t('Clear')}
         </Button>
@@ -146,7 +141,7 @@ export function LineExplorerView() {
   );
 }
 
-function TriStateSelect({
+const TriStateSelect = memo(function TriStateSelect({
   label,
   value,
   onChange,
@@ -169,4 +164,4 @@ function TriStateSelect({
       </SelectContent>
     </Select>
   );
-}
+});

@@ -1,5 +1,5 @@
 // The profile region of the Line Explorer: one line's availability, parents and trait means, and where to take it next.
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
@@ -11,7 +11,13 @@ import { AvailabilityDot, DataNotice, SectionCaption } from '../shared/view-part
 import { formatTraitValue, traitValue } from './line-filters';
 import { TRAIT_DISPLAY } from './trait-columns';
 
-export function LineProfile({ line, notice }: { line: LineRecord | undefined; notice?: string }) {
+export const LineProfile = memo(function LineProfile({
+  line,
+  notice,
+}: {
+  line: LineRecord | undefined;
+  notice?: string;
+}) {
   const { t, locale } = useTranslate();
   if (!line) {
     return (
@@ -88,7 +94,7 @@ export function LineProfile({ line, notice }: { line: LineRecord | undefined; no
       </Card>
     </div>
   );
-}
+});
 
 function Row({ label, children }: { label: string; children: ReactNode }) {
   return (

@@ -1,5 +1,5 @@
 // The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, pan, zoom and fit.
-import { memo, useImperativeHandle, type CSSProperties, type Ref } from 'react';
+import { memo, useImperativeHandle, useState, type CSSProperties, type Ref } from 'react';
 import {
   Background,
   Handle,
@@ -71,19 +71,7 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
         )}
       >
         <span className="min-w-0 flex-1 truncate font-mono text-xs font-medium">{data.label}</span>
-        <Tooltip>
-          <TooltipTrigger asChild>
-            <span
-              role="img"
-              aria-label={genotypeText}
-              className={cn(
-                'inline-block size-[7px] shrink-0 rounded-full',
-                data.hasGenotype ? 'bg-primary' : 'border border-muted-foreground/70',
-              )}
-            />
-          </TooltipTrigger>
-          <TooltipContent>{genotypeText}</TooltipContent>
-        </Tooltip>
+        <GenotypeDot available={data.hasGenotype} text={genotypeText} />
       </button>
       <Handle
         type="source"
@@ -94,6 +82,32 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
     </div>
   );
 });
+
+/**
+ * The genotype dot with its tooltip. A graph can hold hundreds of nodes, so the tooltip is only mounted
+ * while the pointer or focus is on the dot.
+ */
+function GenotypeDot({ available, text }: { available: boolean; text: string }) {
+  const [active, setActive] = useState(false);
+  const dot = (
+    <span
+      role="img"
+      aria-label={text}
+      onPointerEnter={() => setActive(true)}
+      className={cn(
+        'inline-block size-[7px] shrink-0 rounded-full',
+        available ? 'bg-primary' : 'border border-muted-foreground/70',
+      )}
+    />
+  );
+  if (!active) return dot;
+  return (
+    <Tooltip open onOpenChange={(open) => setActive(open)}>
+      <TooltipTrigger asChild>{dot}</TooltipTrigger>
+      <TooltipContent>{text}</TooltipContent>
+    </Tooltip>
+  );
+}
 
 const NODE_TYPES = { gid: GidNodeView };
 
