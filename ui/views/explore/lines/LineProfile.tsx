@@ -29,7 +29,8 @@ export const LineProfile = memo(function LineProfile({
   const parents = line.knownParents ?? [];
   const observations = line.phenotypeObservations;
   return (
-    <div className="flex flex-col gap-4">
+    // Stacked under the table the actions sit beside the profile; in the side column they go below it.
+    <div className="grid items-start gap-4 @[48rem]:grid-cols-[1fr_280px] @[72rem]:grid-cols-1">
       <Card>
         <CardHeader>
           <CardTitle className="flex flex-wrap items-center gap-2">

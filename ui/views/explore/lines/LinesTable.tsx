@@ -48,7 +48,7 @@ export function LinesTable({
               <HeadCell>{t('Phenotype')}</HeadCell>
               <HeadCell>{t('Pedigree')}</HeadCell>
               {TRAIT_DISPLAY.map((trait) => (
-                <HeadCell key={trait.code} className="text-right">
+                <HeadCell key={trait.code} className="min-w-[4.5rem] text-right whitespace-normal">
                   <span className="block">{t(trait.name)}</span>
                   <span className="block font-normal normal-case opacity-80">({trait.code})</span>
                 </HeadCell>
