@@ -125,6 +125,30 @@ describe('exploration views in serve mode', () => {
     assert.equal(new URL(page.url()).search, '');
   });
 
+  test('Fit to view and Reset Graph both return a zoomed graph to its fitted view', async () => {
+    await visit(page, '/pedigree');
+    await page.locator('.react-flow__node[data-id="GID_1233"]').waitFor(WAIT);
+    const viewport = page.locator('.react-flow__viewport');
+    const transform = () => viewport.evaluate((element) => element.style.transform);
+    const settled = async () => {
+      let last = await transform();
+      for (;;) {
+        await page.waitForTimeout(300);
+        const now = await transform();
+        if (now === last) return now;
+        last = now;
+      }
+    };
+    const fitted = await settled();
+
+    for (const restore of ['Fit to view', 'Reset Graph']) {
+      await page.getByRole('button', { name: 'Zoom in' }).click();
+      assert.notEqual(await settled(), fitted);
+      await page.getByRole('button', { name: restore }).click();
+      assert.equal(await settled(), fitted, restore);
+    }
+  });
+
   test('Settings restarts an engine that was stopped', async () => {
     await page.evaluate(() => globalThis.__tanduraClient.stop());
     await visit(page, '/settings');
