@@ -48,7 +48,7 @@ export async function startXvfb({ width = 1920, height = 1080 } = {}) {
   delete env.WAYLAND_DISPLAY;
   let openbox;
   try {
-    await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), 15000, `Xvfb on ${display}`);
+    await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), 30000, `Xvfb on ${display}`);
     openbox = spawn('openbox', [], { env, stdio: 'ignore' });
     await waitFor(
       () =>
@@ -56,7 +56,7 @@ export async function startXvfb({ width = 1920, height = 1080 } = {}) {
           () => true,
           () => false,
         ),
-      15000,
+      30000,
       'openbox',
     );
   } catch (error) {

@@ -186,12 +186,29 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
 // The web view only ever shows the embedded interface; links elsewhere go to the desktop's handlers.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // A blob or data URL reached as a page (a link without a download attribute) is saved instead.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) && uri != nullptr &&
+            std::string_view(uri).rfind("tandura://", 0) != 0) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string target = uri != nullptr ? uri : "";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && target.rfind("tandura://", 0) == 0) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // Files the interface offers (exports) are built as blob or data URLs: always saved, never shown in place
+    // of the interface.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (target.rfind("blob:tandura://app/", 0) == 0 || target.rfind("data:", 0) == 0)) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -201,6 +218,46 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             warn(launched.failure().message);
     }
     return TRUE;
+}
+
+// Saves into the user's download folder (the home folder when there is none) under the suggested name,
+// never over an existing file: the browser convention, with no dialog to get lost behind the window.
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    const std::filesystem::path dir = folder != nullptr ? folder : g_get_home_dir();
+    std::string name = std::filesystem::path(suggested != nullptr ? suggested : "").filename().string();
+    if (name.empty() || name == "." || name == "..") name = "download";
+    const std::filesystem::path wanted(name);
+    std::filesystem::path target = dir / wanted;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    for (int n = 1; std::filesystem::exists(target, ec); ++n) {
+        target =
+            dir / (wanted.stem().string() + " (" + std::to_string(n) + ")" + wanted.extension().string());
+    }
+    char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+void on_download_finished(WebKitDownload* download, gpointer) {
+    const char* destination = webkit_download_get_destination(download);
+    if (destination != nullptr) warn(std::string("saved ") + destination);
+}
+
+void on_download_failed(WebKitDownload*, GError* failure, gpointer) {
+    warn(std::string("a download failed: ") + (failure != nullptr ? failure->message : "unknown error"));
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -258,6 +315,7 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
     // Secure and CORS-enabled, or module scripts (loaded in CORS mode) would be refused.
     webkit_security_manager_register_uri_scheme_as_secure(security, k_scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_scheme);
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), self);
     if (options.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), self);
