@@ -228,8 +228,9 @@ int main(int argc, char** argv) {
             "running the application failed: no graphical display was found (serve mode needs none: tandura "
             "--serve)");
     }
-    auto opened = platform::app_window::open(*context.assets, dispatcher, hub,
-                                             {context.paths.data_dir, context.flags.automation});
+    auto opened =
+        platform::app_window::open(*context.assets, dispatcher, hub,
+                                   {context.paths.data_dir, context.flags.automation, assets::icon_files()});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
     events.attach(opened.value().get());

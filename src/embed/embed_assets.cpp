@@ -1,5 +1,6 @@
 // Build-time tool: compresses every file of the interface build and writes them as a C++ asset table.
-// Usage: tandura_embed <built interface dir> <output .cpp>
+// Usage: tandura_embed <dir> <output .cpp> [function]   (default function: embedded_files, which needs
+// index.html)
 #include <zstd.h>
 
 #include <algorithm>
@@ -69,20 +70,22 @@ std::string escape(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tandura_embed <built interface dir> <output .cpp>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: tandura_embed <dir> <output .cpp> [function]\n");
         return 2;
     }
     const fs::path root = argv[1];
     const fs::path output = argv[2];
+    const std::string function = argc == 4 ? argv[3] : "embedded_files";
 
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());  // stable output, so an unchanged build does not recompile
-    if (std::none_of(files.begin(), files.end(),
-                     [&](const fs::path& f) { return f == root / "index.html"; })) {
+    if (function == "embedded_files" && std::none_of(files.begin(), files.end(), [&](const fs::path& f) {
+            return f == root / "index.html";
+        })) {
         std::fprintf(stderr, "tandura_embed: %s has no index.html\n", root.c_str());
         return 1;
     }
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
     code << "const tandura::assets::embedded_file k_files[] = {\n"
          << table.str() << "};\n}  // namespace\n\n"
          << "namespace tandura::assets {\n"
-         << "std::span<const embedded_file> embedded_files() { return k_files; }\n"
+         << "std::span<const embedded_file> " << function << "() { return k_files; }\n"
          << "}  // namespace tandura::assets\n";
 
     const std::string text = code.str();

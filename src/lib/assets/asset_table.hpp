@@ -23,6 +23,8 @@ struct embedded_file {
 
 // Defined by the source the build generates from the interface build; only the executable links it.
 std::span<const embedded_file> embedded_files();
+// The application icons (icons/*.png), for the window; generated the same way.
+std::span<const embedded_file> icon_files();
 
 struct asset {
     std::string_view path;

@@ -277,6 +277,29 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+// Icons that fail to decode are skipped: a missing icon must not keep the window from opening.
+GList* load_icons(std::span<const assets::embedded_file> files) {
+    if (files.empty()) return nullptr;
+    assets::asset_table table(files);
+    GList* icons = nullptr;
+    for (const auto& file : files) {
+        if (!file.path.ends_with(".png")) continue;
+        auto found = table.find(file.path);
+        if (!found || found.value().path != file.path) continue;
+        const std::string* body = found.value().body;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        if (loader == nullptr) continue;
+        const bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(body->data()),
+                                                     body->size(), nullptr) &&
+                             gdk_pixbuf_loader_close(loader, nullptr);
+        if (GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr; pixbuf != nullptr) {
+            icons = g_list_append(icons, g_object_ref(pixbuf));
+        }
+        g_object_unref(loader);
+    }
+    return icons;
+}
+
 }  // namespace
 
 bool init_gui(int* argc, char*** argv) {
@@ -354,6 +377,10 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_decorated(window, TRUE);
+    if (GList* icons = load_icons(options.icons); icons != nullptr) {
+        gtk_window_set_icon_list(window, icons);
+        g_list_free_full(icons, g_object_unref);
+    }
     gtk_container_add(GTK_CONTAINER(self->window), GTK_WIDGET(self->view));
     g_signal_connect(self->window, "delete-event", G_CALLBACK(on_delete), self);
     g_signal_connect(self->window, "destroy", G_CALLBACK(on_destroy), self);

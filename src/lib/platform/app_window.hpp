@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/dispatcher.hpp"
@@ -17,8 +18,9 @@ namespace tandura::platform {
 bool init_gui(int* argc, char*** argv);
 
 struct window_options {
-    std::filesystem::path data_dir;  // the web view's storage lives below it
-    bool automation = false;         // let a WebDriver session drive the web view
+    std::filesystem::path data_dir;                // the web view's storage lives below it
+    bool automation = false;                       // let a WebDriver session drive the web view
+    std::span<const assets::embedded_file> icons;  // PNG files, any sizes
 };
 
 class app_window final : public facilities::window_control, public bridge::event_sink {
