@@ -11,11 +11,11 @@
 #include <string>
 
 #include "bundle/bundle.hpp"
-#include "server/engine_server.hpp"
 #include "protocol/errors.hpp"
+#include "protocol/responses.hpp"
+#include "server/engine_server.hpp"
 #include "transport/line_reader.hpp"
 #include "transport/line_writer.hpp"
-#include "protocol/responses.hpp"
 
 namespace {
 
@@ -37,8 +37,9 @@ fs::path bundle_directory() {
 
 int main() {
     std::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows up as a failed write, handled below
-    // A `rank` request needs tens of megabytes for a moment. Keep freed memory in the heap instead of returning it
-    // to the system, so the next request reuses pages already mapped rather than faulting in fresh ones.
+    // A `rank` request needs tens of megabytes for a moment. Keep freed memory in the heap instead of
+    // returning it to the system, so the next request reuses pages already mapped rather than faulting in
+    // fresh ones.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     transport::line_writer out(STDOUT_FILENO);
@@ -54,7 +55,8 @@ int main() {
         return exit_bundle_invalid;
     }
     const auto loaded_after =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     std::fprintf(stderr, "tandura-final-v1: bundle loaded from %s in %lld ms (%zu reference lines)\n",
                  directory.c_str(), static_cast<long long>(loaded_after), bundle.value().model.line_count());
 
@@ -65,11 +67,13 @@ int main() {
         if (next.what == transport::line_reader::kind::end) return EXIT_SUCCESS;
         std::optional<std::string> response;
         if (next.what == transport::line_reader::kind::too_long) {
-            response = protocol::error_line(std::nullopt, protocol::codes::request_invalid,
-                                            "request line longer than " + std::to_string(max_request_bytes) + " bytes");
+            response = protocol::error_line(
+                std::nullopt, protocol::codes::request_invalid,
+                "request line longer than " + std::to_string(max_request_bytes) + " bytes");
         } else {
             response = engine.answer(next.text, next.readable_after);
         }
-        if (response && !out.write_line(std::move(*response))) return EXIT_SUCCESS;  // nobody is listening any more
+        if (response && !out.write_line(std::move(*response)))
+            return EXIT_SUCCESS;  // nobody is listening any more
     }
 }

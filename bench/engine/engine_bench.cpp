@@ -1,5 +1,6 @@
-// Engine benchmarks through the real process: start-up to the metadata answer, predict round trip, and ranking a
-// 1,000-line pool (499,500 pairs in one ~12 MB line) with peak memory, each next to a baseline run alike.
+// Engine benchmarks through the real process: start-up to the metadata answer, predict round trip, and
+// ranking a 1,000-line pool (499,500 pairs in one ~12 MB line) with peak memory, each next to a baseline run
+// alike.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,9 @@ using json = nlohmann::ordered_json;
 using clock_type = std::chrono::steady_clock;
 using namespace tandura::engine;
 
-double ms(clock_type::time_point from) { return std::chrono::duration<double, std::milli>(clock_type::now() - from).count(); }
+double ms(clock_type::time_point from) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - from).count();
+}
 
 struct summary {
     double median;
@@ -42,7 +45,9 @@ summary summarise(std::vector<double> v) {
 }
 
 std::string metadata_line(int n) {
-    return R"({"protocol_version":"1.0.0","request_id":"b-)" + std::to_string(n) + R"(","operation":"metadata"})" "\n";
+    return R"({"protocol_version":"1.0.0","request_id":"b-)" + std::to_string(n) +
+           R"(","operation":"metadata"})"
+           "\n";
 }
 
 long status_kb(pid_t pid, const std::string& field) {
@@ -70,7 +75,8 @@ void bench_startup(const std::string& engine) {
             engine_process p(engine, "");
             p.send(metadata_line(i));
             const json answer = json::parse(expect_line(p));
-            if (!answer.at("ok").get<bool>()) throw std::runtime_error("engine refused its bundle: " + answer.dump());
+            if (!answer.at("ok").get<bool>())
+                throw std::runtime_error("engine refused its bundle: " + answer.dump());
             engine_ms.push_back(ms(start));
             p.wait_exit();
         }
@@ -85,14 +91,16 @@ void bench_startup(const std::string& engine) {
     }
     const summary e = summarise(engine_ms);
     const summary c = summarise(cat_ms);
-    std::printf("start-up to metadata answer: median %.1f ms, min %.1f ms (target < 100 ms); "
-                "baseline spawn+echo of /bin/cat: median %.2f ms; ratio %.1fx\n",
-                e.median, e.min, c.median, e.median / c.median);
+    std::printf(
+        "start-up to metadata answer: median %.1f ms, min %.1f ms (target < 100 ms); "
+        "baseline spawn+echo of /bin/cat: median %.2f ms; ratio %.1fx\n",
+        e.median, e.min, c.median, e.median / c.median);
 }
 
 // Two lines eligible for every trait, from the metadata.
 std::pair<std::string, std::string> eligible_pair(const json& metadata) {
-    std::vector<std::string> common = metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>();
+    std::vector<std::string> common =
+        metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>();
     for (const char* t : {"DTF", "NO", "LB"}) {
         const auto ids = metadata["traits"][t]["training_parent_ids"].get<std::vector<std::string>>();
         const std::set<std::string> keep(ids.begin(), ids.end());
@@ -107,15 +115,21 @@ void bench_predict(const std::string& engine) {
     p.send(metadata_line(0));
     const json metadata = json::parse(expect_line(p)).at("result");
     const auto [a, b] = eligible_pair(metadata);
-    const std::string line = json{{"protocol_version", "1.0.0"}, {"request_id", "p"}, {"operation", "predict"},
-                                  {"parent_a", a}, {"parent_b", b}}.dump() + "\n";
+    const std::string line = json{{"protocol_version", "1.0.0"},
+                                  {"request_id", "p"},
+                                  {"operation", "predict"},
+                                  {"parent_a", a},
+                                  {"parent_b", b}}
+                                 .dump() +
+                             "\n";
     std::vector<double> engine_us;
     for (int i = 0; i < 2000; ++i) {
         const auto start = clock_type::now();
         p.send(line);
         const std::string answer = expect_line(p);
         engine_us.push_back(ms(start) * 1000.0);
-        if (i == 0 && answer.find("\"ok\":true") == std::string::npos) throw std::runtime_error("predict failed: " + answer);
+        if (i == 0 && answer.find("\"ok\":true") == std::string::npos)
+            throw std::runtime_error("predict failed: " + answer);
     }
     engine_process echo("/bin/cat", "");
     std::vector<double> cat_us;
@@ -127,9 +141,10 @@ void bench_predict(const std::string& engine) {
     }
     const summary e = summarise(engine_us);
     const summary c = summarise(cat_us);
-    std::printf("predict round trip: median %.0f us, p95 %.0f us (target < 1 ms); baseline echo through /bin/cat: "
-                "median %.0f us; ratio %.2fx\n",
-                e.median, e.p95, c.median, e.median / c.median);
+    std::printf(
+        "predict round trip: median %.0f us, p95 %.0f us (target < 1 ms); baseline echo through /bin/cat: "
+        "median %.0f us; ratio %.2fx\n",
+        e.median, e.p95, c.median, e.median / c.median);
 }
 
 // A bench-only bundle: 1,200 genotyped lines, all training parents of GY, DTF and NO, the first 1,000 also of
@@ -166,7 +181,8 @@ bundle::contents bench_bundle(std::size_t markers) {
         for (double& e : m.effects) e = scale[model::index_of(t)] * normal(random);
         const std::size_t count = t == model::trait::lb ? 1000 : 1200;
         traits[std::string(model::info(t).code)] = {
-            {"training_parent_ids", std::vector<std::string>(ids.begin(), ids.begin() + static_cast<long>(count))}};
+            {"training_parent_ids",
+             std::vector<std::string>(ids.begin(), ids.begin() + static_cast<long>(count))}};
     }
     std::set<std::pair<std::string, std::string>> recorded;
     while (recorded.size() < 3000) {
@@ -175,8 +191,10 @@ bundle::contents bench_bundle(std::size_t markers) {
         if (x != y) recorded.emplace(std::minmax(ids[x], ids[y]));
     }
     b.historical_pairs.assign(recorded.begin(), recorded.end());
-    b.metadata = {{"bundle_version", bundle_version}, {"artifact_version", artifact_version},
-                  {"data_notice", "benchmark-only bundle of random numbers"}, {"traits", traits}};
+    b.metadata = {{"bundle_version", bundle_version},
+                  {"artifact_version", artifact_version},
+                  {"data_notice", "benchmark-only bundle of random numbers"},
+                  {"traits", traits}};
     return b;
 }
 
@@ -185,7 +203,8 @@ json reference_model(const bundle::contents& b) {
     model::model_inputs inputs{b.lines, b.genotypes, b.models, {}, b.historical_pairs};
     for (model::trait t : model::all_traits) {
         inputs.training_parents[model::index_of(t)] =
-            b.metadata["traits"][std::string(model::info(t).code)]["training_parent_ids"].get<std::vector<std::string>>();
+            b.metadata["traits"][std::string(model::info(t).code)]["training_parent_ids"]
+                .get<std::vector<std::string>>();
     }
     auto built = model::prediction_model::build(std::move(inputs));
     if (!built) throw std::runtime_error(built.error().message);
@@ -196,7 +215,8 @@ json reference_model(const bundle::contents& b) {
         out["intercepts"][code] = m.intercept(t);
         json values = json::object();
         for (std::uint32_t i = 0; i < m.line_count(); ++i) {
-            if ((m.eligible_traits(i) & model::prediction_model::bit(t)) != 0) values[m.id(i)] = m.genomic_value(t, i);
+            if ((m.eligible_traits(i) & model::prediction_model::bit(t)) != 0)
+                values[m.id(i)] = m.genomic_value(t, i);
         }
         out["values"][code] = std::move(values);
         out["eligible"][code] = b.metadata["traits"][code]["training_parent_ids"];
@@ -218,7 +238,8 @@ double run_python(const std::string& script, const std::string& model_file, cons
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the Python reference failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the Python reference failed");
     return ms(start);
 }
 
@@ -227,10 +248,12 @@ void bench_rank(const std::string& engine, const std::string& reference_script) 
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     const fs::path dir = pattern;
     const bundle::contents b = bench_bundle(20000);
-    if (auto written = bundle::write_bundle(dir / "final-v1", b); !written) throw std::runtime_error(written.error().message);
+    if (auto written = bundle::write_bundle(dir / "final-v1", b); !written)
+        throw std::runtime_error(written.error().message);
 
     // The interface's pair list: each line of the pool with every later one.
-    std::string line = R"({"protocol_version":"1.0.0","request_id":"rank-1","operation":"rank","candidates":[)";
+    std::string line =
+        R"({"protocol_version":"1.0.0","request_id":"rank-1","operation":"rank","candidates":[)";
     for (std::size_t a = 0; a < 1000; ++a) {
         for (std::size_t c = a + 1; c < 1000; ++c) {
             line += (a == 0 && c == 1) ? "[\"" : ",[\"";
@@ -262,7 +285,8 @@ void bench_rank(const std::string& engine, const std::string& reference_script) 
 
     std::vector<double> python_ms;
     for (int i = 0; i < 2; ++i) {
-        python_ms.push_back(run_python(reference_script, (dir / "model.json").string(), (dir / "request.json").string(),
+        python_ms.push_back(run_python(reference_script, (dir / "model.json").string(),
+                                       (dir / "request.json").string(),
                                        (dir / "reference-out.json").string()));
     }
     const json reference = json::parse(std::ifstream(dir / "reference-out.json"));
@@ -277,13 +301,17 @@ void bench_rank(const std::string& engine, const std::string& reference_script) 
 
     const summary e = summarise(engine_ms);
     const summary py = summarise(python_ms);
-    std::printf("rank of a 1,000-line pool: 499,500 pairs in one %.1f MB line, %zu eligible, top 500: median %.0f ms, "
-                "min %.0f ms (target < 300 ms); peak RSS %.0f MB (resting %.0f MB; target < 200 MB)\n",
-                megabytes, ours.at("eligible_candidate_count").get<std::size_t>(), e.median, e.min, peak_kb / 1024.0,
-                resting_kb / 1024.0);
-    std::printf("  baseline /usr/bin/python3 json + sorted reference: median %.0f ms; engine %.1fx faster (target >= 10x); "
-                "same ranking: %s\n",
-                py.median, py.median / e.median, agree ? "yes" : "NO");
+    std::printf(
+        "rank of a 1,000-line pool: 499,500 pairs in one %.1f MB line, %zu eligible, top 500: median %.0f "
+        "ms, "
+        "min %.0f ms (target < 300 ms); peak RSS %.0f MB (resting %.0f MB; target < 200 MB)\n",
+        megabytes, ours.at("eligible_candidate_count").get<std::size_t>(), e.median, e.min, peak_kb / 1024.0,
+        resting_kb / 1024.0);
+    std::printf(
+        "  baseline /usr/bin/python3 json + sorted reference: median %.0f ms; engine %.1fx faster (target >= "
+        "10x); "
+        "same ranking: %s\n",
+        py.median, py.median / e.median, agree ? "yes" : "NO");
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ constexpr std::string_view models_magic = "TBMODL01";
 constexpr std::string_view pairs_magic = "TBPAIR01";
 constexpr std::size_t max_id_bytes = 0xFFFF;
 
-failure invalid(std::string message) { return failure{"BUNDLE_INVALID", std::move(message)}; }
+failure invalid(std::string message) {
+    return failure{"BUNDLE_INVALID", std::move(message)};
+}
 
 std::string encode_lines(const std::vector<model::reference_line>& lines) {
     byte_writer out;
@@ -111,7 +113,8 @@ result<std::array<model::trait_model, trait_count>> decode_models(std::string_vi
     if (!in.expect(models_magic)) return invalid("models.bin: not a model file");
     if (in.u32() != trait_count) return invalid("models.bin: wrong trait count");
     const std::uint32_t markers = in.u32();
-    if (in.remaining() < static_cast<std::size_t>(markers) * 16 * trait_count) return invalid("models.bin: truncated");
+    if (in.remaining() < static_cast<std::size_t>(markers) * 16 * trait_count)
+        return invalid("models.bin: truncated");
     std::array<model::trait_model, trait_count> models;
     for (model::trait t : model::all_traits) {
         if (in.text() != model::info(t).code) return invalid("models.bin: traits out of order");
@@ -141,8 +144,8 @@ result<std::vector<std::pair<std::string, std::string>>> decode_pairs(std::strin
     return pairs;
 }
 
-// A read-only view of a whole file, mapped rather than copied: start-up reads every byte once for its digest and
-// once to decode it, and copying megabytes first only costs page faults.
+// A read-only view of a whole file, mapped rather than copied: start-up reads every byte once for its digest
+// and once to decode it, and copying megabytes first only costs page faults.
 class mapped_file {
 public:
     static result<mapped_file> open(const fs::path& path) {
@@ -174,7 +177,9 @@ public:
     ~mapped_file() {
         if (m_data != nullptr) ::munmap(const_cast<char*>(m_data), m_size);
     }
-    [[nodiscard]] std::string_view bytes() const noexcept { return {m_data == nullptr ? "" : m_data, m_size}; }
+    [[nodiscard]] std::string_view bytes() const noexcept {
+        return {m_data == nullptr ? "" : m_data, m_size};
+    }
 
 private:
     mapped_file() = default;
@@ -285,7 +290,8 @@ result<loaded> load_bundle(const fs::path& directory) {
     std::vector<std::pair<std::string, std::string_view>> files;
     try {
         const nlohmann::json manifest = nlohmann::json::parse(manifest_file_map.value().bytes());
-        if (manifest.at("bundle_version") != bundle_version || manifest.at("artifact_version") != artifact_version) {
+        if (manifest.at("bundle_version") != bundle_version ||
+            manifest.at("artifact_version") != artifact_version) {
             return invalid("manifest names another bundle or artefact version");
         }
         for (const auto& entry : manifest.at("files")) {
@@ -319,13 +325,15 @@ result<loaded> load_bundle(const fs::path& directory) {
             return invalid("metadata names another bundle or artefact version");
         }
         for (model::trait t : model::all_traits) {
-            const auto& ids = meta.at("traits").at(std::string(model::info(t).code)).at("training_parent_ids");
+            const auto& ids =
+                meta.at("traits").at(std::string(model::info(t).code)).at("training_parent_ids");
             inputs.training_parents[model::index_of(t)] = ids.get<std::vector<std::string>>();
         }
     } catch (const nlohmann::json::exception& e) {
         return invalid(std::string("metadata.json: ") + e.what());
     }
-    std::string metadata_text = bundle.metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string metadata_text =
+        bundle.metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     inputs.lines = std::move(bundle.lines);
     inputs.genotypes = std::move(bundle.genotypes);
     inputs.models = std::move(bundle.models);

@@ -1,5 +1,5 @@
-// The model bundle on disk: its files, the manifest of SHA-256 digests, writing (trainer) and verified loading
-// (engine).
+// The model bundle on disk: its files, the manifest of SHA-256 digests, writing (trainer) and verified
+// loading (engine).
 //
 // Directory layout (all binary numbers little-endian):
 //   manifest.json          {"bundle_version","artifact_version","files":[{"path","bytes","sha256"}...]}
@@ -27,8 +27,8 @@
 namespace tandura::engine::bundle {
 
 inline constexpr std::string_view manifest_file = "manifest.json";
-inline constexpr std::array<std::string_view, 5> content_files{"genotypes.bin", "historical_pairs.bin", "lines.bin",
-                                                                "metadata.json", "models.bin"};
+inline constexpr std::array<std::string_view, 5> content_files{"genotypes.bin", "historical_pairs.bin",
+                                                               "lines.bin", "metadata.json", "models.bin"};
 
 // Everything a bundle holds. The metadata document must carry, per trait under `traits`, the
 // `training_parent_ids` the engine accepts.

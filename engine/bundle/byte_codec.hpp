@@ -14,7 +14,9 @@ namespace tandura::engine::bundle {
 class byte_writer {
 public:
     void raw(std::string_view bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
-    void raw(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+    void raw(std::span<const std::uint8_t> bytes) {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    }
     void u8(std::uint8_t v) { m_bytes.push_back(static_cast<char>(v)); }
     void u16(std::uint16_t v) { little(v, 2); }
     void u32(std::uint32_t v) { little(v, 4); }
@@ -82,7 +84,8 @@ private:
         const std::string_view got = take(static_cast<std::size_t>(width));
         if (!m_ok) return 0;
         std::uint64_t v = 0;
-        for (int i = 0; i < width; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(got[i])) << (8 * i);
+        for (int i = 0; i < width; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(got[i])) << (8 * i);
         return v;
     }
     std::string_view m_bytes;

@@ -69,7 +69,8 @@ std::optional<std::string> engine_process::read_line(std::chrono::milliseconds t
             m_pending.erase(0, feed + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd fd{m_stdout, POLLIN, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));

@@ -2,11 +2,11 @@
 // the validation tool and the benchmarks (the engine itself never uses it).
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace tandura::engine::driver {
 

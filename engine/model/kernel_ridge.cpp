@@ -79,7 +79,8 @@ Eigen::MatrixXd line_gram(const dosage_rows& rows) {
         for (std::size_t line = 0; line < rows.line_count; ++line) {
             const std::uint8_t* row = rows.dosages.data() + line * p + start;
             for (std::size_t j = 0; j < width; ++j) {
-                block(static_cast<Eigen::Index>(line), static_cast<Eigen::Index>(j)) = row[j] - means[start + j];
+                block(static_cast<Eigen::Index>(line), static_cast<Eigen::Index>(j)) =
+                    row[j] - means[start + j];
             }
         }
         gram.selfadjointView<Eigen::Lower>().rankUpdate(block);
@@ -107,7 +108,8 @@ Eigen::MatrixXd mid_parent_kernel(const Eigen::MatrixXd& gram, const crosses& da
 
 double predict_kernel_ridge(const Eigen::MatrixXd& kernel, const kernel_fit& fit, std::size_t cross) {
     const std::array<std::size_t, 1> row{cross};
-    const Eigen::MatrixXd centred = centred_cross_rows(kernel, row, fit.train, fit.column_means, fit.grand_mean);
+    const Eigen::MatrixXd centred =
+        centred_cross_rows(kernel, row, fit.train, fit.column_means, fit.grand_mean);
     return fit.intercept + centred.row(0).dot(fit.alpha);
 }
 

@@ -46,23 +46,25 @@ struct kernel_fit {
     double lambda = 0.0;
 };
 
-[[nodiscard]] double predict_kernel_ridge(const Eigen::MatrixXd& kernel, const kernel_fit& fit, std::size_t cross);
+[[nodiscard]] double predict_kernel_ridge(const Eigen::MatrixXd& kernel, const kernel_fit& fit,
+                                          std::size_t cross);
 
 // Deterministic fold labels 0..folds-1 for `count` items: a seeded shuffle dealt round-robin.
 [[nodiscard]] std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::uint64_t seed);
 
 // The centred kernel of a training subset, eigen-decomposed once: the fit for any penalty and its exact
-// leave-one-out errors then cost O(n²) each. Ridge with an unpenalised intercept is a linear smoother with hat
-// matrix H = 11ᵀ/n + Kc (Kc + lambda I)⁻¹, so the leave-one-out residual of cross i is e_i / (1 - H_ii) exactly.
+// leave-one-out errors then cost O(n²) each. Ridge with an unpenalised intercept is a linear smoother with
+// hat matrix H = 11ᵀ/n + Kc (Kc + lambda I)⁻¹, so the leave-one-out residual of cross i is e_i / (1 - H_ii)
+// exactly.
 struct decomposed_subset {
     std::vector<std::size_t> train;
     Eigen::VectorXd column_means;
     double grand_mean = 0.0;
-    double intercept = 0.0;         // mean target
+    double intercept = 0.0;  // mean target
     Eigen::VectorXd centred_target;
-    Eigen::MatrixXd vectors;        // eigenvectors of the centred kernel
-    Eigen::VectorXd values;         // its eigenvalues, rounding negatives cleared
-    Eigen::VectorXd projected;      // vectorsᵀ centred_target
+    Eigen::MatrixXd vectors;    // eigenvectors of the centred kernel
+    Eigen::VectorXd values;     // its eigenvalues, rounding negatives cleared
+    Eigen::VectorXd projected;  // vectorsᵀ centred_target
     Eigen::MatrixXd squared_vectors;
 };
 

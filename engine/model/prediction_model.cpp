@@ -3,15 +3,17 @@
 
 #include <cmath>
 #include <cstring>
-#include <span>
 #include <set>
+#include <span>
 
 #include "genotype_packing.hpp"
 
 namespace tandura::engine::model {
 namespace {
 
-failure invalid(std::string message) { return failure{"BUNDLE_INVALID", std::move(message)}; }
+failure invalid(std::string message) {
+    return failure{"BUNDLE_INVALID", std::move(message)};
+}
 
 bool all_finite(const std::vector<double>& values) {
     for (double v : values) {
@@ -32,7 +34,8 @@ constexpr std::array<std::array<double, 4>, 256> byte_dosages = [] {
 }();
 
 // x · effects for all four traits at once; `effects` interleaved by marker and padded to the row's bytes.
-std::array<double, trait_count> genotype_dot_effects(std::span<const std::uint8_t> row, const std::vector<double>& effects) {
+std::array<double, trait_count> genotype_dot_effects(std::span<const std::uint8_t> row,
+                                                     const std::vector<double>& effects) {
     lanes first{0.0, 0.0};   // GY, DTF
     lanes second{0.0, 0.0};  // NO, LB
     const double* e = effects.data();
@@ -64,7 +67,8 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
     }
     model.m_index.reserve(line_count);
     for (std::uint32_t i = 0; i < line_count; ++i) {
-        if (!model.m_index.emplace(model.m_ids[i], i).second) return invalid("line listed twice: " + model.m_ids[i]);
+        if (!model.m_index.emplace(model.m_ids[i], i).second)
+            return invalid("line listed twice: " + model.m_ids[i]);
     }
 
     const std::size_t markers = inputs.genotypes.marker_count;
@@ -80,8 +84,8 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         model.m_genomic_values[index_of(t)].assign(line_count, std::nan(""));
     }
 
-    // Effects interleaved by marker (four traits side by side) and padded to whole bytes of four markers, so one
-    // pass over a packed genotype row serves all four traits with two-lane vector arithmetic.
+    // Effects interleaved by marker (four traits side by side) and padded to whole bytes of four markers, so
+    // one pass over a packed genotype row serves all four traits with two-lane vector arithmetic.
     const std::size_t padded = packed_row_bytes(markers) * 4;
     std::vector<double> effects(padded * trait_count, 0.0);
     std::array<double, trait_count> centre_dot{};
@@ -93,19 +97,24 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
     }
     const std::size_t row_bytes = packed_row_bytes(markers);
     const packed_genotypes& genotypes = inputs.genotypes;
-    if (genotypes.rows.size() != genotypes.line_ids.size() * row_bytes) return invalid("genotype rows truncated");
+    if (genotypes.rows.size() != genotypes.line_ids.size() * row_bytes)
+        return invalid("genotype rows truncated");
     std::vector<std::uint8_t> carried(line_count, 0);
     for (std::size_t g = 0; g < genotypes.line_ids.size(); ++g) {
         const std::uint32_t line = model.find(genotypes.line_ids[g]);
-        if (line == no_line) return invalid("genotype of a line outside the reference: " + genotypes.line_ids[g]);
-        if (model.m_genotyped[line] == 0) return invalid("genotype of a line recorded without one: " + genotypes.line_ids[g]);
+        if (line == no_line)
+            return invalid("genotype of a line outside the reference: " + genotypes.line_ids[g]);
+        if (model.m_genotyped[line] == 0)
+            return invalid("genotype of a line recorded without one: " + genotypes.line_ids[g]);
         if (carried[line] != 0) return invalid("genotype listed twice: " + genotypes.line_ids[g]);
         carried[line] = 1;
         const std::uint8_t* row = genotypes.rows.data() + g * row_bytes;
-        if (!packed_row_valid({row, row_bytes}, markers)) return invalid("corrupt genotype row: " + genotypes.line_ids[g]);
+        if (!packed_row_valid({row, row_bytes}, markers))
+            return invalid("corrupt genotype row: " + genotypes.line_ids[g]);
 
         const std::array<double, trait_count> sum = genotype_dot_effects({row, row_bytes}, effects);
-        for (std::size_t t = 0; t < trait_count; ++t) model.m_genomic_values[t][line] = sum[t] - centre_dot[t];
+        for (std::size_t t = 0; t < trait_count; ++t)
+            model.m_genomic_values[t][line] = sum[t] - centre_dot[t];
     }
 
     model.m_eligible.assign(line_count, 0);
@@ -113,7 +122,8 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         for (const std::string& id : inputs.training_parents[index_of(t)]) {
             const std::uint32_t line = model.find(id);
             if (line == no_line || carried[line] == 0) {
-                return invalid(std::string(info(t).code) + " training parent without a carried genotype: " + id);
+                return invalid(std::string(info(t).code) +
+                               " training parent without a carried genotype: " + id);
             }
             model.m_eligible[line] = static_cast<std::uint8_t>(model.m_eligible[line] | bit(t));
         }

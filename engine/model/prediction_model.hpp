@@ -1,5 +1,5 @@
-// The loaded model bundle as the engine uses it: reference lines, per-line genomic values, eligibility and the
-// historical pair registry. Built once at start-up; every question afterwards is a lookup.
+// The loaded model bundle as the engine uses it: reference lines, per-line genomic values, eligibility and
+// the historical pair registry. Built once at start-up; every question afterwards is a lookup.
 #pragma once
 
 #include <array>
@@ -67,7 +67,9 @@ public:
     [[nodiscard]] line_state state(std::uint32_t line) const noexcept;
     // Bit i set: a training parent of trait i, so accepted as a parent for it.
     [[nodiscard]] std::uint8_t eligible_traits(std::uint32_t line) const noexcept { return m_eligible[line]; }
-    [[nodiscard]] static std::uint8_t bit(trait t) noexcept { return static_cast<std::uint8_t>(1U << index_of(t)); }
+    [[nodiscard]] static std::uint8_t bit(trait t) noexcept {
+        return static_cast<std::uint8_t>(1U << index_of(t));
+    }
 
     // Only meaningful for lines eligible for `t`.
     [[nodiscard]] double predict(trait t, std::uint32_t a, std::uint32_t b) const noexcept {

@@ -10,7 +10,8 @@ ranking rank_candidates(const prediction_model& model, std::span<const candidate
                         std::span<const objective> objectives, std::size_t limit) {
     ranking out;
     std::uint8_t required = 0;
-    for (const objective& o : objectives) required = static_cast<std::uint8_t>(required | prediction_model::bit(o.t));
+    for (const objective& o : objectives)
+        required = static_cast<std::uint8_t>(required | prediction_model::bit(o.t));
 
     std::vector<std::uint32_t> eligible;
     eligible.reserve(candidates.size());
@@ -55,7 +56,8 @@ ranking rank_candidates(const prediction_model& model, std::span<const candidate
     };
     const std::size_t keep = std::min(limit, order.size());
     if (keep < order.size()) {
-        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), better);
+        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                         better);
     }
     std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), better);
 
@@ -66,7 +68,8 @@ ranking rank_candidates(const prediction_model& model, std::span<const candidate
         ranked.submission = eligible[k];
         ranked.score = scores[k];
         const candidate c = candidates[eligible[k]];
-        for (const objective& o : objectives) ranked.predictions[index_of(o.t)] = model.predict(o.t, c.a, c.b);
+        for (const objective& o : objectives)
+            ranked.predictions[index_of(o.t)] = model.predict(o.t, c.a, c.b);
         out.best.push_back(ranked);
     }
     return out;

@@ -21,8 +21,10 @@
 namespace tandura::engine::model {
 
 inline constexpr const char* ranking_formula =
-    "score = sum over objective traits of weight * sign * z / sum of weights; z = (prediction - mean) / sd over "
-    "the eligible submitted pairs (population sd; z = 0 when sd = 0); sign = +1 for maximize, -1 for minimize; "
+    "score = sum over objective traits of weight * sign * z / sum of weights; z = (prediction - mean) / sd "
+    "over "
+    "the eligible submitted pairs (population sd; z = 0 when sd = 0); sign = +1 for maximize, -1 for "
+    "minimize; "
     "weights default to 1; ties keep submission order";
 
 struct candidate {

@@ -32,6 +32,8 @@ private:
 
 struct unit {};
 using status = result<unit>;
-inline status success() { return unit{}; }
+inline status success() {
+    return unit{};
+}
 
 }  // namespace tandura::engine

@@ -16,7 +16,8 @@ double mean_of(std::span<const double> values) noexcept {
 }
 
 double mean_absolute_error(std::span<const double> predicted, std::span<const double> observed) noexcept {
-    if (predicted.empty() || predicted.size() != observed.size()) return std::numeric_limits<double>::quiet_NaN();
+    if (predicted.empty() || predicted.size() != observed.size())
+        return std::numeric_limits<double>::quiet_NaN();
     double sum = 0.0;
     for (std::size_t i = 0; i < predicted.size(); ++i) sum += std::abs(predicted[i] - observed[i]);
     return sum / static_cast<double>(predicted.size());
@@ -44,7 +45,8 @@ double pearson(std::span<const double> x, std::span<const double> y) noexcept {
 std::vector<double> average_ranks(std::span<const double> values) {
     std::vector<std::size_t> order(values.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
     std::vector<double> ranks(values.size());
     std::size_t start = 0;
     while (start < order.size()) {

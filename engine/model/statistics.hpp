@@ -7,7 +7,8 @@
 namespace tandura::engine::model {
 
 [[nodiscard]] double mean_of(std::span<const double> values) noexcept;
-[[nodiscard]] double mean_absolute_error(std::span<const double> predicted, std::span<const double> observed) noexcept;
+[[nodiscard]] double mean_absolute_error(std::span<const double> predicted,
+                                         std::span<const double> observed) noexcept;
 // NaN when either side has no spread (or fewer than two values): no correlation is defined then.
 [[nodiscard]] double pearson(std::span<const double> x, std::span<const double> y) noexcept;
 [[nodiscard]] double spearman(std::span<const double> x, std::span<const double> y);

@@ -14,7 +14,9 @@ constexpr std::array<trait_info, trait_count> table{{
 
 }  // namespace
 
-const trait_info& info(trait t) noexcept { return table[index_of(t)]; }
+const trait_info& info(trait t) noexcept {
+    return table[index_of(t)];
+}
 
 std::optional<trait> trait_from_code(std::string_view code) noexcept {
     for (trait t : all_traits) {
@@ -29,7 +31,9 @@ std::optional<direction> direction_from_name(std::string_view name) noexcept {
     return std::nullopt;
 }
 
-std::string_view direction_name(direction d) noexcept { return d == direction::maximize ? "maximize" : "minimize"; }
+std::string_view direction_name(direction d) noexcept {
+    return d == direction::maximize ? "maximize" : "minimize";
+}
 
 bool accepts(trait t, direction d) noexcept {
     const trait_info& i = info(t);

@@ -24,7 +24,9 @@ struct trait_info {
 };
 
 [[nodiscard]] const trait_info& info(trait t) noexcept;
-[[nodiscard]] inline std::size_t index_of(trait t) noexcept { return static_cast<std::size_t>(t); }
+[[nodiscard]] inline std::size_t index_of(trait t) noexcept {
+    return static_cast<std::size_t>(t);
+}
 [[nodiscard]] std::optional<trait> trait_from_code(std::string_view code) noexcept;
 [[nodiscard]] std::optional<direction> direction_from_name(std::string_view name) noexcept;
 [[nodiscard]] std::string_view direction_name(direction d) noexcept;

@@ -36,7 +36,8 @@ struct predict_request {
 struct rank_request {
     // Trimmed ids; they view the parser's buffer and live until the next line is parsed.
     std::vector<std::array<std::string_view, 2>> candidates;
-    std::vector<model::objective> objectives;  // in trait order, each with its applied weight (1 unless given)
+    std::vector<model::objective>
+        objectives;  // in trait order, each with its applied weight (1 unless given)
     std::size_t limit = default_rank_limit;
 };
 

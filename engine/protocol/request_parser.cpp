@@ -17,20 +17,22 @@ using model::trait;
 
 // The error table's order: when a request breaks several rules, the earliest rule answers.
 constexpr std::array<std::string_view, 12> precedence{
-    codes::request_invalid,   codes::protocol_unsupported, codes::operation_unknown,
-    codes::parent_malformed,  codes::trait_invalid,        codes::objective_invalid,
-    codes::weights_invalid,   codes::dtf_objective_required, codes::parent_unknown,
-    codes::self_cross,        codes::genotype_unavailable, codes::parent_ineligible,
+    codes::request_invalid,  codes::protocol_unsupported,   codes::operation_unknown,
+    codes::parent_malformed, codes::trait_invalid,          codes::objective_invalid,
+    codes::weights_invalid,  codes::dtf_objective_required, codes::parent_unknown,
+    codes::self_cross,       codes::genotype_unavailable,   codes::parent_ineligible,
 };
 
 std::size_t rank_of(std::string_view code) {
-    return static_cast<std::size_t>(std::find(precedence.begin(), precedence.end(), code) - precedence.begin());
+    return static_cast<std::size_t>(std::find(precedence.begin(), precedence.end(), code) -
+                                    precedence.begin());
 }
 
 class issue_list {
 public:
     void add(std::string_view code, std::string message) {
-        if (!m_first || rank_of(code) < rank_of(m_first->code)) m_first = failure{std::string(code), std::move(message)};
+        if (!m_first || rank_of(code) < rank_of(m_first->code))
+            m_first = failure{std::string(code), std::move(message)};
     }
     void merge(const issue_list& other) {
         if (other.m_first) add(other.m_first->code, other.m_first->message);
@@ -41,7 +43,9 @@ private:
     std::optional<failure> m_first;
 };
 
-constexpr bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+constexpr bool is_space(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) noexcept {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -204,7 +208,8 @@ void read_objectives(od::value& value, objectives_field& field) {
         check(direction_value.get_string().get(name));
         const std::optional<model::direction> d = model::direction_from_name(name);
         if (!d || !model::accepts(*t, *d)) {
-            field.issues.add(codes::objective_invalid, std::string(key) + " does not accept direction " + std::string(name));
+            field.issues.add(codes::objective_invalid,
+                             std::string(key) + " does not accept direction " + std::string(name));
             continue;
         }
         const bool repeated = std::any_of(field.entries.begin(), field.entries.end(),
@@ -243,8 +248,9 @@ void read_weights(od::value& value, weights_field& field) {
         }
         od::value& weight_value = entry.value();
         double weight = 0.0;
-        if (type_of(weight_value) != od::json_type::number || weight_value.get_double().get(weight) != simdjson::SUCCESS ||
-            !std::isfinite(weight) || !(weight > 0.0)) {
+        if (type_of(weight_value) != od::json_type::number ||
+            weight_value.get_double().get(weight) != simdjson::SUCCESS || !std::isfinite(weight) ||
+            !(weight > 0.0)) {
             field.issues.add(codes::weights_invalid, std::string(key) + " weight is not a positive number");
             continue;
         }
@@ -283,7 +289,8 @@ void read_candidates(od::value& value, candidates_field& field) {
         od::value pair_value;
         check(std::move(element).get(pair_value));
         if (type_of(pair_value) != od::json_type::array) {
-            field.issues.add(codes::request_invalid, "candidate " + std::to_string(position) + " is not a pair");
+            field.issues.add(codes::request_invalid,
+                             "candidate " + std::to_string(position) + " is not a pair");
             ++position;
             continue;
         }
@@ -297,8 +304,8 @@ void read_candidates(od::value& value, candidates_field& field) {
             if (count < 2) {
                 std::string_view id;
                 if (type_of(id_value) != od::json_type::string) {
-                    field.issues.add(codes::parent_malformed,
-                                     "candidate " + std::to_string(position) + " holds a parent id that is not a string");
+                    field.issues.add(codes::parent_malformed, "candidate " + std::to_string(position) +
+                                                                  " holds a parent id that is not a string");
                 } else {
                     check(id_value.get_string().get(id));
                     id = trim(id);
@@ -312,7 +319,8 @@ void read_candidates(od::value& value, candidates_field& field) {
             ++count;
         }
         if (count != 2) {
-            field.issues.add(codes::request_invalid, "candidate " + std::to_string(position) + " is not a pair");
+            field.issues.add(codes::request_invalid,
+                             "candidate " + std::to_string(position) + " is not a pair");
         } else {
             field.pairs.push_back(ids);
         }
@@ -355,7 +363,8 @@ std::string read_parent(const text_field& field, std::string_view name, issue_li
         return {};
     }
     const std::string_view trimmed = trim(field.value);
-    if (const char* problem = id_problem(trimmed)) issues.add(codes::parent_malformed, std::string(name) + " " + problem);
+    if (const char* problem = id_problem(trimmed))
+        issues.add(codes::parent_malformed, std::string(name) + " " + problem);
     return std::string(trimmed);
 }
 
@@ -410,7 +419,8 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
 
     for (trait t : model::all_traits) {
         for (const auto& [objective_trait, d] : f.objectives.entries) {
-            if (objective_trait == t) rank.objectives.push_back(model::objective{t, d, weight[model::index_of(t)]});
+            if (objective_trait == t)
+                rank.objectives.push_back(model::objective{t, d, weight[model::index_of(t)]});
         }
     }
     rank.limit = static_cast<std::size_t>(f.limit.value);
@@ -418,7 +428,9 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
     return request_body{std::move(rank)};
 }
 
-failure request_invalid(std::string message) { return failure{std::string(codes::request_invalid), std::move(message)}; }
+failure request_invalid(std::string message) {
+    return failure{std::string(codes::request_invalid), std::move(message)};
+}
 
 }  // namespace
 
@@ -471,20 +483,25 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
             return {id(), request_invalid("text follows the JSON object")};
         }
     } catch (const syntax_error& e) {
-        return {id(), request_invalid(std::string("the line is not valid JSON: ") + simdjson::error_message(e.code))};
+        return {id(), request_invalid(std::string("the line is not valid JSON: ") +
+                                      simdjson::error_message(e.code))};
     }
 
     if (f.protocol_version.state != presence::present) {
         return {id(), request_invalid("protocol_version is missing or not a string")};
     }
-    if (f.request_id.state != presence::present) return {std::nullopt, request_invalid("request_id is missing or not a string")};
-    if (f.operation.state != presence::present) return {id(), request_invalid("operation is missing or not a string")};
+    if (f.request_id.state != presence::present)
+        return {std::nullopt, request_invalid("request_id is missing or not a string")};
+    if (f.operation.state != presence::present)
+        return {id(), request_invalid("operation is missing or not a string")};
     if (f.protocol_version.value != protocol_version) {
-        return {id(), failure{std::string(codes::protocol_unsupported),
-                              "protocol_version " + f.protocol_version.value + " is not supported; use 1.0.0"}};
+        return {id(),
+                failure{std::string(codes::protocol_unsupported),
+                        "protocol_version " + f.protocol_version.value + " is not supported; use 1.0.0"}};
     }
     const std::string& operation = f.operation.value;
-    if (operation != "metadata" && operation != "predict" && operation != "historical_pair" && operation != "rank") {
+    if (operation != "metadata" && operation != "predict" && operation != "historical_pair" &&
+        operation != "rank") {
         return {id(), failure{std::string(codes::operation_unknown), "unknown operation: " + operation}};
     }
     return {id(), operation_body(operation, f)};

@@ -11,8 +11,8 @@ namespace tandura::engine::protocol {
 // True for a line that is empty or white space only: such lines get no answer.
 [[nodiscard]] bool is_blank(std::string_view line) noexcept;
 
-// Holds the JSON parser between lines: its buffers are reused, and a parsed `rank` request's candidate ids view
-// them until the next call of `parse`.
+// Holds the JSON parser between lines: its buffers are reused, and a parsed `rank` request's candidate ids
+// view them until the next call of `parse`.
 class request_parser {
 public:
     request_parser();

@@ -8,7 +8,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 json predictions_json(const std::vector<prediction_entry>& entries) {
     json out = json::object();
@@ -53,7 +55,9 @@ json to_json(const rank_result& result) {
     return out;
 }
 
-json historical_pair_json(bool is_historical_pair) { return {{"is_historical_pair", is_historical_pair}}; }
+json historical_pair_json(bool is_historical_pair) {
+    return {{"is_historical_pair", is_historical_pair}};
+}
 
 std::string success_line_raw(std::string_view request_id, std::string_view result_json) {
     std::string line = R"({"protocol_version":")";
@@ -70,7 +74,8 @@ std::string success_line(std::string_view request_id, const json& result) {
     return success_line_raw(request_id, dump(result));
 }
 
-std::string error_line(const std::optional<std::string>& request_id, std::string_view code, std::string_view message) {
+std::string error_line(const std::optional<std::string>& request_id, std::string_view code,
+                       std::string_view message) {
     json out;
     out["protocol_version"] = protocol_version;
     out["ok"] = false;

@@ -4,8 +4,8 @@
 #include <new>
 #include <variant>
 
-#include "protocol/errors.hpp"
 #include "model/ranking.hpp"
+#include "protocol/errors.hpp"
 #include "protocol/responses.hpp"
 
 namespace tandura::engine::server {
@@ -18,24 +18,30 @@ struct resolved_pair {
     std::uint32_t b = no_line;
 };
 
-failure fail(std::string_view code, std::string message) { return failure{std::string(code), std::move(message)}; }
+failure fail(std::string_view code, std::string message) {
+    return failure{std::string(code), std::move(message)};
+}
 
 // PARENT_UNKNOWN, then SELF_CROSS: the checks every pair operation makes.
-result<resolved_pair> resolve(const model::prediction_model& model, const std::string& a, const std::string& b) {
+result<resolved_pair> resolve(const model::prediction_model& model, const std::string& a,
+                              const std::string& b) {
     resolved_pair pair{model.find(a), model.find(b)};
-    if (pair.a == no_line) return fail(protocol::codes::parent_unknown, "parent_a " + a + " is not a reference line");
-    if (pair.b == no_line) return fail(protocol::codes::parent_unknown, "parent_b " + b + " is not a reference line");
+    if (pair.a == no_line)
+        return fail(protocol::codes::parent_unknown, "parent_a " + a + " is not a reference line");
+    if (pair.b == no_line)
+        return fail(protocol::codes::parent_unknown, "parent_b " + b + " is not a reference line");
     if (pair.a == pair.b) return fail(protocol::codes::self_cross, "parent_a and parent_b are the same line");
     return pair;
 }
 
 failure genotype_missing(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
-    return fail(protocol::codes::genotype_unavailable, std::string(name) + " " + model.id(line) + " has no genotype");
+    return fail(protocol::codes::genotype_unavailable,
+                std::string(name) + " " + model.id(line) + " has no genotype");
 }
 
 failure not_eligible(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
-    return fail(protocol::codes::parent_ineligible,
-                std::string(name) + " " + model.id(line) + " is not a training parent of every requested trait");
+    return fail(protocol::codes::parent_ineligible, std::string(name) + " " + model.id(line) +
+                                                        " is not a training parent of every requested trait");
 }
 
 }  // namespace
@@ -49,7 +55,8 @@ std::optional<std::string> engine_server::answer(std::string_view line, std::siz
     try {
         protocol::parsed_request parsed = m_parser.parse(line, readable_after);
         request_id = parsed.request_id;
-        if (!parsed.body) return protocol::error_line(request_id, parsed.body.error().code, parsed.body.error().message);
+        if (!parsed.body)
+            return protocol::error_line(request_id, parsed.body.error().code, parsed.body.error().message);
         return handle(*request_id, parsed.body.value());
     } catch (const std::bad_alloc&) {
         return protocol::error_line(request_id, protocol::codes::internal_error, "out of memory");
@@ -79,12 +86,17 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
         if (!pair) return error(pair.error());
         const auto [a, b] = pair.value();
         std::uint8_t required = 0;
-        for (model::trait t : request->traits) required = static_cast<std::uint8_t>(required | model::prediction_model::bit(t));
+        for (model::trait t : request->traits)
+            required = static_cast<std::uint8_t>(required | model::prediction_model::bit(t));
         // Genotype availability of both parents is checked before eligibility of either.
-        if (m_model.state(a) != model::line_state::genotyped) return error(genotype_missing(m_model, a, "parent_a"));
-        if (m_model.state(b) != model::line_state::genotyped) return error(genotype_missing(m_model, b, "parent_b"));
-        if ((m_model.eligible_traits(a) & required) != required) return error(not_eligible(m_model, a, "parent_a"));
-        if ((m_model.eligible_traits(b) & required) != required) return error(not_eligible(m_model, b, "parent_b"));
+        if (m_model.state(a) != model::line_state::genotyped)
+            return error(genotype_missing(m_model, a, "parent_a"));
+        if (m_model.state(b) != model::line_state::genotyped)
+            return error(genotype_missing(m_model, b, "parent_b"));
+        if ((m_model.eligible_traits(a) & required) != required)
+            return error(not_eligible(m_model, a, "parent_a"));
+        if ((m_model.eligible_traits(b) & required) != required)
+            return error(not_eligible(m_model, b, "parent_b"));
         protocol::predict_result result;
         result.parent_a = m_model.id(a);
         result.parent_b = m_model.id(b);
@@ -106,7 +118,8 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
         }
         candidates.push_back({last_a_line, m_model.find(b)});
     }
-    const model::ranking ranking = model::rank_candidates(m_model, candidates, request.objectives, request.limit);
+    const model::ranking ranking =
+        model::rank_candidates(m_model, candidates, request.objectives, request.limit);
 
     protocol::rank_result result;
     result.objectives = request.objectives;
@@ -117,7 +130,8 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
         protocol::ranked_row row;
         row.parent_a = m_model.id(c.a);
         row.parent_b = m_model.id(c.b);
-        for (const model::objective& o : request.objectives) row.predictions.push_back({o.t, ranked.predictions[model::index_of(o.t)]});
+        for (const model::objective& o : request.objectives)
+            row.predictions.push_back({o.t, ranked.predictions[model::index_of(o.t)]});
         row.score = ranked.score;
         result.candidates.push_back(std::move(row));
     }

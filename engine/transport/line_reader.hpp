@@ -9,8 +9,8 @@ namespace tandura::engine::transport {
 
 class line_reader {
 public:
-    // `tail_padding`: bytes kept readable after every returned line, so a parser that reads ahead in blocks can
-    // work on the line where it lies.
+    // `tail_padding`: bytes kept readable after every returned line, so a parser that reads ahead in blocks
+    // can work on the line where it lies.
     line_reader(int fd, std::size_t max_line_bytes, std::size_t tail_padding);
 
     enum class kind { line, too_long, end };

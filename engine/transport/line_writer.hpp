@@ -1,5 +1,5 @@
-// Writes whole lines to a file descriptor (the engine's standard output), each in one go and unbuffered, so the
-// reader sees every response as soon as it is complete.
+// Writes whole lines to a file descriptor (the engine's standard output), each in one go and unbuffered, so
+// the reader sees every response as soon as it is complete.
 #pragma once
 
 #include <string>

@@ -33,6 +33,8 @@ private:
 // For operations that produce nothing but may fail.
 struct unit {};
 using status = result<unit>;
-inline status success() { return unit{}; }
+inline status success() {
+    return unit{};
+}
 
 }  // namespace tandura

@@ -1,5 +1,5 @@
-// The real engine executable driven over its standard streams: framing, correlation, metadata, and the refusal
-// of a bundle that does not match its manifest.
+// The real engine executable driven over its standard streams: framing, correlation, metadata, and the
+// refusal of a bundle that does not match its manifest.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,8 +39,9 @@ TEST(engine_process, metadata_passes_the_capability_check_and_describes_the_bund
     EXPECT_EQ(meta.at("artifact_version"), "2.0.0");
     EXPECT_EQ(meta.at("input_markers"), 40);
     EXPECT_EQ(meta.at("source_dataset"), "INIA historical rice breeding dataset");
-    EXPECT_EQ(meta.at("review_status"),
-              "engineering release candidate; target-device resources and breeder/scientific sign-off pending");
+    EXPECT_EQ(
+        meta.at("review_status"),
+        "engineering release candidate; target-device resources and breeder/scientific sign-off pending");
     EXPECT_TRUE(meta.at("data_notice").get<std::string>().find("simulated") != std::string::npos);
     EXPECT_EQ(meta.at("historical_pair_registry").at("pair_count"), 71);  // 70 crosses + N01 x N02
 
@@ -63,7 +64,8 @@ TEST(engine_process, metadata_passes_the_capability_check_and_describes_the_bund
         EXPECT_EQ(t.at("training_parent_count"), t.at("training_parent_ids").size());
         EXPECT_GT(t.at("training_pair_count").get<int>(), 0);
         EXPECT_EQ(t.at("model_configuration").at("family"), "ridge regression (rrBLUP)");
-        for (const auto& [name, value] : t.at("model_configuration").items()) EXPECT_TRUE(value.is_primitive()) << name;
+        for (const auto& [name, value] : t.at("model_configuration").items())
+            EXPECT_TRUE(value.is_primitive()) << name;
         EXPECT_EQ(t.at("known_limitations").size(), 6U);
         EXPECT_EQ(t.at("known_limitations")[5], "Controlled LB stress was not estimable in development.");
         for (const char* figure : {"nested_cv_mae", "nested_cv_spearman", "parent_disjoint_mae",
@@ -85,11 +87,10 @@ TEST(engine_process, metadata_passes_the_capability_check_and_describes_the_bund
 
 TEST(engine_process, answers_each_request_by_its_own_id_skipping_blank_lines_and_surviving_bad_ones) {
     engine_process engine(TANDURA_TEST_ENGINE, synthetic_bundle_dir());
-    const std::string predict =
-        request_line("b", "predict", {{"parent_a", "L01"}, {"parent_b", "L02"}});
+    const std::string predict = request_line("b", "predict", {{"parent_a", "L01"}, {"parent_b", "L02"}});
     // One write carrying several lines, a blank one, a CRLF ending, and a request split across two writes.
-    engine.send(request_line("a", "historical_pair", {{"parent_a", "L01"}, {"parent_b", "L02"}}) + "\n\n   \r\n" +
-                predict.substr(0, 20));
+    engine.send(request_line("a", "historical_pair", {{"parent_a", "L01"}, {"parent_b", "L02"}}) +
+                "\n\n   \r\n" + predict.substr(0, 20));
     engine.send(predict.substr(20) + "\r\nthis is not json\n" + request_line("c", "metadata") + "\n");
     const json a = next_response(engine);
     const json b = next_response(engine);
@@ -125,7 +126,8 @@ TEST(engine_process, a_bundle_that_does_not_match_its_manifest_is_refused_at_sta
     const std::vector<tamper_case> cases{
         {"model byte altered", [](const fs::path& b) { flip_byte(b / "models.bin"); }},
         {"genotype byte altered", [](const fs::path& b) { flip_byte(b / "genotypes.bin"); }},
-        {"metadata edited", [](const fs::path& b) { std::ofstream(b / "metadata.json", std::ios::app) << " "; }},
+        {"metadata edited",
+         [](const fs::path& b) { std::ofstream(b / "metadata.json", std::ios::app) << " "; }},
         {"file missing", [](const fs::path& b) { fs::remove(b / "lines.bin"); }},
         {"manifest missing", [](const fs::path& b) { fs::remove(b / "manifest.json"); }},
         {"manifest garbled", [](const fs::path& b) { std::ofstream(b / "manifest.json") << "{"; }},

@@ -1,5 +1,5 @@
-// The engine's answers to requests, in-process against a bundle trained on the synthetic programme: every error
-// code by its rule, prediction results and the ranking's eligibility, order, limit and formula.
+// The engine's answers to requests, in-process against a bundle trained on the synthetic programme: every
+// error code by its rule, prediction results and the ranking's eligibility, order, limit and formula.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +46,8 @@ protected:
     static bool recorded(const std::string& a, const std::string& b) {
         return s_recorded.count(std::minmax(a, b)) != 0;
     }
-    static json rank(const json& candidates, const json& objectives, std::optional<json> weights = std::nullopt,
-                     int limit = 1000) {
+    static json rank(const json& candidates, const json& objectives,
+                     std::optional<json> weights = std::nullopt, int limit = 1000) {
         json members{{"candidates", candidates}, {"objectives", objectives}};
         if (weights) members["weights"] = *weights;
         members["limit"] = limit;
@@ -61,7 +61,9 @@ protected:
 engine::server::engine_server* engine_server_test::s_server = nullptr;
 std::set<std::pair<std::string, std::string>> engine_server_test::s_recorded;
 
-std::string with(const std::string& operation, const json& members) { return request_line("r", operation, members); }
+std::string with(const std::string& operation, const json& members) {
+    return request_line("r", operation, members);
+}
 
 struct error_case {
     const char* name;
@@ -77,11 +79,13 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
         {"not JSON", "not json", "REQUEST_INVALID", false},
         {"not an object", "[1,2]", "REQUEST_INVALID", false},
         {"text after the object", with("metadata", json::object()) + " x", "REQUEST_INVALID", false},
-        {"truncated JSON", R"({"protocol_version":"1.0.0","request_id":"r","operation":)", "REQUEST_INVALID", false},
+        {"truncated JSON", R"({"protocol_version":"1.0.0","request_id":"r","operation":)", "REQUEST_INVALID",
+         false},
         {"broken JSON inside a member keeps the id read before it",
-         R"({"protocol_version":"1.0.0","request_id":"r","operation":"predict","traits":["GY",,]})", "REQUEST_INVALID",
-         true},
-        {"request_id missing", R"({"protocol_version":"1.0.0","operation":"metadata"})", "REQUEST_INVALID", false},
+         R"({"protocol_version":"1.0.0","request_id":"r","operation":"predict","traits":["GY",,]})",
+         "REQUEST_INVALID", true},
+        {"request_id missing", R"({"protocol_version":"1.0.0","operation":"metadata"})", "REQUEST_INVALID",
+         false},
         {"request_id not a string", R"({"protocol_version":"1.0.0","request_id":7,"operation":"metadata"})",
          "REQUEST_INVALID", false},
         {"protocol_version missing", R"({"request_id":"r","operation":"metadata"})", "REQUEST_INVALID", true},
@@ -90,65 +94,86 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
          "PROTOCOL_UNSUPPORTED", true},
         {"unknown operation", with("train", json::object()), "OPERATION_UNKNOWN", true},
         {"parent missing", with("predict", {{"parent_b", "L02"}}), "PARENT_MALFORMED", true},
-        {"parent not a string", with("predict", {{"parent_a", 42}, {"parent_b", "L02"}}), "PARENT_MALFORMED", true},
-        {"parent blank", with("historical_pair", {{"parent_a", "  "}, {"parent_b", "L02"}}), "PARENT_MALFORMED", true},
-        {"parent with a control character", with("predict", {{"parent_a", "L0\x01" "1"}, {"parent_b", "L02"}}),
+        {"parent not a string", with("predict", {{"parent_a", 42}, {"parent_b", "L02"}}), "PARENT_MALFORMED",
+         true},
+        {"parent blank", with("historical_pair", {{"parent_a", "  "}, {"parent_b", "L02"}}),
+         "PARENT_MALFORMED", true},
+        {"parent with a control character",
+         with("predict", {{"parent_a",
+                           "L0\x01"
+                           "1"},
+                          {"parent_b", "L02"}}),
          "PARENT_MALFORMED", true},
         {"parent too long", with("predict", {{"parent_a", std::string(129, 'L')}, {"parent_b", "L02"}}),
          "PARENT_MALFORMED", true},
         {"traits not an array", with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", "GY"}}),
          "REQUEST_INVALID", true},
-        {"traits empty", with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", json::array()}}),
+        {"traits empty",
+         with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", json::array()}}),
          "TRAIT_INVALID", true},
-        {"unknown trait", with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", {"GY", "YIELD"}}}),
+        {"unknown trait",
+         with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", {"GY", "YIELD"}}}),
          "TRAIT_INVALID", true},
-        {"unknown parent", with("predict", {{"parent_a", "X1"}, {"parent_b", "L02"}}), "PARENT_UNKNOWN", true},
-        {"unknown parent in a pair lookup", with("historical_pair", {{"parent_a", "L01"}, {"parent_b", "l02"}}),
-         "PARENT_UNKNOWN", true},
-        {"same line twice after trimming", with("predict", {{"parent_a", " L01 "}, {"parent_b", "L01"}}), "SELF_CROSS",
+        {"unknown parent", with("predict", {{"parent_a", "X1"}, {"parent_b", "L02"}}), "PARENT_UNKNOWN",
          true},
-        {"self pair lookup", with("historical_pair", {{"parent_a", "L03"}, {"parent_b", "L03"}}), "SELF_CROSS", true},
+        {"unknown parent in a pair lookup",
+         with("historical_pair", {{"parent_a", "L01"}, {"parent_b", "l02"}}), "PARENT_UNKNOWN", true},
+        {"same line twice after trimming", with("predict", {{"parent_a", " L01 "}, {"parent_b", "L01"}}),
+         "SELF_CROSS", true},
+        {"self pair lookup", with("historical_pair", {{"parent_a", "L03"}, {"parent_b", "L03"}}),
+         "SELF_CROSS", true},
         {"parent without genotype", with("predict", {{"parent_a", "L01"}, {"parent_b", "N01"}}),
          "GENOTYPE_UNAVAILABLE", true},
-        {"genotyped line that never was a parent", with("predict", {{"parent_a", "G99"}, {"parent_b", "L02"}}),
-         "PARENT_INELIGIBLE", true},
+        {"genotyped line that never was a parent",
+         with("predict", {{"parent_a", "G99"}, {"parent_b", "L02"}}), "PARENT_INELIGIBLE", true},
         {"parent outside one requested trait", with("predict", {{"parent_a", "L24"}, {"parent_b", "L02"}}),
          "PARENT_INELIGIBLE", true},
         {"objectives missing", with("rank", {{"candidates", pair}}), "OBJECTIVE_INVALID", true},
-        {"objectives empty", with("rank", {{"candidates", pair}, {"objectives", json::object()}}), "OBJECTIVE_INVALID",
-         true},
-        {"direction the trait refuses", with("rank", {{"candidates", pair}, {"objectives", {{"GY", "minimize"}}}}),
+        {"objectives empty", with("rank", {{"candidates", pair}, {"objectives", json::object()}}),
          "OBJECTIVE_INVALID", true},
+        {"direction the trait refuses",
+         with("rank", {{"candidates", pair}, {"objectives", {{"GY", "minimize"}}}}), "OBJECTIVE_INVALID",
+         true},
         {"direction unknown", with("rank", {{"candidates", pair}, {"objectives", {{"DTF", "earlier"}}}}),
          "OBJECTIVE_INVALID", true},
-        {"objective trait unknown", with("rank", {{"candidates", pair}, {"objectives", {{"YLD", "maximize"}}}}),
-         "TRAIT_INVALID", true},
+        {"objective trait unknown",
+         with("rank", {{"candidates", pair}, {"objectives", {{"YLD", "maximize"}}}}), "TRAIT_INVALID", true},
         {"trait error outranks a direction error",
-         with("rank", {{"candidates", pair}, {"objectives", {{"GY", "up"}, {"YLD", "maximize"}}}}), "TRAIT_INVALID",
-         true},
-        {"weight zero", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", 0}}}}),
+         with("rank", {{"candidates", pair}, {"objectives", {{"GY", "up"}, {"YLD", "maximize"}}}}),
+         "TRAIT_INVALID", true},
+        {"weight zero",
+         with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", 0}}}}),
          "WEIGHTS_INVALID", true},
-        {"weight negative", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", -1}}}}),
+        {"weight negative",
+         with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", -1}}}}),
          "WEIGHTS_INVALID", true},
-        {"weight not a number", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", "1"}}}}),
+        {"weight not a number",
+         with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", "1"}}}}),
          "WEIGHTS_INVALID", true},
-        {"weights not an object", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", json::array({1})}}),
+        {"weights not an object",
+         with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", json::array({1})}}),
          "WEIGHTS_INVALID", true},
-        {"weight without objective", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"NO", 1}}}}),
+        {"weight without objective",
+         with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"NO", 1}}}}),
          "WEIGHTS_INVALID", true},
         {"DTF weight without DTF direction",
          with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", 1}, {"DTF", 0.5}}}}),
          "DTF_OBJECTIVE_REQUIRED", true},
-        {"limit zero", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"limit", 0}}), "REQUEST_INVALID", true},
+        {"limit zero", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"limit", 0}}),
+         "REQUEST_INVALID", true},
         {"limit fractional", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"limit", 2.5}}),
          "REQUEST_INVALID", true},
         {"candidates missing", with("rank", {{"objectives", gy_max}}), "REQUEST_INVALID", true},
-        {"candidates not an array", with("rank", {{"candidates", "L01"}, {"objectives", gy_max}}), "REQUEST_INVALID", true},
-        {"candidate not a pair", with("rank", {{"candidates", json::array({json::array({"L01"})})}, {"objectives", gy_max}}), "REQUEST_INVALID",
-         true},
-        {"candidate id not a string", with("rank", {{"candidates", json::array({json::array({"L01", 7})})}, {"objectives", gy_max}}),
+        {"candidates not an array", with("rank", {{"candidates", "L01"}, {"objectives", gy_max}}),
+         "REQUEST_INVALID", true},
+        {"candidate not a pair",
+         with("rank", {{"candidates", json::array({json::array({"L01"})})}, {"objectives", gy_max}}),
+         "REQUEST_INVALID", true},
+        {"candidate id not a string",
+         with("rank", {{"candidates", json::array({json::array({"L01", 7})})}, {"objectives", gy_max}}),
          "PARENT_MALFORMED", true},
-        {"candidate id blank", with("rank", {{"candidates", json::array({json::array({"L01", " "})})}, {"objectives", gy_max}}),
+        {"candidate id blank",
+         with("rank", {{"candidates", json::array({json::array({"L01", " "})})}, {"objectives", gy_max}}),
          "PARENT_MALFORMED", true},
     };
     for (const error_case& c : cases) {
@@ -180,7 +205,8 @@ TEST_F(engine_server_test, predict_answers_the_resolved_pair_with_the_requested_
     EXPECT_EQ(all.at("predictions").at("NO").at("units"), "modified SES IRRI rating points");
     EXPECT_EQ(all.at("is_historical_pair").get<bool>(), recorded("L01", "L02"));
 
-    const json some = ok_result(with("predict", {{"parent_a", "L24"}, {"parent_b", "L01"}, {"traits", {"NO", "GY"}}}));
+    const json some =
+        ok_result(with("predict", {{"parent_a", "L24"}, {"parent_b", "L01"}, {"traits", {"NO", "GY"}}}));
     keys.clear();
     for (const auto& [key, entry] : some.at("predictions").items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"GY", "NO"}));
@@ -193,9 +219,13 @@ TEST_F(engine_server_test, a_pair_predicts_the_same_in_either_order_and_agrees_w
     EXPECT_EQ(forward.at("predictions"), backward.at("predictions"));
     EXPECT_TRUE(forward.at("is_historical_pair").get<bool>());
     EXPECT_EQ(backward.at("parent_ids"), json::array({b, a}));
-    EXPECT_TRUE(ok_result(with("historical_pair", {{"parent_a", b}, {"parent_b", a}})).at("is_historical_pair").get<bool>());
+    EXPECT_TRUE(ok_result(with("historical_pair", {{"parent_a", b}, {"parent_b", a}}))
+                    .at("is_historical_pair")
+                    .get<bool>());
     // Recorded pairs of lines without genotype count too.
-    EXPECT_TRUE(ok_result(with("historical_pair", {{"parent_a", "N02"}, {"parent_b", "N01"}})).at("is_historical_pair").get<bool>());
+    EXPECT_TRUE(ok_result(with("historical_pair", {{"parent_a", "N02"}, {"parent_b", "N01"}}))
+                    .at("is_historical_pair")
+                    .get<bool>());
 }
 
 // An unrecorded partner for both L22 and its genetic copy L23, and other unrecorded pairs among founders.
@@ -203,7 +233,8 @@ std::string tie_partner(const std::set<std::pair<std::string, std::string>>& rec
     for (int i = 1; i <= 21; ++i) {
         char id[8];
         std::snprintf(id, sizeof id, "L%02d", i);
-        if (recorded.count(std::minmax<std::string>(id, "L22")) == 0 && recorded.count(std::minmax<std::string>(id, "L23")) == 0) {
+        if (recorded.count(std::minmax<std::string>(id, "L22")) == 0 &&
+            recorded.count(std::minmax<std::string>(id, "L23")) == 0) {
             return id;
         }
     }
@@ -235,10 +266,12 @@ TEST_F(engine_server_test, rank_counts_only_eligible_unrecorded_distinct_pairs) 
 
 TEST_F(engine_server_test, equal_scores_keep_submission_order) {
     const std::string partner = tie_partner(s_recorded);
-    for (const auto& order : {std::vector<std::string>{"L22", "L23"}, std::vector<std::string>{"L23", "L22"}}) {
-        const json result = rank(json::array({json::array({partner, order[0]}), json::array({partner, order[1]}),
-                                              json::array({"L01", "L02"}), json::array({"L04", "L05"})}),
-                                 {{"DTF", "minimize"}, {"GY", "maximize"}});
+    for (const auto& order :
+         {std::vector<std::string>{"L22", "L23"}, std::vector<std::string>{"L23", "L22"}}) {
+        const json result =
+            rank(json::array({json::array({partner, order[0]}), json::array({partner, order[1]}),
+                              json::array({"L01", "L02"}), json::array({"L04", "L05"})}),
+                 {{"DTF", "minimize"}, {"GY", "maximize"}});
         std::vector<std::string> seconds;
         double tied_score = std::nan("");
         for (const json& c : result.at("candidates")) {
@@ -281,9 +314,12 @@ TEST_F(engine_server_test, rank_scores_follow_the_documented_formula_and_limit_k
     std::vector<double> expected(n, 0.0);
     for (const auto& [trait, signed_weight] : terms) {
         double mean = 0.0;
-        for (const json& c : ranked) mean += c.at("predictions").at(trait).at("value").get<double>() / static_cast<double>(n);
+        for (const json& c : ranked)
+            mean += c.at("predictions").at(trait).at("value").get<double>() / static_cast<double>(n);
         double var = 0.0;
-        for (const json& c : ranked) var += std::pow(c.at("predictions").at(trait).at("value").get<double>() - mean, 2) / static_cast<double>(n);
+        for (const json& c : ranked)
+            var += std::pow(c.at("predictions").at(trait).at("value").get<double>() - mean, 2) /
+                   static_cast<double>(n);
         for (std::size_t k = 0; k < n; ++k) {
             const double v = ranked[k].at("predictions").at(trait).at("value");
             expected[k] += signed_weight * (v - mean) / std::sqrt(var) / 3.5;
@@ -292,7 +328,8 @@ TEST_F(engine_server_test, rank_scores_follow_the_documented_formula_and_limit_k
     for (std::size_t k = 0; k < n; ++k) {
         EXPECT_NEAR(ranked[k].at("application_prioritization_score").get<double>(), expected[k], 1e-9);
         if (k > 0) {
-            EXPECT_GE(ranked[k - 1].at("application_prioritization_score"), ranked[k].at("application_prioritization_score"));
+            EXPECT_GE(ranked[k - 1].at("application_prioritization_score"),
+                      ranked[k].at("application_prioritization_score"));
         }
         EXPECT_FALSE(ranked[k].at("predictions").contains("NO"));
     }

@@ -16,10 +16,13 @@ using engine::transport::line_reader;
 TEST(line_reader, splits_lines_skips_oversized_ones_and_keeps_the_padding_readable) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const std::string input = "a\r\nbb\n\n" + std::string(300, 'x') + "\n" + std::string(250'000, 'y') + "\nlast";
+    const std::string input =
+        "a\r\nbb\n\n" + std::string(300, 'x') + "\n" + std::string(250'000, 'y') + "\nlast";
     std::thread writer([&] {
         std::size_t done = 0;
-        while (done < input.size()) done += static_cast<std::size_t>(::write(fds[1], input.data() + done, std::min<std::size_t>(4096, input.size() - done)));
+        while (done < input.size())
+            done += static_cast<std::size_t>(
+                ::write(fds[1], input.data() + done, std::min<std::size_t>(4096, input.size() - done)));
         ::close(fds[1]);
     });
     line_reader reader(fds[0], 200, 64);
@@ -36,7 +39,8 @@ TEST(line_reader, splits_lines_skips_oversized_ones_and_keeps_the_padding_readab
     ::close(fds[0]);
     using k = line_reader::kind;
     const std::vector<std::pair<k, std::string>> expected{
-        {k::line, "a"}, {k::line, "bb"}, {k::line, ""}, {k::too_long, ""}, {k::too_long, ""}, {k::line, "last"}, {k::end, ""}};
+        {k::line, "a"},    {k::line, "bb"},   {k::line, ""}, {k::too_long, ""},
+        {k::too_long, ""}, {k::line, "last"}, {k::end, ""}};
     EXPECT_EQ(seen, expected);
 }
 

@@ -1,4 +1,5 @@
-// Little-endian codec for genotypes.bin: header, marker map, line ids, then one dosage byte per line and marker.
+// Little-endian codec for genotypes.bin: header, marker map, line ids, then one dosage byte per line and
+// marker.
 #include "genotype_file.hpp"
 
 #include <cerrno>
@@ -67,13 +68,15 @@ status validate_genotype_matrix(const genotype_matrix& matrix) {
     const std::string where = "genotype matrix";
     if (matrix.positions.size() != markers)
         return format_error(where, "chromosome and position lists differ in length");
-    if (markers > std::numeric_limits<std::uint32_t>::max() || lines > std::numeric_limits<std::uint32_t>::max())
+    if (markers > std::numeric_limits<std::uint32_t>::max() ||
+        lines > std::numeric_limits<std::uint32_t>::max())
         return format_error(where, "too many lines or markers");
     if (markers != 0 && lines > std::numeric_limits<std::size_t>::max() / markers)
         return format_error(where, "matrix too large");
     if (matrix.dosages.size() != lines * markers)
-        return format_error(where, "dosage count " + std::to_string(matrix.dosages.size()) + " is not lines x markers (" +
-                                       std::to_string(lines) + " x " + std::to_string(markers) + ")");
+        return format_error(where, "dosage count " + std::to_string(matrix.dosages.size()) +
+                                       " is not lines x markers (" + std::to_string(lines) + " x " +
+                                       std::to_string(markers) + ")");
     for (std::size_t m = 0; m < markers; ++m) {
         if (matrix.chromosomes[m] < 1 || matrix.chromosomes[m] > max_chromosome)
             return format_error(where, "marker " + std::to_string(m) + " has chromosome " +
@@ -86,8 +89,8 @@ status validate_genotype_matrix(const genotype_matrix& matrix) {
     const std::size_t bad = first_bad_dosage(matrix.dosages.data(), matrix.dosages.size());
     if (bad != matrix.dosages.size())
         return format_error(where, "dosage " + std::to_string(matrix.dosages[bad]) + " at line " +
-                                       std::to_string(bad / markers) + ", marker " + std::to_string(bad % markers) +
-                                       " is not 0, 1 or 2");
+                                       std::to_string(bad / markers) + ", marker " +
+                                       std::to_string(bad % markers) + " is not 0, 1 or 2");
     return unit{};
 }
 
@@ -124,8 +127,8 @@ result<genotype_matrix> read_genotype_file(const std::string& path) {
         matrix.chromosomes[m] = entry[0];
         matrix.positions[m] = get_u32(entry + 1);
         if (entry[0] < 1 || entry[0] > max_chromosome)
-            return format_error(path, "marker " + std::to_string(m) + " has chromosome " + std::to_string(entry[0]) +
-                                          ", expected 1 to 12");
+            return format_error(path, "marker " + std::to_string(m) + " has chromosome " +
+                                          std::to_string(entry[0]) + ", expected 1 to 12");
     }
 
     if (remaining / 2 < lines) return format_error(path, "truncated in the line ids");
@@ -143,12 +146,13 @@ result<genotype_matrix> read_genotype_file(const std::string& path) {
     if (remaining > cells)
         return format_error(path, std::to_string(remaining - cells) + " unexpected bytes after the dosages");
     matrix.dosages.resize(static_cast<std::size_t>(cells));
-    if (!take(matrix.dosages.data(), matrix.dosages.size())) return io_error(path, "short read in the dosages");
+    if (!take(matrix.dosages.data(), matrix.dosages.size()))
+        return io_error(path, "short read in the dosages");
     const std::size_t bad = first_bad_dosage(matrix.dosages.data(), matrix.dosages.size());
     if (bad != matrix.dosages.size())
         return format_error(path, "dosage " + std::to_string(matrix.dosages[bad]) + " at line " +
-                                      std::to_string(bad / markers) + ", marker " + std::to_string(bad % markers) +
-                                      " is not 0, 1 or 2");
+                                      std::to_string(bad / markers) + ", marker " +
+                                      std::to_string(bad % markers) + " is not 0, 1 or 2");
     return matrix;
 }
 
@@ -174,7 +178,8 @@ status write_genotype_file(const std::string& path, const genotype_matrix& matri
         if (!file) return io_error(temporary, std::string("cannot create: ") + std::strerror(errno));
         bool written = std::fwrite(head.data(), 1, head.size(), file.get()) == head.size();
         if (written && !matrix.dosages.empty())
-            written = std::fwrite(matrix.dosages.data(), 1, matrix.dosages.size(), file.get()) == matrix.dosages.size();
+            written = std::fwrite(matrix.dosages.data(), 1, matrix.dosages.size(), file.get()) ==
+                      matrix.dosages.size();
         const bool closed = std::fclose(file.release()) == 0;
         if (!written || !closed) {
             std::remove(temporary.c_str());

@@ -10,7 +10,7 @@
 namespace tandura::tools {
 
 struct error {
-    std::string code;     // "io" for file system trouble, "format" for a malformed file or matrix
+    std::string code;  // "io" for file system trouble, "format" for a malformed file or matrix
     std::string message;
 };
 
@@ -37,10 +37,10 @@ struct unit {};
 using status = result<unit>;
 
 struct genotype_matrix {
-    std::vector<std::uint8_t> chromosomes;   // per marker, 1..12
-    std::vector<std::uint32_t> positions;    // per marker, bp
-    std::vector<std::string> line_ids;       // per line
-    std::vector<std::uint8_t> dosages;       // line-major: dosages[line * marker_count + marker], 0/1/2
+    std::vector<std::uint8_t> chromosomes;  // per marker, 1..12
+    std::vector<std::uint32_t> positions;   // per marker, bp
+    std::vector<std::string> line_ids;      // per line
+    std::vector<std::uint8_t> dosages;      // line-major: dosages[line * marker_count + marker], 0/1/2
 
     [[nodiscard]] std::size_t marker_count() const noexcept { return chromosomes.size(); }
     [[nodiscard]] std::size_t line_count() const noexcept { return line_ids.size(); }

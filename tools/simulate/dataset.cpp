@@ -34,7 +34,8 @@ historical_cross_facts count_historical_crosses(const simulated_dataset& dataset
     std::array<std::set<std::pair<std::string, std::string>>, trait_count> pairs;
     std::array<std::set<std::string>, trait_count> parents;
     for (const auto& line : dataset.lines) {
-        if (!genotyped(line.parent_1) || !genotyped(line.parent_2) || *line.parent_1 == *line.parent_2) continue;
+        if (!genotyped(line.parent_1) || !genotyped(line.parent_2) || *line.parent_1 == *line.parent_2)
+            continue;
         const auto pair = std::minmax(*line.parent_1, *line.parent_2);
         for (int t = 0; t < trait_count; ++t) {
             if (line.phenotypes[t].count == 0) continue;

@@ -18,7 +18,7 @@ inline constexpr std::array<const char*, trait_count> trait_units = {
     "kg/ha", "days", "modified SES IRRI rating points", "SES IRRI rating points"};
 
 struct trait_record {
-    double sum = 0;              // of the recorded observations
+    double sum = 0;  // of the recorded observations
     std::uint32_t count = 0;
 
     [[nodiscard]] double mean() const noexcept { return count == 0 ? 0.0 : sum / count; }
@@ -43,9 +43,9 @@ struct dataset_line {
 
 struct simulated_dataset {
     std::uint64_t seed = 0;
-    std::vector<dataset_line> lines;         // ascending id number
-    tools::genotype_matrix genotypes;        // the genotyped lines only, in `lines` order
-    std::size_t introduction_count = 0;      // parents from outside the programme: named, never lines
+    std::vector<dataset_line> lines;     // ascending id number
+    tools::genotype_matrix genotypes;    // the genotyped lines only, in `lines` order
+    std::size_t introduction_count = 0;  // parents from outside the programme: named, never lines
     std::size_t cross_count = 0;
 };
 

@@ -38,7 +38,8 @@ std::vector<std::uint32_t> distinct_positions(rng& random, std::size_t count, st
     std::vector<std::uint32_t> positions;
     positions.reserve(count);
     while (positions.size() < count) {
-        while (positions.size() < count) positions.push_back(static_cast<std::uint32_t>(1 + random.below(length)));
+        while (positions.size() < count)
+            positions.push_back(static_cast<std::uint32_t>(1 + random.below(length)));
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     }
@@ -82,7 +83,8 @@ genome_layout make_genome_layout(rng& random, std::size_t marker_count, std::siz
     return layout;
 }
 
-void copy_range(std::uint64_t* destination, const std::uint64_t* source, std::size_t first, std::size_t last) noexcept {
+void copy_range(std::uint64_t* destination, const std::uint64_t* source, std::size_t first,
+                std::size_t last) noexcept {
     if (first >= last) return;
     const std::size_t first_word = first >> 6;
     const std::size_t last_word = (last - 1) >> 6;
@@ -112,7 +114,8 @@ void make_gamete(const genome_layout& layout, const genome& parent, std::uint64_
         const auto cm_end = cm_begin + static_cast<std::ptrdiff_t>(chromosome.locus_count);
         std::size_t start = chromosome.first_locus;
         for (const double at : crossovers) {
-            const auto stop = static_cast<std::size_t>(std::lower_bound(cm_begin, cm_end, at) - layout.locus_cm.begin());
+            const auto stop =
+                static_cast<std::size_t>(std::lower_bound(cm_begin, cm_end, at) - layout.locus_cm.begin());
             copy_range(gamete, haplotypes[strand], start, stop);
             start = stop;
             strand ^= 1;

@@ -56,7 +56,8 @@ inline int dosage(const genome& g, std::size_t words, std::size_t locus) noexcep
 }
 
 // Overwrites loci [first, last) of destination with those of source.
-void copy_range(std::uint64_t* destination, const std::uint64_t* source, std::size_t first, std::size_t last) noexcept;
+void copy_range(std::uint64_t* destination, const std::uint64_t* source, std::size_t first,
+                std::size_t last) noexcept;
 
 // One recombinant gamete: crossovers as a Poisson process along each chromosome (Haldane, no interference).
 void make_gamete(const genome_layout& layout, const genome& parent, std::uint64_t* gamete, rng& random);

@@ -31,18 +31,22 @@ tools::status prepare_directory(const std::string& path) {
 void report(const simulate::simulated_dataset& dataset, double seconds) {
     const auto counts = simulate::count_dataset(dataset);
     const auto crosses = simulate::count_historical_crosses(dataset);
-    std::printf("simulated data (seed %llu) in %.2f s\n", static_cast<unsigned long long>(dataset.seed), seconds);
+    std::printf("simulated data (seed %llu) in %.2f s\n", static_cast<unsigned long long>(dataset.seed),
+                seconds);
     std::printf("  lines %llu, genotyped %llu, phenotyped %llu, with pedigree %llu, observations %llu\n",
-                static_cast<unsigned long long>(counts.line_count), static_cast<unsigned long long>(counts.genotyped_line_count),
+                static_cast<unsigned long long>(counts.line_count),
+                static_cast<unsigned long long>(counts.genotyped_line_count),
                 static_cast<unsigned long long>(counts.phenotyped_line_count),
                 static_cast<unsigned long long>(counts.pedigree_line_count),
                 static_cast<unsigned long long>(counts.phenotype_observation_count));
-    std::printf("  crosses %zu, introductions %zu, markers %zu\n", dataset.cross_count, dataset.introduction_count,
-                dataset.genotypes.marker_count());
+    std::printf("  crosses %zu, introductions %zu, markers %zu\n", dataset.cross_count,
+                dataset.introduction_count, dataset.genotypes.marker_count());
     for (int t = 0; t < simulate::trait_count; ++t)
-        std::printf("  %-3s observations %llu; historical crosses with genotyped parents: %llu pairs, %llu parents\n",
-                    simulate::trait_codes[t], static_cast<unsigned long long>(counts.trait_observation_counts[t]),
-                    static_cast<unsigned long long>(crosses.pairs[t]), static_cast<unsigned long long>(crosses.parents[t]));
+        std::printf(
+            "  %-3s observations %llu; historical crosses with genotyped parents: %llu pairs, %llu parents\n",
+            simulate::trait_codes[t], static_cast<unsigned long long>(counts.trait_observation_counts[t]),
+            static_cast<unsigned long long>(crosses.pairs[t]),
+            static_cast<unsigned long long>(crosses.parents[t]));
 }
 
 }  // namespace
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
         if (auto written = tools::write_genotype_file(options.genotypes_path, dataset.genotypes); !written)
             return fail(written.failure());
     if (!options.truth_path.empty())
-        if (auto written = simulate::write_truth_file(options.truth_path, dataset); !written) return fail(written.failure());
+        if (auto written = simulate::write_truth_file(options.truth_path, dataset); !written)
+            return fail(written.failure());
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     report(dataset, elapsed.count());

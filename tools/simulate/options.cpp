@@ -29,7 +29,8 @@ tools::result<command_line> parse_command_line(const std::vector<std::string>& a
             parsed.help = true;
             continue;
         }
-        if (flag != "--seed" && flag != "--lines" && flag != "--out-db" && flag != "--out-genotypes" && flag != "--out-truth")
+        if (flag != "--seed" && flag != "--lines" && flag != "--out-db" && flag != "--out-genotypes" &&
+            flag != "--out-truth")
             return tools::error{"argument", "unknown argument: " + flag};
         if (i + 1 >= arguments.size()) return tools::error{"argument", flag + " needs a value"};
         const std::string& value = arguments[++i];
@@ -40,8 +41,9 @@ tools::result<command_line> parse_command_line(const std::vector<std::string>& a
                 parsed.simulation.seed = number.value();
             } else {
                 if (number.value() < minimum_lines || number.value() > 2'000'000)
-                    return tools::error{"argument", "--lines must be between " + std::to_string(minimum_lines) +
-                                                        " and 2000000, got " + value};
+                    return tools::error{"argument", "--lines must be between " +
+                                                        std::to_string(minimum_lines) + " and 2000000, got " +
+                                                        value};
                 parsed.simulation.lines = static_cast<std::size_t>(number.value());
             }
             continue;
@@ -51,8 +53,10 @@ tools::result<command_line> parse_command_line(const std::vector<std::string>& a
         if (flag == "--out-genotypes") parsed.genotypes_path = value;
         if (flag == "--out-truth") parsed.truth_path = value;
     }
-    if (!parsed.help && parsed.database_path.empty() && parsed.genotypes_path.empty() && parsed.truth_path.empty())
-        return tools::error{"argument", "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth"};
+    if (!parsed.help && parsed.database_path.empty() && parsed.genotypes_path.empty() &&
+        parsed.truth_path.empty())
+        return tools::error{"argument",
+                            "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth"};
     return parsed;
 }
 

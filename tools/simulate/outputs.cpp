@@ -57,10 +57,17 @@ std::string json_string(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -92,8 +99,9 @@ tools::status fill_database(sqlite3* db, const simulated_dataset& dataset) {
 
     auto lines = prepare(db, "INSERT INTO lines(line_id, has_genotype, observation_count) VALUES(?, ?, ?)");
     auto pedigree = prepare(db, "INSERT INTO pedigree(line_id, parent_1, parent_2) VALUES(?, ?, ?)");
-    auto traits = prepare(
-        db, "INSERT INTO line_trait_summary(line_id, trait, mean_value, units, observation_count) VALUES(?, ?, ?, ?, ?)");
+    auto traits = prepare(db,
+                          "INSERT INTO line_trait_summary(line_id, trait, mean_value, units, "
+                          "observation_count) VALUES(?, ?, ?, ?, ?)");
     auto summary = prepare(db, "INSERT INTO dataset_summary(key, value) VALUES(?, ?)");
     for (const auto* prepared : {&lines, &pedigree, &traits, &summary})
         if (!*prepared) return prepared->failure();
@@ -163,7 +171,8 @@ tools::status write_reference_database(const std::string& path, const simulated_
     std::remove(temporary.c_str());
     std::remove((temporary + "-journal").c_str());
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(temporary.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened =
+        sqlite3_open_v2(temporary.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     connection db(raw);
     if (opened != SQLITE_OK) {
         const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";

@@ -1,4 +1,5 @@
-// The breeding programme: founders, QTL, yearly trials, selection, crosses, inbred lines, records and genotyping.
+// The breeding programme: founders, QTL, yearly trials, selection, crosses, inbred lines, records and
+// genotyping.
 #include "programme.hpp"
 
 #include <algorithm>
@@ -21,9 +22,9 @@ constexpr int programme_years = 30;
 constexpr int derivation_years = 4;
 constexpr int first_crossing_year = 1;
 constexpr int last_crossing_year = programme_years - 1 - derivation_years;
-constexpr int parent_window_years = 4;       // lines trialled in the last four years are candidate parents
-constexpr int founder_parent_until = 8;      // founders stay candidate parents this long
-constexpr int recent_genotyped_years = 4;    // the current breeding population is genotyped
+constexpr int parent_window_years = 4;     // lines trialled in the last four years are candidate parents
+constexpr int founder_parent_until = 8;    // founders stay candidate parents this long
+constexpr int recent_genotyped_years = 4;  // the current breeding population is genotyped
 constexpr std::size_t hidden_locus_count = 400;
 constexpr std::size_t trial_set_size = 150;
 constexpr double mean_lines_per_cross = 4.5;
@@ -35,13 +36,13 @@ constexpr int ancestral_haplotypes_per_group = 16;
 constexpr double mosaic_segment_cm = 2.5;
 
 struct trait_parameters {
-    double founder_mean; // both in the population of first crosses among founders
+    double founder_mean;  // both in the population of first crosses among founders
     double genetic_sd;
     double residual_sd;  // plot level: sets the heritability
     double year_sd;
     double trial_sd;
     double index_weight;
-    bool rating;         // a 0-9 field score: observations rounded and clamped
+    bool rating;  // a 0-9 field score: observations rounded and clamped
 };
 
 // GY h2 0.4, DTF 0.8, NO 0.3, LB 0.6 at plot level.
@@ -55,10 +56,10 @@ constexpr double gy_dtf_genetic_correlation = 0.2;
 
 struct stage_design {
     int locations;
-    int yield_reps;       // GY and DTF plots per location
-    double no_fraction;   // share of entries scored in the stem rot nursery
+    int yield_reps;      // GY and DTF plots per location
+    double no_fraction;  // share of entries scored in the stem rot nursery
     int no_reps;
-    double lb_fraction;   // share of entries scored in the blast nursery
+    double lb_fraction;  // share of entries scored in the blast nursery
     int lb_reps;
 };
 constexpr std::array<stage_design, 3> stages = {{
@@ -100,7 +101,9 @@ struct individual {
     std::uint32_t number = 0;
 
     [[nodiscard]] bool is_line() const noexcept { return kind == origin::founder || kind == origin::bred; }
-    [[nodiscard]] bool variety_in(int year) const noexcept { return variety_from <= year && year <= variety_until; }
+    [[nodiscard]] bool variety_in(int year) const noexcept {
+        return variety_from <= year && year <= variety_until;
+    }
 };
 
 struct cross_record {
@@ -123,9 +126,16 @@ struct trait_model {
 class programme {
 public:
     explicit programme(const simulation_options& options)
-        : m_options(options), m_master(options.seed), m_layout_rng(m_master.fork(1)), m_founder_rng(m_master.fork(2)),
-          m_qtl_rng(m_master.fork(3)), m_trial_rng(m_master.fork(4)), m_crossing_rng(m_master.fork(5)),
-          m_meiosis_rng(m_master.fork(6)), m_record_rng(m_master.fork(7)), m_numbering_rng(m_master.fork(8)),
+        : m_options(options),
+          m_master(options.seed),
+          m_layout_rng(m_master.fork(1)),
+          m_founder_rng(m_master.fork(2)),
+          m_qtl_rng(m_master.fork(3)),
+          m_trial_rng(m_master.fork(4)),
+          m_crossing_rng(m_master.fork(5)),
+          m_meiosis_rng(m_master.fork(6)),
+          m_record_rng(m_master.fork(7)),
+          m_numbering_rng(m_master.fork(8)),
           m_calibration_rng(m_master.fork(9)) {}
 
     tools::result<simulated_dataset> run() {
@@ -139,7 +149,8 @@ public:
             if (!person.dna.empty()) person.value = genetic_value(person.dna);
 
         for (int year = 0; year < programme_years; ++year) {
-            for (int t = 0; t < trait_count; ++t) m_year_effect[t] = m_trial_rng.normal(0, trait_setup[t].year_sd);
+            for (int t = 0; t < trait_count; ++t)
+                m_year_effect[t] = m_trial_rng.normal(0, trait_setup[t].year_sd);
             run_trials(year);
             advance(year);
             if (year >= first_crossing_year && year <= last_crossing_year) make_crosses(year);
@@ -165,7 +176,8 @@ private:
         const int first_birth = first_crossing_year + derivation_years;
         std::vector<double> weights;
         for (int b = first_birth; b < programme_years; ++b)
-            weights.push_back(0.6 + 0.8 * (b - first_birth) / static_cast<double>(programme_years - 1 - first_birth));
+            weights.push_back(0.6 + 0.8 * (b - first_birth) /
+                                        static_cast<double>(programme_years - 1 - first_birth));
         const double total_weight = std::accumulate(weights.begin(), weights.end(), 0.0);
         m_quota.assign(programme_years, 0);
         std::vector<std::pair<double, int>> remainders;
@@ -177,12 +189,16 @@ private:
             given += m_quota[birth];
             remainders.emplace_back(share - std::floor(share), birth);
         }
-        std::sort(remainders.begin(), remainders.end(),
-                  [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-        for (std::size_t i = 0; given < bred; ++i, ++given) ++m_quota[remainders[i % remainders.size()].second];
+        std::sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (std::size_t i = 0; given < bred; ++i, ++given)
+            ++m_quota[remainders[i % remainders.size()].second];
 
-        m_introduction_total = std::max<std::size_t>(3, static_cast<std::size_t>(std::round(28.0 * n / 19'000.0)));
-        m_genotype_target = std::max<std::size_t>(24, static_cast<std::size_t>(std::round(1'000.0 * n / 19'000.0)));
+        m_introduction_total =
+            std::max<std::size_t>(3, static_cast<std::size_t>(std::round(28.0 * n / 19'000.0)));
+        m_genotype_target =
+            std::max<std::size_t>(24, static_cast<std::size_t>(std::round(1'000.0 * n / 19'000.0)));
         m_people.reserve(m_options.lines + m_introduction_total + m_founder_count);
     }
 
@@ -223,10 +239,12 @@ private:
             }
             roots[g] = active.front();
         }
-        const double japonica_time = std::max(roots[1].time, roots[2].time) + 0.3 + m_founder_rng.exponential(0.3);
+        const double japonica_time =
+            std::max(roots[1].time, roots[2].time) + 0.3 + m_founder_rng.exponential(0.3);
         clades.push_back({roots[1].members, japonica_time - roots[1].time});
         clades.push_back({roots[2].members, japonica_time - roots[2].time});
-        const double root_time = std::max(japonica_time, roots[0].time) + 0.8 + m_founder_rng.exponential(0.6);
+        const double root_time =
+            std::max(japonica_time, roots[0].time) + 0.8 + m_founder_rng.exponential(0.6);
         clades.push_back({roots[0].members, root_time - roots[0].time});
         clades.push_back({roots[1].members | roots[2].members, root_time - japonica_time});
         return clades;
@@ -236,7 +254,8 @@ private:
         const std::size_t words = m_layout.words;
         constexpr int haplotype_count = group_count * ancestral_haplotypes_per_group;
         static_assert(haplotype_count <= 64);
-        std::vector<std::vector<std::uint64_t>> haplotypes(haplotype_count, std::vector<std::uint64_t>(words, 0));
+        std::vector<std::vector<std::uint64_t>> haplotypes(haplotype_count,
+                                                           std::vector<std::uint64_t>(words, 0));
         std::vector<bool> is_marker(m_layout.locus_count(), false);
         for (const auto locus : m_layout.marker_loci) is_marker[locus] = true;
 
@@ -247,7 +266,8 @@ private:
             std::vector<double> marker_weights;
             std::vector<double> hidden_weights;
             double block_end = -1;
-            for (std::size_t l = chromosome.first_locus; l < chromosome.first_locus + chromosome.locus_count; ++l) {
+            for (std::size_t l = chromosome.first_locus; l < chromosome.first_locus + chromosome.locus_count;
+                 ++l) {
                 if (m_layout.locus_position[l] > block_end) {
                     block_end = m_layout.locus_position[l] + m_founder_rng.exponential(200'000.0);
                     clades = local_genealogy();
@@ -266,7 +286,8 @@ private:
                 }
                 const auto& weights = is_marker[l] ? marker_weights : hidden_weights;
                 const double at = m_founder_rng.uniform() * weights.back();
-                const auto chosen = static_cast<std::size_t>(std::upper_bound(weights.begin(), weights.end(), at) - weights.begin());
+                const auto chosen = static_cast<std::size_t>(
+                    std::upper_bound(weights.begin(), weights.end(), at) - weights.begin());
                 const std::uint64_t members = clades[std::min(chosen, clades.size() - 1)].members;
                 for (int h = 0; h < haplotype_count; ++h)
                     if ((members >> h) & 1u) set_allele(haplotypes[h].data(), l, true);
@@ -294,36 +315,41 @@ private:
         const std::size_t words = m_layout.words;
         genome dna(2 * words, 0);
         for (const auto& chromosome : m_layout.chromosomes) {
-            const auto cm_begin = m_layout.locus_cm.begin() + static_cast<std::ptrdiff_t>(chromosome.first_locus);
+            const auto cm_begin =
+                m_layout.locus_cm.begin() + static_cast<std::ptrdiff_t>(chromosome.first_locus);
             const auto cm_end = cm_begin + static_cast<std::ptrdiff_t>(chromosome.locus_count);
             double at = 0;
             std::size_t start = chromosome.first_locus;
             while (start < chromosome.first_locus + chromosome.locus_count) {
                 at += random.exponential(mosaic_segment_cm);
-                const auto stop =
-                    static_cast<std::size_t>(std::lower_bound(cm_begin, cm_end, at) - m_layout.locus_cm.begin());
-                const int source_group = random.chance(0.05) ? static_cast<int>(random.below(group_count)) : group;
+                const auto stop = static_cast<std::size_t>(std::lower_bound(cm_begin, cm_end, at) -
+                                                           m_layout.locus_cm.begin());
+                const int source_group =
+                    random.chance(0.05) ? static_cast<int>(random.below(group_count)) : group;
                 const auto& source = m_ancestral[source_group][random.below(ancestral_haplotypes_per_group)];
                 copy_range(dna.data(), source.data(), start, stop);
                 start = stop;
             }
         }
-        std::copy(dna.begin(), dna.begin() + static_cast<std::ptrdiff_t>(words), dna.begin() + static_cast<std::ptrdiff_t>(words));
+        std::copy(dna.begin(), dna.begin() + static_cast<std::ptrdiff_t>(words),
+                  dna.begin() + static_cast<std::ptrdiff_t>(words));
         return dna;
     }
 
     // ---- genetic architecture ----------------------------------------------------------------------------
 
     // Effects are calibrated on lines from random crosses among founders, the population the programme starts
-    // from: calibrating on the founders themselves would count the gaps between founder groups as usable variance.
+    // from: calibrating on the founders themselves would count the gaps between founder groups as usable
+    // variance.
     void make_calibration_population() {
         constexpr int size = 400;
         for (int i = 0; i < size; ++i) {
             const auto a = m_calibration_rng.below(m_founder_count);
             auto b = m_calibration_rng.below(m_founder_count - 1);
             if (b >= a) ++b;
-            m_calibration.push_back(self(m_layout, cross(m_layout, m_people[a].dna, m_people[b].dna, m_calibration_rng), 4,
-                                         m_calibration_rng));
+            m_calibration.push_back(self(m_layout,
+                                         cross(m_layout, m_people[a].dna, m_people[b].dna, m_calibration_rng),
+                                         4, m_calibration_rng));
         }
     }
 
@@ -334,15 +360,18 @@ private:
     }
 
     // Calibration genetic values of one set of effects (without intercept).
-    std::vector<double> calibration_values(const std::vector<std::pair<std::uint32_t, double>>& effects) const {
+    std::vector<double> calibration_values(
+        const std::vector<std::pair<std::uint32_t, double>>& effects) const {
         std::vector<double> values(m_calibration.size(), 0);
         for (std::size_t i = 0; i < m_calibration.size(); ++i)
-            for (const auto& [locus, effect] : effects) values[i] += effect * (dosage(m_calibration[i], m_layout.words, locus) - 1);
+            for (const auto& [locus, effect] : effects)
+                values[i] += effect * (dosage(m_calibration[i], m_layout.words, locus) - 1);
         return values;
     }
 
     static std::pair<double, double> mean_variance(const std::vector<double>& values) {
-        const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+        const double mean =
+            std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
         double sum = 0;
         for (const double v : values) sum += (v - mean) * (v - mean);
         return {mean, sum / static_cast<double>(values.size())};
@@ -382,11 +411,13 @@ private:
         };
         auto sized_effects = [&](const std::vector<std::uint32_t>& loci, double size, double sign) {
             std::vector<std::pair<std::uint32_t, double>> effects;
-            for (const auto locus : loci) effects.emplace_back(locus, sign * size * (0.7 + 0.6 * m_qtl_rng.uniform()));
+            for (const auto locus : loci)
+                effects.emplace_back(locus, sign * size * (0.7 + 0.6 * m_qtl_rng.uniform()));
             return effects;
         };
         auto variance = [](double sd) { return sd * sd; };
-        auto join = [](std::vector<std::pair<std::uint32_t, double>>& into, const std::vector<std::pair<std::uint32_t, double>>& from) {
+        auto join = [](std::vector<std::pair<std::uint32_t, double>>& into,
+                       const std::vector<std::pair<std::uint32_t, double>>& from) {
             into.insert(into.end(), from.begin(), from.end());
         };
 
@@ -406,7 +437,8 @@ private:
         const double gy_vg = variance(trait_setup[gy].genetic_sd);
         const double r = gy_dtf_genetic_correlation;
         scale_to(gy_own, (1.0 - r * r) * gy_vg);
-        const double beta = r * std::sqrt(gy_vg / std::max(mean_variance(calibration_values(dtf_model)).second, 1e-9));
+        const double beta =
+            r * std::sqrt(gy_vg / std::max(mean_variance(calibration_values(dtf_model)).second, 1e-9));
         auto& gy_model = m_traits[gy].effects;
         join(gy_model, gy_own);
         for (const auto& [locus, effect] : dtf_model) gy_model.emplace_back(locus, beta * effect);
@@ -421,7 +453,8 @@ private:
         join(lb_model, lb_major);
         join(lb_model, lb_small);
 
-        // NO: polygenic with a few rare resistance alleles, so most lines score high and the tail is long and low.
+        // NO: polygenic with a few rare resistance alleles, so most lines score high and the tail is long and
+        // low.
         auto no_rare = sized_effects(take(3, 0.03, 0.2), 1.0, -1.0);
         auto no_small = normal_effects(take(60, 0.0, 1.0));
         const double no_vg = variance(trait_setup[no].genetic_sd);
@@ -431,7 +464,8 @@ private:
         join(no_model, no_rare);
         join(no_model, no_small);
 
-        // Linkage among components shifts the totals a little: set each trait's founder mean and variance exactly.
+        // Linkage among components shifts the totals a little: set each trait's founder mean and variance
+        // exactly.
         for (int t = 0; t < trait_count; ++t) {
             m_traits[t].setup = trait_setup[t];
             scale_to(m_traits[t].effects, variance(trait_setup[t].genetic_sd));
@@ -445,7 +479,8 @@ private:
         std::array<double, trait_count> value{};
         for (int t = 0; t < trait_count; ++t) {
             double sum = m_traits[t].intercept;
-            for (const auto& [locus, effect] : m_traits[t].effects) sum += effect * (dosage(dna, m_layout.words, locus) - 1);
+            for (const auto& [locus, effect] : m_traits[t].effects)
+                sum += effect * (dosage(dna, m_layout.words, locus) - 1);
             value[t] = sum;
         }
         return value;
@@ -454,7 +489,8 @@ private:
     double true_index(const std::array<double, trait_count>& value) const {
         double index = 0;
         for (int t = 0; t < trait_count; ++t)
-            index += trait_setup[t].index_weight * (value[t] - trait_setup[t].founder_mean) / phenotypic_sd(t);
+            index +=
+                trait_setup[t].index_weight * (value[t] - trait_setup[t].founder_mean) / phenotypic_sd(t);
         return index;
     }
 
@@ -477,8 +513,8 @@ private:
 
     // One trait scored on a set of entries: the programme adjusts every plot against the checks' mean.
     // `survives` says whether this trial's book reached the records.
-    void score(int t, const std::vector<int>& entries, const std::vector<int>& checks, int reps, double fraction,
-               bool survives) {
+    void score(int t, const std::vector<int>& entries, const std::vector<int>& checks, int reps,
+               double fraction, bool survives) {
         const double environment = m_year_effect[t] + m_trial_rng.normal(0, trait_setup[t].trial_sd);
         std::vector<plot> plots;
         double check_sum = 0;
@@ -535,25 +571,31 @@ private:
         }
         // The most recently released varieties serve as checks.
         std::sort(varieties.begin(), varieties.end(), [&](int a, int b) {
-            return m_people[a].variety_from != m_people[b].variety_from ? m_people[a].variety_from > m_people[b].variety_from : a < b;
+            return m_people[a].variety_from != m_people[b].variety_from
+                       ? m_people[a].variety_from > m_people[b].variety_from
+                       : a < b;
         });
         if (varieties.size() > 3) varieties.resize(3);
 
         for (int s = 0; s < 3; ++s) {
             auto& entries = entrants[s];
             if (entries.empty()) continue;
-            for (std::size_t i = entries.size(); i > 1; --i) std::swap(entries[i - 1], entries[m_trial_rng.below(i)]);
+            for (std::size_t i = entries.size(); i > 1; --i)
+                std::swap(entries[i - 1], entries[m_trial_rng.below(i)]);
             const auto& design = stages[s];
             for (std::size_t start = 0; start < entries.size(); start += trial_set_size) {
                 const std::vector<int> set(entries.begin() + static_cast<std::ptrdiff_t>(start),
-                                           entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), start + trial_set_size)));
+                                           entries.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                 entries.size(), start + trial_set_size)));
                 for (int location = 0; location < design.locations; ++location) {
                     const bool survives = m_trial_rng.chance(record_survival(year));
                     score(gy, set, varieties, design.yield_reps, 1.0, survives);
                     score(dtf, set, varieties, design.yield_reps, 1.0, survives);
                 }
-                score(no, set, varieties, design.no_reps, design.no_fraction, m_trial_rng.chance(record_survival(year)));
-                score(lb, set, varieties, design.lb_reps, design.lb_fraction, m_trial_rng.chance(record_survival(year)));
+                score(no, set, varieties, design.no_reps, design.no_fraction,
+                      m_trial_rng.chance(record_survival(year)));
+                score(lb, set, varieties, design.lb_reps, design.lb_fraction,
+                      m_trial_rng.chance(record_survival(year)));
             }
         }
     }
@@ -604,7 +646,8 @@ private:
         promote(cohort, advance_to_stage_2, 2);
         promote(advanced, advance_to_stage_3, 3);
 
-        // Releases: a variety is tested as a check and favoured as a parent for the next eight to fourteen years.
+        // Releases: a variety is tested as a check and favoured as a parent for the next eight to fourteen
+        // years.
         auto release = [&](int who) {
             m_people[who].variety_from = year + 1;
             m_people[who].variety_until = year + 8 + static_cast<int>(m_crossing_rng.below(7));
@@ -636,7 +679,8 @@ private:
     }
 
     bool full_sibs(int a, int b) const {
-        return m_people[a].kind == origin::bred && m_people[b].kind == origin::bred && m_people[a].cross == m_people[b].cross;
+        return m_people[a].kind == origin::bred && m_people[b].kind == origin::bred &&
+               m_people[a].cross == m_people[b].cross;
     }
 
     void make_introductions(int year) {
@@ -706,16 +750,23 @@ private:
         }
         const auto order = ranked(candidates);
         const double crosses_expected = static_cast<double>(quota) / mean_lines_per_cross;
-        const auto pool_size = std::min(order.size(), std::max<std::size_t>(6, static_cast<std::size_t>(std::round(1.5 * crosses_expected))));
+        const auto pool_size =
+            std::min(order.size(),
+                     std::max<std::size_t>(6, static_cast<std::size_t>(std::round(1.5 * crosses_expected))));
         std::vector<int> pool(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(pool_size));
         std::vector<double> weights;
         for (std::size_t r = 0; r < pool.size(); ++r) {
-            const double stage_weight = m_people[pool[r]].stage == 3 ? 2.0 : m_people[pool[r]].stage == 2 ? 1.5 : 1.0;
-            weights.push_back(stage_weight / (1.0 + 2.0 * static_cast<double>(r) / static_cast<double>(pool.size())));
+            const double stage_weight = m_people[pool[r]].stage == 3   ? 2.0
+                                        : m_people[pool[r]].stage == 2 ? 1.5
+                                                                       : 1.0;
+            weights.push_back(stage_weight /
+                              (1.0 + 2.0 * static_cast<double>(r) / static_cast<double>(pool.size())));
         }
         // The newest varieties are favoured parents; older ones still appear now and then.
         std::sort(varieties.begin(), varieties.end(), [&](int a, int b) {
-            return m_people[a].variety_from != m_people[b].variety_from ? m_people[a].variety_from > m_people[b].variety_from : a < b;
+            return m_people[a].variety_from != m_people[b].variety_from
+                       ? m_people[a].variety_from > m_people[b].variety_from
+                       : a < b;
         });
         for (std::size_t v = 0; v < varieties.size(); ++v) {
             pool.push_back(varieties[v]);
@@ -732,7 +783,8 @@ private:
             made.insert({std::min(a, b), std::max(a, b)});
             m_people[a].used_as_parent = true;
             m_people[b].used_as_parent = true;
-            const auto wanted = 1 + static_cast<std::size_t>(std::min(13.0, m_crossing_rng.exponential(mean_lines_per_cross - 1.0)));
+            const auto wanted = 1 + static_cast<std::size_t>(std::min(
+                                        13.0, m_crossing_rng.exponential(mean_lines_per_cross - 1.0)));
             const std::size_t count = std::min(wanted, quota - lines_made);
             for (std::size_t i = 0; i < count; ++i) make_line(a, b, cross_index, birth);
             lines_made += count;
@@ -742,7 +794,8 @@ private:
         };
         auto pick_partner = [&](int a) {
             int b = weighted_pick(pool, weights);
-            for (int attempt = 0; attempt < 30 && !acceptable(a, b); ++attempt) b = weighted_pick(pool, weights);
+            for (int attempt = 0; attempt < 30 && !acceptable(a, b); ++attempt)
+                b = weighted_pick(pool, weights);
             while (b == a) b = pool[m_crossing_rng.below(pool.size())];
             return b;
         };
@@ -762,7 +815,8 @@ private:
         while (lines_made < quota) {
             const int a = weighted_pick(pool, weights);
             if (!active_introductions.empty() && m_crossing_rng.chance(0.03)) {
-                const int introduction = active_introductions[m_crossing_rng.below(active_introductions.size())];
+                const int introduction =
+                    active_introductions[m_crossing_rng.below(active_introductions.size())];
                 if (m_people[introduction].introduction_uses > 0) {
                     --m_people[introduction].introduction_uses;
                     make(a, introduction);
@@ -782,7 +836,8 @@ private:
             if (person.kind == origin::introduction) {
                 keep = person.introduction_until >= next && person.introduction_uses > 0;
             } else {
-                keep = person.used_as_parent || person.variety_until >= next || person.birth > next - parent_window_years ||
+                keep = person.used_as_parent || person.variety_until >= next ||
+                       person.birth > next - parent_window_years ||
                        person.birth >= programme_years - recent_genotyped_years;
             }
             if (!keep) genome().swap(person.dna);
@@ -823,7 +878,9 @@ private:
             const double weight = m_people[i].birth < 15 ? 3.0 : 1.0;
             keyed.emplace_back(std::pow(m_record_rng.uniform_open(), 1.0 / weight), i);
         }
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
         const double n = static_cast<double>(bred.size());
         const auto missing = std::max<std::size_t>(2, static_cast<std::size_t>(std::round(0.025 * n)));
         const auto only_first = std::max<std::size_t>(2, static_cast<std::size_t>(std::round(0.02 * n)));
@@ -842,7 +899,8 @@ private:
 
     tools::status choose_genotyped() {
         const std::size_t target = std::min(m_genotype_target, m_options.lines);
-        const auto old_count = std::max<std::size_t>(1, static_cast<std::size_t>(std::round(0.02 * static_cast<double>(target))));
+        const auto old_count = std::max<std::size_t>(
+            1, static_cast<std::size_t>(std::round(0.02 * static_cast<double>(target))));
         const auto parent_target = static_cast<std::size_t>(std::round(0.6 * static_cast<double>(target)));
         std::size_t chosen = 0;
         auto choose = [&](int who) {
@@ -859,7 +917,8 @@ private:
         // A few historical founders.
         std::vector<int> founders;
         for (std::size_t f = 0; f < m_founder_count; ++f) founders.push_back(static_cast<int>(f));
-        for (std::size_t i = founders.size(); i > 1; --i) std::swap(founders[i - 1], founders[m_record_rng.below(i)]);
+        for (std::size_t i = founders.size(); i > 1; --i)
+            std::swap(founders[i - 1], founders[m_record_rng.below(i)]);
         std::size_t old_chosen = 0;
         for (std::size_t i = 0; i < founders.size() && old_chosen < old_count; ++i) {
             if (m_people[founders[i]].genotyped) continue;
@@ -869,7 +928,8 @@ private:
         // Then the current breeding population, newest and most advanced first.
         std::vector<int> recent;
         for (int i = 0; i < static_cast<int>(m_people.size()); ++i)
-            if (m_people[i].is_line() && !m_people[i].genotyped && !m_people[i].dna.empty()) recent.push_back(i);
+            if (m_people[i].is_line() && !m_people[i].genotyped && !m_people[i].dna.empty())
+                recent.push_back(i);
         std::sort(recent.begin(), recent.end(), [&](int a, int b) {
             const auto& x = m_people[a];
             const auto& y = m_people[b];
@@ -887,7 +947,8 @@ private:
         // Germplasm numbers grow with time and skip entries that never reached this dataset.
         std::uint32_t number = 0;
         for (auto& person : m_people) {
-            number += 1 + (m_numbering_rng.chance(0.2) ? static_cast<std::uint32_t>(m_numbering_rng.below(4)) : 0u);
+            number +=
+                1 + (m_numbering_rng.chance(0.2) ? static_cast<std::uint32_t>(m_numbering_rng.below(4)) : 0u);
             person.number = number;
         }
     }
@@ -897,12 +958,13 @@ private:
         for (const auto& person : m_people) {
             if (!person.is_line()) continue;
             if (person.recorded_1 >= 0) ++descendants[person.recorded_1];
-            if (person.recorded_2 >= 0 && person.recorded_2 != person.recorded_1) ++descendants[person.recorded_2];
+            if (person.recorded_2 >= 0 && person.recorded_2 != person.recorded_1)
+                ++descendants[person.recorded_2];
         }
         auto both_parents_lines = [&](int who) {
             const auto& person = m_people[who];
-            return person.recorded_1 >= 0 && person.recorded_2 >= 0 && m_people[person.recorded_1].is_line() &&
-                   m_people[person.recorded_2].is_line();
+            return person.recorded_1 >= 0 && person.recorded_2 >= 0 &&
+                   m_people[person.recorded_1].is_line() && m_people[person.recorded_2].is_line();
         };
         auto phenotyped = [&](int who) {
             for (const auto& record : m_people[who].recorded)
@@ -917,12 +979,14 @@ private:
             const int p1 = person.recorded_1;
             const int p2 = person.recorded_2;
             if (level == 0)
-                return both_parents_lines(p1) && both_parents_lines(p2) && person.genotyped && phenotyped(who) &&
-                       m_people[p1].genotyped && m_people[p2].genotyped && descendants[who] >= 3 && descendants[who] <= 12;
+                return both_parents_lines(p1) && both_parents_lines(p2) && person.genotyped &&
+                       phenotyped(who) && m_people[p1].genotyped && m_people[p2].genotyped &&
+                       descendants[who] >= 3 && descendants[who] <= 12;
             if (level == 1)
-                return both_parents_lines(p1) && both_parents_lines(p2) && descendants[who] >= 1 && descendants[who] <= 30;
-            return (m_people[p1].recorded_1 >= 0 || m_people[p1].recorded_2 >= 0 || m_people[p2].recorded_1 >= 0 ||
-                    m_people[p2].recorded_2 >= 0) &&
+                return both_parents_lines(p1) && both_parents_lines(p2) && descendants[who] >= 1 &&
+                       descendants[who] <= 30;
+            return (m_people[p1].recorded_1 >= 0 || m_people[p1].recorded_2 >= 0 ||
+                    m_people[p2].recorded_1 >= 0 || m_people[p2].recorded_2 >= 0) &&
                    descendants[who] >= 1;
         };
         for (int level = 0; level < 3; ++level) {
@@ -936,7 +1000,8 @@ private:
             m_people[chosen].number = showcase_line_number;
             return tools::unit{};
         }
-        return tools::error{"simulation", "no line has recorded parents, grandparents and descendants; raise --lines"};
+        return tools::error{"simulation",
+                            "no line has recorded parents, grandparents and descendants; raise --lines"};
     }
 
     simulated_dataset assemble() const {
@@ -949,7 +1014,8 @@ private:
         std::vector<int> lines;
         for (int i = 0; i < static_cast<int>(m_people.size()); ++i)
             if (m_people[i].is_line()) lines.push_back(i);
-        std::sort(lines.begin(), lines.end(), [&](int a, int b) { return m_people[a].number < m_people[b].number; });
+        std::sort(lines.begin(), lines.end(),
+                  [&](int a, int b) { return m_people[a].number < m_people[b].number; });
 
         auto& matrix = dataset.genotypes;
         for (const auto& locus : m_layout.marker_loci) {
@@ -974,7 +1040,8 @@ private:
                 const std::uint64_t* first = person.dna.data();
                 const std::uint64_t* second = person.dna.data() + m_layout.words;
                 for (const auto locus : m_layout.marker_loci)
-                    matrix.dosages.push_back(static_cast<std::uint8_t>(allele(first, locus) + allele(second, locus)));
+                    matrix.dosages.push_back(
+                        static_cast<std::uint8_t>(allele(first, locus) + allele(second, locus)));
             }
             dataset.lines.push_back(std::move(line));
         }

@@ -14,7 +14,8 @@ inline std::uint64_t splitmix64(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
-// xoshiro256**; the standard library's distributions are avoided because their output differs between versions.
+// xoshiro256**; the standard library's distributions are avoided because their output differs between
+// versions.
 class rng {
 public:
     explicit rng(std::uint64_t seed) {
@@ -23,9 +24,7 @@ public:
     }
 
     // A generator for an independent purpose, so adding draws in one stage doesn't shift another stage.
-    [[nodiscard]] rng fork(std::uint64_t stream) {
-        return rng(next() ^ (stream * 0xD1B54A32D192ED03ull));
-    }
+    [[nodiscard]] rng fork(std::uint64_t stream) { return rng(next() ^ (stream * 0xD1B54A32D192ED03ull)); }
 
     std::uint64_t next() noexcept {
         const std::uint64_t result = rotl(m_s[1] * 5, 7) * 9;

@@ -58,15 +58,17 @@ int main(int argc, char** argv) {
     }
 
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("tandura-train: bundle written to %s in %.1f s (simulated reference data)\n", output.c_str(), seconds);
-    std::printf("%-4s %8s %8s %10s %10s %10s %10s %10s %10s\n", "trait", "crosses", "parents", "lambda", "ncv_mae",
-                "ncv_rho", "pd_mae", "pd_rho", "base_mae");
+    std::printf("tandura-train: bundle written to %s in %.1f s (simulated reference data)\n", output.c_str(),
+                seconds);
+    std::printf("%-4s %8s %8s %10s %10s %10s %10s %10s %10s\n", "trait", "crosses", "parents", "lambda",
+                "ncv_mae", "ncv_rho", "pd_mae", "pd_rho", "base_mae");
     for (tandura::engine::model::trait t : tandura::engine::model::all_traits) {
         const auto& s = trained.value().summaries[tandura::engine::model::index_of(t)];
         std::printf("%-5s %8zu %8zu %10.4g %10.4g %10.3f %10.4g %10.3f %10.4g\n",
                     std::string(tandura::engine::model::info(t).code).c_str(), s.cross_count, s.parent_count,
                     s.lambda, s.validation.nested_cv_mae, s.validation.nested_cv_spearman,
-                    s.validation.parent_disjoint_mae, s.validation.parent_disjoint_spearman, s.validation.baseline_mae);
+                    s.validation.parent_disjoint_mae, s.validation.parent_disjoint_spearman,
+                    s.validation.baseline_mae);
     }
     return 0;
 }

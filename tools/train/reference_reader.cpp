@@ -24,7 +24,8 @@ engine::failure sql_failure(sqlite3* db, const std::string& what) {
 
 std::string text(sqlite3_stmt* s, int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+    return bytes == nullptr ? std::string()
+                            : std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
 }
 
 std::optional<std::string> optional_text(sqlite3_stmt* s, int column) {
@@ -53,17 +54,20 @@ engine::result<training_inputs> read_reference(const std::string& path) {
     const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const connection db(raw);
     if (opened != SQLITE_OK) {
-        return engine::failure{"sql", "cannot open " + path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory")};
+        return engine::failure{"sql",
+                               "cannot open " + path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory")};
     }
 
     training_inputs inputs;
-    auto done = each_row(db.get(), "SELECT line_id, has_genotype FROM lines ORDER BY line_id", [&](sqlite3_stmt* s) {
-        inputs.lines.push_back({text(s, 0), sqlite3_column_int64(s, 1) == 1});
-    });
+    auto done =
+        each_row(db.get(), "SELECT line_id, has_genotype FROM lines ORDER BY line_id", [&](sqlite3_stmt* s) {
+            inputs.lines.push_back({text(s, 0), sqlite3_column_int64(s, 1) == 1});
+        });
     if (!done) return done.error();
-    done = each_row(db.get(), "SELECT line_id, parent_1, parent_2 FROM pedigree ORDER BY line_id", [&](sqlite3_stmt* s) {
-        inputs.pedigree.push_back({text(s, 0), optional_text(s, 1), optional_text(s, 2)});
-    });
+    done = each_row(db.get(), "SELECT line_id, parent_1, parent_2 FROM pedigree ORDER BY line_id",
+                    [&](sqlite3_stmt* s) {
+                        inputs.pedigree.push_back({text(s, 0), optional_text(s, 1), optional_text(s, 2)});
+                    });
     if (!done) return done.error();
     done = each_row(db.get(),
                     "SELECT line_id, trait, mean_value FROM line_trait_summary WHERE mean_value IS NOT NULL "

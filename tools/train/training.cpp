@@ -1,4 +1,5 @@
-// Historical crosses per trait, kernel ridge fits with inner-CV penalties, validation, and the bundle contents.
+// Historical crosses per trait, kernel ridge fits with inner-CV penalties, validation, and the bundle
+// contents.
 #include "training.hpp"
 
 #include <algorithm>
@@ -47,13 +48,18 @@ std::optional<id_pair> parent_pair(const pedigree_row& row) {
 
 double round_significant(double value, int digits) {
     if (!std::isfinite(value) || value == 0.0) return value;
-    const double scale = std::pow(10.0, digits - 1 - static_cast<int>(std::floor(std::log10(std::abs(value)))));
+    const double scale =
+        std::pow(10.0, digits - 1 - static_cast<int>(std::floor(std::log10(std::abs(value)))));
     return std::round(value * scale) / scale;
 }
 
-json figure(double value) { return std::isfinite(value) ? json(round_significant(value, 4)) : json(nullptr); }
+json figure(double value) {
+    return std::isfinite(value) ? json(round_significant(value, 4)) : json(nullptr);
+}
 
-std::uint64_t mix(std::uint64_t seed, std::uint64_t salt) { return seed ^ (salt * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL); }
+std::uint64_t mix(std::uint64_t seed, std::uint64_t salt) {
+    return seed ^ (salt * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL);
+}
 
 std::vector<std::size_t> iota_indices(std::size_t n) {
     std::vector<std::size_t> out(n);
@@ -63,7 +69,8 @@ std::vector<std::size_t> iota_indices(std::size_t n) {
 
 // Fits on `train` with the penalty chosen by leave-one-out CV inside `train`, and predicts `test`.
 std::vector<double> fit_and_predict(const Eigen::MatrixXd& kernel, const std::vector<double>& target,
-                                    const std::vector<std::size_t>& train, const std::vector<std::size_t>& test) {
+                                    const std::vector<std::size_t>& train,
+                                    const std::vector<std::size_t>& test) {
     const decomposed_subset subset = decompose(kernel, target, train);
     const kernel_fit fit = fit_kernel_ridge(subset, choose_lambda(subset, lambda_grid(subset)));
     std::vector<double> out;
@@ -104,7 +111,8 @@ validation_figures validate(const Eigen::MatrixXd& kernel, const crosses& data, 
     std::vector<double> sum(n, 0.0);
     std::vector<std::size_t> count(n, 0);
     for (std::size_t repeat = 0; repeat < options.parent_repeats; ++repeat) {
-        const std::vector<std::size_t> group = fold_labels(parent_lines, options.parent_groups, mix(seed, 100 + repeat));
+        const std::vector<std::size_t> group =
+            fold_labels(parent_lines, options.parent_groups, mix(seed, 100 + repeat));
         for (std::size_t g = 0; g < options.parent_groups; ++g) {
             std::vector<std::size_t> train;
             std::vector<std::size_t> test;
@@ -149,12 +157,9 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
     entry["training_parent_count"] = summary.parent_count;
     entry["training_parent_ids"] = parent_ids;
     entry["model_configuration"] = {
-        {"family", model_family},
-        {"lambda", round_significant(summary.lambda, 4)},
-        {"marker_count", markers},
-        {"cv_folds", options.outer_folds},
-        {"inner_cv", "leave-one-out"},
-        {"lambda_grid", "13 points from 1e-3 to 1e3 x mean kernel diagonal"},
+        {"family", model_family},      {"lambda", round_significant(summary.lambda, 4)},
+        {"marker_count", markers},     {"cv_folds", options.outer_folds},
+        {"inner_cv", "leave-one-out"}, {"lambda_grid", "13 points from 1e-3 to 1e3 x mean kernel diagonal"},
     };
     entry["known_limitations"] = known_limitations;
     const validation_figures& v = summary.validation;
@@ -210,7 +215,8 @@ engine::result<training_output> train(const training_inputs& inputs, const train
         const auto means = line_means.find(row.line_id);
         if (!pair || means == line_means.end() || !usable(pair->first) || !usable(pair->second)) continue;
         for (trait t : all_traits) {
-            if (std::isfinite(means->second[index_of(t)])) descendants[index_of(t)][*pair].push_back(means->second[index_of(t)]);
+            if (std::isfinite(means->second[index_of(t)]))
+                descendants[index_of(t)][*pair].push_back(means->second[index_of(t)]);
         }
     }
 
@@ -279,13 +285,15 @@ engine::result<training_output> train(const training_inputs& inputs, const train
     }
 
     for (const reference_line& line : inputs.lines) bundle.lines.push_back(line);
-    std::sort(bundle.lines.begin(), bundle.lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::sort(bundle.lines.begin(), bundle.lines.end(),
+              [](const auto& a, const auto& b) { return a.id < b.id; });
     bundle.genotypes.marker_count = markers;
     bundle.genotypes.line_ids = parent_ids;
     const std::size_t row_bytes = packed_row_bytes(markers);
     bundle.genotypes.rows.assign(parent_ids.size() * row_bytes, 0);
     for (std::size_t i = 0; i < parent_ids.size(); ++i) {
-        pack_dosages({parent_rows.data() + i * markers, markers}, {bundle.genotypes.rows.data() + i * row_bytes, row_bytes});
+        pack_dosages({parent_rows.data() + i * markers, markers},
+                     {bundle.genotypes.rows.data() + i * row_bytes, row_bytes});
     }
     bundle.historical_pairs = recorded_pairs(inputs.pedigree);
 

@@ -1,12 +1,12 @@
 // Trains the per-trait ridge models on historical crosses, validates them honestly and assembles the bundle.
 //
-// A historical cross is an unordered pair of genotyped reference lines recorded as the two parents of at least one
-// line with a mean for the trait; its target is the mean of those descendants' trait means, its features the
-// mid-point of the parents' dosage rows. The penalty is chosen by inner cross-validation (exact leave-one-out,
-// from one eigen-decomposition per training set) over a log grid.
-// Validation: nested CV (outer folds over crosses, penalty re-chosen inside each), parent-disjoint CV (parents
-// dealt into groups; a group's crosses are predicted by a model fitted on crosses sharing no parent with them,
-// repeated over several dealings) and the baseline of predicting the training mean.
+// A historical cross is an unordered pair of genotyped reference lines recorded as the two parents of at
+// least one line with a mean for the trait; its target is the mean of those descendants' trait means, its
+// features the mid-point of the parents' dosage rows. The penalty is chosen by inner cross-validation (exact
+// leave-one-out, from one eigen-decomposition per training set) over a log grid. Validation: nested CV (outer
+// folds over crosses, penalty re-chosen inside each), parent-disjoint CV (parents dealt into groups; a
+// group's crosses are predicted by a model fitted on crosses sharing no parent with them, repeated over
+// several dealings) and the baseline of predicting the training mean.
 #pragma once
 
 #include <array>
@@ -35,7 +35,8 @@ struct trait_mean {
 };
 
 struct training_inputs {
-    std::vector<engine::model::reference_line> lines;  // every reference line; `genotyped` as the reference records it
+    std::vector<engine::model::reference_line>
+        lines;  // every reference line; `genotyped` as the reference records it
     std::vector<pedigree_row> pedigree;
     std::vector<trait_mean> means;
     tools::genotype_matrix genotypes;
@@ -72,8 +73,10 @@ struct training_output {
 };
 
 // The historical pair registry: every recorded pair of distinct parents, unordered (smaller id first), once.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>> recorded_pairs(const std::vector<pedigree_row>& pedigree);
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> recorded_pairs(
+    const std::vector<pedigree_row>& pedigree);
 
-[[nodiscard]] engine::result<training_output> train(const training_inputs& inputs, const training_options& options);
+[[nodiscard]] engine::result<training_output> train(const training_inputs& inputs,
+                                                    const training_options& options);
 
 }  // namespace tandura::train

@@ -1,13 +1,14 @@
 // tandura-validate: how well the engine's predictions track the simulator's true cross means.
 //
-// Per trait, Pearson and Spearman correlation between `predict` answers of the real engine process and the true
-// cross mean (mid-point of the parents' true values from truth.tsv) on
-//   - held-out historical crosses: a fifth of the recorded crosses of genotyped parents is removed, a bundle is
+// Per trait, Pearson and Spearman correlation between `predict` answers of the real engine process and the
+// true cross mean (mid-point of the parents' true values from truth.tsv) on
+//   - held-out historical crosses: a fifth of the recorded crosses of genotyped parents is removed, a bundle
+//   is
 //     trained on the rest, and the engine serving it predicts the removed crosses;
 //   - new pairs: unrecorded pairs of parents eligible for every trait, predicted by the shipped bundle;
-// next to the cross-validation figures stored in the shipped bundle and next to an oracle: the same ridge model
-// trained on the same crosses with the true cross means as targets (what the markers could give without noise,
-// selection or small families).
+// next to the cross-validation figures stored in the shipped bundle and next to an oracle: the same ridge
+// model trained on the same crosses with the true cross means as targets (what the markers could give without
+// noise, selection or small families).
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,14 +76,17 @@ std::map<std::string, values> read_truth(const std::string& path) {
 }
 
 std::optional<id_pair> parents_of(const train::pedigree_row& row) {
-    if (!row.parent_1 || !row.parent_2 || row.parent_1->empty() || row.parent_2->empty() || *row.parent_1 == *row.parent_2) {
+    if (!row.parent_1 || !row.parent_2 || row.parent_1->empty() || row.parent_2->empty() ||
+        *row.parent_1 == *row.parent_2) {
         return std::nullopt;
     }
     return std::minmax(*row.parent_1, *row.parent_2);
 }
 
-// The same crosses and descendants, with every descendant's trait means replaced by its parents' true mid-point.
-train::training_inputs with_true_targets(const train::training_inputs& inputs, const std::map<std::string, values>& truth) {
+// The same crosses and descendants, with every descendant's trait means replaced by its parents' true
+// mid-point.
+train::training_inputs with_true_targets(const train::training_inputs& inputs,
+                                         const std::map<std::string, values>& truth) {
     train::training_inputs oracle = inputs;
     std::unordered_map<std::string, id_pair> parents;
     for (const auto& row : inputs.pedigree) {
@@ -93,52 +97,65 @@ train::training_inputs with_true_targets(const train::training_inputs& inputs, c
         if (p == parents.end()) continue;
         const auto a = truth.find(p->second.first);
         const auto b = truth.find(p->second.second);
-        if (a != truth.end() && b != truth.end()) mean.value = (a->second[index_of(mean.trait)] + b->second[index_of(mean.trait)]) / 2.0;
+        if (a != truth.end() && b != truth.end())
+            mean.value = (a->second[index_of(mean.trait)] + b->second[index_of(mean.trait)]) / 2.0;
     }
     return oracle;
 }
 
 engine::result<engine::model::prediction_model> in_process_model(const engine::bundle::contents& bundle) {
-    engine::model::model_inputs inputs{bundle.lines, bundle.genotypes, bundle.models, {}, bundle.historical_pairs};
+    engine::model::model_inputs inputs{
+        bundle.lines, bundle.genotypes, bundle.models, {}, bundle.historical_pairs};
     for (trait t : all_traits) {
         inputs.training_parents[index_of(t)] =
-            bundle.metadata["traits"][std::string(engine::model::info(t).code)]["training_parent_ids"].get<std::vector<std::string>>();
+            bundle.metadata["traits"][std::string(engine::model::info(t).code)]["training_parent_ids"]
+                .get<std::vector<std::string>>();
     }
     return engine::model::prediction_model::build(std::move(inputs));
 }
 
-// Asks the engine for each pair's prediction of the traits both parents are eligible for, and records it with the
-// true cross mean. The oracle model, when given, predicts the same pairs and traits in-process.
+// Asks the engine for each pair's prediction of the traits both parents are eligible for, and records it with
+// the true cross mean. The oracle model, when given, predicts the same pairs and traits in-process.
 void predict_pairs(engine::driver::engine_process& engine, const engine::model::prediction_model& eligibility,
-                   const std::vector<id_pair>& pairs, const std::map<std::string, values>& truth, sample& engine_sample,
-                   const engine::model::prediction_model* oracle, sample* oracle_sample) {
+                   const std::vector<id_pair>& pairs, const std::map<std::string, values>& truth,
+                   sample& engine_sample, const engine::model::prediction_model* oracle,
+                   sample* oracle_sample) {
     std::size_t n = 0;
     for (const auto& [a, b] : pairs) {
         const auto ta = truth.find(a);
         const auto tb = truth.find(b);
         const std::uint32_t ia = eligibility.find(a);
         const std::uint32_t ib = eligibility.find(b);
-        if (ta == truth.end() || tb == truth.end() || ia == engine::model::no_line || ib == engine::model::no_line) continue;
+        if (ta == truth.end() || tb == truth.end() || ia == engine::model::no_line ||
+            ib == engine::model::no_line)
+            continue;
         json traits = json::array();
         for (trait t : all_traits) {
             const auto bit = engine::model::prediction_model::bit(t);
-            if ((eligibility.eligible_traits(ia) & eligibility.eligible_traits(ib) & bit) != 0) traits.push_back(engine::model::info(t).code);
+            if ((eligibility.eligible_traits(ia) & eligibility.eligible_traits(ib) & bit) != 0)
+                traits.push_back(engine::model::info(t).code);
         }
         if (traits.empty()) continue;
-        json request{{"protocol_version", "1.0.0"}, {"request_id", "v-" + std::to_string(++n)}, {"operation", "predict"},
-                     {"parent_a", a}, {"parent_b", b}, {"traits", traits}};
+        json request{{"protocol_version", "1.0.0"},
+                     {"request_id", "v-" + std::to_string(++n)},
+                     {"operation", "predict"},
+                     {"parent_a", a},
+                     {"parent_b", b},
+                     {"traits", traits}};
         engine.send(request.dump() + "\n");
         const auto line = engine.read_line();
         if (!line) throw std::runtime_error("the engine did not answer");
         const json response = json::parse(*line);
-        if (!response.at("ok").get<bool>()) throw std::runtime_error("engine refused " + a + " x " + b + ": " + line->substr(0, 300));
+        if (!response.at("ok").get<bool>())
+            throw std::runtime_error("engine refused " + a + " x " + b + ": " + line->substr(0, 300));
         for (const auto& [code, entry] : response.at("result").at("predictions").items()) {
             const trait t = *engine::model::trait_from_code(code);
             const double true_mid = (ta->second[index_of(t)] + tb->second[index_of(t)]) / 2.0;
             engine_sample.predicted[index_of(t)].push_back(entry.at("value").get<double>());
             engine_sample.truth[index_of(t)].push_back(true_mid);
             if (oracle != nullptr) {
-                oracle_sample->predicted[index_of(t)].push_back(oracle->predict(t, oracle->find(a), oracle->find(b)));
+                oracle_sample->predicted[index_of(t)].push_back(
+                    oracle->predict(t, oracle->find(a), oracle->find(b)));
                 oracle_sample->truth[index_of(t)].push_back(true_mid);
             }
         }
@@ -149,7 +166,8 @@ std::string cell(const sample& s, trait t) {
     const auto& p = s.predicted[index_of(t)];
     const auto& y = s.truth[index_of(t)];
     char text[64];
-    std::snprintf(text, sizeof text, "%5.3f %5.3f %5zu", engine::model::pearson(p, y), engine::model::spearman(p, y), p.size());
+    std::snprintf(text, sizeof text, "%5.3f %5.3f %5zu", engine::model::pearson(p, y),
+                  engine::model::spearman(p, y), p.size());
     return text;
 }
 
@@ -160,16 +178,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const std::string value = argv[i + 1];
-        if (flag == "--reference-db") args.reference_db = value;
-        else if (flag == "--genotypes") args.genotypes = value;
-        else if (flag == "--truth") args.truth = value;
-        else if (flag == "--bundle") args.bundle = value;
-        else if (flag == "--engine") args.engine = value;
-        else if (flag == "--new-pairs") args.new_pairs = std::stoul(value);
-        else return fail("unknown option " + flag);
+        if (flag == "--reference-db")
+            args.reference_db = value;
+        else if (flag == "--genotypes")
+            args.genotypes = value;
+        else if (flag == "--truth")
+            args.truth = value;
+        else if (flag == "--bundle")
+            args.bundle = value;
+        else if (flag == "--engine")
+            args.engine = value;
+        else if (flag == "--new-pairs")
+            args.new_pairs = std::stoul(value);
+        else
+            return fail("unknown option " + flag);
     }
-    if (args.reference_db.empty() || args.genotypes.empty() || args.truth.empty() || args.bundle.empty() || args.engine.empty()) {
-        return fail("usage: tandura-validate --reference-db F --genotypes F --truth F --bundle DIR --engine EXE [--new-pairs N]");
+    if (args.reference_db.empty() || args.genotypes.empty() || args.truth.empty() || args.bundle.empty() ||
+        args.engine.empty()) {
+        return fail(
+            "usage: tandura-validate --reference-db F --genotypes F --truth F --bundle DIR --engine EXE "
+            "[--new-pairs N]");
     }
 
     try {
@@ -186,7 +214,8 @@ int main(int argc, char** argv) {
         std::set<std::string> genotyped(inputs.genotypes.line_ids.begin(), inputs.genotypes.line_ids.end());
         std::set<id_pair> crosses;
         for (const auto& row : inputs.pedigree) {
-            if (auto p = parents_of(row); p && genotyped.count(p->first) && genotyped.count(p->second)) crosses.insert(*p);
+            if (auto p = parents_of(row); p && genotyped.count(p->first) && genotyped.count(p->second))
+                crosses.insert(*p);
         }
         const std::vector<id_pair> cross_list(crosses.begin(), crosses.end());
         const std::vector<std::size_t> fold = engine::model::fold_labels(cross_list.size(), 5, 0x5EED);
@@ -202,7 +231,8 @@ int main(int argc, char** argv) {
 
         train::training_options quick;
         quick.validate = false;
-        std::printf("training a bundle without %zu held-out crosses, and two oracle models...\n", held_out.size());
+        std::printf("training a bundle without %zu held-out crosses, and two oracle models...\n",
+                    held_out.size());
         auto held_bundle = train::train(reduced, quick);
         if (!held_bundle) return fail(held_bundle.error().message);
         auto held_oracle = train::train(with_true_targets(reduced, truth), quick);
@@ -219,7 +249,8 @@ int main(int argc, char** argv) {
         auto held_oracle_model = in_process_model(held_oracle.value().bundle);
         auto full_oracle_model = in_process_model(full_oracle.value().bundle);
         auto shipped = engine::bundle::load_bundle(args.bundle);
-        if (!held_model || !held_oracle_model || !full_oracle_model || !shipped) return fail("a model did not load");
+        if (!held_model || !held_oracle_model || !full_oracle_model || !shipped)
+            return fail("a model did not load");
         const json shipped_meta = json::parse(shipped.value().metadata_text);
 
         sample held_engine;
@@ -227,7 +258,8 @@ int main(int argc, char** argv) {
         {
             engine::driver::engine_process engine(args.engine, held_dir.string());
             const std::vector<id_pair> pairs(held_out.begin(), held_out.end());
-            predict_pairs(engine, held_model.value(), pairs, truth, held_engine, &held_oracle_model.value(), &held_oracle_sample);
+            predict_pairs(engine, held_model.value(), pairs, truth, held_engine, &held_oracle_model.value(),
+                          &held_oracle_sample);
         }
 
         // New pairs: unrecorded pairs of lines eligible for every trait in the shipped bundle.
@@ -239,7 +271,9 @@ int main(int argc, char** argv) {
         }
         std::vector<id_pair> new_pairs;
         std::uint64_t state = 0xC0FFEE;
-        for (std::size_t attempt = 0; new_pairs.size() < args.new_pairs && attempt < args.new_pairs * 20 && pool.size() > 1; ++attempt) {
+        for (std::size_t attempt = 0;
+             new_pairs.size() < args.new_pairs && attempt < args.new_pairs * 20 && pool.size() > 1;
+             ++attempt) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             const std::size_t a = (state >> 33U) % pool.size();
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -251,13 +285,18 @@ int main(int argc, char** argv) {
         sample new_oracle;
         {
             engine::driver::engine_process engine(args.engine, args.bundle);
-            predict_pairs(engine, model, new_pairs, truth, new_engine, &full_oracle_model.value(), &new_oracle);
+            predict_pairs(engine, model, new_pairs, truth, new_engine, &full_oracle_model.value(),
+                          &new_oracle);
         }
         std::error_code ec;
         fs::remove_all(pattern, ec);
 
-        std::printf("\nCorrelation with the true cross mean (mid-parent true value): Pearson r, Spearman rho, pairs\n");
-        std::printf("Data are simulated (truth.tsv); pool for new pairs: %zu lines eligible for every trait.\n\n", pool.size());
+        std::printf(
+            "\nCorrelation with the true cross mean (mid-parent true value): Pearson r, Spearman rho, "
+            "pairs\n");
+        std::printf(
+            "Data are simulated (truth.tsv); pool for new pairs: %zu lines eligible for every trait.\n\n",
+            pool.size());
         std::printf("%-5s | %-21s | %-17s | %-17s | %-17s | %-17s\n", "trait", "stored CV rho (ncv/pd)",
                     "held-out engine", "held-out oracle", "new pairs engine", "new pairs oracle");
         for (trait t : all_traits) {
@@ -265,9 +304,10 @@ int main(int argc, char** argv) {
             char stored[64];
             std::snprintf(stored, sizeof stored, "%6.3f / %6.3f", v.value("nested_cv_spearman", std::nan("")),
                           v.value("parent_disjoint_spearman", std::nan("")));
-            std::printf("%-5s | %-21s | %s | %s | %s | %s\n", std::string(engine::model::info(t).code).c_str(), stored,
-                        cell(held_engine, t).c_str(), cell(held_oracle_sample, t).c_str(), cell(new_engine, t).c_str(),
-                        cell(new_oracle, t).c_str());
+            std::printf("%-5s | %-21s | %s | %s | %s | %s\n",
+                        std::string(engine::model::info(t).code).c_str(), stored,
+                        cell(held_engine, t).c_str(), cell(held_oracle_sample, t).c_str(),
+                        cell(new_engine, t).c_str(), cell(new_oracle, t).c_str());
         }
         std::printf("\n(stored CV figures correlate with observed descendant means, not with the truth)\n");
     } catch (const std::exception& e) {

@@ -16,7 +16,9 @@ struct lcg {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(state >> 11U) / 9007199254740992.0;
     }
-    double normal() { return std::sqrt(-2.0 * std::log(1.0 - uniform())) * std::cos(6.283185307179586 * uniform()); }
+    double normal() {
+        return std::sqrt(-2.0 * std::log(1.0 - uniform())) * std::cos(6.283185307179586 * uniform());
+    }
 };
 
 std::string founder(int i) {
@@ -38,7 +40,8 @@ synthetic_programme make_synthetic_programme() {
 
     tools::genotype_matrix& m = p.inputs.genotypes;
     m.chromosomes.assign(markers, 1);
-    for (std::size_t j = 0; j < markers; ++j) m.positions.push_back(static_cast<std::uint32_t>(1000 * (j + 1)));
+    for (std::size_t j = 0; j < markers; ++j)
+        m.positions.push_back(static_cast<std::uint32_t>(1000 * (j + 1)));
     std::vector<std::array<double, markers>> minor_effects(4);
     for (auto& effects : minor_effects) {
         for (double& e : effects) e = random.normal();
@@ -59,7 +62,8 @@ synthetic_programme make_synthetic_programme() {
         std::array<double, 4> value{};
         for (std::size_t t = 0; t < 4; ++t) {
             value[t] = base[t] + p.large_effect[t] * (row[t] - 1.0);
-            for (std::size_t j = 4; j < markers; ++j) value[t] += minor[t] * minor_effects[t][j] * (row[j] - 1.0) / 6.0;
+            for (std::size_t j = 4; j < markers; ++j)
+                value[t] += minor[t] * minor_effects[t][j] * (row[j] - 1.0) / 6.0;
         }
         p.true_values.push_back(value);
     }
@@ -88,7 +92,8 @@ synthetic_programme make_synthetic_programme() {
             for (std::size_t t = 0; t < 4; ++t) {
                 if (b == 24 && t == 3) continue;
                 const double mid = (p.true_values[a - 1][t] + p.true_values[b - 1][t]) / 2.0;
-                p.inputs.means.push_back({name, static_cast<engine::model::trait>(t), mid + noise[t] * random.normal()});
+                p.inputs.means.push_back(
+                    {name, static_cast<engine::model::trait>(t), mid + noise[t] * random.normal()});
             }
         }
     }

@@ -41,7 +41,8 @@ const std::string& synthetic_bundle_dir() {
     return dir;
 }
 
-std::string request_line(const std::string& id, const std::string& operation, const nlohmann::ordered_json& members) {
+std::string request_line(const std::string& id, const std::string& operation,
+                         const nlohmann::ordered_json& members) {
     nlohmann::ordered_json request;
     request["protocol_version"] = "1.0.0";
     request["request_id"] = id;

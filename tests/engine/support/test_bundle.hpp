@@ -13,7 +13,8 @@ namespace tandura::test {
 [[nodiscard]] std::string temporary_directory();
 
 // One request line: envelope members first, then `members` in their order.
-[[nodiscard]] std::string request_line(const std::string& id, const std::string& operation,
-                                       const nlohmann::ordered_json& members = nlohmann::ordered_json::object());
+[[nodiscard]] std::string request_line(
+    const std::string& id, const std::string& operation,
+    const nlohmann::ordered_json& members = nlohmann::ordered_json::object());
 
 }  // namespace tandura::test

@@ -68,9 +68,9 @@ TEST(genotype_file, the_layout_is_the_agreed_little_endian_one) {
     m.dosages = {2};
     ASSERT_TRUE(write_genotype_file(dir.file("g.bin"), m));
     const std::vector<char> expected = {'T', 'G', 'E', 'N', 'O', '0', '1', '\0',  // magic
-                                        1, 0, 0, 0, 1, 0, 0, 0,                   // lines, markers
-                                        2, 4, 3, 2, 1,                            // chromosome, position
-                                        2, 0, 'a', 'b',                           // id
+                                        1,   0,   0,   0,   1,   0,   0,   0,     // lines, markers
+                                        2,   4,   3,   2,   1,                    // chromosome, position
+                                        2,   0,   'a', 'b',                       // id
                                         2};                                       // dosage
     EXPECT_EQ(bytes_of(dir.file("g.bin")), expected);
 }
@@ -80,7 +80,8 @@ TEST(genotype_file, reading_refuses_a_file_cut_short_anywhere) {
     ASSERT_TRUE(write_genotype_file(dir.file("whole.bin"), small_matrix()));
     const auto whole = bytes_of(dir.file("whole.bin"));
     for (std::size_t length = 0; length < whole.size(); ++length) {
-        put_bytes(dir.file("cut.bin"), std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        put_bytes(dir.file("cut.bin"),
+                  std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
         const auto read = read_genotype_file(dir.file("cut.bin"));
         ASSERT_FALSE(read) << "accepted a file cut to " << length << " bytes";
         EXPECT_EQ(read.failure().code, "format");
@@ -139,7 +140,8 @@ TEST(genotype_file, writing_refuses_an_inconsistent_matrix_and_leaves_no_file) {
         {"a position missing", [](genotype_matrix& m) { m.positions.pop_back(); }},
         {"dosage 3", [](genotype_matrix& m) { m.dosages[5] = 3; }},
         {"chromosome 13", [](genotype_matrix& m) { m.chromosomes[2] = 13; }},
-        {"an id longer than 65535 bytes", [](genotype_matrix& m) { m.line_ids[0] = std::string(70'000, 'x'); }},
+        {"an id longer than 65535 bytes",
+         [](genotype_matrix& m) { m.line_ids[0] = std::string(70'000, 'x'); }},
     };
     tandura::testing::temporary_directory dir;
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
-// The simulator at a small scale: repeatable bytes, the reference tables the host reads, and a believable programme.
+// The simulator at a small scale: repeatable bytes, the reference tables the host reads, and a believable
+// programme.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -35,7 +36,8 @@ struct output_paths {
     std::string truth;
 };
 
-output_paths simulate_into(const tandura::testing::temporary_directory& dir, std::uint64_t seed, std::size_t lines) {
+output_paths simulate_into(const tandura::testing::temporary_directory& dir, std::uint64_t seed,
+                           std::size_t lines) {
     const output_paths paths{dir.file("ref.sqlite"), dir.file("genotypes.bin"), dir.file("truth.tsv")};
     auto dataset = sim::simulate_programme({seed, lines});
     EXPECT_TRUE(dataset) << dataset.failure().message;
@@ -112,9 +114,10 @@ TEST_F(simulated_programme, the_same_seed_gives_identical_bytes_and_another_seed
     tandura::testing::temporary_directory other_dir;
     const auto again = simulate_into(again_dir, test_seed, test_lines);
     const auto other = simulate_into(other_dir, test_seed + 1, test_lines);
-    for (const auto& [mine, repeat, different] : {std::tuple{s_paths.database, again.database, other.database},
-                                                  std::tuple{s_paths.genotypes, again.genotypes, other.genotypes},
-                                                  std::tuple{s_paths.truth, again.truth, other.truth}}) {
+    for (const auto& [mine, repeat, different] :
+         {std::tuple{s_paths.database, again.database, other.database},
+          std::tuple{s_paths.genotypes, again.genotypes, other.genotypes},
+          std::tuple{s_paths.truth, again.truth, other.truth}}) {
         SCOPED_TRACE(mine);
         const auto bytes = bytes_of(mine);
         ASSERT_FALSE(bytes.empty());
@@ -129,25 +132,34 @@ TEST_F(simulated_programme, tables_have_exactly_the_columns_the_reader_expects) 
         {"lines", {"line_id TEXT 1 1", "has_genotype INTEGER 1 0", "observation_count INTEGER 1 0"}},
         {"pedigree", {"line_id TEXT 0 1", "parent_1 TEXT 0 0", "parent_2 TEXT 0 0"}},
         {"line_trait_summary",
-         {"line_id TEXT 1 1", "trait TEXT 1 2", "mean_value REAL 0 0", "units TEXT 1 0", "observation_count INTEGER 1 0"}},
+         {"line_id TEXT 1 1", "trait TEXT 1 2", "mean_value REAL 0 0", "units TEXT 1 0",
+          "observation_count INTEGER 1 0"}},
         {"dataset_summary", {"key TEXT 0 1", "value TEXT 1 0"}},
     };
     for (const auto& [table, columns] : expected) {
         std::vector<std::string> actual;
-        for (const auto& r : query(db(), "SELECT name, type, \"notnull\", pk FROM pragma_table_info('" + table + "')"))
+        for (const auto& r :
+             query(db(), "SELECT name, type, \"notnull\", pk FROM pragma_table_info('" + table + "')"))
             actual.push_back(*r[0] + " " + *r[1] + " " + *r[2] + " " + *r[3]);
         EXPECT_EQ(actual, columns) << table;
     }
     // The reader's three queries run as issued, and stored types match what it converts.
-    EXPECT_EQ(number(db(), "SELECT count(*) FROM (SELECT l.line_id,l.has_genotype,l.observation_count,p.parent_1,p.parent_2 "
-                           "FROM lines l LEFT JOIN pedigree p ON p.line_id=l.line_id ORDER BY l.line_id)"),
-              static_cast<long long>(test_lines));
-    EXPECT_EQ(number(db(), "SELECT count(*) FROM line_trait_summary WHERE typeof(mean_value)<>'real' OR "
-                           "typeof(observation_count)<>'integer' OR typeof(units)<>'text'"),
+    EXPECT_EQ(
+        number(
+            db(),
+            "SELECT count(*) FROM (SELECT l.line_id,l.has_genotype,l.observation_count,p.parent_1,p.parent_2 "
+            "FROM lines l LEFT JOIN pedigree p ON p.line_id=l.line_id ORDER BY l.line_id)"),
+        static_cast<long long>(test_lines));
+    EXPECT_EQ(number(db(),
+                     "SELECT count(*) FROM line_trait_summary WHERE typeof(mean_value)<>'real' OR "
+                     "typeof(observation_count)<>'integer' OR typeof(units)<>'text'"),
               0);
-    EXPECT_EQ(number(db(), "SELECT count(*) FROM lines WHERE typeof(has_genotype)<>'integer' OR has_genotype NOT IN (0,1) "
-                           "OR typeof(observation_count)<>'integer'"),
-              0);
+    EXPECT_EQ(
+        number(
+            db(),
+            "SELECT count(*) FROM lines WHERE typeof(has_genotype)<>'integer' OR has_genotype NOT IN (0,1) "
+            "OR typeof(observation_count)<>'integer'"),
+        0);
     EXPECT_EQ(number(db(), "SELECT count(*) FROM dataset_summary WHERE typeof(value)<>'text'"), 0);
 }
 
@@ -160,35 +172,42 @@ TEST_F(simulated_programme, trait_rows_carry_the_four_codes_with_their_exact_uni
     EXPECT_EQ(units, expected);
     struct range {
         const char* trait;
-        double low, high;     // every line mean
+        double low, high;                // every line mean
         double centre_low, centre_high;  // the average line mean
     };
     for (const auto& r : {range{"GY", 3'000, 14'000, 7'800, 9'300}, range{"DTF", 75, 120, 90, 103},
                           range{"NO", 0, 9, 5.5, 8.5}, range{"LB", 0, 9, 2.5, 6.5}}) {
         SCOPED_TRACE(r.trait);
-        const auto stats = query(db(), std::string("SELECT min(mean_value), max(mean_value), avg(mean_value), min(observation_count) "
-                                                   "FROM line_trait_summary WHERE trait='") + r.trait + "'");
+        const auto stats = query(
+            db(),
+            std::string("SELECT min(mean_value), max(mean_value), avg(mean_value), min(observation_count) "
+                        "FROM line_trait_summary WHERE trait='") +
+                r.trait + "'");
         EXPECT_GE(std::stod(*stats[0][0]), r.low);
         EXPECT_LE(std::stod(*stats[0][1]), r.high);
         EXPECT_GE(std::stod(*stats[0][2]), r.centre_low);
         EXPECT_LE(std::stod(*stats[0][2]), r.centre_high);
         EXPECT_GE(std::stoll(*stats[0][3]), 1);
     }
-    EXPECT_EQ(number(db(), "SELECT count(*) FROM lines l WHERE observation_count <> "
-                           "(SELECT coalesce(sum(observation_count),0) FROM line_trait_summary t WHERE t.line_id=l.line_id)"),
+    EXPECT_EQ(number(db(),
+                     "SELECT count(*) FROM lines l WHERE observation_count <> "
+                     "(SELECT coalesce(sum(observation_count),0) FROM line_trait_summary t WHERE "
+                     "t.line_id=l.line_id)"),
               0);
 }
 
 TEST_F(simulated_programme, summary_figures_equal_the_table_counts_and_say_the_data_are_simulated) {
     std::map<std::string, nlohmann::json> summary;
-    for (const auto& r : query(db(), "SELECT key, value FROM dataset_summary")) summary[*r[0]] = nlohmann::json::parse(*r[1]);
+    for (const auto& r : query(db(), "SELECT key, value FROM dataset_summary"))
+        summary[*r[0]] = nlohmann::json::parse(*r[1]);
 
     const std::map<std::string, long long> counted = {
         {"line_count", number(db(), "SELECT count(*) FROM lines")},
         {"genotyped_line_count", number(db(), "SELECT count(*) FROM lines WHERE has_genotype=1")},
         {"phenotyped_line_count", number(db(), "SELECT count(*) FROM lines WHERE observation_count>0")},
-        {"pedigree_line_count", number(db(), "SELECT count(*) FROM lines l JOIN pedigree p ON p.line_id=l.line_id "
-                                             "WHERE p.parent_1 IS NOT NULL OR p.parent_2 IS NOT NULL")},
+        {"pedigree_line_count", number(db(),
+                                       "SELECT count(*) FROM lines l JOIN pedigree p ON p.line_id=l.line_id "
+                                       "WHERE p.parent_1 IS NOT NULL OR p.parent_2 IS NOT NULL")},
         {"phenotype_observation_count", number(db(), "SELECT sum(observation_count) FROM lines")},
     };
     for (const auto& [key, count] : counted) {
@@ -203,7 +222,8 @@ TEST_F(simulated_programme, summary_figures_equal_the_table_counts_and_say_the_d
     EXPECT_NE(summary["data_notice"].get<std::string>().find("simulat"), std::string::npos);
     EXPECT_NE(summary["data_notice"].get<std::string>().find("not the real"), std::string::npos);
     long long per_trait = 0;
-    for (const auto& [trait, count] : summary["trait_observation_counts"].items()) per_trait += count.get<long long>();
+    for (const auto& [trait, count] : summary["trait_observation_counts"].items())
+        per_trait += count.get<long long>();
     EXPECT_EQ(per_trait, counted.at("phenotype_observation_count"));
 }
 
@@ -219,18 +239,25 @@ TEST_F(simulated_programme, gid_1233_has_parents_grandparents_and_descendants) {
                   1)
             << parent;
     }
-    EXPECT_GE(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1='GID_1233' OR parent_2='GID_1233'"), 1);
+    EXPECT_GE(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1='GID_1233' OR parent_2='GID_1233'"),
+              1);
 }
 
 TEST_F(simulated_programme, the_pedigree_has_introductions_and_recording_gaps) {
-    EXPECT_GT(number(db(), "SELECT count(DISTINCT p) FROM (SELECT parent_1 AS p FROM pedigree UNION ALL "
-                           "SELECT parent_2 FROM pedigree) WHERE p IS NOT NULL AND p NOT IN (SELECT line_id FROM lines)"),
+    EXPECT_GT(
+        number(db(),
+               "SELECT count(DISTINCT p) FROM (SELECT parent_1 AS p FROM pedigree UNION ALL "
+               "SELECT parent_2 FROM pedigree) WHERE p IS NOT NULL AND p NOT IN (SELECT line_id FROM lines)"),
+        0);
+    EXPECT_GT(number(db(), "SELECT count(*) FROM lines WHERE line_id NOT IN (SELECT line_id FROM pedigree)"),
               0);
-    EXPECT_GT(number(db(), "SELECT count(*) FROM lines WHERE line_id NOT IN (SELECT line_id FROM pedigree)"), 0);
-    EXPECT_GT(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1 IS NOT NULL AND parent_2 IS NULL"), 0);
-    EXPECT_GT(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1 IS NULL AND parent_2 IS NOT NULL"), 0);
+    EXPECT_GT(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1 IS NOT NULL AND parent_2 IS NULL"),
+              0);
+    EXPECT_GT(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1 IS NULL AND parent_2 IS NOT NULL"),
+              0);
     EXPECT_EQ(number(db(), "SELECT count(*) FROM pedigree WHERE parent_1 IS NULL AND parent_2 IS NULL"), 0);
-    EXPECT_EQ(number(db(), "SELECT count(*) FROM pedigree WHERE line_id NOT IN (SELECT line_id FROM lines)"), 0);
+    EXPECT_EQ(number(db(), "SELECT count(*) FROM pedigree WHERE line_id NOT IN (SELECT line_id FROM lines)"),
+              0);
     EXPECT_EQ(number(db(), "SELECT count(*) FROM lines WHERE line_id NOT GLOB 'GID_[1-9]*'"), 0);
 }
 
@@ -239,7 +266,8 @@ TEST_F(simulated_programme, the_genotype_file_holds_exactly_the_genotyped_lines)
     ASSERT_TRUE(read) << read.failure().message;
     const auto& matrix = read.value();
     std::set<std::string> genotyped;
-    for (const auto& r : query(db(), "SELECT line_id FROM lines WHERE has_genotype=1")) genotyped.insert(*r[0]);
+    for (const auto& r : query(db(), "SELECT line_id FROM lines WHERE has_genotype=1"))
+        genotyped.insert(*r[0]);
     EXPECT_EQ(std::set<std::string>(matrix.line_ids.begin(), matrix.line_ids.end()), genotyped);
     EXPECT_EQ(matrix.line_ids.size(), genotyped.size());
 
@@ -247,7 +275,8 @@ TEST_F(simulated_programme, the_genotype_file_holds_exactly_the_genotyped_lines)
     EXPECT_EQ(std::set<std::uint8_t>(matrix.chromosomes.begin(), matrix.chromosomes.end()).size(), 12u);
     for (std::size_t m = 1; m < matrix.marker_count(); ++m) {
         const bool ordered = matrix.chromosomes[m] > matrix.chromosomes[m - 1] ||
-                             (matrix.chromosomes[m] == matrix.chromosomes[m - 1] && matrix.positions[m] > matrix.positions[m - 1]);
+                             (matrix.chromosomes[m] == matrix.chromosomes[m - 1] &&
+                              matrix.positions[m] > matrix.positions[m - 1]);
         ASSERT_TRUE(ordered) << "marker " << m;
     }
     // Inbred lines: heterozygous calls are rare, and the markers are mostly polymorphic.
@@ -283,7 +312,9 @@ TEST_F(simulated_programme, line_means_follow_the_truth_more_closely_for_dtf_tha
     std::map<std::string, double> agreement;
     for (const char* trait : {"DTF", "NO"}) {
         std::vector<double> means, values;
-        for (const auto& r : query(db(), std::string("SELECT line_id, mean_value FROM line_trait_summary WHERE trait='") + trait + "'")) {
+        for (const auto& r :
+             query(db(), std::string("SELECT line_id, mean_value FROM line_trait_summary WHERE trait='") +
+                             trait + "'")) {
             means.push_back(std::stod(*r[1]));
             values.push_back(truth[*r[0]][trait]);
         }

@@ -1,4 +1,5 @@
-// The kernel-form ridge solution against the textbook primal one, and its leave-one-out shortcut against refits.
+// The kernel-form ridge solution against the textbook primal one, and its leave-one-out shortcut against
+// refits.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -13,7 +14,7 @@ using namespace engine::model;
 struct small_problem {
     std::vector<std::uint8_t> dosages;  // 8 lines x 6 markers
     crosses data;
-    Eigen::MatrixXd features;           // mid-parent rows, one per cross
+    Eigen::MatrixXd features;  // mid-parent rows, one per cross
 };
 
 small_problem make_problem() {
@@ -56,7 +57,8 @@ TEST(kernel_ridge, dual_solution_equals_primal_ridge_with_an_unpenalised_interce
     const Eigen::MatrixXd xc = x.rowwise() - mean;
     const Eigen::VectorXd y = Eigen::Map<const Eigen::VectorXd>(p.data.target.data(), n);
     const Eigen::VectorXd yc = y.array() - y.mean();
-    const Eigen::VectorXd beta = (xc.transpose() * xc + lambda * Eigen::MatrixXd::Identity(6, 6)).ldlt().solve(xc.transpose() * yc);
+    const Eigen::VectorXd beta =
+        (xc.transpose() * xc + lambda * Eigen::MatrixXd::Identity(6, 6)).ldlt().solve(xc.transpose() * yc);
 
     for (std::size_t cross = 0; cross < p.data.target.size(); ++cross) {
         const double primal = y.mean() + (p.features.row(static_cast<Eigen::Index>(cross)) - mean).dot(beta);
@@ -87,7 +89,8 @@ TEST(kernel_ridge, leave_one_out_shortcut_equals_refitting_without_each_cross) {
             const kernel_fit fit = fit_kernel_ridge(decompose(kernel, p.data.target, rest), lambda);
             refit_error += std::pow(p.data.target[out] - predict_kernel_ridge(kernel, fit, out), 2);
         }
-        EXPECT_NEAR(leave_one_out_error(decompose(kernel, p.data.target, all), lambda), refit_error, 1e-8 * refit_error)
+        EXPECT_NEAR(leave_one_out_error(decompose(kernel, p.data.target, all), lambda), refit_error,
+                    1e-8 * refit_error)
             << lambda;
     }
 }

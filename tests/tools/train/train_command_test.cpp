@@ -20,21 +20,27 @@ namespace fs = std::filesystem;
 
 void execute(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 void write_reference(const std::string& path, const train::training_inputs& inputs) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    execute(db, "CREATE TABLE lines (line_id TEXT NOT NULL, has_genotype INTEGER NOT NULL, observation_count INTEGER NOT NULL);"
-                "CREATE TABLE pedigree (line_id TEXT, parent_1 TEXT, parent_2 TEXT);"
-                "CREATE TABLE line_trait_summary (line_id TEXT NOT NULL, trait TEXT NOT NULL, mean_value REAL,"
-                " units TEXT NOT NULL, observation_count INTEGER NOT NULL);"
-                "CREATE TABLE dataset_summary (key TEXT NOT NULL, value TEXT NOT NULL); BEGIN;");
+    execute(db,
+            "CREATE TABLE lines (line_id TEXT NOT NULL, has_genotype INTEGER NOT NULL, observation_count "
+            "INTEGER NOT NULL);"
+            "CREATE TABLE pedigree (line_id TEXT, parent_1 TEXT, parent_2 TEXT);"
+            "CREATE TABLE line_trait_summary (line_id TEXT NOT NULL, trait TEXT NOT NULL, mean_value REAL,"
+            " units TEXT NOT NULL, observation_count INTEGER NOT NULL);"
+            "CREATE TABLE dataset_summary (key TEXT NOT NULL, value TEXT NOT NULL); BEGIN;");
     for (const auto& line : inputs.lines) {
-        execute(db, "INSERT INTO lines VALUES (" + quoted(line.id) + "," + (line.genotyped ? "1" : "0") + ",1)");
+        execute(db,
+                "INSERT INTO lines VALUES (" + quoted(line.id) + "," + (line.genotyped ? "1" : "0") + ",1)");
     }
     for (const auto& row : inputs.pedigree) {
         execute(db, "INSERT INTO pedigree VALUES (" + quoted(row.line_id) + "," +
@@ -53,8 +59,8 @@ void write_reference(const std::string& path, const train::training_inputs& inpu
 }
 
 int run_trainer(const std::string& db, const std::string& genotypes, const std::string& output) {
-    const std::string command = std::string(TANDURA_TEST_TRAINER) + " --reference-db '" + db + "' --genotypes '" +
-                                genotypes + "' --output '" + output + "' >/dev/null 2>&1";
+    const std::string command = std::string(TANDURA_TEST_TRAINER) + " --reference-db '" + db +
+                                "' --genotypes '" + genotypes + "' --output '" + output + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

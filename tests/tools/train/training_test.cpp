@@ -34,19 +34,23 @@ train::training_output* training_test::s_output = nullptr;
 
 TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effect) {
     const auto& bundle = s_output->bundle;
-    auto model = prediction_model::build({bundle.lines, bundle.genotypes, bundle.models,
-                                          {bundle.metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>(),
-                                           bundle.metadata["traits"]["DTF"]["training_parent_ids"].get<std::vector<std::string>>(),
-                                           bundle.metadata["traits"]["NO"]["training_parent_ids"].get<std::vector<std::string>>(),
-                                           bundle.metadata["traits"]["LB"]["training_parent_ids"].get<std::vector<std::string>>()},
-                                          bundle.historical_pairs});
+    auto model = prediction_model::build(
+        {bundle.lines,
+         bundle.genotypes,
+         bundle.models,
+         {bundle.metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>(),
+          bundle.metadata["traits"]["DTF"]["training_parent_ids"].get<std::vector<std::string>>(),
+          bundle.metadata["traits"]["NO"]["training_parent_ids"].get<std::vector<std::string>>(),
+          bundle.metadata["traits"]["LB"]["training_parent_ids"].get<std::vector<std::string>>()},
+         bundle.historical_pairs});
     ASSERT_TRUE(model) << model.error().message;
     const tools::genotype_matrix& m = s_programme->inputs.genotypes;
     for (trait t : all_traits) {
         SCOPED_TRACE(std::string(info(t).code));
         const std::size_t marker = index_of(t);
-        // Mean prediction over pairs of founders homozygous for the alternate allele at the trait's large marker,
-        // minus the same over pairs homozygous for the reference allele: about 2 x the per-dosage effect.
+        // Mean prediction over pairs of founders homozygous for the alternate allele at the trait's large
+        // marker, minus the same over pairs homozygous for the reference allele: about 2 x the per-dosage
+        // effect.
         double high = 0.0;
         double low = 0.0;
         int high_n = 0;
@@ -55,7 +59,8 @@ TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effe
             for (std::size_t b = a + 1; b < 22; ++b) {
                 const std::uint8_t da = m.dosage(a, marker);
                 const std::uint8_t db = m.dosage(b, marker);
-                const double value = model.value().predict(t, model.value().find(m.line_ids[a]), model.value().find(m.line_ids[b]));
+                const double value = model.value().predict(t, model.value().find(m.line_ids[a]),
+                                                           model.value().find(m.line_ids[b]));
                 if (da == 2 && db == 2) {
                     high += value;
                     ++high_n;
@@ -72,7 +77,8 @@ TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effe
     }
 }
 
-TEST_F(training_test, penalties_are_finite_grid_choices_and_validation_beats_the_mean_where_signal_is_strong) {
+TEST_F(training_test,
+       penalties_are_finite_grid_choices_and_validation_beats_the_mean_where_signal_is_strong) {
     for (trait t : all_traits) {
         SCOPED_TRACE(std::string(info(t).code));
         const train::trait_summary& s = s_output->summaries[index_of(t)];
@@ -100,7 +106,7 @@ TEST_F(training_test, identical_inputs_give_a_byte_identical_bundle) {
 
 TEST(recorded_pairs, registry_holds_each_recorded_pair_once_whatever_the_parent_order) {
     const std::vector<train::pedigree_row> pedigree{
-        {"C1", "B", "A"}, {"C2", "A", "B"}, {"C3", "A", std::nullopt}, {"C4", "C", "C"},
+        {"C1", "B", "A"}, {"C2", "A", "B"}, {"C3", "A", std::nullopt},          {"C4", "C", "C"},
         {"C5", "", "A"},  {"C6", "Z", "A"}, {"C7", std::nullopt, std::nullopt},
     };
     const std::vector<std::pair<std::string, std::string>> expected{{"A", "B"}, {"A", "Z"}};
