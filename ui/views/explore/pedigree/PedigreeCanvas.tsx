@@ -19,6 +19,7 @@ import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import {
   FIT_PADDING,
   GRID_GAP,
+  NODE_HEIGHT,
   NODE_WIDTH,
   RESET_FIT_DURATION_MS,
   type CanvasEdge,
@@ -54,7 +55,7 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
   const { t } = useTranslate();
   const genotypeText = data.hasGenotype ? t('Genotype available') : t('No genotype');
   return (
-    <div style={{ width: NODE_WIDTH }} className="relative">
+    <div style={{ width: NODE_WIDTH, height: NODE_HEIGHT }} className="relative">
       <Handle
         type="target"
         position={Position.Left}
@@ -65,7 +66,7 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
         type="button"
         onClick={() => data.onOpen(id)}
         className={cn(
-          'nodrag flex w-full cursor-pointer items-center gap-2 rounded-md border px-2.5 py-2 text-left shadow-sm outline-none focus-visible:ring-2 focus-visible:ring-ring/60',
+          'nodrag flex h-full w-full cursor-pointer items-center gap-2 rounded-md border px-2.5 text-left shadow-sm outline-none focus-visible:ring-2 focus-visible:ring-ring/60',
           KIND_STYLES[data.kind] ?? KIND_STYLES.normal,
           selected && 'ring-2 ring-primary ring-offset-1 ring-offset-(--tnd-panel-bg)',
         )}
@@ -114,7 +115,12 @@ const NODE_TYPES = { gid: GidNodeView };
 function Canvas({ nodes, edges, onOpen, controlsRef, colorMode, animateFit }: PedigreeCanvasProps) {
   const flow = useReactFlow();
   const [liveNodes, , onNodesChange] = useNodesState<GidNode>(
-    nodes.map((node) => ({ ...node, data: { ...node.data, onOpen } })),
+    nodes.map((node) => ({
+      ...node,
+      width: NODE_WIDTH,
+      height: NODE_HEIGHT,
+      data: { ...node.data, onOpen },
+    })),
   );
 
   useImperativeHandle(

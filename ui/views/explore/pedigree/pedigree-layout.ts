@@ -17,6 +17,8 @@ export const COLUMN_X: Record<PedigreeColumn, number> = {
 export const FIRST_Y = 150;
 export const STEP_Y = 120;
 export const NODE_WIDTH = 128;
+/** The drawn box's height (one line of small text, padding and border), so the canvas can fit before measuring. */
+export const NODE_HEIGHT = 34;
 export const FIT_PADDING = 0.12;
 export const RESET_FIT_DURATION_MS = 200;
 export const EDGE_STROKE_WIDTH = 1.5;
