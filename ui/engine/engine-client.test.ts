@@ -1,6 +1,6 @@
 // EngineClient against a scripted in-memory engine process.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EngineClient, getEngineClient, rankParentPairs } from './engine-client';
+import { EngineClient, getEngineClient, parentPairs, rankParentPairs } from './engine-client';
 import type { EngineProcess, EngineProcessLauncher, ProcessEvent } from './engine-process';
 import { EngineError } from './types';
 
@@ -469,6 +469,43 @@ describe('the page client', () => {
         limit: 50,
       }) + '\n',
     );
+  });
+
+  it('writes a pool ranking before a request made while its line is still being built', async () => {
+    const launcher = new FakeLauncher([healthy({ predict: prediction() })]);
+    const client = new EngineClient(launcher);
+    globalThis.__tanduraClient = client;
+    await client.start();
+    const ids = Array.from({ length: 300 }, (_, i) => `L${i}`);
+    const ranking = rankParentPairs(ids, { GY: 'maximize' });
+    await Promise.resolve();
+    const predicted = client.predict('A', 'B');
+    await predicted;
+    const requests = launcher.processes[0].requests;
+    expect(requests.map((r) => [r.request_id, r.operation])).toEqual([
+      ['tandura-1', 'metadata'],
+      ['tandura-2', 'rank'],
+      ['tandura-3', 'predict'],
+    ]);
+    expect(requests[1].candidates).toEqual(parentPairs(ids));
+    await client.stop();
+    await expect(ranking).rejects.toEqual(failure('PROCESS_CLOSED', 'Sidecar stopped'));
+  });
+
+  it('does not write a pool ranking stopped while its line was being built', async () => {
+    const launcher = new FakeLauncher([healthy()]);
+    const client = new EngineClient(launcher);
+    globalThis.__tanduraClient = client;
+    await client.start();
+    const ranking = rankParentPairs(
+      Array.from({ length: 200 }, (_, i) => `L${i}`),
+      { GY: 'maximize' },
+    );
+    await Promise.resolve();
+    await client.stop();
+    await expect(ranking).rejects.toEqual(failure('PROCESS_CLOSED', 'Sidecar stopped'));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(launcher.processes[0].requests.map((r) => r.operation)).toEqual(['metadata']);
   });
 
   it('is created once per page and stops the engine once when the page unloads', () => {

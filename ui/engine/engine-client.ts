@@ -9,9 +9,12 @@ import {
   type ProcessEvent,
 } from './engine-process';
 import { encodeRequest, readResponseLine, type EngineRequest } from './protocol';
+import { buildRankLine } from './rank-request';
 import {
   EngineError,
+  isAllPairsOf,
   isEngineError,
+  type AllPairsOf,
   type Direction,
   type EngineClientApi,
   type EngineMetadata,
@@ -45,6 +48,9 @@ interface PendingEntry {
   timer: ReturnType<typeof setTimeout>;
 }
 
+/** Writes a request line whose text takes a while to build (a large pair list), given its request id. */
+export type LineBuilder = (requestId: string) => Promise<string>;
+
 const startupInterrupted = () => new EngineError('PROCESS_CLOSED', 'Startup interrupted');
 
 export class EngineClient implements EngineClientApi {
@@ -56,6 +62,8 @@ export class EngineClient implements EngineClientApi {
   private generation = 0;
   private sequence = 0;
   private readonly pending = new Map<string, PendingEntry>();
+  /** Settles once the last line still being built has been handed to its process; later lines wait for it. */
+  private lineQueue: Promise<void> | undefined;
 
   constructor(private readonly launcher: EngineProcessLauncher = hostProcessLauncher) {}
 
@@ -151,7 +159,7 @@ export class EngineClient implements EngineClientApi {
     }
   }
 
-  request(request: EngineRequest, limit: number = TIME_LIMITS.default): Promise<unknown> {
+  request(request: EngineRequest | LineBuilder, limit: number = TIME_LIMITS.default): Promise<unknown> {
     const child = this.child;
     if (!child) return Promise.reject(new EngineError('PROCESS_NOT_STARTED', 'Start the sidecar first'));
     this.sequence += 1;
@@ -167,13 +175,37 @@ export class EngineClient implements EngineClientApi {
         }, limit),
       };
       this.pending.set(requestId, entry);
-      child.write(encodeRequest(requestId, request)).catch((failure: unknown) => {
+      const line = typeof request === 'function' ? request(requestId) : encodeRequest(requestId, request);
+      this.writeLine(child, line, () => this.pending.get(requestId) === entry).catch((failure: unknown) => {
         if (this.pending.get(requestId) !== entry) return;
         clearTimeout(entry.timer);
         this.pending.delete(requestId);
         reject(new EngineError('PROCESS_WRITE_FAILED', describeFailure(failure)));
       });
     });
+  }
+
+  /**
+   * Hands lines to the process in request order. A line still being built holds back the lines after
+   * it; one nobody waits for any more by the time it is ready is not written.
+   */
+  private writeLine(
+    child: EngineProcess,
+    line: string | Promise<string>,
+    wanted: () => boolean,
+  ): Promise<void> {
+    if (typeof line === 'string' && !this.lineQueue) return child.write(line);
+    const ready = (this.lineQueue ?? Promise.resolve()).then(() => line);
+    const written = ready.then((text) => (wanted() ? child.write(text) : undefined));
+    const queue = ready.then(
+      () => undefined,
+      () => undefined,
+    );
+    this.lineQueue = queue;
+    void queue.then(() => {
+      if (this.lineQueue === queue) this.lineQueue = undefined;
+    });
+    return written;
   }
 
   async health(): Promise<EngineMetadata> {
@@ -203,15 +235,15 @@ export class EngineClient implements EngineClientApi {
   }
 
   async rank(
-    pairs: [string, string][],
+    pairs: [string, string][] | AllPairsOf,
     objectives: Record<string, Direction>,
     weights?: Record<string, number>,
     limit: number = DEFAULT_RANK_LIMIT,
   ): Promise<RankResult> {
-    const result = await this.request(
-      { operation: 'rank', candidates: pairs, objectives, weights, limit },
-      TIME_LIMITS.default,
-    );
+    const request: EngineRequest | LineBuilder = isAllPairsOf(pairs)
+      ? (requestId) => buildRankLine(pairs.allPairsOf, { requestId, objectives, weights, limit })
+      : { operation: 'rank', candidates: pairs, objectives, weights, limit };
+    const result = await this.request(request, TIME_LIMITS.default);
     return result as RankResult;
   }
 
@@ -293,8 +325,10 @@ export async function rankParentPairs(
 ): Promise<RankResult> {
   const client = getEngineClient();
   await client.start();
+  // The pairs are written straight into the request line from the ids: a pool of 1,000 lines makes
+  // half a million of them, too many to build and serialise as arrays on the page's main thread.
   return client.rank(
-    parentPairs(lineIds),
+    { allPairsOf: [...lineIds] },
     objectives as Record<string, Direction>,
     weights as Record<string, number> | undefined,
     limit,

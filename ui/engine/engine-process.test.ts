@@ -1,6 +1,12 @@
 // The engine process over the host's process commands.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { hostProcessLauncher, type ProcessEvent } from './engine-process';
+import {
+  hostProcessLauncher,
+  pieceWriter,
+  splitForWrite,
+  WRITE_PIECE,
+  type ProcessEvent,
+} from './engine-process';
 
 afterEach(() => {
   delete window.__TANDURA_HOST__;
@@ -71,5 +77,40 @@ describe('hostProcessLauncher', () => {
 
   it('fails to spawn without a host', async () => {
     await expect(hostProcessLauncher.spawn(() => {})).rejects.toBeInstanceOf(Error);
+  });
+});
+
+describe('writes larger than one host call', () => {
+  it.each([
+    ['a text within one piece', 'abc', 4, ['abc']],
+    ['a text of whole pieces', 'abcdefgh', 4, ['abcd', 'efgh']],
+    ['a text with a remainder', 'abcdefghij', 4, ['abcd', 'efgh', 'ij']],
+    ['a surrogate pair on a cut', 'abc🌾def', 4, ['abc', '🌾de', 'f']],
+    ['an empty text', '', 4, ['']],
+  ])('cuts %s into pieces that rejoin to it', (_name, text, size, pieces) => {
+    expect(splitForWrite(text, size)).toEqual(pieces);
+  });
+
+  it('sends a large line in host calls one after another, and lines written meanwhile after its last piece', async () => {
+    const host = installHost();
+    const process = await hostProcessLauncher.spawn(() => {});
+    const line = 'x'.repeat(WRITE_PIECE * 2 + 5) + '\n';
+    await Promise.all([process.write(line), process.write('{"next":1}\n')]);
+    const buffers = host.invoke.mock.calls
+      .slice(1)
+      .map((call) => ((call as unknown[])[1] as { buffer: string }).buffer);
+    expect(buffers.map((buffer) => buffer.length)).toEqual([WRITE_PIECE, WRITE_PIECE, 6, 11]);
+    expect(buffers.join('')).toBe(line + '{"next":1}\n');
+  });
+
+  it('fails every later write once a line was cut off after its first piece', async () => {
+    const sent: string[] = [];
+    const write = pieceWriter(async (piece) => {
+      if (sent.length === 1) throw 'broken pipe';
+      sent.push(piece);
+    }, 4);
+    await expect(write('abcdefgh')).rejects.toBe('broken pipe');
+    await expect(write('ok')).rejects.toBe('broken pipe');
+    expect(sent).toEqual(['abcd']);
   });
 });

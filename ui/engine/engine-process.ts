@@ -59,6 +59,65 @@ function toProcessEvent(message: unknown): ProcessEvent | undefined {
   }
 }
 
+/**
+ * Largest piece of a line sent in one host call, in UTF-16 code units. The bridge serialises each
+ * call's arguments on the page's main thread; a 12 MB line in one call holds it for a long task.
+ */
+export const WRITE_PIECE = 1 << 20;
+
+/** Cuts `text` into pieces of at most `size` code units, never between the halves of a surrogate pair. */
+export function splitForWrite(text: string, size: number = WRITE_PIECE): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  while (text.length - start > size) {
+    let end = start + size;
+    const last = text.charCodeAt(end - 1);
+    if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  pieces.push(text.slice(start));
+  return pieces;
+}
+
+/**
+ * Writes through `send`, one host call per text unless a text is larger than a piece: that one goes in
+ * pieces, one call after the other, and texts written meanwhile wait until its last piece is through,
+ * so pieces of different lines never interleave on the engine's input.
+ */
+export function pieceWriter(send: (text: string) => Promise<void>, size: number = WRITE_PIECE) {
+  let queue: Promise<void> | undefined;
+  // A line cut off after its first piece leaves the engine's input mid-line: nothing written after
+  // it could be read as it was meant, so every later write fails as that one did.
+  let cutOff: { reason: unknown } | undefined;
+  const sendPieces = async (text: string) => {
+    if (cutOff) throw cutOff.reason;
+    const pieces = splitForWrite(text, size);
+    for (let index = 0; index < pieces.length; index += 1) {
+      try {
+        await send(pieces[index]);
+      } catch (reason) {
+        if (index > 0) cutOff = { reason };
+        throw reason;
+      }
+    }
+  };
+  return (text: string): Promise<void> => {
+    if (cutOff) return Promise.reject(cutOff.reason);
+    if (!queue && text.length <= size) return send(text);
+    const written = (queue ?? Promise.resolve()).then(() => sendPieces(text));
+    const settled = written.then(
+      () => undefined,
+      () => undefined,
+    );
+    queue = settled;
+    void settled.then(() => {
+      if (queue === settled) queue = undefined;
+    });
+    return written;
+  };
+}
+
 /** Reaches the engine through the desktop host; without a host every launch fails as the host would. */
 export const hostProcessLauncher: EngineProcessLauncher = {
   async spawn(onEvent) {
@@ -79,15 +138,16 @@ export const hostProcessLauncher: EngineProcessLauncher = {
     } catch (reason) {
       throw hostErrorToError(reason);
     }
+    const write = pieceWriter(async (buffer) => {
+      try {
+        await host.invoke('plugin:shell|stdin_write', { pid, buffer });
+      } catch (reason) {
+        throw hostErrorToError(reason);
+      }
+    });
     return {
       pid,
-      async write(text) {
-        try {
-          await host.invoke('plugin:shell|stdin_write', { pid, buffer: text });
-        } catch (reason) {
-          throw hostErrorToError(reason);
-        }
-      },
+      write,
       async kill() {
         try {
           await host.invoke('plugin:shell|kill', { cmd: 'killChild', pid });

@@ -86,6 +86,20 @@ export function isEngineError(value: unknown): value is EngineError {
   );
 }
 
+/** Every unordered pair of `allPairsOf`, each id with every id after it, the earlier id as parent A. */
+export interface AllPairsOf {
+  readonly allPairsOf: readonly string[];
+}
+
+export function isAllPairsOf(value: unknown): value is AllPairsOf {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    !Array.isArray(value) &&
+    Array.isArray((value as AllPairsOf).allPairsOf)
+  );
+}
+
 /** The one client of the engine process (kept on `globalThis.__tanduraClient`). */
 export interface EngineClientApi {
   start(): Promise<EngineMetadata>;
@@ -94,8 +108,9 @@ export interface EngineClientApi {
   health(): Promise<EngineMetadata>;
   predict(parentA: string, parentB: string, traits?: TraitCode[]): Promise<PredictResult>;
   historical(parentA: string, parentB: string): Promise<HistoricalResult>;
+  /** `pairs` either lists the pairs or stands for every unordered pair of a list of ids. */
   rank(
-    pairs: [string, string][],
+    pairs: [string, string][] | AllPairsOf,
     objectives: Record<string, Direction>,
     weights?: Record<string, number>,
     limit?: number,
