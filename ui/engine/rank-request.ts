@@ -54,7 +54,7 @@ export function buildRankLineSync(ids: readonly string[], parts: RankLineParts):
 }
 
 /** Pairs written between two yields to the event loop on the main thread; a few milliseconds' work. */
-const PAIRS_PER_SLICE = 20000;
+const PAIRS_PER_SLICE = 10000;
 /** Below this many pairs the list is built at once: it costs less than a frame. */
 const PAIRS_AT_ONCE = 5000;
 
