@@ -18,5 +18,19 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
     },
   },
-  { files: ['e2e/**/*.{ts,js,mjs}'], languageOptions: { globals: globals.node } },
+  // Functions passed to page.evaluate run in the browser, so e2e code sees both sets of globals.
+  {
+    files: ['e2e/**/*.{ts,js,mjs}', 'bench/**/*.mjs'],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+    rules: { 'no-redeclare': ['error', { builtinGlobals: false }] },
+  },
+  {
+    // Plain scripts served as they are (run before the bundle); they must never throw.
+    files: ['ui/public/**/*.js'],
+    languageOptions: { globals: globals.browser },
+    rules: {
+      '@typescript-eslint/no-unused-vars': ['error', { caughtErrors: 'none' }],
+      'no-empty': ['error', { allowEmptyCatch: true }],
+    },
+  },
 );

@@ -11,7 +11,7 @@ apt_packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev libssl-dev libzstd-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine
   nodejs
-  chromium xvfb xauth openbox wmctrl xdotool x11-utils
+  chromium xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
   python3 python3-numpy
 )
 

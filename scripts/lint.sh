@@ -7,5 +7,5 @@ git ls-files '*.cpp' '*.hpp' | xargs -r clang-format --dry-run --Werror
 echo "==> TypeScript"
 npx tsc -p tsconfig.json --noEmit
 echo "==> ESLint and Prettier"
-npx eslint ui e2e
-npx prettier --check ui e2e >/dev/null
+npx eslint ui e2e bench
+npx prettier --check ui e2e bench >/dev/null
