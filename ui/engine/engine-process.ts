@@ -63,7 +63,7 @@ function toProcessEvent(message: unknown): ProcessEvent | undefined {
  * Largest piece of a line sent in one host call, in UTF-16 code units. The bridge serialises each
  * call's arguments on the page's main thread; a 12 MB line in one call holds it for a long task.
  */
-export const WRITE_PIECE = 1 << 20;
+export const WRITE_PIECE = 1 << 18;
 
 /** Cuts `text` into pieces of at most `size` code units, never between the halves of a surrogate pair. */
 export function splitForWrite(text: string, size: number = WRITE_PIECE): string[] {

@@ -71,6 +71,6 @@ for (const size of POOLS) {
   const ratio = (median(old.pairs) + median(old.stringify)) / median(now.build);
   console.log(
     `  after: text build ${f(median(now.build))} ms in the worker (×${ratio.toFixed(1)} cheaper than pairs + stringify),` +
-      ` longest on-page slice ${f(median(now.slice))} ms, longest 1 MiB bridge body ${f(median(now.piece))} ms`,
+      ` longest on-page slice ${f(median(now.slice))} ms, longest 256 KiB bridge body ${f(median(now.piece))} ms`,
   );
 }
