@@ -32,18 +32,9 @@
 #include "lib/platform/app_window.hpp"
 #include "lib/platform/main_thread.hpp"
 
-#if __has_include("lib/facilities/process/process_facility.hpp")
 #include "lib/facilities/process/process_facility.hpp"
-#define TANDURA_HAS_PROCESS_FACILITY 1
-#endif
-#if __has_include("lib/facilities/sql/sql_facility.hpp")
 #include "lib/facilities/sql/sql_facility.hpp"
-#define TANDURA_HAS_SQL_FACILITY 1
-#endif
-#if __has_include("reference/reference_snapshot.hpp")
 #include "reference/reference_snapshot.hpp"
-#define TANDURA_HAS_REFERENCE_READER 1
-#endif
 
 namespace {
 
@@ -151,12 +142,8 @@ gboolean on_stop_signal(gpointer) {
 }
 
 void stop_facilities() {
-#ifdef TANDURA_HAS_PROCESS_FACILITY
     facilities::kill_all_children();
-#endif
-#ifdef TANDURA_HAS_SQL_FACILITY
     facilities::stop_sql_facility();
-#endif
 }
 
 }  // namespace
@@ -182,16 +169,12 @@ int main(int argc, char** argv) {
     bridge::command_registry registry;
 
     // Facilities, in this order: process launching, URL/file opening, SQL access.
-#ifdef TANDURA_HAS_PROCESS_FACILITY
     facilities::register_process_commands(registry, facility_context);
-#endif
     facilities::register_opener_commands(registry);
-#ifdef TANDURA_HAS_SQL_FACILITY
     if (auto started = facilities::start_sql_facility(facility_context); !started) {
         fatal("running the application failed: " + started.failure().message);
     }
     facilities::register_sql_commands(registry, facility_context);
-#endif
     facilities::event_hub hub(events);
     facilities::register_event_commands(registry, hub);
     facilities::register_path_commands(registry, facility_context);
@@ -202,9 +185,7 @@ int main(int argc, char** argv) {
 
     // Own commands.
     commands::register_greet_command(registry);
-#ifdef TANDURA_HAS_REFERENCE_READER
     reference::register_reference_commands(registry, facility_context);
-#endif
     const bridge::dispatcher dispatcher(registry);
 
     g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
