@@ -1,6 +1,6 @@
 // The Create dialog for a manual candidate; the workspace owns the form so "Cancel" can keep what was typed.
 import { useId, type FormEvent } from 'react';
-import { CheckIcon, Loader2Icon, XIcon } from 'lucide-react';
+import { CheckIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { ReviewStatus } from '@/services/candidate-types';
 import { Button } from '@/shell/ui/button';
@@ -13,6 +13,7 @@ import {
   DialogTitle,
 } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
+import { TagChips } from '@/shell/ui/tag-chips';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { Textarea } from '@/shell/ui/textarea';
 import { STATUS_OPTIONS, noticeText, type Notice } from './workspace-logic';
@@ -157,31 +158,14 @@ export function CreateCandidateDialog({
               {t('Tags')}
             </span>
             <div className="flex flex-col gap-2">
-              {form.tags.length > 0 && (
-                <ul className="flex flex-wrap gap-1.5" aria-labelledby={tagsId}>
-                  {form.tags.map((tag) => (
-                    <li
-                      key={tag}
-                      className="inline-flex items-center gap-1 rounded-full border border-border bg-secondary py-0.5 pr-1 pl-2.5 text-xs"
-                    >
-                      {tag}
-                      <button
-                        type="button"
-                        aria-label={t('Remove {tag}', { tag })}
-                        className="rounded-full p-0.5 text-muted-foreground hover:bg-muted hover:text-foreground"
-                        onClick={() =>
-                          onChange((current) => ({
-                            ...current,
-                            tags: current.tags.filter((kept) => kept !== tag),
-                          }))
-                        }
-                      >
-                        <XIcon className="size-3" aria-hidden />
-                      </button>
-                    </li>
-                  ))}
-                </ul>
-              )}
+              <TagChips
+                tags={form.tags}
+                aria-labelledby={tagsId}
+                removeLabel={(tag) => t('Remove {tag}', { tag })}
+                onRemove={(tag) =>
+                  onChange((current) => ({ ...current, tags: current.tags.filter((kept) => kept !== tag) }))
+                }
+              />
               <Input
                 value={form.tagInput}
                 placeholder={t('tag')}

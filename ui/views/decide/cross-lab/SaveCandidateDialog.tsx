@@ -1,6 +1,6 @@
 // The form that saves the analysed pair as a candidate; the container owns its state and the save itself.
 import type { FormEvent } from 'react';
-import { Loader2Icon, XIcon } from 'lucide-react';
+import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { ReviewStatus } from '@/services/candidate-types';
 import { Button } from '@/shell/ui/button';
@@ -14,6 +14,7 @@ import {
   DialogTitle,
 } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
+import { TagChips } from '@/shell/ui/tag-chips';
 import { Textarea } from '@/shell/ui/textarea';
 import { TEXT_LIMIT } from './ResearchNoteDialog';
 
@@ -121,28 +122,13 @@ export function SaveCandidateDialog({ form, onChange, onSave, idA, idB }: SaveCa
           </fieldset>
           <fieldset className="flex flex-col gap-1.5">
             <legend className="mb-1.5 text-sm font-medium">{t('Tags (optional)')}</legend>
-            {form.tags.length > 0 && (
-              <ul className="flex flex-wrap gap-1.5">
-                {form.tags.map((tag) => (
-                  <li
-                    key={tag}
-                    className="inline-flex items-center gap-1 rounded-full border border-border bg-secondary py-0.5 pr-1 pl-2.5 text-xs"
-                  >
-                    {tag}
-                    <button
-                      type="button"
-                      aria-label={t('Remove tag {tag}', { tag })}
-                      className="rounded-full p-0.5 text-muted-foreground hover:bg-muted hover:text-foreground"
-                      onClick={() =>
-                        onChange((current) => ({ ...current, tags: current.tags.filter((x) => x !== tag) }))
-                      }
-                    >
-                      <XIcon className="size-3" aria-hidden />
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            )}
+            <TagChips
+              tags={form.tags}
+              removeLabel={(tag) => t('Remove tag {tag}', { tag })}
+              onRemove={(tag) =>
+                onChange((current) => ({ ...current, tags: current.tags.filter((x) => x !== tag) }))
+              }
+            />
             <div className="flex gap-2">
               <Input
                 value={form.tagInput}
