@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 apt_packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   clang-format clang-tidy
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev libssl-dev libzstd-dev libeigen3-dev
