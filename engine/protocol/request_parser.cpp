@@ -428,6 +428,67 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
     return request_body{std::move(rank)};
 }
 
+// Every value of the line, read members or not, must be well-formed JSON: the member readers skip what they
+// do not need, and skipping checks only the brackets, so `"limit":nope` or `"x":NaN` would pass unseen.
+constexpr int max_nesting = 1024;
+
+simdjson::error_code check_value(od::value value, int depth);
+
+simdjson::error_code check_members(od::object& object, int depth) {
+    for (auto member : object) {
+        od::field entry;
+        if (auto e = std::move(member).get(entry)) return e;
+        std::string_view key;
+        if (auto e = entry.unescaped_key().get(key)) return e;
+        if (auto e = check_value(entry.value(), depth)) return e;
+    }
+    return simdjson::SUCCESS;
+}
+
+simdjson::error_code check_value(od::value value, int depth) {
+    if (depth > max_nesting) return simdjson::DEPTH_ERROR;
+    od::json_type type{};
+    if (auto e = value.type().get(type)) return e;
+    switch (type) {
+        case od::json_type::array: {
+            od::array array;
+            if (auto e = value.get_array().get(array)) return e;
+            for (auto element : array) {
+                od::value item;
+                if (auto e = std::move(element).get(item)) return e;
+                if (auto e = check_value(item, depth + 1)) return e;
+            }
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::object: {
+            od::object object;
+            if (auto e = value.get_object().get(object)) return e;
+            return check_members(object, depth + 1);
+        }
+        case od::json_type::number:
+            return value.get_number().error();
+        case od::json_type::string:
+            return value.get_string().error();
+        case od::json_type::boolean:
+            return value.get_bool().error();
+        case od::json_type::null: {
+            bool is_null = false;
+            if (auto e = value.is_null().get(is_null)) return e;
+            return is_null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+        }
+    }
+    return simdjson::TAPE_ERROR;
+}
+
+// SUCCESS for a well-formed object line; the document is then rewound for the member readers.
+simdjson::error_code check_object_line(od::document& doc) {
+    od::object object;
+    if (auto e = doc.get_object().get(object)) return e;
+    if (auto e = check_members(object, 1)) return e;
+    doc.rewind();
+    return simdjson::SUCCESS;
+}
+
 failure request_invalid(std::string message) {
     return failure{std::string(codes::request_invalid), std::move(message)};
 }
@@ -466,6 +527,11 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
     try {
         od::document doc;
         check(m_impl->parser.iterate(data, line.size(), capacity).get(doc));
+        // Strings unescaped while checking are overwritten by the readers below, after the rewind; on a
+        // broken line the readers start afresh so the request id before the fault can still be answered.
+        const simdjson::error_code malformed = check_object_line(doc);
+        if (malformed != simdjson::SUCCESS)
+            check(m_impl->parser.iterate(data, line.size(), capacity).get(doc));
         od::object object;
         if (doc.get_object().get(object) != simdjson::SUCCESS) {
             return {std::nullopt, request_invalid("the line is not a JSON object")};
@@ -482,6 +548,7 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
         if (doc.current_location().get(after) != simdjson::OUT_OF_BOUNDS) {
             return {id(), request_invalid("text follows the JSON object")};
         }
+        if (malformed != simdjson::SUCCESS) throw syntax_error{malformed};
     } catch (const syntax_error& e) {
         return {id(), request_invalid(std::string("the line is not valid JSON: ") +
                                       simdjson::error_message(e.code))};

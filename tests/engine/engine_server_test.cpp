@@ -65,6 +65,13 @@ std::string with(const std::string& operation, const json& members) {
     return request_line("r", operation, members);
 }
 
+// A request line with `raw` spliced in as its last members, exactly as written.
+std::string with_raw(const std::string& operation, const json& members, const std::string& raw) {
+    std::string line = with(operation, members);
+    line.insert(line.size() - 1, "," + raw);
+    return line;
+}
+
 struct error_case {
     const char* name;
     std::string line;
@@ -83,6 +90,18 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
          false},
         {"broken JSON inside a member keeps the id read before it",
          R"({"protocol_version":"1.0.0","request_id":"r","operation":"predict","traits":["GY",,]})",
+         "REQUEST_INVALID", true},
+        {"malformed number in a member the engine ignores",
+         with_raw("metadata", json::object(), R"("x":NaN)"), "REQUEST_INVALID", true},
+        {"malformed atom where the limit goes",
+         with_raw("rank", {{"candidates", pair}, {"objectives", gy_max}}, R"("limit":nope)"),
+         "REQUEST_INVALID", true},
+        {"bad escape in an ignored string", with_raw("metadata", json::object(), R"("note":"\q")"),
+         "REQUEST_INVALID", true},
+        {"bad atom deep in an ignored member", with_raw("metadata", json::object(), R"("x":[{"y":[tru]}])"),
+         "REQUEST_INVALID", true},
+        {"nesting deeper than any request needs",
+         with_raw("metadata", json::object(), "\"x\":" + std::string(2000, '[') + std::string(2000, ']')),
          "REQUEST_INVALID", true},
         {"request_id missing", R"({"protocol_version":"1.0.0","operation":"metadata"})", "REQUEST_INVALID",
          false},
