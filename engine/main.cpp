@@ -49,9 +49,9 @@ int main() {
     auto bundle = bundle::load_bundle(directory);
     if (!bundle) {
         std::fprintf(stderr, "tandura-final-v1: bundle %s refused: %s\n", directory.c_str(),
-                     bundle.error().message.c_str());
+                     bundle.failure().message.c_str());
         (void)out.write_line(protocol::error_line(std::nullopt, protocol::codes::bundle_invalid,
-                                                  "Model bundle invalid: " + bundle.error().message));
+                                                  "Model bundle invalid: " + bundle.failure().message));
         return exit_bundle_invalid;
     }
     const auto loaded_after =

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <glib-unix.h>
 
+#include "common/command_line.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/bridge/dispatcher.hpp"
@@ -50,7 +50,7 @@ struct options {
     bool serve = false;
     std::uint16_t port = 0;
     bool automation = false;
-    bool version = false;
+    bool port_given = false;
 };
 
 struct app_context {
@@ -65,31 +65,22 @@ struct app_context {
     std::_Exit(code);
 }
 
-result<options> parse_options(int argc, char** argv) {
-    options parsed;
-    bool port_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--serve") {
-            parsed.serve = true;
-        } else if (arg == "--automation") {
-            parsed.automation = true;
-        } else if (arg == "--version") {
-            parsed.version = true;
-        } else if (arg == "--port" && i + 1 < argc) {
-            char* end = nullptr;
-            const long port = std::strtol(argv[++i], &end, 10);
-            if (end == nullptr || *end != '\0' || port < 0 || port > 65535) {
-                return error{"usage", std::string("invalid port: ") + argv[i]};
-            }
-            parsed.port = static_cast<std::uint16_t>(port);
-            port_given = true;
-        } else {
-            return error{"usage", "unknown argument: " + std::string(arg)};
-        }
-    }
-    if (port_given && !parsed.serve) return error{"usage", "--port needs --serve"};
-    return parsed;
+cli::parser make_parser(options& parsed) {
+    cli::parser parser(
+        "tandura", "[--serve [--port N]] [--automation] [--version]",
+        "Opens the Tandura window; with --serve, serves the same interface to a local browser instead.");
+    parser
+        .flag("serve", "serve the interface over HTTP on 127.0.0.1 instead of opening a window", parsed.serve)
+        .option("port", "N", "port for --serve (default: any free port)",
+                [&parsed](const std::string& value) -> status {
+                    auto port = cli::parse_unsigned("--port", value, 0, 65535);
+                    if (!port) return port.failure();
+                    parsed.port = static_cast<std::uint16_t>(port.value());
+                    parsed.port_given = true;
+                    return success();
+                })
+        .flag("automation", "allow a WebDriver session to drive the web view", parsed.automation);
+    return parser;
 }
 
 // Runs on its own thread with a known stack size, so a deep structure cannot overflow the main stack.
@@ -149,18 +140,17 @@ void stop_facilities() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto flags = parse_options(argc, argv);
-    if (!flags) {
-        std::fprintf(stderr, "tandura: %s\nusage: tandura [--serve [--port N]] [--automation] [--version]\n",
-                     flags.failure().message.c_str());
+    options parsed;
+    const cli::parser parser = make_parser(parsed);
+    auto asked = parser.parse(argc, argv);
+    if (asked && parsed.port_given && !parsed.serve) asked = error{"argument", "--port needs --serve"};
+    if (!asked) {
+        std::fprintf(stderr, "tandura: %s\n%s\n", asked.failure().message.c_str(),
+                     parser.usage_line().c_str());
         return k_exit_usage;
     }
-    app_context context = make_context(flags.value());
-    if (context.flags.version) {
-        std::printf("%s %s\n", std::string(facilities::k_identity.name).c_str(),
-                    std::string(facilities::k_identity.version).c_str());
-        return 0;
-    }
+    if (parser.answer(asked.value(), facilities::k_identity.name)) return 0;
+    app_context context = make_context(parsed);
     // A child that closes its pipe must not kill the host.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -207,7 +207,7 @@ json reference_model(const bundle::contents& b) {
                 .get<std::vector<std::string>>();
     }
     auto built = model::prediction_model::build(std::move(inputs));
-    if (!built) throw std::runtime_error(built.error().message);
+    if (!built) throw std::runtime_error(built.failure().message);
     const model::prediction_model& m = built.value();
     json out;
     for (model::trait t : model::all_traits) {
@@ -249,7 +249,7 @@ void bench_rank(const std::string& engine, const std::string& reference_script) 
     const fs::path dir = pattern;
     const bundle::contents b = bench_bundle(20000);
     if (auto written = bundle::write_bundle(dir / "final-v1", b); !written)
-        throw std::runtime_error(written.error().message);
+        throw std::runtime_error(written.failure().message);
 
     // The interface's pair list: each line of the pool with every later one.
     std::string line =

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "lib/facilities/sql/sqlite.hpp"
+#include "common/sqlite.hpp"
 #include "reference/reference_snapshot.hpp"
 
 extern char** environ;

@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/sqlite.hpp"
 #include "lib/facilities/sql/migrations.hpp"
-#include "lib/facilities/sql/sqlite.hpp"
 
 extern char** environ;
 

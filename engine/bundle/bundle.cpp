@@ -26,8 +26,8 @@ constexpr std::string_view models_magic = "TBMODL01";
 constexpr std::string_view pairs_magic = "TBPAIR01";
 constexpr std::size_t max_id_bytes = 0xFFFF;
 
-failure invalid(std::string message) {
-    return failure{"BUNDLE_INVALID", std::move(message)};
+error invalid(std::string message) {
+    return error{"BUNDLE_INVALID", std::move(message)};
 }
 
 std::string encode_lines(const std::vector<model::reference_line>& lines) {
@@ -191,7 +191,7 @@ status write_file(const fs::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (!file) return failure{"io", "cannot write " + path.string()};
+    if (!file) return error{"io", "cannot write " + path.string()};
     return success();
 }
 
@@ -238,20 +238,20 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
 }
 
 status write_bundle(const fs::path& directory, const contents& bundle) {
-    if (!ids_fit(bundle)) return failure{"format", "a line id is longer than 65535 bytes"};
+    if (!ids_fit(bundle)) return error{"format", "a line id is longer than 65535 bytes"};
     const std::vector<std::pair<std::string, std::string>> files = encode(bundle);
     std::error_code ec;
     const fs::path staging = directory.string() + ".partial-" + std::to_string(::getpid());
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
-    if (ec) return failure{"io", "cannot create " + staging.string() + ": " + ec.message()};
+    if (ec) return error{"io", "cannot create " + staging.string() + ": " + ec.message()};
     for (const auto& [name, bytes] : files) {
         if (status written = write_file(staging / name, bytes); !written) return written;
     }
     fs::remove_all(directory, ec);
     if (directory.has_parent_path()) fs::create_directories(directory.parent_path(), ec);
     fs::rename(staging, directory, ec);
-    if (ec) return failure{"io", "cannot move the bundle into " + directory.string() + ": " + ec.message()};
+    if (ec) return error{"io", "cannot move the bundle into " + directory.string() + ": " + ec.message()};
     return success();
 }
 
@@ -268,23 +268,23 @@ result<contents> decode(const std::vector<std::pair<std::string, std::string_vie
         return invalid(std::string("metadata.json: ") + e.what());
     }
     auto lines = decode_lines(by_name["lines.bin"]);
-    if (!lines) return lines.error();
+    if (!lines) return lines.failure();
     bundle.lines = std::move(lines).value();
     auto genotypes = decode_genotypes(by_name["genotypes.bin"]);
-    if (!genotypes) return genotypes.error();
+    if (!genotypes) return genotypes.failure();
     bundle.genotypes = std::move(genotypes).value();
     auto models = decode_models(by_name["models.bin"]);
-    if (!models) return models.error();
+    if (!models) return models.failure();
     bundle.models = std::move(models).value();
     auto pairs = decode_pairs(by_name["historical_pairs.bin"]);
-    if (!pairs) return pairs.error();
+    if (!pairs) return pairs.failure();
     bundle.historical_pairs = std::move(pairs).value();
     return bundle;
 }
 
 result<loaded> load_bundle(const fs::path& directory) {
     auto manifest_file_map = mapped_file::open(directory / manifest_file);
-    if (!manifest_file_map) return manifest_file_map.error();
+    if (!manifest_file_map) return manifest_file_map.failure();
 
     std::vector<mapped_file> mapped;
     std::vector<std::pair<std::string, std::string_view>> files;
@@ -301,7 +301,7 @@ result<loaded> load_bundle(const fs::path& directory) {
                 return invalid("manifest lists an unusable path: " + name);
             }
             auto file = mapped_file::open(directory / name);
-            if (!file) return file.error();
+            if (!file) return file.failure();
             const std::string_view bytes = file.value().bytes();
             if (bytes.size() != entry.at("bytes").get<std::size_t>() ||
                 sha256_hex(bytes) != entry.at("sha256").get<std::string>()) {
@@ -315,7 +315,7 @@ result<loaded> load_bundle(const fs::path& directory) {
     }
 
     auto decoded = decode(files);
-    if (!decoded) return decoded.error();
+    if (!decoded) return decoded.failure();
     contents& bundle = decoded.value();
 
     model::model_inputs inputs;
@@ -339,7 +339,7 @@ result<loaded> load_bundle(const fs::path& directory) {
     inputs.models = std::move(bundle.models);
     inputs.historical_pairs = std::move(bundle.historical_pairs);
     auto built = model::prediction_model::build(std::move(inputs));
-    if (!built) return built.error();
+    if (!built) return built.failure();
     return loaded{std::move(metadata_text), std::move(built).value()};
 }
 

@@ -20,9 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.hpp"
 #include "model/bundle_identity.hpp"
 #include "model/prediction_model.hpp"
-#include "model/result.hpp"
 
 namespace tandura::engine::bundle {
 

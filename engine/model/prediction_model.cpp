@@ -11,8 +11,8 @@
 namespace tandura::engine::model {
 namespace {
 
-failure invalid(std::string message) {
-    return failure{"BUNDLE_INVALID", std::move(message)};
+error invalid(std::string message) {
+    return error{"BUNDLE_INVALID", std::move(message)};
 }
 
 bool all_finite(const std::vector<double>& values) {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.hpp"
 #include "flat_pair_set.hpp"
-#include "result.hpp"
 #include "traits.hpp"
 
 namespace tandura::engine::model {

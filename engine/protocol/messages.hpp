@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/result.hpp"
 #include "model/ranking.hpp"
-#include "model/result.hpp"
 #include "model/traits.hpp"
 
 namespace tandura::engine::protocol {

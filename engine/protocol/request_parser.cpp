@@ -32,15 +32,15 @@ class issue_list {
 public:
     void add(std::string_view code, std::string message) {
         if (!m_first || rank_of(code) < rank_of(m_first->code))
-            m_first = failure{std::string(code), std::move(message)};
+            m_first = error{std::string(code), std::move(message)};
     }
     void merge(const issue_list& other) {
         if (other.m_first) add(other.m_first->code, other.m_first->message);
     }
-    [[nodiscard]] const std::optional<failure>& first() const noexcept { return m_first; }
+    [[nodiscard]] const std::optional<error>& first() const noexcept { return m_first; }
 
 private:
-    std::optional<failure> m_first;
+    std::optional<error> m_first;
 };
 
 constexpr bool is_space(char c) noexcept {
@@ -489,8 +489,8 @@ simdjson::error_code check_object_line(od::document& doc) {
     return simdjson::SUCCESS;
 }
 
-failure request_invalid(std::string message) {
-    return failure{std::string(codes::request_invalid), std::move(message)};
+error request_invalid(std::string message) {
+    return error{std::string(codes::request_invalid), std::move(message)};
 }
 
 }  // namespace
@@ -562,14 +562,13 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
     if (f.operation.state != presence::present)
         return {id(), request_invalid("operation is missing or not a string")};
     if (f.protocol_version.value != protocol_version) {
-        return {id(),
-                failure{std::string(codes::protocol_unsupported),
-                        "protocol_version " + f.protocol_version.value + " is not supported; use 1.0.0"}};
+        return {id(), error{std::string(codes::protocol_unsupported),
+                            "protocol_version " + f.protocol_version.value + " is not supported; use 1.0.0"}};
     }
     const std::string& operation = f.operation.value;
     if (operation != "metadata" && operation != "predict" && operation != "historical_pair" &&
         operation != "rank") {
-        return {id(), failure{std::string(codes::operation_unknown), "unknown operation: " + operation}};
+        return {id(), error{std::string(codes::operation_unknown), "unknown operation: " + operation}};
     }
     return {id(), operation_body(operation, f)};
 }

@@ -18,8 +18,8 @@ struct resolved_pair {
     std::uint32_t b = no_line;
 };
 
-failure fail(std::string_view code, std::string message) {
-    return failure{std::string(code), std::move(message)};
+error fail(std::string_view code, std::string message) {
+    return error{std::string(code), std::move(message)};
 }
 
 // PARENT_UNKNOWN, then SELF_CROSS: the checks every pair operation makes.
@@ -34,12 +34,12 @@ result<resolved_pair> resolve(const model::prediction_model& model, const std::s
     return pair;
 }
 
-failure genotype_missing(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
+error genotype_missing(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
     return fail(protocol::codes::genotype_unavailable,
                 std::string(name) + " " + model.id(line) + " has no genotype");
 }
 
-failure not_eligible(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
+error not_eligible(const model::prediction_model& model, std::uint32_t line, std::string_view name) {
     return fail(protocol::codes::parent_ineligible, std::string(name) + " " + model.id(line) +
                                                         " is not a training parent of every requested trait");
 }
@@ -56,7 +56,8 @@ std::optional<std::string> engine_server::answer(std::string_view line, std::siz
         protocol::parsed_request parsed = m_parser.parse(line, readable_after);
         request_id = parsed.request_id;
         if (!parsed.body)
-            return protocol::error_line(request_id, parsed.body.error().code, parsed.body.error().message);
+            return protocol::error_line(request_id, parsed.body.failure().code,
+                                        parsed.body.failure().message);
         return handle(*request_id, parsed.body.value());
     } catch (const std::bad_alloc&) {
         return protocol::error_line(request_id, protocol::codes::internal_error, "out of memory");
@@ -68,7 +69,7 @@ std::optional<std::string> engine_server::answer(std::string_view line, std::siz
 }
 
 std::string engine_server::handle(const std::string& request_id, const protocol::request_body& body) {
-    const auto error = [&](const failure& f) { return protocol::error_line(request_id, f.code, f.message); };
+    const auto refuse = [&](const error& f) { return protocol::error_line(request_id, f.code, f.message); };
 
     if (std::holds_alternative<protocol::metadata_request>(body)) {
         return protocol::success_line_raw(request_id, m_metadata_json);
@@ -76,27 +77,27 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
 
     if (const auto* request = std::get_if<protocol::historical_pair_request>(&body)) {
         auto pair = resolve(m_model, request->parent_a, request->parent_b);
-        if (!pair) return error(pair.error());
+        if (!pair) return refuse(pair.failure());
         const bool recorded = m_model.is_historical(pair.value().a, pair.value().b);
         return protocol::success_line(request_id, protocol::historical_pair_json(recorded));
     }
 
     if (const auto* request = std::get_if<protocol::predict_request>(&body)) {
         auto pair = resolve(m_model, request->parent_a, request->parent_b);
-        if (!pair) return error(pair.error());
+        if (!pair) return refuse(pair.failure());
         const auto [a, b] = pair.value();
         std::uint8_t required = 0;
         for (model::trait t : request->traits)
             required = static_cast<std::uint8_t>(required | model::prediction_model::bit(t));
         // Genotype availability of both parents is checked before eligibility of either.
         if (m_model.state(a) != model::line_state::genotyped)
-            return error(genotype_missing(m_model, a, "parent_a"));
+            return refuse(genotype_missing(m_model, a, "parent_a"));
         if (m_model.state(b) != model::line_state::genotyped)
-            return error(genotype_missing(m_model, b, "parent_b"));
+            return refuse(genotype_missing(m_model, b, "parent_b"));
         if ((m_model.eligible_traits(a) & required) != required)
-            return error(not_eligible(m_model, a, "parent_a"));
+            return refuse(not_eligible(m_model, a, "parent_a"));
         if ((m_model.eligible_traits(b) & required) != required)
-            return error(not_eligible(m_model, b, "parent_b"));
+            return refuse(not_eligible(m_model, b, "parent_b"));
         protocol::predict_result result;
         result.parent_a = m_model.id(a);
         result.parent_b = m_model.id(b);

@@ -12,8 +12,8 @@
 #include <sys/mman.h>
 #include <nlohmann/json.hpp>
 
-#include "lib/facilities/sql/json_text.hpp"
-#include "lib/facilities/sql/sqlite.hpp"
+#include "common/json_text.hpp"
+#include "common/sqlite.hpp"
 
 namespace tandura::reference {
 namespace {

@@ -21,7 +21,7 @@ class engine_server_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         auto loaded = engine::bundle::load_bundle(synthetic_bundle_dir());
-        ASSERT_TRUE(loaded) << loaded.error().message;
+        ASSERT_TRUE(loaded) << loaded.failure().message;
         s_server = new engine::server::engine_server(std::move(loaded.value().metadata_text),
                                                      std::move(loaded.value().model));
         const synthetic_programme p = make_synthetic_programme();

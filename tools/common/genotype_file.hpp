@@ -3,38 +3,11 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
+#include "common/result.hpp"
+
 namespace tandura::tools {
-
-struct error {
-    std::string code;  // "io" for file system trouble, "format" for a malformed file or matrix
-    std::string message;
-};
-
-// The tools don't link the host, so they carry their own small value-or-error type.
-template <typename T>
-class result {
-public:
-    result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    result(error failure) : m_state(std::in_place_index<1>, std::move(failure)) {}
-
-    [[nodiscard]] bool ok() const noexcept { return m_state.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-
-    T& value() & { return std::get<0>(m_state); }
-    const T& value() const& { return std::get<0>(m_state); }
-    T&& value() && { return std::get<0>(std::move(m_state)); }
-    const error& failure() const { return std::get<1>(m_state); }
-
-private:
-    std::variant<T, error> m_state;
-};
-
-struct unit {};
-using status = result<unit>;
 
 struct genotype_matrix {
     std::vector<std::uint8_t> chromosomes;  // per marker, 1..12

@@ -14,18 +14,18 @@ namespace {
 
 using namespace tandura;
 
-int fail(const tools::error& failure) {
+int fail(const error& failure) {
     std::fprintf(stderr, "tandura-simulate: %s\n", failure.message.c_str());
     return failure.code == "argument" ? 2 : 1;
 }
 
-tools::status prepare_directory(const std::string& path) {
+status prepare_directory(const std::string& path) {
     const auto parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) return tools::unit{};
+    if (parent.empty()) return unit{};
     std::error_code code;
     std::filesystem::create_directories(parent, code);
-    if (code) return tools::error{"io", parent.string() + ": " + code.message()};
-    return tools::unit{};
+    if (code) return error{"io", parent.string() + ": " + code.message()};
+    return unit{};
 }
 
 void report(const simulate::simulated_dataset& dataset, double seconds) {
@@ -54,16 +54,15 @@ void report(const simulate::simulated_dataset& dataset, double seconds) {
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     auto parsed = simulate::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    simulate::command_line unused;
+    const cli::parser parser = simulate::make_parser(unused);
     if (!parsed) {
         fail(parsed.failure());
-        std::fputs(simulate::usage_text, stderr);
+        std::fputs(parser.usage().c_str(), stderr);
         return 2;
     }
     const auto& options = parsed.value();
-    if (options.help) {
-        std::fputs(simulate::usage_text, stdout);
-        return 0;
-    }
+    if (parser.answer(options.request, parser.program())) return 0;
 
     auto simulated = simulate::simulate_programme(options.simulation);
     if (!simulated) return fail(simulated.failure());

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "genotype_file.hpp"
+#include "common/command_line.hpp"
+#include "common/result.hpp"
 #include "programme.hpp"
 
 namespace tandura::simulate {
@@ -14,15 +15,13 @@ struct command_line {
     std::string database_path;  // empty: not written
     std::string genotypes_path;
     std::string truth_path;
-    bool help = false;
+    cli::request request = cli::request::run;
 };
 
-inline constexpr const char* usage_text =
-    "usage: tandura-simulate [--seed N] [--lines N] [--out-db PATH] [--out-genotypes PATH] [--out-truth "
-    "PATH]\n"
-    "Simulates a rice breeding programme and writes the reference database, the genotypes and the true\n"
-    "genetic values. The data are simulated; they describe no real programme.\n";
+// The options, each stored into `target` as it is read.
+cli::parser make_parser(command_line& target);
 
-tools::result<command_line> parse_command_line(const std::vector<std::string>& arguments);
+// Reads the options and refuses a line that asks to write nothing.
+result<command_line> parse_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace tandura::simulate

@@ -1,92 +1,66 @@
 // Output writers; each writes beside the target and renames, so a failed run never leaves a half file.
 #include "outputs.hpp"
 
-#include <sqlite3.h>
-
+#include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <optional>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "common/json_text.hpp"
+#include "common/sqlite.hpp"
 
 namespace tandura::simulate {
 namespace {
 
-struct connection_closer {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
-};
-struct statement_finalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using connection = std::unique_ptr<sqlite3, connection_closer>;
-using statement = std::unique_ptr<sqlite3_stmt, statement_finalizer>;
-
-tools::error sql_error(sqlite3* db, const std::string& doing) {
-    return tools::error{"sql", doing + ": " + sqlite3_errmsg(db)};
+std::string json_string(std::string_view text) {
+    std::string out;
+    json_text::append_string(out, text);
+    return out;
 }
 
-tools::status exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return sql_error(db, sql);
-    return tools::unit{};
-}
-
-tools::result<statement> prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return sql_error(db, sql);
-    return statement(raw);
-}
-
-void bind_text(sqlite3_stmt* s, int index, const std::string& text) {
-    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-void bind_optional_text(sqlite3_stmt* s, int index, const std::optional<std::string>& text) {
-    if (text)
-        bind_text(s, index, *text);
-    else
-        sqlite3_bind_null(s, index);
-}
-
-tools::status step(sqlite3* db, sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_DONE) return sql_error(db, "insert");
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    return tools::unit{};
-}
-
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
+// Binds each value in order and runs the insert; the statement is ready for the next row afterwards.
+template <typename... Values>
+status insert(sql::statement& s, const Values&... values) {
+    int index = 0;
+    status bound = success();
+    const auto bind = [&](const auto& value) {
+        using value_type = std::decay_t<decltype(value)>;
+        if (!bound) return;
+        ++index;
+        if constexpr (std::is_same_v<value_type, std::optional<std::string>>) {
+            bound = value ? s.bind_text(index, *value) : s.bind_null(index);
+        } else if constexpr (std::is_same_v<value_type, double>) {
+            bound = s.bind_double(index, value);
+        } else if constexpr (std::is_integral_v<value_type>) {
+            bound = s.bind_int64(index, static_cast<std::int64_t>(value));
+        } else {
+            bound = s.bind_text(index, value);
         }
-    }
-    return out + "\"";
+    };
+    (bind(values), ...);
+    if (!bound) return bound;
+    if (auto done = s.run(); !done) return done;
+    return s.reset();
 }
 
-tools::status move_into_place(const std::string& temporary, const std::string& path) {
+status move_into_place(const std::string& temporary, const std::string& path) {
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
-        return tools::error{"io", path + ": cannot move the finished file into place"};
+        return error{"io", path + ": cannot move the finished file into place"};
     }
-    return tools::unit{};
+    return unit{};
 }
 
-tools::status fill_database(sqlite3* db, const simulated_dataset& dataset) {
+status fill_database(sql::connection& db, const simulated_dataset& dataset) {
+    // The file is renamed into place only after a clean close, so syncing each page buys nothing.
+    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=OFF"})
+        if (auto done = db.exec(pragma); !done) return done;
+    auto transaction = sql::transaction::begin(db);
+    if (!transaction) return transaction.failure();
     for (const char* sql : {
-             "PRAGMA journal_mode=DELETE",
-             // The file is renamed into place only after a clean close, so syncing each page buys nothing.
-             "PRAGMA synchronous=OFF",
-             "BEGIN",
              "CREATE TABLE lines(line_id TEXT NOT NULL PRIMARY KEY, has_genotype INTEGER NOT NULL, "
              "observation_count INTEGER NOT NULL)",
              "CREATE TABLE pedigree(line_id TEXT PRIMARY KEY, parent_1 TEXT, parent_2 TEXT)",
@@ -94,44 +68,34 @@ tools::status fill_database(sqlite3* db, const simulated_dataset& dataset) {
              "units TEXT NOT NULL, observation_count INTEGER NOT NULL, PRIMARY KEY(line_id, trait))",
              "CREATE TABLE dataset_summary(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
          }) {
-        if (auto done = exec(db, sql); !done) return done;
+        if (auto done = db.exec(sql); !done) return done;
     }
 
-    auto lines = prepare(db, "INSERT INTO lines(line_id, has_genotype, observation_count) VALUES(?, ?, ?)");
-    auto pedigree = prepare(db, "INSERT INTO pedigree(line_id, parent_1, parent_2) VALUES(?, ?, ?)");
-    auto traits = prepare(db,
-                          "INSERT INTO line_trait_summary(line_id, trait, mean_value, units, "
-                          "observation_count) VALUES(?, ?, ?, ?, ?)");
-    auto summary = prepare(db, "INSERT INTO dataset_summary(key, value) VALUES(?, ?)");
+    auto lines = db.prepare("INSERT INTO lines(line_id, has_genotype, observation_count) VALUES(?, ?, ?)");
+    auto pedigree = db.prepare("INSERT INTO pedigree(line_id, parent_1, parent_2) VALUES(?, ?, ?)");
+    auto traits = db.prepare(
+        "INSERT INTO line_trait_summary(line_id, trait, mean_value, units, observation_count) "
+        "VALUES(?, ?, ?, ?, ?)");
+    auto summary = db.prepare("INSERT INTO dataset_summary(key, value) VALUES(?, ?)");
     for (const auto* prepared : {&lines, &pedigree, &traits, &summary})
         if (!*prepared) return prepared->failure();
 
     for (const auto& line : dataset.lines) {
-        sqlite3_stmt* s = lines.value().get();
-        bind_text(s, 1, line.id);
-        sqlite3_bind_int(s, 2, line.genotyped ? 1 : 0);
-        sqlite3_bind_int64(s, 3, line.observation_count());
-        if (auto done = step(db, s); !done) return done;
+        const int genotyped = line.genotyped ? 1 : 0;
+        if (auto done = insert(lines.value(), line.id, genotyped, line.observation_count()); !done)
+            return done;
     }
     for (const auto& line : dataset.lines) {
         if (!line.has_pedigree()) continue;
-        sqlite3_stmt* s = pedigree.value().get();
-        bind_text(s, 1, line.id);
-        bind_optional_text(s, 2, line.parent_1);
-        bind_optional_text(s, 3, line.parent_2);
-        if (auto done = step(db, s); !done) return done;
+        if (auto done = insert(pedigree.value(), line.id, line.parent_1, line.parent_2); !done) return done;
     }
     for (const auto& line : dataset.lines) {
         for (int t = 0; t < trait_count; ++t) {
             const auto& record = line.phenotypes[t];
             if (record.count == 0) continue;
-            sqlite3_stmt* s = traits.value().get();
-            bind_text(s, 1, line.id);
-            bind_text(s, 2, trait_codes[t]);
-            sqlite3_bind_double(s, 3, record.mean());
-            bind_text(s, 4, trait_units[t]);
-            sqlite3_bind_int64(s, 5, record.count);
-            if (auto done = step(db, s); !done) return done;
+            auto done = insert(traits.value(), line.id, std::string_view(trait_codes[t]), record.mean(),
+                               std::string_view(trait_units[t]), record.count);
+            if (!done) return done;
         }
     }
 
@@ -155,44 +119,38 @@ tools::status fill_database(sqlite3* db, const simulated_dataset& dataset) {
         {"simulation_seed", std::to_string(dataset.seed)},
         {"data_notice", json_string(data_notice)},
     };
-    for (const auto& [key, value] : figures) {
-        sqlite3_stmt* s = summary.value().get();
-        bind_text(s, 1, key);
-        bind_text(s, 2, value);
-        if (auto done = step(db, s); !done) return done;
-    }
-    return exec(db, "COMMIT");
+    for (const auto& [key, value] : figures)
+        if (auto done = insert(summary.value(), key, value); !done) return done;
+    return transaction.value().commit();
+}
+
+void remove_partial(const std::string& temporary) {
+    std::remove(temporary.c_str());
+    std::remove((temporary + "-journal").c_str());
 }
 
 }  // namespace
 
-tools::status write_reference_database(const std::string& path, const simulated_dataset& dataset) {
+status write_reference_database(const std::string& path, const simulated_dataset& dataset) {
     const std::string temporary = path + ".partial";
-    std::remove(temporary.c_str());
-    std::remove((temporary + "-journal").c_str());
-    sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(temporary.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    connection db(raw);
-    if (opened != SQLITE_OK) {
-        const std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
-        return tools::error{"sql", temporary + ": " + reason};
-    }
-    auto filled = fill_database(db.get(), dataset);
+    remove_partial(temporary);
+    auto db = sql::connection::open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db) return error{"sql", temporary + ": " + db.failure().message};
+    auto filled = fill_database(db.value(), dataset);
     if (!filled) {
-        db.reset();
-        std::remove(temporary.c_str());
-        std::remove((temporary + "-journal").c_str());
-        return filled;
+        db.value() = sql::connection();
+        remove_partial(temporary);
+        return error{"sql", temporary + ": " + filled.failure().message};
     }
-    if (sqlite3_close(db.release()) != SQLITE_OK) return tools::error{"sql", temporary + ": close failed"};
+    if (auto closed = db.value().close(); !closed)
+        return error{"sql", temporary + ": close failed: " + closed.failure().message};
     return move_into_place(temporary, path);
 }
 
-tools::status write_truth_file(const std::string& path, const simulated_dataset& dataset) {
+status write_truth_file(const std::string& path, const simulated_dataset& dataset) {
     const std::string temporary = path + ".partial";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return tools::error{"io", temporary + ": cannot create"};
+    if (file == nullptr) return error{"io", temporary + ": cannot create"};
     std::string text = "line_id\tGY\tDTF\tNO\tLB\n";
     char buffer[128];
     for (const auto& line : dataset.lines) {
@@ -206,7 +164,7 @@ tools::status write_truth_file(const std::string& path, const simulated_dataset&
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (std::fclose(file) != 0 || !written) {
         std::remove(temporary.c_str());
-        return tools::error{"io", temporary + ": write failed"};
+        return error{"io", temporary + ": write failed"};
     }
     return move_into_place(temporary, path);
 }

@@ -15,10 +15,10 @@ inline constexpr const char* data_notice =
     "germplasm.";
 
 // One transaction in a fixed order, rollback journal, no VACUUM: the same dataset gives the same bytes.
-tools::status write_reference_database(const std::string& path, const simulated_dataset& dataset);
+status write_reference_database(const std::string& path, const simulated_dataset& dataset);
 
 // One row per line: its additive genetic value per trait. For the 0-9 ratings that is the value before
 // rounding and clamping, so a cross's true mean stays the mid-point of its parents'.
-tools::status write_truth_file(const std::string& path, const simulated_dataset& dataset);
+status write_truth_file(const std::string& path, const simulated_dataset& dataset);
 
 }  // namespace tandura::simulate

@@ -138,9 +138,9 @@ public:
           m_numbering_rng(m_master.fork(8)),
           m_calibration_rng(m_master.fork(9)) {}
 
-    tools::result<simulated_dataset> run() {
+    result<simulated_dataset> run() {
         if (m_options.lines < minimum_lines)
-            return tools::error{"argument", "--lines must be at least " + std::to_string(minimum_lines)};
+            return error{"argument", "--lines must be at least " + std::to_string(minimum_lines)};
         m_layout = make_genome_layout(m_layout_rng, simulated_marker_count, hidden_locus_count);
         plan_sizes();
         make_founders();
@@ -897,7 +897,7 @@ private:
         }
     }
 
-    tools::status choose_genotyped() {
+    status choose_genotyped() {
         const std::size_t target = std::min(m_genotype_target, m_options.lines);
         const auto old_count = std::max<std::size_t>(
             1, static_cast<std::size_t>(std::round(0.02 * static_cast<double>(target))));
@@ -939,8 +939,8 @@ private:
             return a < b;
         });
         for (const int who : recent) choose(who);
-        if (chosen == 0) return tools::error{"simulation", "no line could be genotyped"};
-        return tools::unit{};
+        if (chosen == 0) return error{"simulation", "no line could be genotyped"};
+        return unit{};
     }
 
     void number_individuals() {
@@ -953,7 +953,7 @@ private:
         }
     }
 
-    tools::status place_showcase_line() {
+    status place_showcase_line() {
         std::vector<int> descendants(m_people.size(), 0);
         for (const auto& person : m_people) {
             if (!person.is_line()) continue;
@@ -998,10 +998,10 @@ private:
             for (auto& person : m_people)
                 if (person.number == showcase_line_number) person.number = m_people[chosen].number;
             m_people[chosen].number = showcase_line_number;
-            return tools::unit{};
+            return unit{};
         }
-        return tools::error{"simulation",
-                            "no line has recorded parents, grandparents and descendants; raise --lines"};
+        return error{"simulation",
+                     "no line has recorded parents, grandparents and descendants; raise --lines"};
     }
 
     simulated_dataset assemble() const {
@@ -1077,7 +1077,7 @@ private:
 
 }  // namespace
 
-tools::result<simulated_dataset> simulate_programme(const simulation_options& options) {
+result<simulated_dataset> simulate_programme(const simulation_options& options) {
     programme simulation(options);
     return simulation.run();
 }

@@ -19,6 +19,6 @@ inline constexpr std::size_t simulated_marker_count = 20'000;
 // The Pedigree Explorer opens on this line, so it must have parents, grandparents and descendants.
 inline constexpr std::uint32_t showcase_line_number = 1233;
 
-tools::result<simulated_dataset> simulate_programme(const simulation_options& options);
+result<simulated_dataset> simulate_programme(const simulation_options& options);
 
 }  // namespace tandura::simulate

@@ -1,18 +1,15 @@
 // tandura-train: trains the model bundle final-v1 from the reference database and the genotype file.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "common/command_line.hpp"
 #include "reference_reader.hpp"
 #include "training.hpp"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: tandura-train --reference-db FILE --genotypes FILE --output DIR\n");
-    return 64;
-}
+constexpr int exit_usage = 64;
 
 }  // namespace
 
@@ -20,24 +17,26 @@ int main(int argc, char** argv) {
     std::string reference_db;
     std::string genotypes;
     std::string output;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--reference-db") {
-            reference_db = argv[i + 1];
-        } else if (flag == "--genotypes") {
-            genotypes = argv[i + 1];
-        } else if (flag == "--output") {
-            output = argv[i + 1];
-        } else {
-            return usage();
-        }
+    tandura::cli::parser parser(
+        "tandura-train", "--reference-db FILE --genotypes FILE --output DIR",
+        "Trains the model bundle final-v1 from the reference database and the genotypes.");
+    parser.text("reference-db", "FILE", "the reference database written by tandura-simulate", reference_db)
+        .text("genotypes", "FILE", "genotypes.bin written by tandura-simulate", genotypes)
+        .text("output", "DIR", "the bundle directory to write", output);
+    auto asked = parser.parse(argc, argv);
+    if (asked && parser.answer(asked.value(), parser.program())) return 0;
+    if (asked && (reference_db.empty() || genotypes.empty() || output.empty()))
+        asked = tandura::error{"argument", "--reference-db, --genotypes and --output are all needed"};
+    if (!asked) {
+        std::fprintf(stderr, "tandura-train: %s\n%s\n", asked.failure().message.c_str(),
+                     parser.usage_line().c_str());
+        return exit_usage;
     }
-    if (argc % 2 == 0 || reference_db.empty() || genotypes.empty() || output.empty()) return usage();
 
     const auto started = std::chrono::steady_clock::now();
     auto inputs = tandura::train::read_reference(reference_db);
     if (!inputs) {
-        std::fprintf(stderr, "tandura-train: %s\n", inputs.error().message.c_str());
+        std::fprintf(stderr, "tandura-train: %s\n", inputs.failure().message.c_str());
         return 1;
     }
     auto matrix = tandura::tools::read_genotype_file(genotypes);
@@ -49,11 +48,11 @@ int main(int argc, char** argv) {
 
     auto trained = tandura::train::train(inputs.value(), tandura::train::training_options{});
     if (!trained) {
-        std::fprintf(stderr, "tandura-train: %s\n", trained.error().message.c_str());
+        std::fprintf(stderr, "tandura-train: %s\n", trained.failure().message.c_str());
         return 1;
     }
     if (auto written = tandura::engine::bundle::write_bundle(output, trained.value().bundle); !written) {
-        std::fprintf(stderr, "tandura-train: %s\n", written.error().message.c_str());
+        std::fprintf(stderr, "tandura-train: %s\n", written.failure().message.c_str());
         return 1;
     }
 

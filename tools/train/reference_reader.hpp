@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "model/result.hpp"
+#include "common/result.hpp"
 #include "training.hpp"
 
 namespace tandura::train {
 
 // Fills `lines`, `pedigree` and `means` of the inputs; the genotypes come from their own file.
-[[nodiscard]] engine::result<training_inputs> read_reference(const std::string& path);
+[[nodiscard]] result<training_inputs> read_reference(const std::string& path);
 
 }  // namespace tandura::train

@@ -10,11 +10,11 @@
 #include <set>
 #include <unordered_map>
 
+#include "kernel_ridge.hpp"
 #include "model/bundle_identity.hpp"
 #include "model/genotype_packing.hpp"
-#include "model/kernel_ridge.hpp"
 #include "model/ranking.hpp"
-#include "model/statistics.hpp"
+#include "statistics.hpp"
 
 namespace tandura::train {
 namespace {
@@ -184,11 +184,11 @@ std::vector<id_pair> recorded_pairs(const std::vector<pedigree_row>& pedigree) {
     return {pairs.begin(), pairs.end()};
 }
 
-engine::result<training_output> train(const training_inputs& inputs, const training_options& options) {
+result<training_output> train(const training_inputs& inputs, const training_options& options) {
     const tools::genotype_matrix& matrix = inputs.genotypes;
     const std::size_t markers = matrix.marker_count();
     if (matrix.dosages.size() != matrix.line_count() * markers) {
-        return engine::failure{"format", "genotype matrix size does not match its line and marker counts"};
+        return error{"format", "genotype matrix size does not match its line and marker counts"};
     }
 
     // A line can be a training parent only if the reference records a genotype and the matrix holds it.
@@ -255,9 +255,9 @@ engine::result<training_output> train(const training_inputs& inputs, const train
         }
         const std::size_t n = data.target.size();
         if (n < options.minimum_crosses) {
-            return engine::failure{"data", std::string(info(t).code) + ": only " + std::to_string(n) +
-                                               " historical crosses of genotyped parents; at least " +
-                                               std::to_string(options.minimum_crosses) + " are needed"};
+            return error{"data", std::string(info(t).code) + ": only " + std::to_string(n) +
+                                     " historical crosses of genotyped parents; at least " +
+                                     std::to_string(options.minimum_crosses) + " are needed"};
         }
 
         const std::uint64_t seed = mix(options.seed, ti + 1);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bundle/bundle.hpp"
+#include "common/result.hpp"
 #include "genotype_file.hpp"
-#include "model/result.hpp"
 #include "model/traits.hpp"
 
 namespace tandura::train {
@@ -76,7 +76,6 @@ struct training_output {
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> recorded_pairs(
     const std::vector<pedigree_row>& pedigree);
 
-[[nodiscard]] engine::result<training_output> train(const training_inputs& inputs,
-                                                    const training_options& options);
+[[nodiscard]] result<training_output> train(const training_inputs& inputs, const training_options& options);
 
 }  // namespace tandura::train

@@ -24,10 +24,11 @@
 #include <nlohmann/json.hpp>
 
 #include "bundle/bundle.hpp"
+#include "common/command_line.hpp"
 #include "driver/engine_process.hpp"
-#include "model/kernel_ridge.hpp"
-#include "model/statistics.hpp"
+#include "kernel_ridge.hpp"
 #include "reference_reader.hpp"
+#include "statistics.hpp"
 #include "training.hpp"
 
 namespace {
@@ -103,7 +104,7 @@ train::training_inputs with_true_targets(const train::training_inputs& inputs,
     return oracle;
 }
 
-engine::result<engine::model::prediction_model> in_process_model(const engine::bundle::contents& bundle) {
+result<engine::model::prediction_model> in_process_model(const engine::bundle::contents& bundle) {
     engine::model::model_inputs inputs{
         bundle.lines, bundle.genotypes, bundle.models, {}, bundle.historical_pairs};
     for (trait t : all_traits) {
@@ -175,34 +176,32 @@ std::string cell(const sample& s, trait t) {
 
 int main(int argc, char** argv) {
     arguments args;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--reference-db")
-            args.reference_db = value;
-        else if (flag == "--genotypes")
-            args.genotypes = value;
-        else if (flag == "--truth")
-            args.truth = value;
-        else if (flag == "--bundle")
-            args.bundle = value;
-        else if (flag == "--engine")
-            args.engine = value;
-        else if (flag == "--new-pairs")
-            args.new_pairs = std::stoul(value);
-        else
-            return fail("unknown option " + flag);
-    }
+    cli::parser parser("tandura-validate",
+                       "--reference-db F --genotypes F --truth F --bundle DIR --engine EXE [--new-pairs N]",
+                       "Compares the engine's predictions with the simulator's true cross means.");
+    parser.text("reference-db", "F", "the simulated reference database", args.reference_db)
+        .text("genotypes", "F", "genotypes.bin", args.genotypes)
+        .text("truth", "F", "truth.tsv written by tandura-simulate", args.truth)
+        .text("bundle", "DIR", "the shipped model bundle", args.bundle)
+        .text("engine", "EXE", "the engine executable", args.engine)
+        .option("new-pairs", "N", "unrecorded pairs to predict (default 2000)",
+                [&args](const std::string& value) -> status {
+                    auto number = cli::parse_unsigned("--new-pairs", value, 0, 100'000'000);
+                    if (!number) return number.failure();
+                    args.new_pairs = static_cast<std::size_t>(number.value());
+                    return success();
+                });
+    auto asked = parser.parse(argc, argv);
+    if (!asked) return fail(asked.failure().message);
+    if (parser.answer(asked.value(), parser.program())) return 0;
     if (args.reference_db.empty() || args.genotypes.empty() || args.truth.empty() || args.bundle.empty() ||
         args.engine.empty()) {
-        return fail(
-            "usage: tandura-validate --reference-db F --genotypes F --truth F --bundle DIR --engine EXE "
-            "[--new-pairs N]");
+        return fail(parser.usage_line());
     }
 
     try {
         auto read = train::read_reference(args.reference_db);
-        if (!read) return fail(read.error().message);
+        if (!read) return fail(read.failure().message);
         train::training_inputs inputs = std::move(read).value();
         auto matrix = tools::read_genotype_file(args.genotypes);
         if (!matrix) return fail(matrix.failure().message);
@@ -234,7 +233,7 @@ int main(int argc, char** argv) {
         std::printf("training a bundle without %zu held-out crosses, and two oracle models...\n",
                     held_out.size());
         auto held_bundle = train::train(reduced, quick);
-        if (!held_bundle) return fail(held_bundle.error().message);
+        if (!held_bundle) return fail(held_bundle.failure().message);
         auto held_oracle = train::train(with_true_targets(reduced, truth), quick);
         auto full_oracle = train::train(with_true_targets(inputs, truth), quick);
         if (!held_oracle || !full_oracle) return fail("oracle training failed");
@@ -243,7 +242,7 @@ int main(int argc, char** argv) {
         if (::mkdtemp(pattern) == nullptr) return fail("cannot make a temporary directory");
         const fs::path held_dir = fs::path(pattern) / "final-v1";
         if (auto written = engine::bundle::write_bundle(held_dir, held_bundle.value().bundle); !written) {
-            return fail(written.error().message);
+            return fail(written.failure().message);
         }
         auto held_model = in_process_model(held_bundle.value().bundle);
         auto held_oracle_model = in_process_model(held_oracle.value().bundle);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "common/result.hpp"
 
 namespace tandura::assets {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/result.hpp"
+#include "common/result.hpp"
 
 namespace tandura::bridge {
 

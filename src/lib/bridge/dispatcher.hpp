@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/bridge/reply.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::bridge {
 

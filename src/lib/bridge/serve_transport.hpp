@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "common/result.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/event_sink.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::bridge {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <span>
 
+#include "common/result.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/event_sink.hpp"
 #include "lib/facilities/event/event_hub.hpp"
 #include "lib/facilities/window/window_control.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::platform {
 

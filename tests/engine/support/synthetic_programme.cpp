@@ -105,9 +105,10 @@ synthetic_programme make_synthetic_programme() {
 void write_synthetic_bundle(const std::string& directory) {
     const synthetic_programme p = make_synthetic_programme();
     auto trained = train::train(p.inputs, train::training_options{});
-    if (!trained) throw std::runtime_error("synthetic training failed: " + trained.error().message);
+    if (!trained) throw std::runtime_error("synthetic training failed: " + trained.failure().message);
     auto written = engine::bundle::write_bundle(directory, trained.value().bundle);
-    if (!written) throw std::runtime_error("writing the synthetic bundle failed: " + written.error().message);
+    if (!written)
+        throw std::runtime_error("writing the synthetic bundle failed: " + written.failure().message);
 }
 
 }  // namespace tandura::test

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/sqlite.hpp"
 #include "lib/bridge/command_registry.hpp"
-#include "lib/facilities/sql/sqlite.hpp"
 
 namespace tandura::reference {
 namespace {

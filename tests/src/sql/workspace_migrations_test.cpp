@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sqlite.hpp"
 #include "lib/facilities/sql/migrations.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
-#include "lib/facilities/sql/sqlite.hpp"
 
 namespace tandura::facilities {
 namespace {

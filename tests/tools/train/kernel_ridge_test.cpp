@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "model/kernel_ridge.hpp"
+#include "kernel_ridge.hpp"
 
 namespace tandura::test {
 namespace {

@@ -19,7 +19,7 @@ protected:
     static void SetUpTestSuite() {
         s_programme = new synthetic_programme(make_synthetic_programme());
         auto trained = train::train(s_programme->inputs, train::training_options{});
-        ASSERT_TRUE(trained) << trained.error().message;
+        ASSERT_TRUE(trained) << trained.failure().message;
         s_output = new train::training_output(std::move(trained).value());
     }
     static void TearDownTestSuite() {
@@ -43,7 +43,7 @@ TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effe
           bundle.metadata["traits"]["NO"]["training_parent_ids"].get<std::vector<std::string>>(),
           bundle.metadata["traits"]["LB"]["training_parent_ids"].get<std::vector<std::string>>()},
          bundle.historical_pairs});
-    ASSERT_TRUE(model) << model.error().message;
+    ASSERT_TRUE(model) << model.failure().message;
     const tools::genotype_matrix& m = s_programme->inputs.genotypes;
     for (trait t : all_traits) {
         SCOPED_TRACE(std::string(info(t).code));

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "common/version.hpp"
+
 namespace tandura::facilities {
 
 struct app_identity {
@@ -11,6 +13,6 @@ struct app_identity {
     std::string_view identifier;  // names the per-user directories
 };
 
-inline constexpr app_identity k_identity{"Tandura", "0.1.1", "com.tandura.desktop"};
+inline constexpr app_identity k_identity{"Tandura", product_version, "com.tandura.desktop"};
 
 }  // namespace tandura::facilities

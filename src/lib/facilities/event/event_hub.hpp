@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.hpp"
 #include "lib/bridge/event_sink.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::facilities {
 

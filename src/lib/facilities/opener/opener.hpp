@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::facilities {
 

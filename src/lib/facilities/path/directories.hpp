@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.hpp"
 #include "lib/facilities/facility_context.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::facilities {
 

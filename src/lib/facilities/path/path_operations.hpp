@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "common/result.hpp"
 
 namespace tandura::facilities::paths {
 

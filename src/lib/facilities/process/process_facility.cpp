@@ -16,8 +16,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "common/json_text.hpp"
 #include "lib/bridge/arguments.hpp"
-#include "lib/facilities/sql/json_text.hpp"
 
 namespace tandura::facilities {
 namespace {

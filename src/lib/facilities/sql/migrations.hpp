@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/facilities/sql/sqlite.hpp"
-#include "lib/result.hpp"
+#include "common/result.hpp"
+#include "common/sqlite.hpp"
 
 namespace tandura::sql {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/sqlite.hpp"
 #include "lib/bridge/arguments.hpp"
 #include "lib/facilities/sql/migrations.hpp"
-#include "lib/facilities/sql/sqlite.hpp"
 #include "lib/facilities/sql/statements.hpp"
 
 namespace tandura::facilities {

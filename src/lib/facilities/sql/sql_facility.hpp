@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/facility_context.hpp"
-#include "lib/result.hpp"
 
 namespace tandura::facilities {
 

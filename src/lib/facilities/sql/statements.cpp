@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/facilities/sql/json_text.hpp"
+#include "common/json_text.hpp"
 
 namespace tandura::sql {
 namespace {

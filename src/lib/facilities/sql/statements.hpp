@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/facilities/sql/sqlite.hpp"
-#include "lib/result.hpp"
+#include "common/result.hpp"
+#include "common/sqlite.hpp"
 
 namespace tandura::sql {
 

@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include "lib/result.hpp"
+#include "common/result.hpp"
 
 namespace tandura::sql {
 
@@ -32,7 +32,12 @@ public:
     result<bool> step();
     status run();  // steps to the end, ignoring rows
 
+    // Rewinds to run again with new bindings; every parameter becomes NULL.
+    status reset();
+
     status bind_int64(int index, std::int64_t value);
+    status bind_double(int index, double value);
+    status bind_null(int index);
     status bind_text(int index, std::string_view value);  // copied by SQLite
     status bind_blob(int index, const void* data, int size);
 
@@ -65,6 +70,8 @@ public:
     static result<connection> open(const std::string& path, int flags);
 
     [[nodiscard]] sqlite3* handle() const noexcept { return m_db; }
+    // Closes now and says whether SQLite could; the destructor closes too, but silently.
+    status close();
     status exec(const char* sql);
     status busy_timeout(int milliseconds);
     // Compiles the first statement of `sql`; `tail` receives what follows it.
@@ -75,7 +82,7 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Rolls back unless commit() succeeded.
+// BEGIN IMMEDIATE; rolls back unless commit() succeeded.
 class transaction {
 public:
     static result<transaction> begin(connection& db);

@@ -1,9 +1,18 @@
-// RAII SQLite wrappers used by the workspace database and the reference reader.
-#include "lib/facilities/sql/sqlite.hpp"
+// RAII SQLite wrappers shared by the workspace database, the reference reader, the simulator and the trainer.
+#include "common/sqlite.hpp"
 
 #include <utility>
 
 namespace tandura::sql {
+
+namespace {
+
+status checked(sqlite3* db, int code) {
+    if (code != SQLITE_OK) return sqlite_error(db, code);
+    return success();
+}
+
+}  // namespace
 
 error sqlite_error(sqlite3* db, int code) {
     // The connection's message names the table or constraint; the generic text is the fallback.
@@ -43,23 +52,31 @@ status statement::run() {
     }
 }
 
+status statement::reset() {
+    // sqlite3_reset repeats the last step's error, which that step has already reported.
+    sqlite3_reset(m_stmt);
+    return checked(m_db, sqlite3_clear_bindings(m_stmt));
+}
+
 status statement::bind_int64(int index, std::int64_t value) {
-    const int code = sqlite3_bind_int64(m_stmt, index, value);
-    if (code != SQLITE_OK) return sqlite_error(m_db, code);
-    return success();
+    return checked(m_db, sqlite3_bind_int64(m_stmt, index, value));
+}
+
+status statement::bind_double(int index, double value) {
+    return checked(m_db, sqlite3_bind_double(m_stmt, index, value));
+}
+
+status statement::bind_null(int index) {
+    return checked(m_db, sqlite3_bind_null(m_stmt, index));
 }
 
 status statement::bind_text(int index, std::string_view value) {
-    const int code =
-        sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    if (code != SQLITE_OK) return sqlite_error(m_db, code);
-    return success();
+    return checked(
+        m_db, sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 status statement::bind_blob(int index, const void* data, int size) {
-    const int code = sqlite3_bind_blob(m_stmt, index, data, size, SQLITE_TRANSIENT);
-    if (code != SQLITE_OK) return sqlite_error(m_db, code);
-    return success();
+    return checked(m_db, sqlite3_bind_blob(m_stmt, index, data, size, SQLITE_TRANSIENT));
 }
 
 std::string_view statement::column_text(int index) const noexcept {
@@ -100,16 +117,21 @@ result<connection> connection::open(const std::string& path, int flags) {
     return connection(db);
 }
 
-status connection::exec(const char* sql) {
-    const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+status connection::close() {
+    if (m_db == nullptr) return success();
+    const int code = sqlite3_close(m_db);
+    // Refused while statements are open: the handle stays valid and the destructor retries.
     if (code != SQLITE_OK) return sqlite_error(m_db, code);
+    m_db = nullptr;
     return success();
 }
 
+status connection::exec(const char* sql) {
+    return checked(m_db, sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr));
+}
+
 status connection::busy_timeout(int milliseconds) {
-    const int code = sqlite3_busy_timeout(m_db, milliseconds);
-    if (code != SQLITE_OK) return sqlite_error(m_db, code);
-    return success();
+    return checked(m_db, sqlite3_busy_timeout(m_db, milliseconds));
 }
 
 result<statement> connection::prepare(std::string_view sql, std::string_view* tail) {

@@ -1,5 +1,5 @@
 // JSON string escaping and number formatting for text written without a document tree.
-#include "lib/facilities/sql/json_text.hpp"
+#include "common/json_text.hpp"
 
 #include <charconv>
 #include <cmath>

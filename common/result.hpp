@@ -1,4 +1,5 @@
-// A value or an error with a code and a message: how host modules report failure to each other.
+// A value or an error with a code and a message: how modules of the host, the engine and the tools report
+// failure.
 #pragma once
 
 #include <string>
@@ -8,8 +9,9 @@
 namespace tandura {
 
 struct error {
-    std::string code;     // machine code, e.g. "sql", "argument", "permission"
-    std::string message;  // human text; for own commands this is what the page receives
+    std::string
+        code;  // machine code: "sql", "argument", "io", or an engine protocol code such as "BUNDLE_INVALID"
+    std::string message;  // human text; for the host's own commands this is what the page receives
 };
 
 template <typename T>
