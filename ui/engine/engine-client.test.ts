@@ -456,8 +456,13 @@ describe('the page client', () => {
           request.operation === 'metadata' ? metadata() : { candidates: [] },
         ),
     ]);
-    globalThis.__tanduraClient = new EngineClient(launcher);
-    await rankParentPairs(ids, { GY: 'maximize', DTF: 'minimize' }, { GY: 2, DTF: 1 }, 50);
+    await rankParentPairs(
+      new EngineClient(launcher),
+      ids,
+      { GY: 'maximize', DTF: 'minimize' },
+      { GY: 2, DTF: 1 },
+      50,
+    );
     expect(launcher.processes[0].lines[1]).toBe(
       JSON.stringify({
         protocol_version: '1.0.0',
@@ -474,10 +479,9 @@ describe('the page client', () => {
   it('writes a pool ranking before a request made while its line is still being built', async () => {
     const launcher = new FakeLauncher([healthy({ predict: prediction() })]);
     const client = new EngineClient(launcher);
-    globalThis.__tanduraClient = client;
     await client.start();
     const ids = Array.from({ length: 300 }, (_, i) => `L${i}`);
-    const ranking = rankParentPairs(ids, { GY: 'maximize' });
+    const ranking = rankParentPairs(client, ids, { GY: 'maximize' });
     await Promise.resolve();
     const predicted = client.predict('A', 'B');
     await predicted;
@@ -495,9 +499,9 @@ describe('the page client', () => {
   it('does not write a pool ranking stopped while its line was being built', async () => {
     const launcher = new FakeLauncher([healthy()]);
     const client = new EngineClient(launcher);
-    globalThis.__tanduraClient = client;
     await client.start();
     const ranking = rankParentPairs(
+      client,
       Array.from({ length: 200 }, (_, i) => `L${i}`),
       { GY: 'maximize' },
     );

@@ -1,4 +1,5 @@
 // The single EngineClient: owns the engine process, its start-up, its requests and its shutdown.
+import { pageHostClient } from '../services/host';
 import { TRAIT_CODES, type TraitCode } from '../services/reference-types';
 import { checkEngineMetadata } from './capability-check';
 import {
@@ -65,7 +66,7 @@ export class EngineClient implements EngineClientApi {
   /** Settles once the last line still being built has been handed to its process; later lines wait for it. */
   private lineQueue: Promise<void> | undefined;
 
-  constructor(private readonly launcher: EngineProcessLauncher = hostProcessLauncher) {}
+  constructor(private readonly launcher: EngineProcessLauncher) {}
 
   start(): Promise<EngineMetadata> {
     if (this.startup) return this.startup;
@@ -231,6 +232,9 @@ export class EngineClient implements EngineClientApi {
       { operation: 'historical_pair', parent_a: parentA, parent_b: parentB },
       TIME_LIMITS.historical,
     );
+    if (typeof (result as Partial<HistoricalResult> | null)?.is_historical_pair !== 'boolean') {
+      throw new EngineError('IPC_INVALID', 'Invalid historical pair response');
+    }
     return result as HistoricalResult;
   }
 
@@ -318,12 +322,12 @@ export function parentPairs(lineIds: readonly string[]): [string, string][] {
 }
 
 export async function rankParentPairs(
+  client: EngineClientApi,
   lineIds: string[],
   objectives: Partial<Record<TraitCode, Direction>>,
   weights?: Partial<Record<TraitCode, number>>,
   limit = DEFAULT_RANK_LIMIT,
 ): Promise<RankResult> {
-  const client = getEngineClient();
   await client.start();
   // The pairs are written straight into the request line from the ids: a pool of 1,000 lines makes
   // half a million of them, too many to build and serialise as arrays on the page's main thread.
@@ -343,12 +347,26 @@ declare global {
 export function getEngineClient(): EngineClientApi {
   let client = globalThis.__tanduraClient;
   if (!client) {
-    client = new EngineClient();
+    client = new EngineClient(hostProcessLauncher(pageHostClient()));
     globalThis.__tanduraClient = client;
     stopOnUnload(client);
   }
   return client;
 }
+
+/**
+ * The page's client as services hand it out: every call goes to the global client of that moment, so a
+ * client put in its place while the page runs (a benchmark's wrapper) is the one the views use.
+ */
+export const pageEngineClient: EngineClientApi = {
+  start: () => getEngineClient().start(),
+  restart: () => getEngineClient().restart(),
+  stop: () => getEngineClient().stop(),
+  health: () => getEngineClient().health(),
+  predict: (parentA, parentB, traits) => getEngineClient().predict(parentA, parentB, traits),
+  historical: (parentA, parentB) => getEngineClient().historical(parentA, parentB),
+  rank: (pairs, objectives, weights, limit) => getEngineClient().rank(pairs, objectives, weights, limit),
+};
 
 function stopOnUnload(client: EngineClientApi): void {
   if (typeof window === 'undefined') return;

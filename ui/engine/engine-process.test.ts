@@ -1,5 +1,7 @@
 // The engine process over the host's process commands.
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { createHostClient } from '@/services/host';
+import { fakeHost } from '@/test-support/fake-host';
 import {
   hostProcessLauncher,
   pieceWriter,
@@ -8,51 +10,48 @@ import {
   type ProcessEvent,
 } from './engine-process';
 
-afterEach(() => {
-  delete window.__TANDURA_HOST__;
-});
-
-function installHost(failing: Record<string, string> = {}) {
-  let deliver: (message: unknown) => void = () => {};
-  const invoke = vi.fn(async (cmd: string) => {
-    if (cmd in failing) throw failing[cmd];
-    return cmd === 'plugin:shell|spawn' ? 4242 : null;
+/** A host whose process commands answer at once, or fail with the given texts. */
+function processHost(failing: Record<string, string> = {}) {
+  const answer = (command: string, result: unknown) => () => {
+    if (command in failing) throw failing[command];
+    return result;
+  };
+  const host = fakeHost({
+    'plugin:shell|spawn': answer('plugin:shell|spawn', 4242),
+    'plugin:shell|stdin_write': answer('plugin:shell|stdin_write', null),
+    'plugin:shell|kill': answer('plugin:shell|kill', null),
   });
-  const channel = vi.fn((onMessage: (message: unknown) => void) => {
-    deliver = onMessage;
-    return '__CHANNEL__:7';
-  });
-  window.__TANDURA_HOST__ = { invoke, channel } as never;
-  return { invoke, deliver: (message: unknown) => deliver(message) };
+  return { host, launcher: hostProcessLauncher(host.client) };
 }
 
 describe('hostProcessLauncher', () => {
   it('spawns the sidecar, writes to and kills it by pid, and passes its events on', async () => {
-    const host = installHost();
+    const { host, launcher } = processHost();
     const events: ProcessEvent[] = [];
-    const process = await hostProcessLauncher.spawn((event) => events.push(event));
+    const process = await launcher.spawn((event) => events.push(event));
     await process.write('{"a":1}\n');
     await process.kill();
-    expect(host.invoke.mock.calls).toEqual([
-      [
-        'plugin:shell|spawn',
-        {
+    expect(host.calls).toEqual([
+      {
+        command: 'plugin:shell|spawn',
+        args: {
           program: 'binaries/tandura-final-v1',
           args: [],
           options: { sidecar: true },
-          onEvent: '__CHANNEL__:7',
+          onEvent: '__CHANNEL__:1',
         },
-      ],
-      ['plugin:shell|stdin_write', { pid: 4242, buffer: '{"a":1}\n' }],
-      ['plugin:shell|kill', { cmd: 'killChild', pid: 4242 }],
+      },
+      { command: 'plugin:shell|stdin_write', args: { pid: 4242, buffer: '{"a":1}\n' } },
+      { command: 'plugin:shell|kill', args: { cmd: 'killChild', pid: 4242 } },
     ]);
+    const deliver = (message: unknown) => host.emit('__CHANNEL__:1', message);
 
-    host.deliver({ event: 'Stdout', payload: '{"ok":true}' });
-    host.deliver({ event: 'Stderr', payload: 'loading bundle' });
-    host.deliver({ event: 'Error', payload: 'pipe broke' });
-    host.deliver({ event: 'Terminated', payload: { code: 3, signal: null } });
-    host.deliver({ event: 'Terminated', payload: { code: null, signal: 9 } });
-    host.deliver({ event: 'Unknown', payload: 1 });
+    deliver({ event: 'Stdout', payload: '{"ok":true}' });
+    deliver({ event: 'Stderr', payload: 'loading bundle' });
+    deliver({ event: 'Error', payload: 'pipe broke' });
+    deliver({ event: 'Terminated', payload: { code: 3, signal: null } });
+    deliver({ event: 'Terminated', payload: { code: null, signal: 9 } });
+    deliver({ event: 'Unknown', payload: 1 });
     expect(events).toEqual([
       { event: 'Stdout', payload: '{"ok":true}' },
       { event: 'Stderr', payload: 'loading bundle' },
@@ -63,20 +62,22 @@ describe('hostProcessLauncher', () => {
   });
 
   it.each(['plugin:shell|spawn', 'plugin:shell|stdin_write', 'plugin:shell|kill'])(
-    'turns a %s failure into an error carrying the host text',
-    async (cmd) => {
-      installHost({ [cmd]: 'host said no' });
+    'turns a %s failure into a HostError carrying the host text',
+    async (command) => {
+      const { launcher } = processHost({ [command]: 'host said no' });
       const attempt = async () => {
-        const process = await hostProcessLauncher.spawn(() => {});
+        const process = await launcher.spawn(() => {});
         await process.write('x\n');
         await process.kill();
       };
-      await expect(attempt()).rejects.toThrow(new Error('host said no'));
+      await expect(attempt()).rejects.toMatchObject({ name: 'HostError', command, message: 'host said no' });
     },
   );
 
   it('fails to spawn without a host', async () => {
-    await expect(hostProcessLauncher.spawn(() => {})).rejects.toBeInstanceOf(Error);
+    await expect(hostProcessLauncher(createHostClient(undefined)).spawn(() => {})).rejects.toMatchObject({
+      code: 'unavailable',
+    });
   });
 });
 
@@ -92,13 +93,11 @@ describe('writes larger than one host call', () => {
   });
 
   it('sends a large line in host calls one after another, and lines written meanwhile after its last piece', async () => {
-    const host = installHost();
-    const process = await hostProcessLauncher.spawn(() => {});
+    const { host, launcher } = processHost();
+    const process = await launcher.spawn(() => {});
     const line = 'x'.repeat(WRITE_PIECE * 2 + 5) + '\n';
     await Promise.all([process.write(line), process.write('{"next":1}\n')]);
-    const buffers = host.invoke.mock.calls
-      .slice(1)
-      .map((call) => ((call as unknown[])[1] as { buffer: string }).buffer);
+    const buffers = host.calls.slice(1).map((call) => call.args.buffer as string);
     expect(buffers.map((buffer) => buffer.length)).toEqual([WRITE_PIECE, WRITE_PIECE, 6, 11]);
     expect(buffers.join('')).toBe(line + '{"next":1}\n');
   });

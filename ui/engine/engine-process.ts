@@ -1,5 +1,5 @@
 // The engine process as EngineClient sees it, and its implementation over the host's process commands.
-import { getHost, hostErrorToError } from '../services/host';
+import type { HostClient } from '../services/host';
 
 export const ENGINE_PROGRAM = 'binaries/tandura-final-v1';
 
@@ -118,43 +118,30 @@ export function pieceWriter(send: (text: string) => Promise<void>, size: number 
   };
 }
 
-/** Reaches the engine through the desktop host; without a host every launch fails as the host would. */
-export const hostProcessLauncher: EngineProcessLauncher = {
-  async spawn(onEvent) {
-    const host = getHost();
-    if (!host) throw new Error('The Tandura host is not available.');
-    const onMessage = (message: unknown) => {
-      const event = toProcessEvent(message);
-      if (event) onEvent(event);
-    };
-    let pid: number;
-    try {
-      pid = await host.invoke<number>('plugin:shell|spawn', {
+/** Reaches the engine through the host's process commands; without a host every launch fails as the host would. */
+export function hostProcessLauncher(host: HostClient): EngineProcessLauncher {
+  return {
+    async spawn(onEvent) {
+      const onMessage = (message: unknown) => {
+        const event = toProcessEvent(message);
+        if (event) onEvent(event);
+      };
+      const pid = await host.invoke<number>('plugin:shell|spawn', {
         program: ENGINE_PROGRAM,
         args: [],
         options: { sidecar: true },
         onEvent: host.channel(onMessage),
       });
-    } catch (reason) {
-      throw hostErrorToError(reason);
-    }
-    const write = pieceWriter(async (buffer) => {
-      try {
+      const write = pieceWriter(async (buffer) => {
         await host.invoke('plugin:shell|stdin_write', { pid, buffer });
-      } catch (reason) {
-        throw hostErrorToError(reason);
-      }
-    });
-    return {
-      pid,
-      write,
-      async kill() {
-        try {
+      });
+      return {
+        pid,
+        write,
+        async kill() {
           await host.invoke('plugin:shell|kill', { cmd: 'killChild', pid });
-        } catch (reason) {
-          throw hostErrorToError(reason);
-        }
-      },
-    };
-  },
-};
+        },
+      };
+    },
+  };
+}

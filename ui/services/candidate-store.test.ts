@@ -1,84 +1,26 @@
 // Both CandidateStore variants against one table of cases; the workspace one over an in-memory SQL host.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeHost } from '@/test-support/fake-host';
 import {
+  STATEMENT,
+  UNIQUE_NAME_FAILURE,
+  WORKSPACE_DB,
+  withWorkspaceDatabase,
+  type Row,
+} from '@/test-support/fake-workspace-database';
+import {
+  createCandidateStore,
   createSessionMemoryCandidateStore,
   createWorkspaceCandidateStore,
-  getCandidateStore,
 } from './candidate-store';
 import type { AnalysisSnapshot, CandidateStore } from './candidate-types';
+import { createHostClient } from './host';
 
-// The statements the real host receives, written out independently of the store.
-const LIST =
-  'SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json FROM candidates ORDER BY updated_at DESC';
-const GET =
-  'SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json FROM candidates WHERE id = $1';
-const NAME_TAKEN = 'SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE';
-const INSERT =
-  'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)';
-const UPDATE =
-  'UPDATE candidates SET name = $1, notes = $2, review_status = $3, tags = $4, updated_at = $5 WHERE id = $6';
-const DELETE = 'DELETE FROM candidates WHERE id = $1';
-const COUNT = 'SELECT COUNT(*) AS count FROM candidates';
-
-type Row = Record<string, string | null>;
-type Values = (string | number | null)[];
-
-const COLUMNS = [
-  'id',
-  'name',
-  'parent_a',
-  'parent_b',
-  'notes',
-  'source',
-  'review_status',
-  'tags',
-  'created_at',
-  'updated_at',
-  'analysis_json',
-];
-/** SQLite's NOCASE: only A to Z fold. */
-const nocase = (text: string | null) => (text ?? '').replace(/[A-Z]/g, (letter) => letter.toLowerCase());
-const UNIQUE_NAME = 'UNIQUE constraint failed: candidates.name';
-
-/** A desktop host whose SQL commands keep the candidates table in memory. */
-function installSqlHost() {
-  const rows: Row[] = [];
-  const calls: { cmd: string; args: Record<string, unknown> }[] = [];
-  const nameTaken = (name: unknown, except?: unknown) =>
-    rows.some((row) => row.id !== except && nocase(row.name) === nocase(String(name)));
-  const statements: Record<string, (values: Values) => unknown> = {
-    [LIST]: () => [...rows].sort((a, b) => String(b.updated_at).localeCompare(String(a.updated_at))),
-    [GET]: ([id]) => rows.filter((row) => row.id === id),
-    [NAME_TAKEN]: ([name]) =>
-      rows.filter((row) => nocase(row.name) === nocase(String(name))).map(({ id }) => ({ id })),
-    [INSERT]: (values) => {
-      if (nameTaken(values[1])) throw UNIQUE_NAME;
-      rows.push(Object.fromEntries(COLUMNS.map((column, i) => [column, values[i] as string | null])));
-      return [1, rows.length];
-    },
-    [UPDATE]: ([name, notes, status, tags, updated, id]) => {
-      const row = rows.find((candidate) => candidate.id === id);
-      if (!row) return [0, 0];
-      if (nameTaken(name, id)) throw UNIQUE_NAME;
-      Object.assign(row, { name, notes, review_status: status, tags, updated_at: updated });
-      return [1, 0];
-    },
-    [DELETE]: ([id]) => {
-      const at = rows.findIndex((row) => row.id === id);
-      if (at >= 0) rows.splice(at, 1);
-      return [at >= 0 ? 1 : 0, 0];
-    },
-    [COUNT]: () => [{ count: rows.length }],
-  };
-  const invoke = async (cmd: string, args: Record<string, unknown> = {}) => {
-    calls.push({ cmd, args });
-    if (cmd === 'plugin:sql|load') return args.db;
-    const statement = statements[String(args.query)];
-    if (!statement || args.db !== 'sqlite:tandura.db') throw `unexpected ${cmd}: ${String(args.query)}`;
-    return statement(args.values as Values);
-  };
-  window.__TANDURA_HOST__ = { invoke, channel: () => 'channel' } as never;
-  return { rows, calls };
+/** A host whose SQL commands keep the candidates table in memory. */
+function sqlHost() {
+  const host = fakeHost();
+  const { rows } = withWorkspaceDatabase(host);
+  return { host, rows, calls: host.calls };
 }
 
 interface Variant {
@@ -91,8 +33,8 @@ const variants: Variant[] = [
   {
     kind: 'workspace',
     make: () => {
-      const { rows } = installSqlHost();
-      return { store: createWorkspaceCandidateStore(), rows };
+      const { host, rows } = sqlHost();
+      return { store: createWorkspaceCandidateStore(host.client), rows };
     },
   },
 ];
@@ -292,7 +234,7 @@ const cases: Case[] = [
       return errorOf(store.update(other.id, { name: 'taken' }));
     },
     expected: 'no error',
-    workspace: { name: 'Error', message: UNIQUE_NAME },
+    workspace: { name: 'HostError', message: UNIQUE_NAME_FAILURE.message },
   },
   {
     behaviour: 'reads tags that are not a JSON array as no tags, and absent source and status as defaults',
@@ -333,7 +275,6 @@ const cases: Case[] = [
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
-  delete window.__TANDURA_HOST__;
 });
 
 describe.each(variants)('the $kind candidate store', (variant) => {
@@ -354,8 +295,8 @@ describe('the workspace store on the wire', () => {
   it('opens the database on its first operation and sends each statement with its parameters', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(T0));
-    const { calls } = installSqlHost();
-    const store = createWorkspaceCandidateStore();
+    const { host, calls } = sqlHost();
+    const store = createWorkspaceCandidateStore(host.client);
     expect(store.backend).toBe('sqlite-workspace');
     await Promise.resolve();
     expect(calls).toEqual([]);
@@ -375,15 +316,15 @@ describe('the workspace store on the wire', () => {
     await store.count();
     await store.list();
 
-    const db = 'sqlite:tandura.db';
+    const db = WORKSPACE_DB;
     expect(calls).toEqual([
-      { cmd: 'plugin:sql|load', args: { db } },
-      { cmd: 'plugin:sql|select', args: { db, query: NAME_TAKEN, values: ['Pair'] } },
+      { command: 'plugin:sql|load', args: { db } },
+      { command: 'plugin:sql|select', args: { db, query: STATEMENT.nameTaken, values: ['Pair'] } },
       {
-        cmd: 'plugin:sql|execute',
+        command: 'plugin:sql|execute',
         args: {
           db,
-          query: INSERT,
+          query: STATEMENT.insert,
           values: [
             created.id,
             'Pair',
@@ -399,40 +340,46 @@ describe('the workspace store on the wire', () => {
           ],
         },
       },
-      { cmd: 'plugin:sql|select', args: { db, query: GET, values: [created.id] } },
+      { command: 'plugin:sql|select', args: { db, query: STATEMENT.get, values: [created.id] } },
       {
-        cmd: 'plugin:sql|execute',
-        args: { db, query: UPDATE, values: ['Pair', 'n', 'review', '["t"]', T1, created.id] },
+        command: 'plugin:sql|execute',
+        args: { db, query: STATEMENT.update, values: ['Pair', 'n', 'review', '["t"]', T1, created.id] },
       },
-      { cmd: 'plugin:sql|execute', args: { db, query: DELETE, values: [created.id] } },
-      { cmd: 'plugin:sql|select', args: { db, query: COUNT, values: [] } },
-      { cmd: 'plugin:sql|select', args: { db, query: LIST, values: [] } },
+      { command: 'plugin:sql|execute', args: { db, query: STATEMENT.remove, values: [created.id] } },
+      { command: 'plugin:sql|select', args: { db, query: STATEMENT.count, values: [] } },
+      { command: 'plugin:sql|select', args: { db, query: STATEMENT.list, values: [] } },
     ]);
   });
 
   it('uses a handle given at construction without opening one', async () => {
-    const { calls } = installSqlHost();
-    await createWorkspaceCandidateStore('sqlite:tandura.db').count();
-    expect(calls.map((call) => call.cmd)).toEqual(['plugin:sql|select']);
+    const { host, calls } = sqlHost();
+    await createWorkspaceCandidateStore(host.client, WORKSPACE_DB).count();
+    expect(calls.map((call) => call.command)).toEqual(['plugin:sql|select']);
   });
 
-  it('passes host failures on as errors with the host text, and opens again after a failed open', async () => {
-    const { calls } = installSqlHost();
-    const host = window.__TANDURA_HOST__!;
-    const invoke = host.invoke;
-    host.invoke = vi.fn(async () => {
+  it('passes host failures on as HostErrors with the host text, and opens again after a failed open', async () => {
+    const { host, calls } = sqlHost();
+    host.handle('plugin:sql|load', () => {
       throw 'unable to open database file';
-    }) as never;
-    const store = createWorkspaceCandidateStore();
-    await expect(store.list()).rejects.toThrow(new Error('unable to open database file'));
-    host.invoke = invoke;
+    });
+    const store = createWorkspaceCandidateStore(host.client);
+    await expect(store.list()).rejects.toMatchObject({
+      name: 'HostError',
+      command: 'plugin:sql|load',
+      message: 'unable to open database file',
+    });
+    host.handle('plugin:sql|load', (args) => args.db);
     await expect(store.list()).resolves.toEqual([]);
-    expect(calls.map((call) => call.cmd)).toEqual(['plugin:sql|load', 'plugin:sql|select']);
+    expect(calls.map((call) => call.command)).toEqual([
+      'plugin:sql|load',
+      'plugin:sql|load',
+      'plugin:sql|select',
+    ]);
   });
 
   it('fails a read whose analysis text is not JSON', async () => {
-    const { rows } = installSqlHost();
-    const store = createWorkspaceCandidateStore();
+    const { host, rows } = sqlHost();
+    const store = createWorkspaceCandidateStore(host.client);
     const created = await store.create({ name: 'Broken', ...pair });
     rows[0].analysis_json = '{not json';
     await expect(store.get(created.id)).rejects.toThrow(SyntaxError);
@@ -452,17 +399,8 @@ describe('identifiers and the page store', () => {
     expect(fallback).toBe(`c-${Date.parse(T0).toString(16)}-80000000`);
   });
 
-  it('chooses session memory once without a host and keeps that choice', () => {
-    const store = getCandidateStore();
-    expect(store.backend).toBe('session-memory');
-    installSqlHost();
-    expect(getCandidateStore()).toBe(store);
-  });
-
-  it('chooses the workspace database when the page runs inside the host', async () => {
-    vi.resetModules();
-    installSqlHost();
-    const fresh = await import('./candidate-store');
-    expect(fresh.getCandidateStore().backend).toBe('sqlite-workspace');
+  it('keeps candidates in session memory without a host and in the workspace database with one', () => {
+    expect(createCandidateStore(createHostClient(undefined)).backend).toBe('session-memory');
+    expect(createCandidateStore(sqlHost().host.client).backend).toBe('sqlite-workspace');
   });
 });

@@ -7,8 +7,8 @@ import {
   type CandidateStore,
   type CandidateUpdate,
 } from './candidate-types';
-import { isHostMode } from './host';
-import type { SqlValue } from './workspace-sql-client';
+import type { HostClient } from './host';
+import { workspaceSql, type SqlValue } from './workspace-sql-client';
 
 export const SESSION_MEMORY_BACKEND = 'session-memory';
 export const WORKSPACE_BACKEND = 'sqlite-workspace';
@@ -184,38 +184,32 @@ export function rowToCandidate(row: CandidateRow): Candidate {
   return candidate;
 }
 
-type SqlClient = typeof import('./workspace-sql-client');
-
 /**
  * Candidates in the workspace database, through the host's SQL commands. Nothing is sent before the
  * first operation; a handle given here is used as it is and never opened by the store.
  */
-export function createWorkspaceCandidateStore(handle?: string): CandidateStore {
-  let connection: Promise<{ sql: SqlClient; db: string }> | undefined;
+export function createWorkspaceCandidateStore(host: HostClient, handle?: string): CandidateStore {
+  const sql = workspaceSql(host);
+  let database: Promise<string> | undefined;
 
-  function open() {
-    if (!connection) {
-      const opening = import('./workspace-sql-client').then(async (sql) => ({
-        sql,
-        db: handle ?? (await sql.load()),
-      }));
-      connection = opening;
+  function open(): Promise<string> {
+    if (!database) {
+      const opening = handle !== undefined ? Promise.resolve(handle) : sql.load();
+      database = opening;
       // A database that could not be opened is asked for again by the next operation.
       opening.catch(() => {
-        if (connection === opening) connection = undefined;
+        if (database === opening) database = undefined;
       });
     }
-    return connection;
+    return database;
   }
 
   async function select<Row>(query: string, values: SqlValue[]): Promise<Row[]> {
-    const { sql, db } = await open();
-    return sql.select<Row>(db, query, values);
+    return sql.select<Row>(await open(), query, values);
   }
 
   async function execute(query: string, values: SqlValue[]): Promise<[number, number]> {
-    const { sql, db } = await open();
-    return sql.execute(db, query, values);
+    return sql.execute(await open(), query, values);
   }
 
   async function get(id: string): Promise<Candidate | null> {
@@ -283,10 +277,7 @@ export function createWorkspaceCandidateStore(handle?: string): CandidateStore {
   };
 }
 
-let pageStore: CandidateStore | undefined;
-
-/** The page's store, chosen once by whether the desktop host is present; the choice never changes. */
-export function getCandidateStore(): CandidateStore {
-  pageStore ??= isHostMode() ? createWorkspaceCandidateStore() : createSessionMemoryCandidateStore();
-  return pageStore;
+/** The workspace database when a host is behind `host`, session memory in a plain browser. */
+export function createCandidateStore(host: HostClient): CandidateStore {
+  return host.available ? createWorkspaceCandidateStore(host) : createSessionMemoryCandidateStore();
 }

@@ -1,6 +1,8 @@
 // ReferenceService over small line tables: caching, paging and search, pedigree neighbourhoods.
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createReferenceService, referenceService } from './reference-service';
+import { describe, expect, it, vi } from 'vitest';
+import { fakeHost } from '@/test-support/fake-host';
+import { createHostClient } from './host';
+import { createReferenceService } from './reference-service';
 import type { LineRecord, ReferenceSnapshot } from './reference-types';
 
 function line(id: string, knownParents: string[] = [], name = id): LineRecord {
@@ -20,18 +22,14 @@ const snapshotOf = (lines: LineRecord[]): ReferenceSnapshot => ({
   lines,
   summary: { line_count: lines.length },
 });
-const serviceOver = (lines: LineRecord[]) => createReferenceService(async () => snapshotOf(lines));
-
-afterEach(() => {
-  delete window.__TANDURA_HOST__;
-});
+const serviceOver = (lines: LineRecord[]) =>
+  createReferenceService(fakeHost({ reference_snapshot: () => snapshotOf(lines) }).client);
 
 describe('the snapshot cache', () => {
   it('shares one host command between concurrent first calls and keeps the snapshot', async () => {
     const snapshot = snapshotOf([line('A'), line('B')]);
-    const invoke = vi.fn(async () => snapshot);
-    window.__TANDURA_HOST__ = { invoke, channel: () => 'token' } as never;
-    const service = createReferenceService();
+    const invoke = vi.fn(() => snapshot);
+    const service = createReferenceService(fakeHost({ reference_snapshot: invoke }).client);
     const [lines, summary, byId] = await Promise.all([
       service.allLines(),
       service.getDatasetSummary(),
@@ -39,7 +37,6 @@ describe('the snapshot cache', () => {
     ]);
     await service.getLines({ page: 1, pageSize: 5 });
     expect(invoke).toHaveBeenCalledTimes(1);
-    expect(invoke).toHaveBeenCalledWith('reference_snapshot');
     expect(lines).toBe(snapshot.lines);
     expect(summary).toBe(snapshot.summary);
     expect(byId).toBe(snapshot.lines[1]);
@@ -48,10 +45,11 @@ describe('the snapshot cache', () => {
   it('fails every waiting call with the host text, then asks the host again', async () => {
     const invoke = vi
       .fn()
-      .mockRejectedValueOnce('no such table: lines')
-      .mockResolvedValueOnce(snapshotOf([line('A')]));
-    window.__TANDURA_HOST__ = { invoke, channel: () => 'token' } as never;
-    const service = createReferenceService();
+      .mockImplementationOnce(() => {
+        throw 'no such table: lines';
+      })
+      .mockReturnValueOnce(snapshotOf([line('A')]));
+    const service = createReferenceService(fakeHost({ reference_snapshot: invoke }).client);
     const waiting = [service.allLines(), service.getLineById('A')];
     for (const call of waiting) await expect(call).rejects.toThrow('no such table: lines');
     await expect(service.getLineById('A')).resolves.toMatchObject({ id: 'A' });
@@ -59,7 +57,10 @@ describe('the snapshot cache', () => {
   });
 
   it('fails like a host failure in a browser without a host', async () => {
-    await expect(referenceService.allLines()).rejects.toBeInstanceOf(Error);
+    await expect(createReferenceService(createHostClient(undefined)).allLines()).rejects.toMatchObject({
+      name: 'HostError',
+      code: 'unavailable',
+    });
   });
 });
 

@@ -1,5 +1,5 @@
 // Read-only access to the reference dataset, fetched from the host once per page and answered from memory.
-import { getHost, hostErrorToError } from './host';
+import type { HostClient } from './host';
 import type {
   LinePage,
   LineQuery,
@@ -22,25 +22,15 @@ interface IndexedSnapshot {
   searchTexts?: string[];
 }
 
-async function fetchSnapshotFromHost(): Promise<ReferenceSnapshot> {
-  const host = getHost();
-  if (!host) throw new Error('The Tandura host is not available.');
-  try {
-    return await host.invoke<ReferenceSnapshot>('reference_snapshot');
-  } catch (reason) {
-    throw hostErrorToError(reason);
-  }
-}
-
 function index(snapshot: ReferenceSnapshot): IndexedSnapshot {
   const byId = new Map<string, LineRecord>();
   for (const line of snapshot.lines) if (!byId.has(line.id)) byId.set(line.id, line);
   return { snapshot, byId };
 }
 
-export function createReferenceService(
-  fetchSnapshot: () => Promise<ReferenceSnapshot> = fetchSnapshotFromHost,
-): ReferenceService {
+/** Answers from the snapshot the host's `reference_snapshot` gives, asked for once per service. */
+export function createReferenceService(host: HostClient): ReferenceService {
+  const fetchSnapshot = () => host.invoke<ReferenceSnapshot>('reference_snapshot');
   let slot: Promise<IndexedSnapshot> | undefined;
 
   function load(): Promise<IndexedSnapshot> {
@@ -183,5 +173,3 @@ export function pedigreeNeighborhood(
     },
   };
 }
-
-export const referenceService: ReferenceService = createReferenceService();

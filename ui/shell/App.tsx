@@ -1,23 +1,27 @@
-// Root composition, outermost first: theme, interface density, language, then the router with the layout.
+// Root composition, outermost first: the services, theme, interface density, language, then the router with the layout.
 import { useState } from 'react';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import { InterfaceDensityProvider } from '@/i18n/density';
 import { LanguageProvider } from '@/i18n/language';
+import type { Services } from '@/services/services';
 import { createAppRoutes } from './routes';
+import { ServicesProvider } from './services-context';
 import { ThemeProvider } from './theme';
 import { TooltipProvider } from './ui/tooltip';
 
-export function App() {
+export function App({ services }: { services: Services }) {
   const [router] = useState(() => createBrowserRouter(createAppRoutes()));
   return (
-    <ThemeProvider>
-      <InterfaceDensityProvider>
-        <LanguageProvider>
-          <TooltipProvider>
-            <RouterProvider router={router} />
-          </TooltipProvider>
-        </LanguageProvider>
-      </InterfaceDensityProvider>
-    </ThemeProvider>
+    <ServicesProvider services={services}>
+      <ThemeProvider>
+        <InterfaceDensityProvider>
+          <LanguageProvider>
+            <TooltipProvider>
+              <RouterProvider router={router} />
+            </TooltipProvider>
+          </LanguageProvider>
+        </InterfaceDensityProvider>
+      </ThemeProvider>
+    </ServicesProvider>
   );
 }

@@ -1,14 +1,17 @@
 // The window's frame: sidebar navigation, route header with the dataset and model chips, scrolling content.
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { NavLink, Outlet, useLocation } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import { PRIMARY_NAV, SECONDARY_NAV, routeHeaderFor, type NavItem } from './navigation';
-import { StartupGate } from './StartupGate';
+import { useServices } from './services-context';
+import { StartupGate, startupServicesOf } from './StartupGate';
 import { Tooltip, TooltipContent, TooltipTrigger } from './ui/tooltip';
 
 export const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
 
 export function AppLayout() {
+  const services = useServices();
+  const stages = useMemo(() => startupServicesOf(services), [services]);
   return (
     <div className="flex h-full min-h-0 bg-app text-foreground">
       <Sidebar />
@@ -16,7 +19,7 @@ export function AppLayout() {
         <AppHeader />
         <main className="min-h-0 flex-1 overflow-auto" data-testid="content">
           <div className="min-h-full p-6">
-            <StartupGate>
+            <StartupGate hostMode={services.host.available} services={stages}>
               <Outlet />
             </StartupGate>
           </div>

@@ -3,11 +3,8 @@
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { CircleCheck, LoaderCircle } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
-import { getEngineClient } from '@/engine/engine-client';
 import { useTranslate } from '@/i18n/language';
-import { getCandidateStore } from '@/services/candidate-store';
-import { isHostMode } from '@/services/host';
-import { referenceService } from '@/services/reference-service';
+import type { Services } from '@/services/services';
 import { Button } from './ui/button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from './ui/card';
 import { cn } from './ui/cn';
@@ -27,26 +24,25 @@ export interface StartupServices {
   openWorkspace(): Promise<unknown>;
 }
 
-// `async` turns a synchronous throw (a service that cannot even be reached) into a failed stage.
-export const defaultStartupServices: StartupServices = {
-  loadData: async () => referenceService.getDatasetSummary(),
-  startEngine: async () => getEngineClient().start(),
-  restartEngine: async () => getEngineClient().restart(),
-  openWorkspace: async () => getCandidateStore().list(),
-};
+/** What each stage awaits, from the page's services. */
+export function startupServicesOf({ reference, engine, candidates }: Services): StartupServices {
+  // `async` turns a synchronous throw (a service that cannot even be reached) into a failed stage.
+  return {
+    loadData: async () => reference.getDatasetSummary(),
+    startEngine: async () => engine.start(),
+    restartEngine: async () => engine.restart(),
+    openWorkspace: async () => candidates.list(),
+  };
+}
 
 interface StartupGateProps {
   children: ReactNode;
-  /** Decided once per page: without a host the gate never closes. */
-  hostMode?: boolean;
-  services?: StartupServices;
+  /** Decided once per page: without a host the gate is open from the start. */
+  hostMode: boolean;
+  services: StartupServices;
 }
 
-export function StartupGate({
-  children,
-  hostMode = isHostMode(),
-  services = defaultStartupServices,
-}: StartupGateProps) {
+export function StartupGate({ children, hostMode, services }: StartupGateProps) {
   const [ready, setReady] = useState(!hostMode);
   const [completed, setCompleted] = useState<readonly StageKey[]>([]);
   const [failure, setFailure] = useState<string | undefined>(undefined);

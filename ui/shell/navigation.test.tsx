@@ -5,6 +5,7 @@ import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, describe, expect, it } from 'vitest';
 import { InterfaceDensityProvider } from '@/i18n/density';
 import { LanguageProvider, useLanguage } from '@/i18n/language';
+import { previewServices, withServices } from '@/test-support/services';
 import { createAppRoutes, type RouteViews } from './routes';
 
 const named = (name: string) =>
@@ -31,13 +32,17 @@ function LanguageSwitch() {
 
 function renderAt(path: string) {
   const router = createMemoryRouter(createAppRoutes(views), { initialEntries: [path] });
+  // A browser preview: no host, so the start-up gate is open from the start.
   render(
-    <InterfaceDensityProvider>
-      <LanguageProvider>
-        <LanguageSwitch />
-        <RouterProvider router={router} />
-      </LanguageProvider>
-    </InterfaceDensityProvider>,
+    withServices(
+      previewServices(),
+      <InterfaceDensityProvider>
+        <LanguageProvider>
+          <LanguageSwitch />
+          <RouterProvider router={router} />
+        </LanguageProvider>
+      </InterfaceDensityProvider>,
+    ),
   );
   return router;
 }

@@ -1,5 +1,5 @@
 // Window close in host mode: stop the engine first, then destroy the window; repeated requests are ignored.
-import type { TanduraHost } from '@/services/host';
+import type { HostClient } from '@/services/host';
 
 export const CLOSE_REQUESTED_EVENT = 'tandura://close-requested';
 
@@ -29,7 +29,7 @@ export function createCloseRequestHandler(
 
 /** Subscribes to the host's close requests for the window `main`; resolves once the host has the listener. */
 export function installWindowCloseHandling(
-  host: TanduraHost,
+  host: HostClient,
   stopEngine: () => Promise<unknown>,
 ): Promise<unknown> {
   const onClose = createCloseRequestHandler(

@@ -1,24 +1,32 @@
 // About: fixed content in both languages, with the simulated-data note only when the dataset summary can be read.
 import { act, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
+import type { Services } from '@/services/services';
+import { fakeHost, type FakeHost } from '@/test-support/fake-host';
+import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { ABOUT_LIMITATIONS, AboutView } from './AboutView';
-
-const reference = vi.hoisted(() => ({ getDatasetSummary: vi.fn() }));
-vi.mock('@/services/reference-service', () => ({ referenceService: reference }));
 
 const NOTICE = 'These data are simulated.';
 
+let host: FakeHost;
+let services: Services;
+
 function renderAbout() {
   return render(
-    <LanguageProvider>
-      <AboutView />
-    </LanguageProvider>,
+    withServices(
+      services,
+      <LanguageProvider>
+        <AboutView />
+      </LanguageProvider>,
+    ),
   );
 }
 
 beforeEach(() => {
-  reference.getDatasetSummary.mockReset().mockResolvedValue({ data_notice: NOTICE });
+  host = fakeHost();
+  withReferenceData(host, [], { data_notice: NOTICE });
+  services = servicesOver(host);
 });
 afterEach(() => {
   localStorage.clear();
@@ -34,10 +42,13 @@ describe('AboutView', () => {
   });
 
   it('shows the same content when the dataset cannot be read', async () => {
-    reference.getDatasetSummary.mockImplementation(() => Promise.reject(new Error('no database')));
+    host.handle('reference_snapshot', () => {
+      throw 'no database';
+    });
     renderAbout();
     expect(screen.getByText('Dataset Attribution')).toBeInTheDocument();
-    await act(async () => {});
+    // The view asked for the summary on mount; once that answer is in, it has nothing more to show.
+    await act(() => services.reference.getDatasetSummary().catch(() => undefined));
     expect(screen.queryByText(NOTICE)).not.toBeInTheDocument();
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });

@@ -1,31 +1,39 @@
-// Settings against a fake engine and host: loaded and failed rows, one engine action at a time, notes and preferences.
+// Settings over real services on a fake host with a scripted engine: loaded and failed rows, one engine action
+// at a time, notes and preferences.
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { ThemeProvider } from 'next-themes';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EngineError } from '@/engine/types';
 import { InterfaceDensityProvider } from '@/i18n/density';
 import { LanguageProvider } from '@/i18n/language';
+import type { Services } from '@/services/services';
+import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
+import { fakeHost, type FakeHost } from '@/test-support/fake-host';
+import { servicesOver, withServices } from '@/test-support/services';
 import { SettingsView } from './SettingsView';
 
 vi.setConfig({ testTimeout: 20_000 });
 
-const engine = vi.hoisted(() => ({ start: vi.fn(), health: vi.fn(), restart: vi.fn() }));
-const host = vi.hoisted(() => ({ invoke: vi.fn(), channel: vi.fn() }));
-vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
-vi.mock('@/services/host', () => ({ getHost: () => host, isHostMode: () => true }));
+let host: FakeHost;
+let engine: FakeEngine;
+let services: Services;
 
-const METADATA = { bundle_version: 'final-v1' };
+const INCOMPATIBLE = { ...engineMetadata(), artifact_version: '1.0.0' };
+const metadataRequests = () => engine.requests.filter((request) => request.operation === 'metadata');
+const spawns = () => host.calls.filter(({ command }) => command === 'plugin:shell|spawn');
 
 function renderSettings() {
   return render(
-    <ThemeProvider attribute="class" defaultTheme="light" storageKey="tandura-theme" enableSystem>
-      <InterfaceDensityProvider>
-        <LanguageProvider>
-          <SettingsView />
-        </LanguageProvider>
-      </InterfaceDensityProvider>
-    </ThemeProvider>,
+    withServices(
+      services,
+      <ThemeProvider attribute="class" defaultTheme="light" storageKey="tandura-theme" enableSystem>
+        <InterfaceDensityProvider>
+          <LanguageProvider>
+            <SettingsView />
+          </LanguageProvider>
+        </InterfaceDensityProvider>
+      </ThemeProvider>,
+    ),
   );
 }
 
@@ -33,24 +41,20 @@ const card = (title: string) =>
   screen.getByRole('heading', { name: title }).closest('[data-slot=card]') as HTMLElement;
 
 beforeEach(() => {
-  engine.start.mockReset().mockResolvedValue(METADATA);
-  engine.health.mockReset().mockResolvedValue(METADATA);
-  engine.restart.mockReset().mockResolvedValue(METADATA);
-  host.invoke
-    .mockReset()
-    .mockImplementation((cmd: string, args?: { directory?: string; paths?: string[] }) => {
-      if (cmd === 'plugin:path|resolve_directory')
-        return Promise.resolve(
-          args?.directory === 'AppConfig' ? '/home/u/.config/com.tandura.desktop' : '/opt/tandura',
-        );
-      if (cmd === 'plugin:path|join') return Promise.resolve(args!.paths!.join('/'));
-      if (cmd === 'plugin:app|version') return Promise.resolve('0.1.1');
-      return Promise.reject(`unexpected ${cmd}`);
-    });
+  host = fakeHost({
+    'plugin:path|resolve_directory': (args) =>
+      args.directory === 'AppConfig' ? '/home/u/.config/com.tandura.desktop' : '/opt/tandura',
+    'plugin:path|join': (args) => (args.paths as string[]).join('/'),
+    'plugin:app|version': () => '0.1.1',
+  });
+  engine = withFakeEngine(host);
+  services = servicesOver(host);
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
-afterEach(() => {
+afterEach(async () => {
   localStorage.clear();
+  vi.restoreAllMocks();
+  await services.engine.stop();
 });
 
 describe('SettingsView', () => {
@@ -70,9 +74,7 @@ describe('SettingsView', () => {
   });
 
   it('shows the load failure, and a restart brings the engine back with the ready message and fresh rows', async () => {
-    engine.start.mockImplementationOnce(() =>
-      Promise.reject(new EngineError('PROCESS_UNAVAILABLE', 'Explicit restart required')),
-    );
+    engine.answer('metadata', () => INCOMPATIBLE);
     const user = userEvent.setup();
     renderSettings();
     const engineCard = card('Inference Engine');
@@ -81,46 +83,43 @@ describe('SettingsView', () => {
     );
     expect(within(engineCard).getAllByText('Unavailable').length).toBeGreaterThan(0);
 
+    engine.answer('metadata', () => engineMetadata());
     await user.click(within(engineCard).getByRole('button', { name: 'Restart local analysis' }));
-    expect(engine.restart).toHaveBeenCalledTimes(1);
     expect(await within(engineCard).findByText('Verified by final-v1 loader')).toBeInTheDocument();
     expect(within(engineCard).getByRole('status')).toHaveTextContent(
       'The final-v1 service is ready. Bundle integrity was verified during loading.',
     );
     expect(within(engineCard).queryByRole('alert')).not.toBeInTheDocument();
+    expect(spawns()).toHaveLength(2);
   });
 
   it('runs one health check for two quick presses and disables the engine buttons meanwhile', async () => {
-    let finish!: (value: unknown) => void;
-    engine.health.mockImplementation(() => new Promise((resolve) => (finish = resolve)));
     renderSettings();
     const engineCard = card('Inference Engine');
     await within(engineCard).findByText('Verified by final-v1 loader');
+    let finish!: () => void;
+    engine.answer('metadata', () => new Promise((resolve) => (finish = () => resolve(engineMetadata()))));
     const check = within(engineCard).getByRole('button', { name: 'Check' });
     act(() => {
       check.click();
       check.click();
     });
-    expect(engine.health).toHaveBeenCalledTimes(1);
+    await vi.waitFor(() => expect(metadataRequests()).toHaveLength(2));
     expect(within(engineCard).getByRole('button', { name: 'Checking...' })).toBeDisabled();
     expect(within(engineCard).getByRole('button', { name: 'Restart local analysis' })).toBeDisabled();
-    await act(async () => finish(METADATA));
+    await act(async () => finish());
     expect(within(engineCard).getByRole('button', { name: 'Test inference connection' })).toBeEnabled();
   });
 
   it('reports a failed check with the engine message table and keeps the loaded rows', async () => {
-    engine.health.mockImplementation(() =>
-      Promise.reject(new EngineError('IPC_TIMEOUT', 'Sidecar response timeout')),
-    );
     const user = userEvent.setup();
     renderSettings();
     const engineCard = card('Inference Engine');
     await within(engineCard).findByText('Verified by final-v1 loader');
+    engine.answer('metadata', () => INCOMPATIBLE);
     await user.click(within(engineCard).getByRole('button', { name: 'Test inference connection' }));
     expect(
-      await within(engineCard).findByText(
-        'Local analysis timed out. Check the service or use the restart control.',
-      ),
+      await within(engineCard).findByText('The local Tandura analysis service could not be loaded.'),
     ).toBeInTheDocument();
     expect(within(engineCard).getByText('Verified by final-v1 loader')).toBeInTheDocument();
   });

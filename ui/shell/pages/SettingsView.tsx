@@ -12,11 +12,10 @@ import {
   PaletteIcon,
   CpuIcon,
 } from 'lucide-react';
-import { getEngineClient } from '@/engine/engine-client';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { useInterfaceDensity } from '@/i18n/density';
 import { useLanguage, useTranslate } from '@/i18n/language';
-import { getHost } from '@/services/host';
+import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
@@ -53,7 +52,8 @@ export function SettingsView() {
   const { language, setLanguage } = useLanguage();
 
   const [refresh, setRefresh] = useState(0);
-  const { data, error } = useViewData(() => loadSettingsValues(getEngineClient(), getHost()), [refresh]);
+  const { engine, host } = useServices();
+  const { data, error } = useViewData(() => loadSettingsValues(engine, host), [engine, host, refresh]);
 
   const guard = useRef(new EngineActionGuard());
   const [busy, setBusy] = useState(false);
@@ -63,8 +63,7 @@ export function SettingsView() {
   const runEngineAction = async (action: EngineAction) => {
     const outcome = await guard.current.run(async () => {
       setBusy(true);
-      const client = getEngineClient();
-      await (action === 'restart' ? client.restart() : client.health());
+      await (action === 'restart' ? engine.restart() : engine.health());
     });
     if (outcome.ok === 'skipped') return;
     if (outcome.ok) {

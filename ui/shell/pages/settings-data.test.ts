@@ -1,7 +1,7 @@
 // Settings' one-at-a-time engine actions and its all-or-nothing load.
 import { describe, expect, it, vi } from 'vitest';
 import type { EngineClientApi, EngineMetadata } from '@/engine/types';
-import type { TanduraHost } from '@/services/host';
+import { fakeHost, type CommandHandler } from '@/test-support/fake-host';
 import { EngineActionGuard, loadSettingsValues } from './settings-data';
 
 function deferred() {
@@ -41,22 +41,14 @@ describe('loadSettingsValues', () => {
   const metadata = { bundle_version: 'final-v1' } as EngineMetadata;
   const client = { start: () => Promise.resolve(metadata) } as unknown as EngineClientApi;
 
-  function host(
-    answers: Record<string, (args: Record<string, unknown> | undefined) => unknown>,
-  ): TanduraHost {
-    return {
-      invoke: (cmd: string, args?: Record<string, unknown>) =>
-        cmd in answers ? Promise.resolve(answers[cmd](args)) : Promise.reject(`unknown ${cmd}`),
-      channel: () => '',
-    } as TanduraHost;
-  }
+  const host = (answers: Record<string, CommandHandler>) => fakeHost(answers).client;
 
   it('resolves the configuration directory, the bundle under the resources and the version', async () => {
     const values = await loadSettingsValues(
       client,
       host({
-        'plugin:path|resolve_directory': (args) => (args?.directory === 'AppConfig' ? '/cfg' : '/res'),
-        'plugin:path|join': (args) => (args?.paths as string[]).join('/'),
+        'plugin:path|resolve_directory': (args) => (args.directory === 'AppConfig' ? '/cfg' : '/res'),
+        'plugin:path|join': (args) => (args.paths as string[]).join('/'),
         'plugin:app|version': () => '0.1.1',
       }),
     );
@@ -74,6 +66,6 @@ describe('loadSettingsValues', () => {
         client,
         host({ 'plugin:path|resolve_directory': () => '/x', 'plugin:path|join': () => '/y' }),
       ),
-    ).rejects.toBe('unknown plugin:app|version');
+    ).rejects.toMatchObject({ name: 'HostError', command: 'plugin:app|version' });
   });
 });

@@ -1,6 +1,6 @@
 // What Settings loads from the engine and the host, and the guard that keeps engine actions one at a time.
 import type { EngineClientApi, EngineMetadata } from '@/engine/types';
-import type { TanduraHost } from '@/services/host';
+import type { HostClient } from '@/services/host';
 
 export const BUNDLE_SEGMENTS = ['_internal', 'bundles', 'final-v1'] as const;
 /** The host's names for the application configuration and resource directories. */
@@ -15,12 +15,8 @@ export interface SettingsValues {
 }
 
 /** One load: any failure leaves every value missing. Without a host nothing can be resolved. */
-export async function loadSettingsValues(
-  client: EngineClientApi,
-  host: TanduraHost | undefined,
-): Promise<SettingsValues> {
-  const metadata = await client.start();
-  if (!host) throw new Error('No desktop host');
+export async function loadSettingsValues(engine: EngineClientApi, host: HostClient): Promise<SettingsValues> {
+  const metadata = await engine.start();
   const storageLocation = await host.invoke<string>('plugin:path|resolve_directory', {
     directory: APP_CONFIG_DIRECTORY,
   });

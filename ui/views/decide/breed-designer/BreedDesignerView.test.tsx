@@ -1,90 +1,82 @@
-// Breed Designer against a scripted engine and store: pool, validation, clamping, outdated answers and row saves.
+// Breed Designer over real services and a fake host with a scripted engine: pool, validation, clamping,
+// outdated answers and row saves.
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EngineError, type EngineMetadata, type RankResult } from '@/engine/types';
-import { CandidateNameConflictError, type CandidateInput } from '@/services/candidate-types';
-import type { LineRecord } from '@/services/reference-types';
+import type { Services } from '@/services/services';
+import {
+  EngineRefusal,
+  engineMetadata,
+  withFakeEngine,
+  type EngineRequestLine,
+  type FakeEngine,
+} from '@/test-support/fake-engine';
+import { fakeHost, type FakeHost } from '@/test-support/fake-host';
+import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
+import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { BreedDesignerView } from './BreedDesignerView';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 30000 });
 
-const engine = vi.hoisted(() => ({ start: vi.fn(), rank: vi.fn() }));
-const store = vi.hoisted(() => ({ create: vi.fn(), names: new Set<string>() }));
-const data = vi.hoisted(() => ({ lines: [] as LineRecord[] }));
-
-vi.mock('@/engine/engine-client', () => ({
-  getEngineClient: () => ({ start: engine.start }),
-  rankParentPairs: engine.rank,
-}));
-vi.mock('@/engine/engine-error-text', () => ({
-  engineErrorText: (failure: unknown) =>
-    failure instanceof EngineError && failure.code === 'WEIGHTS_INVALID'
-      ? 'Each selected trait must have a positive numeric weight.'
-      : 'The local Tandura analysis service could not be loaded.',
-}));
-vi.mock('@/services/reference-service', () => ({
-  referenceService: { allLines: () => Promise.resolve(data.lines) },
-}));
-vi.mock('@/services/candidate-store', () => ({
-  getCandidateStore: () => ({ backend: 'test', create: store.create }),
-}));
-
-function line(id: string, hasGenotype = true): LineRecord {
-  return {
-    id,
-    name: '',
-    hasGenotype,
-    hasPhenotype: true,
-    hasPedigree: true,
-    phenotypeObservations: 0,
-    knownParents: [],
-    estimates: [],
-  };
-}
-
-function metadata(gy: string[], dtf: string[]): EngineMetadata {
-  const entry = (ids: string[]) => ({ training_parent_ids: ids });
-  return {
-    traits: { GY: entry(gy), DTF: entry(dtf), NO: entry(gy), LB: entry([]) },
-  } as unknown as EngineMetadata;
-}
-
-/** Ranks in pool order, as many pairs as the limit allows. */
-function ranked(
-  ids: string[],
-  objectives: Record<string, string>,
-  weights: Record<string, number>,
-  limit: number,
-) {
-  const candidates = [];
-  for (let i = 0; i < ids.length; i++)
-    for (let j = i + 1; j < ids.length; j++)
-      candidates.push({
-        parent_ids: [ids[i], ids[j]],
-        predictions: Object.fromEntries(
-          Object.keys(objectives).map((c) => [c, { value: 10.126, units: 'days' }]),
-        ),
-        application_prioritization_score: 0.98765,
-      });
+/** Ranks the requested pairs in their order, as many as the limit allows. */
+function ranked(request: EngineRequestLine) {
+  const pairs = request.candidates as [string, string][];
+  const objectives = request.objectives as Record<string, string>;
   return {
     bundle_version: 'final-v1',
     objectives,
-    weights,
-    eligible_candidate_count: candidates.length,
-    candidates: candidates.slice(0, limit),
-  } as unknown as RankResult;
+    weights: request.weights,
+    eligible_candidate_count: pairs.length,
+    candidates: pairs.slice(0, Number(request.limit)).map((pair) => ({
+      parent_ids: pair,
+      predictions: Object.fromEntries(
+        Object.keys(objectives).map((c) => [c, { value: 10.126, units: 'days' }]),
+      ),
+      application_prioritization_score: 0.98765,
+    })),
+  };
 }
+
+const LINES = [
+  lineRecord('L1'),
+  lineRecord('L2'),
+  lineRecord('U3', { hasGenotype: false }),
+  lineRecord('L4'),
+  lineRecord('X5'),
+];
+const PARENTS = {
+  GY: ['L4', 'L1', 'L2', 'U3'],
+  DTF: ['L1', 'L2', 'U3'],
+  NO: ['L4', 'L1', 'L2', 'U3'],
+  LB: [],
+};
+
+let host: FakeHost;
+let engine: FakeEngine;
+let services: Services;
+
+function setUp(lines = LINES, parents: Record<string, string[]> = PARENTS) {
+  host = fakeHost();
+  withReferenceData(host, lines);
+  withWorkspaceDatabase(host);
+  engine = withFakeEngine(host, { metadata: () => engineMetadata(parents), rank: ranked });
+  services = servicesOver(host);
+}
+
+const rankRequests = () => engine.requests.filter((request) => request.operation === 'rank');
 
 async function renderView() {
   const user = userEvent.setup();
   render(
-    <MemoryRouter>
-      <BreedDesignerView />
-    </MemoryRouter>,
+    withServices(
+      services,
+      <MemoryRouter>
+        <BreedDesignerView />
+      </MemoryRouter>,
+    ),
   );
   await waitFor(() => expect(screen.getByRole('button', { name: 'Generate Candidate Pairs' })).toBeEnabled());
   return user;
@@ -102,22 +94,13 @@ async function choose(user: ReturnType<typeof userEvent.setup>, trigger: string,
 }
 
 beforeEach(() => {
-  data.lines = [line('L1'), line('L2'), line('U3', false), line('L4'), line('X5')];
-  engine.start.mockResolvedValue(metadata(['L4', 'L1', 'L2', 'U3'], ['L1', 'L2', 'U3']));
-  engine.rank.mockImplementation((ids, objectives, weights, limit) =>
-    Promise.resolve(ranked(ids, objectives, weights, limit)),
-  );
-  store.names.clear();
-  store.create.mockImplementation((input: CandidateInput) => {
-    if (store.names.has(input.name.toLowerCase()))
-      return Promise.reject(new CandidateNameConflictError(input.name));
-    store.names.add(input.name.toLowerCase());
-    return Promise.resolve({ id: input.name, ...input });
-  });
+  setUp();
+  // Failures are logged with their details; the tests look at what the breeder sees.
+  vi.spyOn(console, 'error').mockImplementation(() => {});
 });
-afterEach(() => {
-  vi.clearAllMocks();
+afterEach(async () => {
   vi.restoreAllMocks();
+  await services.engine.stop();
 });
 
 describe('BreedDesignerView pool and validation', () => {
@@ -165,7 +148,7 @@ describe('BreedDesignerView pool and validation', () => {
     }
     await user.click(generateButton());
     expect(screen.getByRole('alert')).toHaveTextContent(message);
-    expect(engine.rank).not.toHaveBeenCalled();
+    expect(rankRequests()).toEqual([]);
     if (message.startsWith('Select at least one')) expect(poolSize()).toBe('Selected: 0 lines');
   });
 
@@ -180,12 +163,13 @@ describe('BreedDesignerView pool and validation', () => {
     await user.type(max, '600');
     await user.click(generateButton());
 
-    expect(engine.rank).toHaveBeenCalledWith(
-      ['L1', 'L2'],
-      { GY: 'maximize', DTF: 'maximize' },
-      { GY: 1, DTF: 2 },
-      500,
-    );
+    await vi.waitFor(() => expect(rankRequests()).toHaveLength(1));
+    expect(rankRequests()[0]).toMatchObject({
+      candidates: [['L1', 'L2']],
+      objectives: { GY: 'maximize', DTF: 'maximize' },
+      weights: { GY: 1, DTF: 2 },
+      limit: 500,
+    });
     expect(await screen.findByText('1 of max 600')).toBeInTheDocument();
     expect(
       screen.getByText('eligible unrecorded pairs | authoritative ranking order').parentElement,
@@ -196,7 +180,9 @@ describe('BreedDesignerView pool and validation', () => {
     const user = await renderView();
     await user.click(generateButton());
     expect(await screen.findByText('C-003')).toBeInTheDocument();
-    engine.rank.mockRejectedValueOnce(new EngineError('WEIGHTS_INVALID', 'bad weights'));
+    engine.answer('rank', () => {
+      throw new EngineRefusal('WEIGHTS_INVALID', 'bad weights');
+    });
     await user.click(generateButton());
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Each selected trait must have a positive numeric weight.',
@@ -207,12 +193,14 @@ describe('BreedDesignerView pool and validation', () => {
 
 describe('BreedDesignerView ranking', () => {
   it('keeps generation disabled and the pool empty when the engine will not start', async () => {
-    engine.start.mockRejectedValue(new EngineError('PROCESS_UNAVAILABLE', 'Explicit restart required'));
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+    engine.answer('metadata', () => ({ bundle_version: 'other' }));
     render(
-      <MemoryRouter>
-        <BreedDesignerView />
-      </MemoryRouter>,
+      withServices(
+        services,
+        <MemoryRouter>
+          <BreedDesignerView />
+        </MemoryRouter>,
+      ),
     );
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Local Tandura data or services could not be loaded.',
@@ -223,13 +211,8 @@ describe('BreedDesignerView ranking', () => {
   });
 
   it('drops an answer that arrives after a filter change and stays busy until it has ended', async () => {
-    let answer!: (result: RankResult) => void;
-    engine.rank.mockImplementationOnce(
-      (ids, objectives, weights, limit) =>
-        new Promise<RankResult>(
-          (resolve) => (answer = () => resolve(ranked(ids, objectives, weights, limit))),
-        ),
-    );
+    let answer!: () => void;
+    engine.answer('rank', (request) => new Promise((resolve) => (answer = () => resolve(ranked(request)))));
     const user = await renderView();
     await user.click(generateButton());
     expect(generateButton()).toHaveTextContent('Analyzing…');
@@ -237,7 +220,7 @@ describe('BreedDesignerView ranking', () => {
 
     await choose(user, 'Genotype availability', 'Any');
     expect(generateButton()).toHaveTextContent('Analyzing…');
-    await act(async () => answer(undefined as unknown as RankResult));
+    await act(async () => answer());
     expect(screen.getByText('Generate candidate pairs to see results.')).toBeInTheDocument();
     expect(screen.queryByText('C-001')).toBeNull();
     expect(generateButton()).toHaveTextContent('Generate Candidate Pairs');
@@ -270,8 +253,10 @@ describe('BreedDesignerView ranking', () => {
 
   it('ends up showing every returned pair, up to the maximum count', async () => {
     const ids = Array.from({ length: 12 }, (_, i) => `P${i}`);
-    data.lines = ids.map((id) => line(id));
-    engine.start.mockResolvedValue(metadata(ids, ids));
+    setUp(
+      ids.map((id) => lineRecord(id)),
+      { GY: ids, DTF: ids },
+    );
     const user = await renderView();
     await user.click(generateButton());
     expect(await screen.findByText('C-050')).toBeInTheDocument();
@@ -293,12 +278,12 @@ describe('BreedDesignerView row saves', () => {
     await user.click(within(row).getByRole('button', { name: 'Saved' }));
     expect(await within(row).findByRole('button', { name: 'Conflict' })).toBeInTheDocument();
     expect(screen.getByRole('alert')).toHaveTextContent('A candidate named "L1 × L4" already exists.');
-    expect(store.create.mock.calls.map(([input]) => [input.name, input.tags])).toEqual([
+    const saved = (await services.candidates.list()).reverse();
+    expect(saved.map(({ name, tags }) => [name, tags])).toEqual([
       ['L1 × L4', ['save']],
       ['L1 × L4 (C-002)', ['add']],
-      ['L1 × L4', ['save']],
     ]);
-    expect(store.create.mock.calls[0][0]).toMatchObject({
+    expect(saved[0]).toMatchObject({
       source: 'breed-designer',
       reviewStatus: 'draft',
       notes: 'Generated by Breed Designer · candidate C-002. Genotype: Both. Historical: Not recorded.',
@@ -307,15 +292,17 @@ describe('BreedDesignerView row saves', () => {
 
     // A new set of rows starts every row at "Save" again, without the old message.
     await user.click(generateButton());
-    await act(async () => {});
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
     const fresh = screen.getByText('C-002').closest<HTMLElement>('[role=row]')!;
     expect(within(fresh).getByRole('button', { name: 'Save' })).toBeInTheDocument();
-    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('returns a row to "Save" with the store message when saving fails otherwise, leaving other rows alone', async () => {
-    let fail!: (reason: unknown) => void;
-    store.create.mockImplementationOnce(() => new Promise((_resolve, reject) => (fail = reject)));
+    let fail!: () => void;
+    host.handle(
+      'plugin:sql|execute',
+      () => new Promise((_resolve, reject) => (fail = () => reject('database is locked'))),
+    );
     const user = await renderView();
     await user.click(generateButton());
     const row = (await screen.findByText('C-001')).closest<HTMLElement>('[role=row]')!;
@@ -325,7 +312,8 @@ describe('BreedDesignerView row saves', () => {
     const other = screen.getByText('C-003').closest<HTMLElement>('[role=row]')!;
     expect(within(other).getByRole('button', { name: 'Add' })).toBeEnabled();
 
-    await act(async () => fail(new Error('database is locked')));
+    await act(async () => fail());
+    await within(row).findByRole('button', { name: 'Save' });
     expect(within(row).getByRole('button', { name: 'Save' })).toBeEnabled();
     expect(screen.getByRole('alert')).toHaveTextContent('Could not save candidate. database is locked');
   });

@@ -1,10 +1,12 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
 import { startTransition, useId, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Loader2Icon, SearchIcon } from 'lucide-react';
-import { getEngineClient, rankParentPairs } from '@/engine/engine-client';
+import { rankParentPairs } from '@/engine/engine-client';
+import type { EngineClientApi } from '@/engine/types';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { useTranslate } from '@/i18n/language';
-import { referenceService } from '@/services/reference-service';
+import type { ReferenceService } from '@/services/reference-types';
+import { useServices } from '@/shell/services-context';
 import { TRAIT_CODES, type TraitCode } from '@/services/reference-types';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
@@ -35,9 +37,9 @@ import { NumberField } from './NumberField';
 import { ResultTable } from './ResultTable';
 import { RuleSwitch } from './RuleSwitch';
 
-async function loadInputs() {
-  const lines = await referenceService.allLines();
-  const metadata = await getEngineClient().start();
+async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
+  const lines = await reference.allLines();
+  const metadata = await engine.start();
   return { lines, metadata };
 }
 
@@ -75,7 +77,11 @@ const FILTER_SELECTS: { key: 'genotype' | 'phenotype' | 'pedigree'; label: strin
 
 export function BreedDesignerView() {
   const { t, locale } = useTranslate();
-  const { data: inputs, error: loadError } = useViewData(loadInputs, []);
+  const { reference, engine } = useServices();
+  const { data: inputs, error: loadError } = useViewData(
+    () => loadInputs(reference, engine),
+    [reference, engine],
+  );
   const [filters, setFilters] = useState<PoolFilters>(INITIAL_FILTERS);
   const [weights, setWeights] = useState<Weights>(INITIAL_WEIGHTS);
   const [dtfPriority, setDtfPriority] = useState<DtfPriority>('');
@@ -124,6 +130,7 @@ export function BreedDesignerView() {
     const request = buildRankRequest(weights, dtfPriority, maxCandidates);
     try {
       const result = await rankParentPairs(
+        engine,
         pool.map((line) => line.id),
         request.objectives,
         request.weights,

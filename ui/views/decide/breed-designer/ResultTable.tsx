@@ -2,7 +2,7 @@
 import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
-import { getCandidateStore } from '@/services/candidate-store';
+import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
 import { formatFixed } from '../shared/format';
 import { isNameConflict, saveFailureText } from '../shared/save-error';
@@ -131,6 +131,7 @@ function Head({ children }: { children: ReactNode }) {
 /** Mounted afresh for every new set of rows, so save states and the message never carry over. */
 export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
   const { t } = useTranslate();
+  const { candidates } = useServices();
   const [states, setStates] = useState<Readonly<Record<string, SaveState>>>({});
   const [message, setMessage] = useState<string | null>(null);
   const [touched, setTouched] = useState(false);
@@ -155,7 +156,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
       setTouched(true);
       const input = rowCandidateInput(row, kind);
       try {
-        await getCandidateStore().create(input);
+        await candidates.create(input);
         setState('saved');
       } catch (failure) {
         setState(isNameConflict(failure) ? 'conflict' : 'idle');
@@ -164,7 +165,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
         savingRows.current.delete(id);
       }
     },
-    [t],
+    [t, candidates],
   );
 
   return (

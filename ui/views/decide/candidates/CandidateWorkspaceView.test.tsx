@@ -1,21 +1,20 @@
-// The Candidate Workspace against a session-memory store: list states, dialogs, status, comparison, deletion.
+// The Candidate Workspace over the preview's session-memory store: list states, dialogs, status, comparison, deletion.
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Candidate, CandidateInput, CandidateStore } from '@/services/candidate-types';
+import type { Services } from '@/services/services';
+import { previewServices, withServices } from '@/test-support/services';
 import { CandidateWorkspaceView } from './CandidateWorkspaceView';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 30000 });
 
-const page = vi.hoisted(() => ({ store: undefined as unknown as CandidateStore }));
-vi.mock('@/services/candidate-store', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/services/candidate-store')>()),
-  getCandidateStore: () => page.store,
-}));
-const { createSessionMemoryCandidateStore } = await import('@/services/candidate-store');
+let services: Services;
+/** Puts `store` in place of the real one before the view is rendered. */
+const replaceStore = (store: CandidateStore) => (services = { ...services, candidates: store });
 
 let clock = Date.UTC(2025, 0, 1);
 /** Each store change gets its own later millisecond-exact time, as on a real clock. */
@@ -29,7 +28,12 @@ async function seed(...inputs: Partial<CandidateInput>[]): Promise<Candidate[]> 
   for (const [index, input] of inputs.entries()) {
     tick();
     created.push(
-      await page.store.create({ name: `Cross ${index + 1}`, parentA: 'GID_1', parentB: 'GID_2', ...input }),
+      await services.candidates.create({
+        name: `Cross ${index + 1}`,
+        parentA: 'GID_1',
+        parentB: 'GID_2',
+        ...input,
+      }),
     );
   }
   return created;
@@ -43,12 +47,15 @@ function LocationProbe() {
 async function renderView() {
   const user = userEvent.setup();
   render(
-    <MemoryRouter initialEntries={['/candidates']}>
-      <Routes>
-        <Route path="/candidates" element={<CandidateWorkspaceView />} />
-        <Route path="*" element={<LocationProbe />} />
-      </Routes>
-    </MemoryRouter>,
+    withServices(
+      services,
+      <MemoryRouter initialEntries={['/candidates']}>
+        <Routes>
+          <Route path="/candidates" element={<CandidateWorkspaceView />} />
+          <Route path="*" element={<LocationProbe />} />
+        </Routes>
+      </MemoryRouter>,
+    ),
   );
   await waitFor(() => expect(screen.queryByText('Loading candidates…')).toBeNull());
   return user;
@@ -74,7 +81,7 @@ async function rowMenu(user: ReturnType<typeof userEvent.setup>, name: string) {
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
-  page.store = createSessionMemoryCandidateStore();
+  services = previewServices();
 });
 
 afterEach(() => {
@@ -152,7 +159,7 @@ describe('Candidate Workspace', () => {
       'A candidate named "blast check" already exists.',
     );
     expect(within(dialog).getByRole('textbox', { name: 'Candidate name' })).toHaveValue('blast check');
-    expect(await page.store.count()).toBe(1);
+    expect(await services.candidates.count()).toBe(1);
 
     await user.click(within(dialog).getByRole('button', { name: 'Cancel' }));
     await user.click(screen.getByRole('button', { name: 'Create' }));
@@ -192,7 +199,7 @@ describe('Candidate Workspace', () => {
     expect(
       within(details()).getByRole('button', { name: 'Change candidate review status' }),
     ).toHaveTextContent('For Review');
-    const [stored] = await page.store.list();
+    const [stored] = await services.candidates.list();
     expect(stored).toMatchObject({ source: 'manual', reviewStatus: 'review', parentA: 'GID_7' });
     expect(stored.analysis).toBeUndefined();
   });
@@ -210,7 +217,7 @@ describe('Candidate Workspace', () => {
     await user.click(draft);
 
     await waitFor(() => expect(rowNames()).toEqual(['First', 'Second']));
-    const updated = (await page.store.list()).find((c) => c.name === 'First')!;
+    const updated = (await services.candidates.list()).find((c) => c.name === 'First')!;
     expect(updated.updatedAt).toBe(new Date(clock).toISOString());
     expect(updated.reviewStatus).toBe('draft');
   });
@@ -287,14 +294,14 @@ describe('Candidate Workspace', () => {
   it('keeps the notes dialog open while saving and reports a candidate that vanished meanwhile', async () => {
     const [gone] = await seed({ name: 'Short lived' });
     let release!: () => void;
-    const update = page.store.update.bind(page.store);
-    page.store = {
-      ...page.store,
+    const update = services.candidates.update.bind(services.candidates);
+    replaceStore({
+      ...services.candidates,
       update: async (id, changes) => {
         await new Promise<void>((resolve) => (release = resolve));
         return update(id, changes);
       },
-    };
+    });
     const user = await renderView();
     await user.click(within(details()).getByRole('button', { name: 'Edit Notes' }));
     const dialog = await screen.findByRole('dialog', { name: 'Edit Notes' });
@@ -307,7 +314,7 @@ describe('Candidate Workspace', () => {
     expect(within(dialog).getByRole('button', { name: 'Cancel' })).toBeDisabled();
     expect(screen.getByRole('dialog', { name: 'Edit Notes' })).toBeInTheDocument();
 
-    await page.store.remove(gone.id);
+    await services.candidates.remove(gone.id);
     await act(async () => release());
     expect(await within(dialog).findByRole('alert')).toHaveTextContent(
       'Could not save notes. This candidate no longer exists.',
@@ -316,13 +323,13 @@ describe('Candidate Workspace', () => {
 
   it('shows a failed load with Retry and keeps the last list on a failed status change', async () => {
     await seed({ name: 'Kept' });
-    const list = page.store.list.bind(page.store);
+    const list = services.candidates.list.bind(services.candidates);
     let failLoads = true;
-    page.store = {
-      ...page.store,
+    replaceStore({
+      ...services.candidates,
       list: () => (failLoads ? Promise.reject(new Error('database is locked')) : list()),
       update: () => Promise.reject(new Error('disk full')),
-    };
+    });
     const user = await renderView();
     const alert = within(workspace()).getByRole('alert');
     expect(alert).toHaveTextContent('Failed to load candidates. database is locked');

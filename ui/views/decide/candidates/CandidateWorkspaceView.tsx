@@ -3,8 +3,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { Loader2Icon, RotateCwIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import { getCandidateStore } from '@/services/candidate-store';
 import type { Candidate, ReviewStatus } from '@/services/candidate-types';
+import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
 import { isNameConflict } from '@/views/decide/shared/save-error';
@@ -58,7 +58,7 @@ function sameIds(a: readonly string[], b: readonly string[]): boolean {
 export function CandidateWorkspaceView() {
   const { t } = useTranslate();
   const navigate = useNavigate();
-  const store = getCandidateStore();
+  const store = useServices().candidates;
 
   const [list, setList] = useState<Candidate[]>([]);
   const [loading, setLoading] = useState(true);

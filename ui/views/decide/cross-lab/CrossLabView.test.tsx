@@ -1,47 +1,35 @@
-// Cross Lab against a scripted engine: the phase machine, outdated answers, failure texts, saving and the snapshot.
+// Cross Lab over real services and a fake host with a scripted engine: the phase machine, outdated answers,
+// failure texts, saving and the snapshot.
 import { act, configure, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useNavigate, type NavigateFunction } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EngineError, type PredictResult } from '@/engine/types';
-import { CandidateNameConflictError, type CandidateInput } from '@/services/candidate-types';
-import type { LineRecord } from '@/services/reference-types';
+import type { PredictResult } from '@/engine/types';
+import type { Services } from '@/services/services';
+import {
+  withFakeEngine,
+  EngineRefusal,
+  type FakeEngine,
+  type EngineRequestLine,
+} from '@/test-support/fake-engine';
+import { fakeHost } from '@/test-support/fake-host';
+import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
+import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { CrossLabView } from './CrossLabView';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 30000 });
 
-const engine = vi.hoisted(() => ({ start: vi.fn(), historical: vi.fn(), predict: vi.fn() }));
-const store = vi.hoisted(() => ({ create: vi.fn() }));
-const lines = vi.hoisted(() => ({ list: [] as LineRecord[], fail: false }));
+const LINES = [
+  lineRecord('GID_1', { hasPedigree: false }),
+  lineRecord('GID_2', { hasPedigree: false }),
+  lineRecord('GID_3', { hasPedigree: false }),
+  lineRecord('NOGENO_4', { hasGenotype: false, hasPedigree: false }),
+];
 
-vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
-vi.mock('@/engine/engine-error-text', () => ({
-  engineErrorText: (failure: unknown) =>
-    failure instanceof EngineError && failure.code === 'IPC_TIMEOUT'
-      ? 'Local analysis timed out. Check the service or use the restart control.'
-      : 'The local Tandura analysis service could not be loaded.',
-}));
-vi.mock('@/services/reference-service', () => ({
-  referenceService: {
-    allLines: () => (lines.fail ? Promise.reject(new Error('gone')) : Promise.resolve(lines.list)),
-  },
-}));
-vi.mock('@/services/candidate-store', () => ({ getCandidateStore: () => ({ backend: 'test', ...store }) }));
-
-function line(id: string, hasGenotype = true): LineRecord {
-  return {
-    id,
-    name: '',
-    hasGenotype,
-    hasPhenotype: true,
-    hasPedigree: false,
-    phenotypeObservations: 0,
-    knownParents: [],
-    estimates: [],
-  };
-}
+let services: Services;
+let engine: FakeEngine;
 
 interface Deferred<T> {
   promise: Promise<T>;
@@ -81,14 +69,19 @@ function Navigator() {
 async function renderView(entry = '/cross-lab') {
   const user = userEvent.setup();
   render(
-    <MemoryRouter initialEntries={[entry]}>
-      <CrossLabView />
-      <Navigator />
-    </MemoryRouter>,
+    withServices(
+      services,
+      <MemoryRouter initialEntries={[entry]}>
+        <CrossLabView />
+        <Navigator />
+      </MemoryRouter>,
+    ),
   );
   await screen.findByRole('textbox', { name: 'Parent A' });
-  // The line list arrives asynchronously; wait until a typed id resolves.
-  await act(async () => {});
+  // The view asked for the line list on mount; once the same answer is here, typed ids resolve.
+  await act(async () => {
+    await services.reference.allLines().catch(() => undefined);
+  });
   return user;
 }
 
@@ -104,17 +97,36 @@ async function choosePair(user: ReturnType<typeof userEvent.setup>, a: string, b
   await user.keyboard('{Escape}');
 }
 
+/** The pair a request names, as the engine read it. */
+const pairOf = (request: EngineRequestLine) => [request.parent_a, request.parent_b];
+const operations = () => engine.requests.map((request) => request.operation);
+
+/** A host with the reference lines, the workspace database and an engine that knows the registry and the model. */
+function setUp({ linesFail = false } = {}) {
+  const host = fakeHost();
+  if (linesFail) {
+    host.handle('reference_snapshot', () => {
+      throw 'no such table: lines';
+    });
+  } else {
+    withReferenceData(host, LINES);
+  }
+  withWorkspaceDatabase(host);
+  engine = withFakeEngine(host, {
+    historical_pair: () => ({ is_historical_pair: true }),
+    predict: (request) => prediction(String(request.parent_a), String(request.parent_b)),
+  });
+  services = servicesOver(host);
+}
+
 beforeEach(() => {
-  lines.fail = false;
-  lines.list = [line('GID_1'), line('GID_2'), line('GID_3'), line('NOGENO_4', false)];
-  engine.start.mockResolvedValue({});
-  engine.historical.mockResolvedValue({ is_historical_pair: true });
-  engine.predict.mockImplementation((a: string, b: string) => Promise.resolve(prediction(a, b)));
-  store.create.mockImplementation((input: CandidateInput) => Promise.resolve({ id: 'x', ...input }));
+  setUp();
+  // Failures are logged with their details; the tests look at what the breeder sees.
+  vi.spyOn(console, 'error').mockImplementation(() => {});
 });
-afterEach(() => {
-  vi.clearAllMocks();
+afterEach(async () => {
   vi.restoreAllMocks();
+  await services.engine.stop();
 });
 
 describe('CrossLabView analysis', () => {
@@ -124,14 +136,12 @@ describe('CrossLabView analysis', () => {
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
 
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
-    expect(engine.historical).toHaveBeenCalledWith('GID_1', 'GID_2');
-    expect(engine.predict).toHaveBeenCalledWith('GID_1', 'GID_2');
-    expect(engine.historical.mock.invocationCallOrder[0]).toBeLessThan(
-      engine.predict.mock.invocationCallOrder[0],
-    );
-    expect(engine.start.mock.invocationCallOrder[0]).toBeLessThan(
-      engine.historical.mock.invocationCallOrder[0],
-    );
+    expect(operations()).toEqual(['metadata', 'historical_pair', 'predict']);
+    expect(engine.requests.slice(1).map(pairOf)).toEqual([
+      ['GID_1', 'GID_2'],
+      ['GID_1', 'GID_2'],
+    ]);
+    expect(engine.requests[2]).not.toHaveProperty('traits');
     expect(estimateCell('Grain Yield')).toHaveTextContent('4,123.457');
     expect(estimateCell('Days to Flowering')).toHaveTextContent('98.25');
     expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
@@ -140,7 +150,7 @@ describe('CrossLabView analysis', () => {
 
   it('drops the answers for a pair the breeder edited away and ignores clicks until the voided run ends', async () => {
     const lookup = deferred<{ is_historical_pair: boolean }>();
-    engine.historical.mockReturnValueOnce(lookup.promise);
+    engine.answer('historical_pair', () => lookup.promise);
     const user = await renderView();
     await choosePair(user, 'GID_1', 'GID_2');
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
@@ -151,10 +161,11 @@ describe('CrossLabView analysis', () => {
     const analyze = screen.getByRole('button', { name: 'Analyze Cross' });
     expect(analyze).toBeEnabled();
     await user.click(analyze);
-    expect(engine.historical).toHaveBeenCalledTimes(1);
+    expect(operations()).toEqual(['metadata', 'historical_pair']);
 
+    engine.answer('historical_pair', () => ({ is_historical_pair: false }));
     await act(async () => lookup.resolve({ is_historical_pair: true }));
-    expect(engine.predict).not.toHaveBeenCalled();
+    expect(operations()).toEqual(['metadata', 'historical_pair']);
     expect(screen.getByText('Unknown · Not yet checked')).toBeInTheDocument();
     expect(estimateCell('Grain Yield')).toHaveTextContent('—');
     expect(
@@ -163,20 +174,23 @@ describe('CrossLabView analysis', () => {
 
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
-    expect(engine.predict).toHaveBeenLastCalledWith('GID_1', 'GID_3');
+    expect(pairOf(engine.requests.at(-1)!)).toEqual(['GID_1', 'GID_3']);
+    expect(screen.getByText('Not recorded in historical registry')).toBeInTheDocument();
   });
 
   it('keeps the historical answer when the prediction fails and shows the mapped failure text', async () => {
-    engine.predict.mockRejectedValueOnce(new EngineError('IPC_TIMEOUT', 'Sidecar response timeout'));
+    engine.answer('predict', () => {
+      throw new EngineRefusal('PARENT_INELIGIBLE', 'GID_2 is not a training parent for NO');
+    });
     const user = await renderView();
     await choosePair(user, 'GID_1', 'GID_2');
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
 
     expect(await screen.findByRole('button', { name: 'Retry Analysis' })).toBeEnabled();
     expect(screen.getByRole('alert')).toHaveTextContent(
-      'Local analysis timed out. Check the service or use the restart control.',
+      'Parent is not eligible for analysis of the selected traits.',
     );
-    expect(screen.queryByText('Sidecar response timeout')).toBeNull();
+    expect(screen.queryByText(/not a training parent/)).toBeNull();
     expect(screen.getByText('Analysis failed · no results available.')).toBeInTheDocument();
     expect(screen.getByText('Unable to complete local inference.')).toBeInTheDocument();
     expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
@@ -185,8 +199,9 @@ describe('CrossLabView analysis', () => {
     expect(screen.getByRole('button', { name: 'Add Research Note' })).toBeDisabled();
 
     // The message stays through edits until the next run starts.
+    engine.answer('predict', (request) => prediction(String(request.parent_a), String(request.parent_b)));
     await user.type(slot('B'), '{Backspace}3');
-    expect(screen.getByRole('alert')).toHaveTextContent('Local analysis timed out.');
+    expect(screen.getByRole('alert')).toHaveTextContent('Parent is not eligible');
     await user.keyboard('{Escape}');
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
@@ -194,11 +209,13 @@ describe('CrossLabView analysis', () => {
   });
 
   it.each([
-    ['the engine will not start', 'start', 'Unknown · Not yet checked'],
-    ['the registry lookup fails', 'historical', 'Unknown · Not yet checked'],
+    ['the engine will not start', 'metadata', 'Unknown · Not yet checked'],
+    ['the registry lookup fails', 'historical_pair', 'Unknown · Not yet checked'],
     ['the prediction is refused', 'predict', 'Recorded in historical registry'],
-  ] as const)('reports the general text when %s', async (_name, step, record) => {
-    engine[step].mockRejectedValueOnce(new EngineError('PROCESS_UNAVAILABLE', 'Explicit restart required'));
+  ] as const)('reports the general text when %s', async (_name, operation, record) => {
+    engine.answer(operation, () => {
+      throw new EngineRefusal('INTERNAL', 'engine fault');
+    });
     const user = await renderView();
     await choosePair(user, 'GID_1', 'GID_2');
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
@@ -270,8 +287,7 @@ describe('CrossLabView slots', () => {
   });
 
   it('treats the list as empty when it cannot be loaded', async () => {
-    lines.fail = true;
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+    setUp({ linesFail: true });
     await renderView('/cross-lab?a=GID_1&b=GID_2');
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Local Tandura data or services could not be loaded.',
@@ -290,18 +306,21 @@ describe('CrossLabView slots', () => {
 });
 
 describe('CrossLabView saving', () => {
+  /** The engine echoes the ids in its own spelling, and its prediction disagrees with the registry lookup. */
   async function analysed() {
-    engine.predict.mockImplementation((a: string, b: string) =>
-      Promise.resolve({ ...prediction(a.toLowerCase(), b.toLowerCase()), is_historical_pair: true }),
-    );
+    engine.answer('predict', (request) => ({
+      ...prediction(String(request.parent_a).toLowerCase(), String(request.parent_b).toLowerCase()),
+      is_historical_pair: false,
+    }));
     const user = await renderView('/cross-lab?a=gid_1&b=gid_2');
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     await user.click(await screen.findByRole('button', { name: 'Save Candidate' }));
     return user;
   }
 
-  it('saves exactly what the engine answered, with the dialog defaults', async () => {
+  it('saves exactly what the engine answered, with the historical answer the screen showed', async () => {
     const user = await analysed();
+    expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
     const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
     expect(within(dialog).getByRole('textbox', { name: 'Candidate name' })).toHaveValue('GID_1 × GID_2');
     await user.type(within(dialog).getByRole('textbox', { name: 'Add tag' }), ' pilot {Enter}');
@@ -311,10 +330,10 @@ describe('CrossLabView saving', () => {
     await user.type(within(dialog).getByRole('textbox', { name: 'Research notes' }), 'worth a look');
     await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
 
-    expect(screen.queryByRole('dialog')).toBeNull();
-    expect(store.create).toHaveBeenCalledTimes(1);
-    const input = store.create.mock.calls[0][0] as CandidateInput;
-    expect(input).toEqual({
+    await vi.waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    const saved = await services.candidates.list();
+    expect(saved).toHaveLength(1);
+    expect(saved[0]).toMatchObject({
       name: 'GID_1 × GID_2',
       parentA: 'gid_1',
       parentB: 'gid_2',
@@ -328,24 +347,25 @@ describe('CrossLabView saving', () => {
         isHistoricalPair: true,
       },
     });
-    expect(Object.keys(input.analysis!)).toEqual(['bundleVersion', 'predictions', 'isHistoricalPair']);
+    expect(Object.keys(saved[0].analysis!)).toEqual(['bundleVersion', 'predictions', 'isHistoricalPair']);
     expect(screen.getByText('Analysis complete')).toBeInTheDocument();
   });
 
   it.each([
-    [new CandidateNameConflictError('GID_1 × GID_2'), 'A candidate named "GID_1 × GID_2" already exists.'],
-    [
-      new Error('Candidate name must not be empty.'),
-      'Could not save candidate. Candidate name must not be empty.',
-    ],
-  ])('keeps the dialog open with its fields when the store refuses (%s)', async (failure, text) => {
-    store.create.mockRejectedValueOnce(failure);
+    ['the name is taken', 'GID_1 × GID_2', 'A candidate named "GID_1 × GID_2" already exists.'],
+    ['the name is blank', '   ', 'Could not save candidate. Candidate name must not be empty.'],
+  ])('keeps the dialog open with its fields when the store refuses (%s)', async (_case, name, text) => {
+    await services.candidates.create({ name: 'gid_1 × gid_2', parentA: 'GID_1', parentB: 'GID_2' });
     const user = await analysed();
     const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
+    const nameInput = within(dialog).getByRole('textbox', { name: 'Candidate name' });
+    await user.clear(nameInput);
+    await user.type(nameInput, name);
     await user.click(within(dialog).getByRole('button', { name: 'Remove tag pilot' }));
     await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
     expect(await within(dialog).findByRole('alert')).toHaveTextContent(text);
-    expect(within(dialog).getByRole('textbox', { name: 'Candidate name' })).toHaveValue('GID_1 × GID_2');
+    expect(nameInput).toHaveValue(name);
     expect(within(dialog).getByRole('button', { name: 'Save Candidate' })).toBeEnabled();
+    expect(await services.candidates.count()).toBe(1);
   });
 });

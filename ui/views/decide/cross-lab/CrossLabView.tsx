@@ -2,13 +2,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { ArrowLeftRightIcon, Loader2Icon, TriangleAlertIcon } from 'lucide-react';
-import { getEngineClient } from '@/engine/engine-client';
 import { engineErrorText } from '@/engine/engine-error-text';
 import type { PredictResult } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
-import { getCandidateStore } from '@/services/candidate-store';
-import { referenceService } from '@/services/reference-service';
 import { TRAIT_CODES, type LineRecord } from '@/services/reference-types';
+import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
@@ -24,7 +22,6 @@ import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from 
 
 const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
 const NO_LINES: readonly LineRecord[] = [];
-const loadLines = () => referenceService.allLines();
 
 function queryParam(search: string, name: string): string | null {
   return new URLSearchParams(search).get(name);
@@ -34,7 +31,8 @@ export function CrossLabView() {
   const { t } = useTranslate();
   const location = useLocation();
   const navigate = useNavigate();
-  const { data, error: loadError } = useViewData(loadLines, []);
+  const { reference, engine, candidates } = useServices();
+  const { data, error: loadError } = useViewData(() => reference.allLines(), [reference]);
   const lines = data ?? NO_LINES;
   const index = useMemo(() => indexLines(lines), [lines]);
 
@@ -102,13 +100,12 @@ export function CrossLabView() {
     setAnalysisMessage(null);
     setPrediction(null);
     try {
-      const client = getEngineClient();
-      await client.start();
+      await engine.start();
       if (outdated()) return;
-      const lookup = await client.historical(lineA.id, lineB.id);
+      const lookup = await engine.historical(lineA.id, lineB.id);
       if (outdated()) return;
-      setHistorical(typeof lookup?.is_historical_pair === 'boolean' ? lookup.is_historical_pair : null);
-      const result = await client.predict(lineA.id, lineB.id);
+      setHistorical(lookup.is_historical_pair);
+      const result = await engine.predict(lineA.id, lineB.id);
       if (outdated()) return;
       const next = { ...NO_ESTIMATES };
       for (const code of TRAIT_CODES) {
@@ -144,12 +141,12 @@ export function CrossLabView() {
   async function save() {
     // The result current at confirmation is the one saved; without one there is nothing truthful to save.
     const result = prediction;
-    if (saving.current || !result) return;
+    if (saving.current || !result || historical === null) return;
     saving.current = true;
     const form = saveForm;
     setSaveForm((current) => ({ ...current, saving: true, message: null }));
     try {
-      await getCandidateStore().create({
+      await candidates.create({
         name: form.name,
         parentA: result.parent_ids[0],
         parentB: result.parent_ids[1],
@@ -157,7 +154,7 @@ export function CrossLabView() {
         source: 'cross-lab',
         reviewStatus: form.reviewStatus,
         tags: form.tags,
-        analysis: crossLabSnapshot(result),
+        analysis: crossLabSnapshot(result, historical),
       });
       setSaveForm((current) => ({ ...current, open: false }));
     } catch (failure) {

@@ -7,12 +7,15 @@ function copy<T>(value: T): T {
   return structuredClone(value);
 }
 
-/** The snapshot of one Cross Lab prediction: no objectives, weights or score. */
-export function crossLabSnapshot(result: PredictResult): AnalysisSnapshot {
+/**
+ * The snapshot of one Cross Lab prediction: no objectives, weights or score. Whether the pair is a recorded
+ * cross is the registry lookup's answer, the one the screen showed, not the prediction's own flag.
+ */
+export function crossLabSnapshot(result: PredictResult, isHistoricalPair: boolean): AnalysisSnapshot {
   return {
     bundleVersion: result.bundle_version,
     predictions: copy(result.predictions),
-    isHistoricalPair: result.is_historical_pair,
+    isHistoricalPair,
   };
 }
 

@@ -1,30 +1,20 @@
-// Line Explorer against a fake reference service: load states, filtering with paging, selection and outgoing links.
+// Line Explorer over the real reference service on a fake host: load states, filtering with paging, selection
+// and outgoing links.
 import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LineRecord } from '@/services/reference-types';
+import type { Services } from '@/services/services';
+import { fakeHost } from '@/test-support/fake-host';
+import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { LineExplorerView } from './LineExplorerView';
 
 // Role queries over a rendered table are slow in jsdom on a busy machine; this is headroom, not a speed check.
 vi.setConfig({ testTimeout: 20_000 });
 
-const reference = vi.hoisted(() => ({ allLines: vi.fn(), getDatasetSummary: vi.fn() }));
-vi.mock('@/services/reference-service', () => ({ referenceService: reference }));
-
-function line(id: string, overrides: Partial<LineRecord> = {}): LineRecord {
-  return {
-    id,
-    name: id,
-    hasGenotype: true,
-    hasPhenotype: true,
-    hasPedigree: false,
-    phenotypeObservations: 3,
-    knownParents: [],
-    estimates: [],
-    ...overrides,
-  };
-}
+const line = (id: string, overrides: Partial<LineRecord> = {}) =>
+  lineRecord(id, { name: id, hasPedigree: false, phenotypeObservations: 3, ...overrides });
 
 const ODD_ID = 'IRGA 417/2#b';
 // 23 lines: ODD_ID first, then GID_1 … GID_22; even-numbered GIDs lack a genotype.
@@ -43,9 +33,12 @@ const LINES: LineRecord[] = [
 
 function renderAt(path = '/lines') {
   return render(
-    <MemoryRouter initialEntries={[path]}>
-      <LineExplorerView />
-    </MemoryRouter>,
+    withServices(
+      services,
+      <MemoryRouter initialEntries={[path]}>
+        <LineExplorerView />
+      </MemoryRouter>,
+    ),
   );
 }
 
@@ -59,12 +52,20 @@ async function search(user: ReturnType<typeof userEvent.setup>, text: string) {
   await user.paste(text);
 }
 
-beforeEach(() => {
-  reference.allLines.mockReset().mockResolvedValue(LINES);
-  reference.getDatasetSummary
-    .mockReset()
-    .mockResolvedValue({ data_notice: 'Simulated data, not a real programme.' });
-});
+let services: Services;
+
+function setUp({ fail = false } = {}) {
+  const host = fakeHost();
+  withReferenceData(host, LINES, { data_notice: 'Simulated data, not a real programme.' });
+  if (fail) {
+    host.handle('reference_snapshot', () => {
+      throw 'no database';
+    });
+  }
+  services = servicesOver(host);
+}
+
+beforeEach(() => setUp());
 
 describe('LineExplorerView', () => {
   it('announces loading, then shows the first page of ten and the match count', async () => {
@@ -78,7 +79,7 @@ describe('LineExplorerView', () => {
   });
 
   it('shows the failure alert above a usable, empty filter bar', async () => {
-    reference.allLines.mockRejectedValue(new Error('no database'));
+    setUp({ fail: true });
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderAt();
     expect(await screen.findByRole('alert')).toHaveTextContent(
@@ -141,7 +142,7 @@ describe('LineExplorerView', () => {
     renderAt();
     const table = await screen.findByRole('region', { name: 'Lines table' });
     const encoded = encodeURIComponent(ODD_ID);
-    expect(within(table).getByRole('link', { name: `Use as Parent A for ${ODD_ID}` })).toHaveAttribute(
+    expect(await within(table).findByRole('link', { name: `Use as Parent A for ${ODD_ID}` })).toHaveAttribute(
       'href',
       `/cross-lab?a=${encoded}`,
     );

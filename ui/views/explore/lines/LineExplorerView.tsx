@@ -3,8 +3,8 @@ import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { useLocation, useSearchParams } from 'react-router';
 import { SearchIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import { referenceService } from '@/services/reference-service';
 import type { LineRecord } from '@/services/reference-types';
+import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
@@ -23,7 +23,6 @@ import { LinesTable } from './LinesTable';
 import { LineProfile } from './LineProfile';
 
 const NO_LINES: readonly LineRecord[] = [];
-const loadLines = () => referenceService.allLines();
 
 /** `select` in the address picks the line whenever the query string changes; picking inside the view leaves the address alone. */
 function useSelection(): [string | null, (id: string) => void] {
@@ -41,7 +40,8 @@ function useSelection(): [string | null, (id: string) => void] {
 
 export function LineExplorerView() {
   const { t } = useTranslate();
-  const { data, error } = useViewData(loadLines, []);
+  const { reference } = useServices();
+  const { data, error } = useViewData(() => reference.allLines(), [reference]);
   const notice = useDataNotice();
   const lines = data ?? NO_LINES;
   const keys = useMemo(() => searchKeys(lines), [lines]);

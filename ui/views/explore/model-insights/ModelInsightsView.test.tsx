@@ -1,14 +1,16 @@
-// Model Insights against a fake engine: load states, trait models in engine order, limitations and translations.
+// Model Insights over a fake host's scripted engine: load states, trait models in engine order, limitations
+// and translations.
 import { render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import { LanguageProvider } from '@/i18n/language';
+import type { Services } from '@/services/services';
+import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
+import { fakeHost } from '@/test-support/fake-host';
+import { servicesOver, withServices } from '@/test-support/services';
 import { ModelInsightsView } from './ModelInsightsView';
 
 vi.setConfig({ testTimeout: 20_000 });
-
-const engine = vi.hoisted(() => ({ start: vi.fn() }));
-vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
 
 function trait(
   units: string,
@@ -30,42 +32,50 @@ function trait(
 }
 
 const SHARED = 'Same previously inspected historical INIA dataset; no independent validation.';
-const METADATA = {
-  bundle_version: 'final-v1',
-  artifact_version: '2.0.0',
-  input_markers: 20000,
-  source_dataset: 'INIA historical rice breeding dataset',
+const METADATA: EngineMetadata = {
+  ...engineMetadata(),
   review_status:
     'engineering release candidate; target-device resources and breeder/scientific sign-off pending',
-  historical_pair_registry: { pair_count: 4321 },
+  // The engine's own order, which the view keeps.
   traits: {
     LB: trait('SES IRRI rating points', ['minimize'], { family: 'ridge', alpha: 3.5 }, [
       SHARED,
       'Controlled LB stress was not estimable in development.',
     ]),
     DTF: trait('days', ['minimize', 'maximize'], { family: 'ridge' }, [SHARED]),
+    GY: trait('kg/ha', ['maximize'], { family: 'gblup' }, []),
+    NO: trait('modified SES IRRI rating points', ['minimize'], { family: 'gblup' }, [SHARED]),
   },
-} as unknown as EngineMetadata;
+};
+
+let services: Services;
+let engine: FakeEngine;
 
 function renderView() {
   return render(
-    <LanguageProvider>
-      <ModelInsightsView />
-    </LanguageProvider>,
+    withServices(
+      services,
+      <LanguageProvider>
+        <ModelInsightsView />
+      </LanguageProvider>,
+    ),
   );
 }
 
-// A function returned from beforeEach would run as teardown, so the body is a block.
 beforeEach(() => {
-  engine.start.mockReset().mockResolvedValue(METADATA);
+  const host = fakeHost();
+  engine = withFakeEngine(host, { metadata: () => METADATA });
+  services = servicesOver(host);
 });
-afterEach(() => {
+afterEach(async () => {
   localStorage.clear();
+  vi.restoreAllMocks();
+  await services.engine.stop();
 });
 
 describe('ModelInsightsView', () => {
   it('announces the metadata load, and shows only the alert when the engine is down', async () => {
-    engine.start.mockImplementation(() => Promise.reject(new Error('PROCESS_UNAVAILABLE')));
+    engine.answer('metadata', () => ({ ...METADATA, artifact_version: '1.0.0' }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderView();
     expect(screen.getByRole('status')).toHaveTextContent('Loading final-v1 metadata...');
@@ -88,6 +98,8 @@ describe('ModelInsightsView', () => {
     ).toEqual([
       ['LB', 'ridge', 'alpha = 3.5'],
       ['DTF', 'ridge', ''],
+      ['GY', 'gblup', ''],
+      ['NO', 'gblup', ''],
     ]);
     expect(within(validationTable).getAllByRole('row')).toHaveLength(1);
     expect(

@@ -1,16 +1,14 @@
 // Model Insights: what the running engine's model bundle is, how each trait model is set up, and its limitations.
 import type { ReactNode } from 'react';
 import { TriangleAlertIcon } from 'lucide-react';
-import { getEngineClient } from '@/engine/engine-client';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
+import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
 import { FailureAlert, LoadingLine, SectionCaption } from '../shared/view-parts';
 import { countText, limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
-
-const loadMetadata = () => getEngineClient().start();
 
 const VALIDATION_HEADINGS = [
   'Trait',
@@ -33,7 +31,8 @@ const SCOPE_CARDS = [
 ] as const;
 
 export function ModelInsightsView() {
-  const { data, error } = useViewData(loadMetadata, []);
+  const { engine } = useServices();
+  const { data, error } = useViewData(() => engine.start(), [engine]);
   if (error !== undefined) return <FailureAlert text={error} />;
   if (data === undefined) return <LoadingLine text="Loading final-v1 metadata..." />;
   return <ModelInsights metadata={data} />;

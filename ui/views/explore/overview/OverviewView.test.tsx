@@ -1,19 +1,18 @@
-// Overview against fake services: loading panel, all-or-nothing failure, figures in both languages, workspace tiles.
+// Overview over real services and a fake host: loading panel, all-or-nothing failure, figures in both
+// languages, workspace tiles.
 import { render, screen, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
 import type { Candidate } from '@/services/candidate-types';
+import type { Services } from '@/services/services';
+import { withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
+import { fakeHost } from '@/test-support/fake-host';
+import { withWorkspaceDatabase, type Row } from '@/test-support/fake-workspace-database';
+import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { OverviewView } from './OverviewView';
 
 vi.setConfig({ testTimeout: 20_000 });
-
-const reference = vi.hoisted(() => ({ getDatasetSummary: vi.fn() }));
-const engine = vi.hoisted(() => ({ start: vi.fn() }));
-const store = vi.hoisted(() => ({ list: vi.fn() }));
-vi.mock('@/services/reference-service', () => ({ referenceService: reference }));
-vi.mock('@/engine/engine-client', () => ({ getEngineClient: () => engine }));
-vi.mock('@/services/candidate-store', () => ({ getCandidateStore: () => store }));
 
 const SUMMARY = {
   line_count: 2730,
@@ -48,32 +47,63 @@ const CANDIDATES = [
   candidate('First', 'draft', '2025-03-01T10:00:00.000Z'),
 ];
 
+function candidateRow(candidate: Candidate): Row {
+  return {
+    id: candidate.id,
+    name: candidate.name,
+    parent_a: candidate.parentA,
+    parent_b: candidate.parentB,
+    notes: candidate.notes,
+    source: candidate.source,
+    review_status: candidate.reviewStatus,
+    tags: '[]',
+    created_at: candidate.createdAt,
+    updated_at: candidate.updatedAt,
+    analysis_json: null,
+  };
+}
+
+let services: Services;
+let engine: FakeEngine;
+let rows: Row[];
+
 function renderOverview() {
   return render(
-    <LanguageProvider>
-      <MemoryRouter>
-        <OverviewView />
-      </MemoryRouter>
-    </LanguageProvider>,
+    withServices(
+      services,
+      <LanguageProvider>
+        <MemoryRouter>
+          <OverviewView />
+        </MemoryRouter>
+      </LanguageProvider>,
+    ),
   );
 }
 
 beforeEach(() => {
-  reference.getDatasetSummary.mockReset().mockResolvedValue(SUMMARY);
-  engine.start.mockReset().mockResolvedValue({ bundle_version: 'final-v1', input_markers: 20000 });
-  store.list.mockReset().mockResolvedValue(CANDIDATES);
+  const host = fakeHost();
+  withReferenceData(host, [], SUMMARY);
+  ({ rows } = withWorkspaceDatabase(host));
+  rows.push(...CANDIDATES.map(candidateRow));
+  engine = withFakeEngine(host);
+  services = servicesOver(host);
 });
-afterEach(() => localStorage.clear());
+afterEach(async () => {
+  localStorage.clear();
+  vi.restoreAllMocks();
+  await services.engine.stop();
+});
 
 describe('OverviewView', () => {
   it('announces the loading panel while the figures load', () => {
-    engine.start.mockReturnValue(new Promise(() => {}));
+    engine.answer('metadata', () => new Promise(() => {}));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     renderOverview();
     expect(screen.getByRole('status')).toHaveTextContent('Loading local data...');
   });
 
   it('shows only the alert when the engine cannot start', async () => {
-    engine.start.mockImplementation(() => Promise.reject(new Error('PROCESS_UNAVAILABLE')));
+    engine.answer('metadata', () => ({ bundle_version: 'other' }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderOverview();
     expect(await screen.findByRole('alert')).toHaveTextContent(
@@ -118,7 +148,7 @@ describe('OverviewView', () => {
   });
 
   it('shows zeros and no activity for an empty workspace', async () => {
-    store.list.mockResolvedValue([]);
+    rows.length = 0;
     renderOverview();
     await screen.findByText('Recent local activity');
     expect(screen.getByText('Saved candidates').previousElementSibling).toHaveTextContent('0');

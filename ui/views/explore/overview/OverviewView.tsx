@@ -2,13 +2,12 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import { ArrowUpRightIcon } from 'lucide-react';
-import { getEngineClient } from '@/engine/engine-client';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
-import { getCandidateStore } from '@/services/candidate-store';
 import type { Candidate } from '@/services/candidate-types';
-import { referenceService } from '@/services/reference-service';
 import type { DatasetSummary } from '@/services/reference-types';
+import type { Services } from '@/services/services';
+import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
@@ -24,11 +23,10 @@ interface OverviewData {
 }
 
 /** One after the other: any failure leaves the whole page on the alert. */
-async function loadOverview(): Promise<OverviewData> {
-  const summary = await referenceService.getDatasetSummary();
-  const metadata = await getEngineClient().start();
-  const candidates = await getCandidateStore().list();
-  return { summary, metadata, candidates };
+async function loadOverview({ reference, engine, candidates }: Services): Promise<OverviewData> {
+  const summary = await reference.getDatasetSummary();
+  const metadata = await engine.start();
+  return { summary, metadata, candidates: await candidates.list() };
 }
 
 const DATA_CATEGORIES = ['Pedigree', 'SNP genotypes', 'Phenotypes: GY · DTF · NO · LB'] as const;
@@ -41,7 +39,8 @@ const QUICK_ACTIONS = [
 ] as const;
 
 export function OverviewView() {
-  const { data, error } = useViewData(loadOverview, []);
+  const services = useServices();
+  const { data, error } = useViewData(() => loadOverview(services), [services]);
   if (error !== undefined) return <FailureAlert text={error} />;
   if (data === undefined) return <OverviewLoading />;
   return <Overview {...data} />;

@@ -1,16 +1,17 @@
-// Pedigree Explorer against a fake reference service and a stand-in canvas: centring, re-centring, details and links.
+// Pedigree Explorer over the real reference service on a fake host, with a stand-in canvas: centring,
+// re-centring, details and links.
 import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { PedigreeNeighborhood, PedigreeNode } from '@/services/reference-types';
+import type { Services } from '@/services/services';
+import { fakeHost } from '@/test-support/fake-host';
+import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import type { PedigreeCanvasProps } from './PedigreeCanvas';
 import { PedigreeExplorerView } from './PedigreeExplorerView';
 
 vi.setConfig({ testTimeout: 20_000 });
 
-const reference = vi.hoisted(() => ({ getPedigreeNeighborhood: vi.fn() }));
-vi.mock('@/services/reference-service', () => ({ referenceService: reference }));
 // The real canvas needs layout the test DOM lacks; this one draws each placed node as a button.
 vi.mock('./PedigreeCanvas', () => ({
   default: ({ nodes, onOpen }: PedigreeCanvasProps) => (
@@ -26,50 +27,20 @@ vi.mock('./PedigreeCanvas', () => ({
   ),
 }));
 
-function node(id: string, column: PedigreeNode['column'], hasGenotype = false): PedigreeNode {
-  const depth = { ancestor: -2, parent: -1, selected: 0, descendant: 1 }[column];
-  return {
-    id,
-    label: id,
-    column,
-    depth,
-    kind: column === 'selected' ? 'selected' : 'normal',
-    hasGenotype,
-    hasPhenotype: true,
-  };
-}
-
-function neighborhood(
-  selectedId: string,
-  nodes: PedigreeNode[],
-  recordedParents: string[],
-  recordedDescendants: number,
-): PedigreeNeighborhood {
-  return {
-    nodes: [node(selectedId, 'selected', true), ...nodes],
-    edges: [],
-    selectedId,
-    detail: { recordedParents, recordedDescendants, genotype: 'available', phenotype: 'available' },
-  };
-}
-
 const ODD = 'P 1/α';
-const NEIGHBOURHOODS: Record<string, PedigreeNeighborhood> = {
-  GID_1233: neighborhood(
-    'GID_1233',
-    [
-      node(ODD, 'parent'),
-      node('G1', 'ancestor'),
-      node('G2', 'ancestor'),
-      node('P2', 'parent'),
-      node('D1', 'descendant'),
-    ],
-    [ODD, 'P2', 'NO_RECORD'],
-    2,
-  ),
-  [ODD]: neighborhood(ODD, [node('G1', 'parent'), node('GID_1233', 'descendant')], ['G1'], 1),
-  LONE: neighborhood('LONE', [], [], 0),
-};
+// GID_1233: parents ODD and P2 (and an id without a record), grandparents G1 and G2 through ODD, and two
+// recorded descendants, D1 and P2, the latter already drawn as a parent.
+const LINES = [
+  lineRecord('GID_1233', { knownParents: [ODD, 'P2', 'NO_RECORD'] }),
+  lineRecord(ODD, { hasGenotype: false, knownParents: ['G1', 'G2'] }),
+  lineRecord('G1', { hasGenotype: false }),
+  lineRecord('G2', { hasGenotype: false }),
+  lineRecord('P2', { hasGenotype: false, knownParents: ['GID_1233'] }),
+  lineRecord('D1', { hasGenotype: false, knownParents: ['GID_1233'] }),
+  lineRecord('LONE'),
+];
+
+let services: Services;
 
 function LocationProbe() {
   const location = useLocation();
@@ -78,23 +49,22 @@ function LocationProbe() {
 
 function renderAt(path: string) {
   return render(
-    <MemoryRouter initialEntries={[path]}>
-      <PedigreeExplorerView />
-      <LocationProbe />
-    </MemoryRouter>,
+    withServices(
+      services,
+      <MemoryRouter initialEntries={[path]}>
+        <PedigreeExplorerView />
+        <LocationProbe />
+      </MemoryRouter>,
+    ),
   );
 }
 
 const details = () => screen.getByRole('region', { name: 'Selected line details' });
 
 beforeEach(() => {
-  reference.getPedigreeNeighborhood
-    .mockReset()
-    .mockImplementation((id: string) =>
-      id in NEIGHBOURHOODS
-        ? Promise.resolve(NEIGHBOURHOODS[id])
-        : Promise.reject(new Error('Line not found in Tandura data.')),
-    );
+  const host = fakeHost();
+  withReferenceData(host, LINES);
+  services = servicesOver(host);
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
@@ -103,7 +73,6 @@ describe('PedigreeExplorerView', () => {
     renderAt('/pedigree');
     expect(screen.getByRole('status')).toHaveTextContent('Loading local pedigree…');
     expect(await screen.findByRole('heading', { name: 'GID_1233' })).toBeInTheDocument();
-    expect(reference.getPedigreeNeighborhood).toHaveBeenCalledWith('GID_1233');
   });
 
   it('places the nodes by column, counts grandparents and descendants, and lists every recorded parent', async () => {
@@ -152,7 +121,7 @@ describe('PedigreeExplorerView', () => {
     renderAt('/pedigree?select=GID_1233');
     await screen.findByRole('heading', { name: 'GID_1233' });
     await user.click(screen.getByRole('button', { name: /^GID_1233 @/ }));
-    expect(reference.getPedigreeNeighborhood).toHaveBeenCalledTimes(1);
+    expect(screen.getByTestId('location')).toHaveTextContent('/pedigree?select=GID_1233');
 
     await user.click(screen.getByRole('button', { name: new RegExp(`^${ODD} @`) }));
     expect(await screen.findByRole('heading', { name: ODD })).toBeInTheDocument();

@@ -11,8 +11,8 @@ import {
 } from 'lucide-react';
 import { useTheme } from 'next-themes';
 import { useTranslate } from '@/i18n/language';
-import { referenceService } from '@/services/reference-service';
 import type { PedigreeNeighborhood } from '@/services/reference-types';
+import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
@@ -31,7 +31,8 @@ export function PedigreeExplorerView() {
   const [params] = useSearchParams();
   const navigate = useNavigate();
   const lineId = centredLineId(params);
-  const { data, error } = useViewData(() => referenceService.getPedigreeNeighborhood(lineId), [lineId]);
+  const { reference } = useServices();
+  const { data, error } = useViewData(() => reference.getPedigreeNeighborhood(lineId), [reference, lineId]);
 
   const recentre = (id: string) => {
     if (id === lineId) return;

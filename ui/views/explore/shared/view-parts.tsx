@@ -1,7 +1,7 @@
 // Small pieces the exploration views, Settings and About share: load states, availability dots, captions, the data notice.
 import { useEffect, useState, type ReactNode } from 'react';
-import { referenceService } from '@/services/reference-service';
 import { useTranslate } from '@/i18n/language';
+import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
 
 export const LOAD_FAILURE_TEXT = 'Local Tandura data or services could not be loaded.';
@@ -68,10 +68,11 @@ export function SectionCaption({
 
 /** The dataset summary's note that the data are simulated; absent while unknown or when the summary cannot be read. */
 export function useDataNotice(): string | undefined {
+  const { reference } = useServices();
   const [notice, setNotice] = useState<string>();
   useEffect(() => {
     let live = true;
-    referenceService.getDatasetSummary().then(
+    reference.getDatasetSummary().then(
       (summary) => {
         if (live && typeof summary?.data_notice === 'string') setNotice(summary.data_notice);
       },
@@ -80,7 +81,7 @@ export function useDataNotice(): string | undefined {
     return () => {
       live = false;
     };
-  }, []);
+  }, [reference]);
   return notice;
 }
 
