@@ -8,18 +8,23 @@
 
 namespace tandura::simulate {
 
-dataset_counts count_dataset(const simulated_dataset& dataset) {
-    dataset_counts counts;
-    counts.line_count = dataset.lines.size();
+std::vector<tools::reference_line> reference_lines(const simulated_dataset& dataset) {
+    std::vector<tools::reference_line> lines;
+    lines.reserve(dataset.lines.size());
     for (const auto& line : dataset.lines) {
-        counts.genotyped_line_count += line.genotyped ? 1 : 0;
-        counts.pedigree_line_count += line.has_pedigree() ? 1 : 0;
-        const auto observations = line.observation_count();
-        counts.phenotyped_line_count += observations > 0 ? 1 : 0;
-        counts.phenotype_observation_count += observations;
-        for (int t = 0; t < trait_count; ++t) counts.trait_observation_counts[t] += line.phenotypes[t].count;
+        tools::reference_line& out = lines.emplace_back();
+        out.id = line.id;
+        out.genotyped = line.genotyped;
+        out.parent_1 = line.parent_1;
+        out.parent_2 = line.parent_2;
+        for (int t = 0; t < trait_count; ++t)
+            out.traits[t] = {line.phenotypes[t].mean(), line.phenotypes[t].count};
     }
-    return counts;
+    return lines;
+}
+
+dataset_counts count_dataset(const simulated_dataset& dataset) {
+    return tools::count_reference_lines(reference_lines(dataset));
 }
 
 historical_cross_facts count_historical_crosses(const simulated_dataset& dataset) {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "genotype_file.hpp"
+#include "reference_database.hpp"
 
 namespace tandura::simulate {
 
-inline constexpr int trait_count = 4;
+inline constexpr int trait_count = tools::reference_trait_count;
 enum trait : int { gy = 0, dtf = 1, no = 2, lb = 3 };
-inline constexpr std::array<const char*, trait_count> trait_codes = {"GY", "DTF", "NO", "LB"};
-inline constexpr std::array<const char*, trait_count> trait_units = {
-    "kg/ha", "days", "modified SES IRRI rating points", "SES IRRI rating points"};
+inline constexpr auto trait_codes = tools::reference_trait_codes;
+inline constexpr auto trait_units = tools::reference_trait_units;
 
 struct trait_record {
     double sum = 0;  // of the recorded observations
@@ -32,31 +32,37 @@ struct dataset_line {
     std::optional<std::string> parent_2;
     std::array<trait_record, trait_count> phenotypes{};
     std::array<double, trait_count> truth{};  // additive genetic value on the trait's scale
+};
 
-    [[nodiscard]] bool has_pedigree() const noexcept { return parent_1.has_value() || parent_2.has_value(); }
-    [[nodiscard]] std::uint32_t observation_count() const noexcept {
-        std::uint32_t total = 0;
-        for (const auto& record : phenotypes) total += record.count;
-        return total;
-    }
+struct simulated_trial {
+    int year = 0;  // calendar year
+    std::string name;
+};
+
+// One recorded observation of one trait on one plot, in the order the programme recorded them.
+struct simulated_plot {
+    std::uint32_t line = 0;    // index into `lines`
+    std::uint32_t trial = 0;   // index into `trials`
+    std::uint32_t number = 0;  // plot within its trial: GY and DTF of one field plot share it
+    std::uint8_t trait = 0;
+    double value = 0;
 };
 
 struct simulated_dataset {
     std::uint64_t seed = 0;
-    std::vector<dataset_line> lines;     // ascending id number
-    tools::genotype_matrix genotypes;    // the genotyped lines only, in `lines` order
+    std::vector<dataset_line> lines;   // ascending id number
+    tools::genotype_matrix genotypes;  // the genotyped lines only, in `lines` order
+    std::vector<double> marker_cm;     // genetic map position of each marker
+    std::vector<simulated_trial> trials;
+    std::vector<simulated_plot> plots;
     std::size_t introduction_count = 0;  // parents from outside the programme: named, never lines
     std::size_t cross_count = 0;
 };
 
-struct dataset_counts {
-    std::uint64_t line_count = 0;
-    std::uint64_t genotyped_line_count = 0;
-    std::uint64_t phenotyped_line_count = 0;
-    std::uint64_t pedigree_line_count = 0;
-    std::uint64_t phenotype_observation_count = 0;
-    std::array<std::uint64_t, trait_count> trait_observation_counts{};
-};
+using dataset_counts = tools::reference_counts;
+
+// The lines as the reference database records them.
+std::vector<tools::reference_line> reference_lines(const simulated_dataset& dataset);
 
 dataset_counts count_dataset(const simulated_dataset& dataset);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataset.hpp"
+#include "export.hpp"
 #include "options.hpp"
 #include "outputs.hpp"
 #include "programme.hpp"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
             return fail(written.failure());
     if (!options.truth_path.empty())
         if (auto written = simulate::write_truth_file(options.truth_path, dataset); !written)
+            return fail(written.failure());
+    if (!options.export_directory.empty())
+        if (auto written = simulate::export_programme(options.export_directory, dataset); !written)
             return fail(written.failure());
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;

@@ -7,15 +7,28 @@ namespace tandura::simulate {
 namespace {
 
 constexpr std::uint64_t maximum_lines = 2'000'000;
+constexpr std::uint64_t minimum_markers = 100;
+constexpr std::uint64_t maximum_markers = 500'000;
 
 }  // namespace
 
 cli::parser make_parser(command_line& parsed) {
     cli::parser parser("tandura-simulate",
-                       "[--seed N] [--lines N] [--out-db PATH] [--out-genotypes PATH] [--out-truth PATH]",
+                       "[--seed N] [--lines N] [--markers N] [--genotyped N] [--small] [--out-db PATH]\n"
+                       "       [--out-genotypes PATH] [--out-truth PATH] [--export DIR]",
                        "Simulates a rice breeding programme and writes the reference database, the genotypes "
                        "and the true\n"
-                       "genetic values. The data are simulated; they describe no real programme.");
+                       "genetic values, or (--export) the programme as a breeder's files. The data are "
+                       "simulated; they\n"
+                       "describe no real programme.");
+    const auto count = [](std::string_view name, std::uint64_t low, std::uint64_t high, std::size_t& target) {
+        return [name, low, high, &target](const std::string& value) -> status {
+            auto number = cli::parse_unsigned(name, value, low, high);
+            if (!number) return number.failure();
+            target = static_cast<std::size_t>(number.value());
+            return success();
+        };
+    };
     parser
         .option("seed", "N", "seed of the simulation; the same seed gives the same bytes",
                 [&parsed](const std::string& value) -> status {
@@ -26,15 +39,18 @@ cli::parser make_parser(command_line& parsed) {
                     return success();
                 })
         .option("lines", "N", "number of lines in the programme",
-                [&parsed](const std::string& value) -> status {
-                    auto number = cli::parse_unsigned("--lines", value, minimum_lines, maximum_lines);
-                    if (!number) return number.failure();
-                    parsed.simulation.lines = static_cast<std::size_t>(number.value());
-                    return success();
-                })
+                count("--lines", minimum_lines, maximum_lines, parsed.simulation.lines))
+        .option("markers", "N", "number of SNP markers on the genotyping panel",
+                count("--markers", minimum_markers, maximum_markers, parsed.simulation.markers))
+        .option("genotyped", "N", "number of genotyped lines (default: about one in nineteen)",
+                count("--genotyped", 1, maximum_lines, parsed.simulation.genotyped))
+        .flag("small", "the small test programme: 300 lines, 200 genotyped, 2,000 markers", parsed.small)
         .text("out-db", "PATH", "write the reference database here", parsed.database_path)
         .text("out-genotypes", "PATH", "write genotypes.bin here", parsed.genotypes_path)
         .text("out-truth", "PATH", "write the true genetic values (truth.tsv) here", parsed.truth_path)
+        .text("export", "DIR",
+              "write pedigree.csv, phenotypes.csv (one row per plot), genotypes.vcf.gz and map.csv here",
+              parsed.export_directory)
         .alias("-h", "help");
     return parser;
 }
@@ -44,10 +60,18 @@ result<command_line> parse_command_line(const std::vector<std::string>& argument
     auto asked = make_parser(parsed).parse(arguments);
     if (!asked) return asked.failure();
     parsed.request = asked.value();
+    if (parsed.small) {
+        parsed.simulation.lines = small_lines;
+        parsed.simulation.genotyped = small_genotyped;
+        parsed.simulation.markers = small_markers;
+    }
     if (parsed.request == cli::request::run && parsed.database_path.empty() &&
-        parsed.genotypes_path.empty() && parsed.truth_path.empty())
-        return error{"argument",
-                     "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth"};
+        parsed.genotypes_path.empty() && parsed.truth_path.empty() && parsed.export_directory.empty())
+        return error{
+            "argument",
+            "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth, --export"};
+    if (parsed.simulation.genotyped > parsed.simulation.lines)
+        return error{"argument", "--genotyped cannot exceed --lines"};
     return parsed;
 }
 

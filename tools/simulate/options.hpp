@@ -15,8 +15,15 @@ struct command_line {
     std::string database_path;  // empty: not written
     std::string genotypes_path;
     std::string truth_path;
+    std::string export_directory;  // the programme as a breeder's files (CSV + VCF + map)
+    bool small = false;
     cli::request request = cli::request::run;
 };
+
+// The small programme the import tests use: 300 lines, 200 of them genotyped, 2,000 markers.
+inline constexpr std::size_t small_lines = 300;
+inline constexpr std::size_t small_genotyped = 200;
+inline constexpr std::size_t small_markers = 2'000;
 
 // The options, each stored into `target` as it is read.
 cli::parser make_parser(command_line& target);

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -117,6 +118,17 @@ struct plot {
     double value;
 };
 
+struct recorded_plot {
+    int who;
+    int trial;
+    std::uint32_t number;  // within its trial: one field plot scored for GY and DTF has one number
+    int trait;
+    double value;
+};
+
+// The programme's year 0 as a calendar year, for the exported trial books.
+constexpr int first_calendar_year = 1994;
+
 struct trait_model {
     trait_parameters setup;
     double intercept = 0;
@@ -141,7 +153,7 @@ public:
     result<simulated_dataset> run() {
         if (m_options.lines < minimum_lines)
             return error{"argument", "--lines must be at least " + std::to_string(minimum_lines)};
-        m_layout = make_genome_layout(m_layout_rng, simulated_marker_count, hidden_locus_count);
+        m_layout = make_genome_layout(m_layout_rng, m_options.markers, hidden_locus_count);
         plan_sizes();
         make_founders();
         make_trait_models();
@@ -198,7 +210,9 @@ private:
         m_introduction_total =
             std::max<std::size_t>(3, static_cast<std::size_t>(std::round(28.0 * n / 19'000.0)));
         m_genotype_target =
-            std::max<std::size_t>(24, static_cast<std::size_t>(std::round(1'000.0 * n / 19'000.0)));
+            m_options.genotyped > 0
+                ? m_options.genotyped
+                : std::max<std::size_t>(24, static_cast<std::size_t>(std::round(1'000.0 * n / 19'000.0)));
         m_people.reserve(m_options.lines + m_introduction_total + m_founder_count);
     }
 
@@ -513,8 +527,18 @@ private:
 
     // One trait scored on a set of entries: the programme adjusts every plot against the checks' mean.
     // `survives` says whether this trial's book reached the records.
+    // A trial book as the export names it; its plots are recorded only if the book survives.
+    int open_trial(int year, int stage, std::size_t set, const std::string& place) {
+        static constexpr std::array<const char*, 3> stage_names = {"PYT", "AYT", "EYT"};
+        char name[64];
+        std::snprintf(name, sizeof name, "%d-%s-%02zu-%s", first_calendar_year + year, stage_names[stage],
+                      set + 1, place.c_str());
+        m_trials.push_back({first_calendar_year + year, name});
+        return static_cast<int>(m_trials.size()) - 1;
+    }
+
     void score(int t, const std::vector<int>& entries, const std::vector<int>& checks, int reps,
-               double fraction, bool survives) {
+               double fraction, bool survives, int trial_index) {
         const double environment = m_year_effect[t] + m_trial_rng.normal(0, trait_setup[t].trial_sd);
         std::vector<plot> plots;
         double check_sum = 0;
@@ -541,13 +565,15 @@ private:
             for (const auto& p : plots) reference += p.value;
             reference /= static_cast<double>(plots.size());
         }
-        for (const auto& p : plots) {
+        for (std::size_t number = 0; number < plots.size(); ++number) {
+            const auto& p = plots[number];
             auto& person = m_people[p.who];
             person.adjusted_sum[t] += p.value - reference;
             ++person.adjusted_count[t];
             if (survives && !m_record_rng.chance(0.01)) {
                 person.recorded[t].sum += p.value;
                 ++person.recorded[t].count;
+                m_plots.push_back({p.who, trial_index, static_cast<std::uint32_t>(number), t, p.value});
             }
         }
     }
@@ -587,15 +613,17 @@ private:
                 const std::vector<int> set(entries.begin() + static_cast<std::ptrdiff_t>(start),
                                            entries.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                  entries.size(), start + trial_set_size)));
+                const std::size_t set_number = start / trial_set_size;
                 for (int location = 0; location < design.locations; ++location) {
                     const bool survives = m_trial_rng.chance(record_survival(year));
-                    score(gy, set, varieties, design.yield_reps, 1.0, survives);
-                    score(dtf, set, varieties, design.yield_reps, 1.0, survives);
+                    const int trial = open_trial(year, s, set_number, "L" + std::to_string(location + 1));
+                    score(gy, set, varieties, design.yield_reps, 1.0, survives, trial);
+                    score(dtf, set, varieties, design.yield_reps, 1.0, survives, trial);
                 }
                 score(no, set, varieties, design.no_reps, design.no_fraction,
-                      m_trial_rng.chance(record_survival(year)));
+                      m_trial_rng.chance(record_survival(year)), open_trial(year, s, set_number, "NO"));
                 score(lb, set, varieties, design.lb_reps, design.lb_fraction,
-                      m_trial_rng.chance(record_survival(year)));
+                      m_trial_rng.chance(record_survival(year)), open_trial(year, s, set_number, "LB"));
             }
         }
     }
@@ -827,8 +855,10 @@ private:
         }
     }
 
-    // Genomes are kept only while they may still be crossed or genotyped.
+    // Genomes are kept only while they may still be crossed or genotyped; a run asked for a set number of
+    // genotyped lines keeps them all, so older lines can make up the number.
     void release_genomes(int year) {
+        if (m_options.genotyped != 0) return;
         const int next = year + 1;
         for (auto& person : m_people) {
             if (person.dna.empty() || person.kind == origin::founder) continue;
@@ -1021,10 +1051,19 @@ private:
         for (const auto& locus : m_layout.marker_loci) {
             matrix.chromosomes.push_back(m_layout.locus_chromosome[locus]);
             matrix.positions.push_back(m_layout.locus_position[locus]);
+            dataset.marker_cm.push_back(m_layout.locus_cm[locus]);
         }
         std::size_t genotyped = 0;
         for (const int who : lines) genotyped += m_people[who].genotyped ? 1 : 0;
         matrix.dosages.reserve(genotyped * m_layout.marker_loci.size());
+
+        std::vector<std::uint32_t> line_of(m_people.size(), 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) line_of[lines[i]] = static_cast<std::uint32_t>(i);
+        dataset.trials = m_trials;
+        dataset.plots.reserve(m_plots.size());
+        for (const auto& p : m_plots)
+            dataset.plots.push_back({line_of[p.who], static_cast<std::uint32_t>(p.trial), p.number,
+                                     static_cast<std::uint8_t>(p.trait), p.value});
 
         for (const int who : lines) {
             const auto& person = m_people[who];
@@ -1066,6 +1105,8 @@ private:
     std::array<trait_model, trait_count> m_traits{};
     std::array<double, trait_count> m_year_effect{};
     std::vector<individual> m_people;
+    std::vector<simulated_trial> m_trials;
+    std::vector<recorded_plot> m_plots;
     std::vector<cross_record> m_crosses;
     std::vector<int> m_new_introductions;
     std::vector<std::size_t> m_quota;

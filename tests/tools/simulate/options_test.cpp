@@ -29,6 +29,15 @@ TEST(simulate_command_line, defaults_are_the_shipped_size_and_seed) {
     EXPECT_TRUE(parsed.value().truth_path.empty());
 }
 
+TEST(simulate_command_line, small_sets_the_test_programme_size_and_export_alone_is_enough) {
+    const auto parsed = parse_command_line({"--small", "--export", "out/programme"});
+    ASSERT_TRUE(parsed) << parsed.failure().message;
+    EXPECT_EQ(parsed.value().simulation.lines, 300u);
+    EXPECT_EQ(parsed.value().simulation.genotyped, 200u);
+    EXPECT_EQ(parsed.value().simulation.markers, 2'000u);
+    EXPECT_EQ(parsed.value().export_directory, "out/programme");
+}
+
 TEST(simulate_command_line, mistakes_are_refused) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -39,7 +48,10 @@ TEST(simulate_command_line, mistakes_are_refused) {
         {"--seed", "-1", "--out-db", "x"},
         {"--seed", "12abc", "--out-db", "x"},
         {"--seed", "99999999999999999999999", "--out-db", "x"},
-        {"--lines", "399", "--out-db", "x"},
+        {"--lines", "299", "--out-db", "x"},
+        {"--markers", "99", "--out-db", "x"},
+        {"--genotyped", "0", "--out-db", "x"},
+        {"--lines", "400", "--genotyped", "401", "--out-db", "x"},
         {"--lines", "", "--out-db", "x"},
     };
     for (const auto& arguments : cases) {
