@@ -1,0 +1,79 @@
+// Chooses the reader by the file's name and holds what the VCF and HapMap readers share.
+#include "genotype_reader.hpp"
+
+#include <unordered_map>
+
+#include "values.hpp"
+
+namespace tandura::import {
+namespace {
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && lower_case(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+}  // namespace
+
+std::optional<genotype_input> read_genotypes(const source_file& file, diagnostics& found,
+                                             const byte_progress& progress) {
+    auto input = ends_with(file.name, ".hmp.txt") || ends_with(file.name, ".hmp.txt.gz") ||
+                         ends_with(file.name, ".hmp")
+                     ? detail::read_hapmap(file, found, progress)
+                     : detail::read_vcf(file, found, progress);
+    if (!input) return std::nullopt;
+    if (input->markers.empty()) {
+        found.error("no_markers", "no biallelic SNP on chromosomes 1-12 was found",
+                    {input->file, 0, 0, {}, {}});
+        return std::nullopt;
+    }
+    return input;
+}
+
+std::optional<std::uint8_t> chromosome_number(std::string_view name) {
+    std::string text = lower_case(trimmed(name));
+    for (const std::string_view prefix : {"chromosome", "chrom", "chr", "os"})
+        if (text.starts_with(prefix)) {
+            text.erase(0, prefix.size());
+            break;
+        }
+    if (!text.empty() && (text.front() == '_' || text.front() == '-')) text.erase(0, 1);
+    const auto number = parse_whole(text);
+    if (!number || text.front() == '-' || text.front() == '+' || *number < 1 || *number > 12)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*number);
+}
+
+namespace detail {
+
+void site_skips::skip(const skip_reason& reason, std::size_t line, std::size_t column, std::string value) {
+    auto it = m_counts.begin();
+    while (it != m_counts.end() && it->first != reason.text) ++it;
+    if (it == m_counts.end()) it = m_counts.insert(m_counts.end(), {std::string(reason.text), 0});
+    ++it->second;
+    m_found.warn("skipped_" + std::string(reason.code), "skipped and counted: " + std::string(reason.text),
+                 std::string(reason.text), {m_file, line, column, {}, std::move(value)});
+}
+
+bool check_sample_names(const genotype_input& input, diagnostics& found) {
+    std::unordered_map<std::string_view, std::size_t> first;
+    bool distinct = true;
+    for (std::size_t s = 0; s < input.samples.size(); ++s) {
+        const std::size_t column = input.first_sample_column + s;
+        if (input.samples[s].empty()) {
+            found.error("missing_sample_name", "a sample column has no name",
+                        {input.file, input.sample_line, column, {}, {}});
+            distinct = false;
+            continue;
+        }
+        const auto [at, added] = first.try_emplace(input.samples[s], column);
+        if (added) continue;
+        found.error("duplicate_sample",
+                    "the sample is named twice; first in column " + std::to_string(at->second),
+                    {input.file, input.sample_line, column, {}, input.samples[s]});
+        distinct = false;
+    }
+    return distinct;
+}
+
+}  // namespace detail
+}  // namespace tandura::import

@@ -1,0 +1,305 @@
+// Every input is read even after one fails, so a breeder sees all the problems of all the files at once.
+#include "import_run.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include "bundle/bundle.hpp"
+#include "common/csv_reader.hpp"
+#include "common/version.hpp"
+#include "genotype_filters.hpp"
+#include "genotype_reader.hpp"
+#include "map_reader.hpp"
+#include "pedigree_reader.hpp"
+#include "phenotype_reader.hpp"
+#include "programme_builder.hpp"
+#include "reference_database.hpp"
+#include "trainer.hpp"
+
+namespace tandura::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+document source_document(const source_file& file) {
+    return {{"file", file.name}, {"bytes", file.bytes}, {"sha256", file.sha256}};
+}
+
+status write_json(const fs::path& path, const document& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content.dump(2, ' ', false, document::error_handler_t::replace) << "\n";
+    out.close();
+    if (!out) return error{"io", path.string() + ": cannot write"};
+    return success();
+}
+
+class import_run {
+public:
+    import_run(const import_options& options, output_folder& folder, progress_reporter& progress)
+        : m_options(options), m_folder(folder), m_progress(progress) {
+        m_report = {{"tool", "tandura-import"},
+                    {"version", std::string(product_version)},
+                    {"name", options.name},
+                    {"created", utc_timestamp()},
+                    {"outcome", "failed"}};
+    }
+
+    run_outcome run() {
+        read_inputs();
+        if (m_found.failed()) return finish(exit_bad_input);
+
+        m_progress.begin("check", {}, 1);
+        filtered_genotypes filtered =
+            filter_genotypes(*m_genotypes, m_map ? &*m_map : nullptr, m_options.filters, m_found);
+        programme built = build_programme(*m_pedigree, *m_phenotypes, *m_genotypes, filtered, m_found);
+        if (filtered.matrix.line_count() == 0 || filtered.matrix.marker_count() == 0)
+            m_found.error("no_genotypes_left", "no genotyped line or no marker is left after the filters",
+                          {m_genotypes->file, 0, 0, {}, {}});
+        m_progress.end();
+        record_counts(built, filtered);
+        if (m_found.failed()) return finish(exit_bad_input);
+
+        const fs::path database = m_folder.partial() / "reference.sqlite";
+        m_progress.begin("build_database", "reference.sqlite", built.lines.size());
+        {
+            auto writing = m_folder.hold();
+            if (auto written =
+                    tools::write_reference_database(database.string(), reference_content(built, filtered));
+                !written)
+                return internal_failure(written.failure());
+        }
+        m_progress.end();
+
+        auto trained = train(database.string(), std::move(filtered), std::move(built.line_years));
+        if (!trained) {
+            if (trained.failure().code != "data") return internal_failure(trained.failure());
+            m_found.error("cannot_train", trained.failure().message, {m_pedigree->file, 0, 0, {}, {}});
+            return finish(exit_bad_input);
+        }
+        m_report["validation"] = trained.value().validation;
+
+        m_progress.begin("write_bundle", "bundle", 1);
+        {
+            auto writing = m_folder.hold();
+            if (auto written =
+                    engine::bundle::write_bundle(m_folder.partial() / "bundle", trained.value().bundle);
+                !written)
+                return internal_failure(written.failure());
+        }
+        m_progress.end();
+        return commit();
+    }
+
+private:
+    void read_inputs() {
+        auto inspect = [&](const char* role, const std::string& path) -> std::optional<source_file> {
+            if (path.empty()) return std::nullopt;
+            return inspect_source(role, path, m_found);
+        };
+        const auto pedigree = inspect("pedigree", m_options.pedigree);
+        const auto phenotypes = inspect("phenotypes", m_options.phenotypes);
+        const auto genotypes = inspect("genotypes", m_options.genotypes);
+        const auto map = inspect("map", m_options.map);
+        document inputs = document::object();
+
+        if (pedigree) {
+            m_progress.begin("read_pedigree", pedigree->name, pedigree->bytes);
+            m_pedigree = read_pedigree(*pedigree, m_found);
+            inputs["pedigree"] = source_document(*pedigree);
+            if (m_pedigree) {
+                inputs["pedigree"]["delimiter"] = csv::delimiter_name(m_pedigree->delimiter);
+                inputs["pedigree"]["rows"] = m_pedigree->entries.size();
+                inputs["pedigree"]["order_column"] = m_pedigree->order_column;
+            }
+            m_progress.advance(pedigree->bytes, pedigree->bytes);
+            m_progress.end();
+        }
+        if (phenotypes) {
+            m_progress.begin("read_phenotypes", phenotypes->name, phenotypes->bytes);
+            m_phenotypes = read_phenotypes(*phenotypes, m_found);
+            inputs["phenotypes"] = source_document(*phenotypes);
+            if (m_phenotypes) {
+                inputs["phenotypes"]["delimiter"] = csv::delimiter_name(m_phenotypes->delimiter);
+                inputs["phenotypes"]["decimal_mark"] = decimal_mark_name(m_phenotypes->mark);
+                inputs["phenotypes"]["layout"] = m_phenotypes->long_layout ? "long" : "wide";
+                inputs["phenotypes"]["rows"] = m_phenotypes->rows;
+            }
+            m_progress.advance(phenotypes->bytes, phenotypes->bytes);
+            m_progress.end();
+        }
+        if (genotypes) {
+            m_progress.begin("read_genotypes", genotypes->name, genotypes->bytes);
+            m_genotypes = read_genotypes(*genotypes, m_found, [&](std::uint64_t done, std::uint64_t total) {
+                m_progress.advance(done, total);
+            });
+            inputs["genotypes"] = source_document(*genotypes);
+            if (m_genotypes) {
+                inputs["genotypes"]["format"] = m_genotypes->format;
+                inputs["genotypes"]["sites"] = m_genotypes->sites_read;
+                inputs["genotypes"]["samples"] = m_genotypes->samples.size();
+            }
+            m_progress.end();
+        }
+        if (map) {
+            m_progress.begin("read_map", map->name, map->bytes);
+            m_map = read_map(*map, m_found);
+            inputs["map"] = source_document(*map);
+            if (m_map) {
+                inputs["map"]["delimiter"] = csv::delimiter_name(m_map->delimiter);
+                inputs["map"]["rows"] = m_map->markers.size();
+            }
+            m_progress.advance(map->bytes, map->bytes);
+            m_progress.end();
+        }
+        m_report["inputs"] = inputs;
+        document filters = {{"min_marker_call_rate", m_options.filters.min_marker_call_rate},
+                            {"min_minor_allele_frequency", m_options.filters.min_minor_allele_frequency},
+                            {"min_line_call_rate", m_options.filters.min_line_call_rate},
+                            {"max_heterozygosity", m_options.filters.max_heterozygosity}};
+        if (m_options.map.empty()) filters["cm_per_mb"] = m_options.filters.cm_per_mb;
+        m_report["filters"] = filters;
+    }
+
+    void record_counts(const programme& built, const filtered_genotypes& filtered) {
+        const auto& p = built.counts;
+        const auto reference = tools::count_reference_lines(built.lines);
+        document traits = document::object();
+        for (int t = 0; t < trait_count; ++t) {
+            std::uint64_t lines = 0;
+            for (const auto& line : built.lines) lines += line.traits[t].count > 0 ? 1 : 0;
+            traits[tools::reference_trait_codes[t]] = {{"records", m_phenotypes->records[t]},
+                                                       {"observations", m_phenotypes->observations[t]},
+                                                       {"lines", lines}};
+        }
+        document skipped = document::object();
+        for (const auto& [reason, count] : m_genotypes->skipped) skipped[reason] = count;
+        document dropped = document::object();
+        for (const auto& [reason, count] : filtered.dropped_markers) dropped[reason] = count;
+        m_report["counts"] = {
+            {"lines", p.lines},
+            {"pedigree_lines", p.pedigree_lines},
+            {"lines_with_parents", reference.pedigree_line_count},
+            {"pedigree_links", p.pedigree_links},
+            {"founders", p.founders},
+            {"parents_not_lines", p.parents_not_lines},
+            {"lines_added_from_phenotypes", p.lines_from_phenotypes},
+            {"lines_added_from_genotypes", p.lines_from_genotypes},
+            {"phenotyped_lines", reference.phenotyped_line_count},
+            {"plots", m_phenotypes->plots},
+            {"trials", m_phenotypes->trials},
+            {"years", m_phenotypes->years},
+            {"first_year",
+             m_phenotypes->first_year ? document(*m_phenotypes->first_year) : document(nullptr)},
+            {"last_year", m_phenotypes->last_year ? document(*m_phenotypes->last_year) : document(nullptr)},
+            {"traits", traits},
+            {"markers",
+             {{"read", m_genotypes->sites_read},
+              {"kept", filtered.matrix.marker_count()},
+              {"skipped", skipped},
+              {"dropped", dropped}}},
+            {"genotyped_lines",
+             {{"samples", m_genotypes->samples.size()},
+              {"matched", p.genotyped_matched},
+              {"unmatched", p.genotyped_unmatched},
+              {"kept", filtered.matrix.line_count()},
+              {"removed", filtered.lines_removed},
+              {"heterozygous", filtered.heterozygous_lines},
+              {"haploid_calls", m_genotypes->haploid_calls},
+              {"imputed_calls", filtered.imputed_calls}}},
+        };
+    }
+
+    tools::reference_content reference_content(const programme& built,
+                                               const filtered_genotypes& filtered) const {
+        std::set<std::uint8_t> chromosomes(filtered.matrix.chromosomes.begin(),
+                                           filtered.matrix.chromosomes.end());
+        document files = document::array();
+        for (const auto& [role, input] : m_report["inputs"].items()) files.push_back(input["file"]);
+        return {built.lines,
+                filtered.matrix.marker_count(),
+                static_cast<int>(chromosomes.size()),
+                {{"simulated", "false"},
+                 {"programme_name", tools::json_string_literal(m_options.name)},
+                 {"source_files", files.dump(-1, ' ', false, document::error_handler_t::replace)}}};
+    }
+
+    result<trained_model> train(const std::string& database, filtered_genotypes filtered,
+                                std::unordered_map<std::string, int> years) {
+        training_request request{database, std::move(filtered.matrix), std::move(filtered.marker_cm),
+                                 std::move(years), m_options.name};
+        std::string stage;
+        std::string subject;
+        auto on_progress = [&](std::string_view trait, std::string_view step, std::size_t done,
+                               std::size_t total) {
+            const std::string now_stage = step == "validation" ? "validate" : "train";
+            if (now_stage != stage || trait != subject) {
+                if (!stage.empty()) m_progress.end();
+                stage = now_stage;
+                subject = trait;
+                m_progress.begin(stage, subject, total);
+            }
+            m_progress.advance(done, total);
+        };
+        auto trained = train_model(std::move(request), on_progress);
+        if (!stage.empty()) m_progress.end();
+        return trained;
+    }
+
+    run_outcome commit() {
+        m_progress.begin("finish", {}, 1);
+        m_report["outcome"] = "done";
+        m_report["programme"] = m_folder.destination().string();
+        const document problems = problems_document(m_found);
+        for (const auto& [key, value] : problems.items()) m_report[key] = value;
+        add_timings();
+        {
+            auto writing = m_folder.hold();
+            for (const auto& [name, content] : {std::pair{"import-report.json", m_report},
+                                                std::pair{"programme.json", programme_document(m_report)}})
+                if (auto written = write_json(m_folder.partial() / name, content); !written)
+                    return internal_failure(written.failure());
+            if (auto committed = m_folder.commit(); !committed) return internal_failure(committed.failure());
+        }
+        m_progress.end();
+        return {exit_done, m_report};
+    }
+
+    run_outcome internal_failure(const error& failure) {
+        m_report["internal_error"] = failure.message;
+        return finish(exit_internal_failure);
+    }
+
+    run_outcome finish(int code) {
+        const document problems = problems_document(m_found);
+        for (const auto& [key, value] : problems.items()) m_report[key] = value;
+        add_timings();
+        return {code, m_report};
+    }
+
+    void add_timings() {
+        document timings = document::array();
+        for (const auto& t : m_progress.timings())
+            timings.push_back({{"stage", t.stage}, {"subject", t.subject}, {"seconds", t.seconds}});
+        m_report["timings"] = timings;
+    }
+
+    const import_options& m_options;
+    output_folder& m_folder;
+    progress_reporter& m_progress;
+    diagnostics m_found;
+    document m_report;
+    std::optional<pedigree_input> m_pedigree;
+    std::optional<phenotype_input> m_phenotypes;
+    std::optional<genotype_input> m_genotypes;
+    std::optional<genetic_map> m_map;
+};
+
+}  // namespace
+
+run_outcome run_import(const import_options& options, output_folder& folder, progress_reporter& progress) {
+    return import_run(options, folder, progress).run();
+}
+
+}  // namespace tandura::import

@@ -1,0 +1,100 @@
+// tandura-import: turns a breeder's pedigree, phenotype, genotype and map files into a programme folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cancellation.hpp"
+#include "import_run.hpp"
+
+namespace {
+
+using namespace tandura;
+using namespace tandura::import;
+
+// What a cancel must undo; set once the folder exists.
+struct cancel_target {
+    std::mutex lock;
+    output_folder* folder = nullptr;
+    progress_reporter* progress = nullptr;
+};
+
+cancel_target& target() {
+    static cancel_target instance;
+    return instance;
+}
+
+[[noreturn]] void cancel(int signal) {
+    auto& t = target();
+    std::lock_guard hold(t.lock);
+    if (t.folder != nullptr) {
+        auto writing = t.folder->hold();
+        t.folder->abandon();
+    }
+    if (t.progress != nullptr) t.progress->outcome("cancelled", {{"signal", signal}});
+    std::fputs("tandura-import: cancelled; nothing was left behind\n", stderr);
+    std::fflush(stderr);
+    ::_exit(128 + signal);
+}
+
+int refuse(const cli::parser& parser, const std::string& message) {
+    std::fprintf(stderr, "tandura-import: %s\n%s\n", message.c_str(), parser.usage_line().c_str());
+    return exit_bad_input;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    handle_cancel_signals(cancel);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    import_options unused;
+    const cli::parser parser = make_parser(unused);
+    auto parsed = parse_command_line(arguments);
+    if (!parsed) return refuse(parser, parsed.failure().message);
+    const import_options& options = parsed.value();
+    if (parser.answer(options.request, parser.program())) return exit_done;
+
+    progress_reporter progress(options.json_progress ? progress_reporter::style::json
+                                                     : progress_reporter::style::text);
+    auto folder = output_folder::create(options.out);
+    if (!folder) {
+        progress.outcome("failed", {{"message", folder.failure().message}});
+        std::fprintf(stderr, "tandura-import: %s\n", folder.failure().message.c_str());
+        return folder.failure().code == "exists" ? exit_bad_input : exit_internal_failure;
+    }
+    {
+        std::lock_guard hold(target().lock);
+        target().folder = folder.value().get();
+        target().progress = &progress;
+    }
+
+    run_outcome outcome;
+    try {
+        outcome = run_import(options, *folder.value(), progress);
+    } catch (const std::exception& thrown) {
+        outcome = {exit_internal_failure, {{"outcome", "failed"}, {"internal_error", thrown.what()}}};
+    }
+    std::lock_guard hold(target().lock);  // a cancel from here on would find nothing to undo
+    if (outcome.exit_code != exit_done) {
+        auto writing = folder.value()->hold();
+        folder.value()->abandon();
+    }
+    std::fputs(summary_text(outcome.report).c_str(), stdout);
+    std::fflush(stdout);
+    document detail = {{"exit_code", outcome.exit_code}};
+    if (outcome.exit_code == exit_done) detail["programme"] = folder.value()->destination().string();
+    if (outcome.report.contains("internal_error")) detail["message"] = outcome.report["internal_error"];
+    if (outcome.report.contains("errors") && !outcome.report["errors"].empty()) {
+        const auto& first = outcome.report["errors"][0];
+        if (!detail.contains("message"))
+            detail["message"] = first.value("file", "") + ": " + first.value("message", "");
+        detail["error_count"] = outcome.report["error_count"];
+        detail["errors"] = outcome.report["errors"];
+    }
+    progress.outcome(outcome.exit_code == exit_done ? "done" : "failed", detail);
+    return outcome.exit_code;
+}

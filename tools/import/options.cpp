@@ -1,0 +1,105 @@
+// The import's flags, each filter's default stated in --help.
+#include "options.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "values.hpp"
+
+namespace tandura::import {
+namespace {
+
+std::string shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A decimal number from `low` to `high`, written with a point.
+std::function<status(const std::string&)> number(std::string flag, double low, double high, double& target,
+                                                 bool* given = nullptr) {
+    return [flag = std::move(flag), low, high, &target, given](const std::string& text) -> status {
+        const auto value = parse_decimal(text, decimal_mark::point);
+        if (!value || *value < low || *value > high)
+            return error{"argument", flag + " must be a number from " + shown(low) + " to " + shown(high) +
+                                         ", got \"" + text + "\""};
+        target = *value;
+        if (given != nullptr) *given = true;
+        return success();
+    };
+}
+
+}  // namespace
+
+cli::parser make_parser(import_options& o) {
+    const filter_settings defaults;
+    cli::parser parser(
+        "tandura-import",
+        "--pedigree FILE --phenotypes FILE --genotypes FILE [--map FILE | --cm-per-mb X] [--name TEXT]\n"
+        "       --out DIR [filters] [--progress=json]",
+        "Turns a breeding programme's files into a programme Tandura can open: DIR/reference.sqlite,\n"
+        "DIR/bundle/ (the trained model), DIR/programme.json and DIR/import-report.json. The folder is\n"
+        "written as DIR.partial and renamed only when everything succeeded.\n"
+        "Exit codes: 0 done; 2 bad input or command line (nothing written); 1 internal failure;\n"
+        "130 or 143 cancelled by SIGINT or SIGTERM (nothing left behind).");
+    parser.text("pedigree", "FILE", "CSV: line_id, parent_a, parent_b, optional year or cohort", o.pedigree)
+        .text("phenotypes", "FILE",
+              "CSV, one row per plot: line_id, trial, year, then GY, DTF, NO, LB (wide) or trait, value "
+              "(long);\n"
+              "      optional n: the plots a line mean stands for",
+              o.phenotypes)
+        .text("genotypes", "FILE", "VCF (.vcf, .vcf.gz, .bcf) with GT, or HapMap (.hmp.txt)", o.genotypes)
+        .text("map", "FILE", "CSV: marker, chromosome, cM (optional)", o.map)
+        .option("cm-per-mb", "X",
+                "without a map: cM per million base pairs (default " + shown(defaults.cm_per_mb) + ")",
+                number("--cm-per-mb", 0.01, 100, o.filters.cm_per_mb, &o.cm_per_mb_given))
+        .text("name", "TEXT", "the programme's display name (default: the folder's name)", o.name)
+        .text("out", "DIR", "the programme folder to create; it must not exist", o.out)
+        .option("min-marker-call-rate", "X",
+                "drop markers called in fewer of the lines (default " + shown(defaults.min_marker_call_rate) +
+                    ")",
+                number("--min-marker-call-rate", 0, 1, o.filters.min_marker_call_rate))
+        .option("min-maf", "X",
+                "drop markers with a lower minor allele frequency (default " +
+                    shown(defaults.min_minor_allele_frequency) + ")",
+                number("--min-maf", 0, 0.5, o.filters.min_minor_allele_frequency))
+        .option("min-line-call-rate", "X",
+                "drop the genotypes of lines called at fewer markers (default " +
+                    shown(defaults.min_line_call_rate) + ")",
+                number("--min-line-call-rate", 0, 1, o.filters.min_line_call_rate))
+        .option(
+            "max-heterozygosity", "X",
+            "report lines with more heterozygous calls (default " + shown(defaults.max_heterozygosity) + ")",
+            number("--max-heterozygosity", 0, 1, o.filters.max_heterozygosity))
+        .option("progress", "FORMAT", "text (default): stage lines on stderr; json: one JSON object per line",
+                [&o](const std::string& value) -> status {
+                    if (value != "json" && value != "text")
+                        return error{"argument", "--progress must be text or json, got \"" + value + "\""};
+                    o.json_progress = value == "json";
+                    return success();
+                })
+        .alias("-h", "help");
+    return parser;
+}
+
+result<import_options> parse_command_line(const std::vector<std::string>& arguments) {
+    import_options parsed;
+    auto asked = make_parser(parsed).parse(arguments);
+    if (!asked) return asked.failure();
+    parsed.request = asked.value();
+    if (parsed.request != cli::request::run) return parsed;
+    for (const auto& [value, flag] :
+         {std::pair{&parsed.pedigree, "--pedigree"}, std::pair{&parsed.phenotypes, "--phenotypes"},
+          std::pair{&parsed.genotypes, "--genotypes"}, std::pair{&parsed.out, "--out"}})
+        if (value->empty()) return error{"argument", std::string(flag) + " is required"};
+    if (!parsed.map.empty() && parsed.cm_per_mb_given)
+        return error{"argument", "give --map or --cm-per-mb, not both"};
+    if (parsed.name.empty()) {
+        std::filesystem::path folder(parsed.out);
+        if (!folder.has_filename()) folder = folder.parent_path();
+        parsed.name = folder.filename().string();
+    }
+    return parsed;
+}
+
+}  // namespace tandura::import

@@ -1,0 +1,31 @@
+// Command line of tandura-import.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/command_line.hpp"
+#include "common/result.hpp"
+#include "genotype_filters.hpp"
+
+namespace tandura::import {
+
+struct import_options {
+    std::string pedigree;
+    std::string phenotypes;
+    std::string genotypes;
+    std::string map;   // optional
+    std::string name;  // display name; the output folder's name when not given
+    std::string out;
+    filter_settings filters;
+    bool cm_per_mb_given = false;
+    bool json_progress = false;
+    cli::request request = cli::request::run;
+};
+
+cli::parser make_parser(import_options& target);
+
+// Reads the options; refuses a run without the three input files or --out, and --cm-per-mb beside --map.
+result<import_options> parse_command_line(const std::vector<std::string>& arguments);
+
+}  // namespace tandura::import

@@ -1,0 +1,39 @@
+// The one call that turns the imported programme into the engine's model bundle. Everything the import
+// knows that a trainer could use goes in; which of it the current trainer uses is this file's business.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bundle/bundle.hpp"
+#include "common/result.hpp"
+#include "genotype_file.hpp"
+
+namespace tandura::import {
+
+struct training_request {
+    std::string reference_database;  // written by the import: lines, pedigree, trait means
+    tools::genotype_matrix genotypes;
+    std::vector<double> marker_cm;                    // per genotype column
+    std::unordered_map<std::string, int> line_years;  // for forward-in-time validation
+    std::string programme_name;
+};
+
+struct trained_model {
+    engine::bundle::contents bundle;
+    nlohmann::ordered_json validation;  // per trait code: the figures computable without truth
+};
+
+// `trait` is a trait code, or empty while the trainer works on all traits at once.
+using training_progress =
+    std::function<void(std::string_view trait, std::string_view step, std::size_t done, std::size_t total)>;
+
+[[nodiscard]] result<trained_model> train_model(training_request request, const training_progress& progress);
+
+}  // namespace tandura::import
