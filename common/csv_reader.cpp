@@ -2,6 +2,7 @@
 // usual case) pays for it once.
 #include "common/csv_reader.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "common/json_text.hpp"
@@ -130,8 +131,12 @@ std::optional<syntax_error> read_records(std::string_view text, char delimiter,
                 for (;;) {
                     const std::size_t quote = text.find('"', at);
                     if (quote == std::string_view::npos) {
-                        return syntax_error{syntax_error::kind::unbalanced_quote, opened_line, column,
-                                            shown(text.substr(from - 1, 60))};
+                        const std::size_t opened_at = text.rfind('"', from - 1);
+                        std::size_t line_end = opened_at;
+                        while (line_end < size && !is_line_end(text[line_end])) ++line_end;
+                        return syntax_error{
+                            syntax_error::kind::unbalanced_quote, opened_line, column,
+                            shown(text.substr(opened_at, std::min<std::size_t>(line_end - opened_at, 80)))};
                     }
                     for (std::size_t i = at; i < quote; ++i) line += text[i] == '\n' ? 1 : 0;
                     field.append(text.substr(from, quote - from));

@@ -64,7 +64,7 @@ TEST(csv_reader, refuses_unbalanced_quotes_and_invalid_utf8_with_line_and_column
         std::string value;
     };
     const std::vector<example> examples = {
-        {"a,b\n1,\"open\n2,3\n", syntax_error::kind::unbalanced_quote, 2, 2, "\"open\\x0A2,3\\x0A"},
+        {"a,b\n1,\"open\n2,3\n", syntax_error::kind::unbalanced_quote, 2, 2, "\"open"},
         {"a,b\n\"x\"y,2\n", syntax_error::kind::unbalanced_quote, 2, 1, "\"x\"y"},
         {"a,b\n1,caf\xE9\n", syntax_error::kind::invalid_utf8, 2, 2, "caf\\xE9"},
         {"a;b;c\n1;2;\xC0\xAF\n", syntax_error::kind::invalid_utf8, 2, 3, "\\xC0\\xAF"},

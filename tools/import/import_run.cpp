@@ -93,66 +93,53 @@ public:
     }
 
 private:
-    void read_inputs() {
-        auto inspect = [&](const char* role, const std::string& path) -> std::optional<source_file> {
-            if (path.empty()) return std::nullopt;
-            return inspect_source(role, path, m_found);
-        };
-        const auto pedigree = inspect("pedigree", m_options.pedigree);
-        const auto phenotypes = inspect("phenotypes", m_options.phenotypes);
-        const auto genotypes = inspect("genotypes", m_options.genotypes);
-        const auto map = inspect("map", m_options.map);
-        document inputs = document::object();
+    // The stage starts before the file is opened, so a file that is slow to open is already being reported.
+    template <typename Reader>
+    void read_input(document& inputs, const std::string& role, const std::string& path, Reader read) {
+        if (path.empty()) return;
+        m_progress.begin("read_" + role, fs::path(path).filename().string(), 0);
+        if (const auto file = inspect_source(role, path, m_found)) {
+            document& described = inputs[role] = source_document(*file);
+            read(*file, described);
+            m_progress.advance(file->bytes, file->bytes);
+        }
+        m_progress.end();
+    }
 
-        if (pedigree) {
-            m_progress.begin("read_pedigree", pedigree->name, pedigree->bytes);
-            m_pedigree = read_pedigree(*pedigree, m_found);
-            inputs["pedigree"] = source_document(*pedigree);
-            if (m_pedigree) {
-                inputs["pedigree"]["delimiter"] = csv::delimiter_name(m_pedigree->delimiter);
-                inputs["pedigree"]["rows"] = m_pedigree->entries.size();
-                inputs["pedigree"]["order_column"] = m_pedigree->order_column;
-            }
-            m_progress.advance(pedigree->bytes, pedigree->bytes);
-            m_progress.end();
-        }
-        if (phenotypes) {
-            m_progress.begin("read_phenotypes", phenotypes->name, phenotypes->bytes);
-            m_phenotypes = read_phenotypes(*phenotypes, m_found);
-            inputs["phenotypes"] = source_document(*phenotypes);
-            if (m_phenotypes) {
-                inputs["phenotypes"]["delimiter"] = csv::delimiter_name(m_phenotypes->delimiter);
-                inputs["phenotypes"]["decimal_mark"] = decimal_mark_name(m_phenotypes->mark);
-                inputs["phenotypes"]["layout"] = m_phenotypes->long_layout ? "long" : "wide";
-                inputs["phenotypes"]["rows"] = m_phenotypes->rows;
-            }
-            m_progress.advance(phenotypes->bytes, phenotypes->bytes);
-            m_progress.end();
-        }
-        if (genotypes) {
-            m_progress.begin("read_genotypes", genotypes->name, genotypes->bytes);
-            m_genotypes = read_genotypes(*genotypes, m_found, [&](std::uint64_t done, std::uint64_t total) {
-                m_progress.advance(done, total);
+    void read_inputs() {
+        document inputs = document::object();
+        read_input(inputs, "pedigree", m_options.pedigree, [&](const source_file& file, document& described) {
+            m_pedigree = read_pedigree(file, m_found);
+            if (!m_pedigree) return;
+            described["delimiter"] = csv::delimiter_name(m_pedigree->delimiter);
+            described["rows"] = m_pedigree->entries.size();
+            described["order_column"] = m_pedigree->order_column;
+        });
+        read_input(inputs, "phenotypes", m_options.phenotypes,
+                   [&](const source_file& file, document& described) {
+                       m_phenotypes = read_phenotypes(file, m_found);
+                       if (!m_phenotypes) return;
+                       described["delimiter"] = csv::delimiter_name(m_phenotypes->delimiter);
+                       described["decimal_mark"] = decimal_mark_name(m_phenotypes->mark);
+                       described["layout"] = m_phenotypes->long_layout ? "long" : "wide";
+                       described["rows"] = m_phenotypes->rows;
+                   });
+        read_input(
+            inputs, "genotypes", m_options.genotypes, [&](const source_file& file, document& described) {
+                m_genotypes = read_genotypes(file, m_found, [&](std::uint64_t done, std::uint64_t total) {
+                    m_progress.advance(done, total);
+                });
+                if (!m_genotypes) return;
+                described["format"] = m_genotypes->format;
+                described["sites"] = m_genotypes->sites_read;
+                described["samples"] = m_genotypes->samples.size();
             });
-            inputs["genotypes"] = source_document(*genotypes);
-            if (m_genotypes) {
-                inputs["genotypes"]["format"] = m_genotypes->format;
-                inputs["genotypes"]["sites"] = m_genotypes->sites_read;
-                inputs["genotypes"]["samples"] = m_genotypes->samples.size();
-            }
-            m_progress.end();
-        }
-        if (map) {
-            m_progress.begin("read_map", map->name, map->bytes);
-            m_map = read_map(*map, m_found);
-            inputs["map"] = source_document(*map);
-            if (m_map) {
-                inputs["map"]["delimiter"] = csv::delimiter_name(m_map->delimiter);
-                inputs["map"]["rows"] = m_map->markers.size();
-            }
-            m_progress.advance(map->bytes, map->bytes);
-            m_progress.end();
-        }
+        read_input(inputs, "map", m_options.map, [&](const source_file& file, document& described) {
+            m_map = read_map(file, m_found);
+            if (!m_map) return;
+            described["delimiter"] = csv::delimiter_name(m_map->delimiter);
+            described["rows"] = m_map->markers.size();
+        });
         m_report["inputs"] = inputs;
         document filters = {{"min_marker_call_rate", m_options.filters.min_marker_call_rate},
                             {"min_minor_allele_frequency", m_options.filters.min_minor_allele_frequency},

@@ -87,14 +87,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     document detail = {{"exit_code", outcome.exit_code}};
     if (outcome.exit_code == exit_done) detail["programme"] = folder.value()->destination().string();
-    if (outcome.report.contains("internal_error")) detail["message"] = outcome.report["internal_error"];
-    if (outcome.report.contains("errors") && !outcome.report["errors"].empty()) {
+    if (outcome.report.contains("internal_error")) {
+        detail["message"] = outcome.report["internal_error"];
+    } else if (outcome.report.contains("errors") && !outcome.report["errors"].empty()) {
         const auto& first = outcome.report["errors"][0];
-        if (!detail.contains("message"))
-            detail["message"] = first.value("file", "") + ": " + first.value("message", "");
-        detail["error_count"] = outcome.report["error_count"];
-        detail["errors"] = outcome.report["errors"];
+        detail["message"] = first.value("file", "") + ": " + first.value("message", "");
     }
+    detail["report"] = outcome.report;
     progress.outcome(outcome.exit_code == exit_done ? "done" : "failed", detail);
     return outcome.exit_code;
 }

@@ -14,6 +14,8 @@ void progress_reporter::begin(std::string_view stage, std::string_view subject, 
     std::lock_guard hold(m_lock);
     m_stage = stage;
     m_subject = subject;
+    m_total = total;
+    m_last_shown = {~std::uint64_t{0}, 0};
     m_started = std::chrono::steady_clock::now();
     m_last_line = m_started;
     if (m_style == style::text) {
@@ -28,6 +30,7 @@ void progress_reporter::begin(std::string_view stage, std::string_view subject, 
 void progress_reporter::advance(std::uint64_t done, std::uint64_t total) {
     std::lock_guard hold(m_lock);
     const auto now = std::chrono::steady_clock::now();
+    m_total = total;
     if (m_style != style::json || (done < total && now - m_last_line < minimum_interval)) return;
     m_last_line = now;
     emit(done, total);
@@ -38,6 +41,7 @@ void progress_reporter::end() {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     m_timings.push_back({m_stage, m_subject, seconds});
+    if (m_style == style::json) emit(m_total, m_total);
     if (m_style == style::text) {
         std::fprintf(m_out, "tandura-import: %s%s%s done in %.2f s\n", m_stage.c_str(),
                      m_subject.empty() ? "" : " ", m_subject.c_str(), seconds);
@@ -61,6 +65,8 @@ std::vector<progress_reporter::timing> progress_reporter::timings() const {
 }
 
 void progress_reporter::emit(std::uint64_t done, std::uint64_t total) {
+    if (m_last_shown == std::pair{done, total}) return;
+    m_last_shown = {done, total};
     std::string text = "{\"stage\":";
     json_text::append_string(text, m_stage);
     if (!m_subject.empty()) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,7 @@ public:
     void begin(std::string_view stage, std::string_view subject, std::uint64_t total);
     // Throttled to a few lines a second; the last call of a stage always shows.
     void advance(std::uint64_t done, std::uint64_t total);
-    // Ends the current stage and records its time.
+    // Ends the current stage (shown complete) and records its time.
     void end();
 
     // The last line in JSON style: {"outcome": …} with the members of `detail`.
@@ -45,6 +46,8 @@ private:
     mutable std::mutex m_lock;  // the trainer may report from its own threads
     std::string m_stage;
     std::string m_subject;
+    std::uint64_t m_total = 0;
+    std::pair<std::uint64_t, std::uint64_t> m_last_shown{~std::uint64_t{0}, 0};
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_last_line;
     std::vector<timing> m_timings;

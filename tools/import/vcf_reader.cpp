@@ -116,7 +116,7 @@ bool is_base(const char* allele) {
 std::string alleles_text(const bcf1_t* record) {
     std::string text;
     for (int a = 0; a < record->n_allele; ++a)
-        text += (a == 0 ? "" : a == 1 ? "\t" : ",") + std::string(record->d.allele[a]);
+        text += (a == 0 ? "" : a == 1 ? " " : ",") + std::string(record->d.allele[a]);
     return text;
 }
 
