@@ -36,8 +36,6 @@ cancel_target& target() {
         t.folder->abandon();
     }
     if (t.progress != nullptr) t.progress->outcome("cancelled", {{"signal", signal}});
-    std::fputs("tandura-import: cancelled; nothing was left behind\n", stderr);
-    std::fflush(stderr);
     ::_exit(128 + signal);
 }
 

@@ -51,7 +51,11 @@ void progress_reporter::end() {
 
 void progress_reporter::outcome(std::string_view outcome, const nlohmann::ordered_json& detail) {
     std::lock_guard hold(m_lock);
-    if (m_style != style::json) return;
+    if (m_style != style::json) {
+        if (outcome == "cancelled") std::fputs("tandura-import: cancelled; nothing was left behind\n", m_out);
+        std::fflush(m_out);
+        return;
+    }
     nlohmann::ordered_json line = {{"outcome", outcome}};
     for (const auto& [key, value] : detail.items()) line[key] = value;
     std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

@@ -28,7 +28,8 @@ public:
     // Ends the current stage (shown complete) and records its time.
     void end();
 
-    // The last line in JSON style: {"outcome": …} with the members of `detail`.
+    // The last line: in JSON style {"outcome": …} with the members of `detail`; in text style a word only
+    // for a cancel, as the summary on stdout says the rest.
     void outcome(std::string_view outcome, const nlohmann::ordered_json& detail);
 
     struct timing {
