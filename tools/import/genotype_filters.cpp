@@ -4,17 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <numeric>
+
+#include "values.hpp"
 
 namespace tandura::import {
 namespace {
-
-std::string figure(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
 
 void count_drop(std::vector<std::pair<std::string, std::uint64_t>>& dropped, const std::string& reason) {
     for (auto& [known, count] : dropped)
@@ -65,31 +60,24 @@ public:
             for (std::size_t s = 0; s < samples; ++s) called += m_in.call(m, s) != missing_call ? 1 : 0;
             const double rate = static_cast<double>(called) / static_cast<double>(samples);
             if (rate < m_settings.min_marker_call_rate)
-                drop(m, "call rate below " + figure(m_settings.min_marker_call_rate),
-                     "marker call rate " + figure(rate), m_in.markers[m].name);
+                drop(m, "call rate below " + short_number(m_settings.min_marker_call_rate),
+                     "marker call rate " + short_number(rate), m_in.markers[m].name);
         }
     }
 
     void line_call_rate() {
-        const std::size_t samples = m_in.samples.size();
-        std::vector<std::size_t> called(samples, 0);
-        std::size_t markers = 0;
-        for (std::size_t m = 0; m < m_in.markers.size(); ++m) {
-            if (!m_marker_kept[m]) continue;
-            ++markers;
-            for (std::size_t s = 0; s < samples; ++s) called[s] += m_in.call(m, s) != missing_call ? 1 : 0;
-        }
-        if (markers == 0) return;
-        for (std::size_t s = 0; s < samples; ++s) {
-            const double rate = static_cast<double>(called[s]) / static_cast<double>(markers);
+        const auto counts = tally_samples();
+        if (counts.markers == 0) return;
+        for (std::size_t s = 0; s < m_in.samples.size(); ++s) {
+            const double rate = static_cast<double>(counts.called[s]) / static_cast<double>(counts.markers);
             if (rate >= m_settings.min_line_call_rate) continue;
             m_out.sample_kept[s] = false;
             ++m_out.lines_removed;
-            m_found.warn(
-                "line_removed",
-                "lines removed by the line call-rate filter (they stay lines, without genotype)",
-                "line call rate " + figure(rate) + " is below " + figure(m_settings.min_line_call_rate),
-                sample_location(s));
+            m_found.warn("line_removed",
+                         "lines removed by the line call-rate filter (they stay lines, without genotype)",
+                         "line call rate " + short_number(rate) + " is below " +
+                             short_number(m_settings.min_line_call_rate),
+                         sample_location(s));
         }
     }
 
@@ -108,34 +96,25 @@ public:
                 alleles == 0 ? 0.0 : static_cast<double>(alternate) / static_cast<double>(alleles);
             const double minor = std::min(frequency, 1.0 - frequency);
             if (minor < m_settings.min_minor_allele_frequency)
-                drop(m, "minor allele frequency below " + figure(m_settings.min_minor_allele_frequency),
-                     "minor allele frequency " + figure(minor), m_in.markers[m].name);
+                drop(m, "minor allele frequency below " + short_number(m_settings.min_minor_allele_frequency),
+                     "minor allele frequency " + short_number(minor), m_in.markers[m].name);
         }
     }
 
     void heterozygosity() {
-        const std::size_t samples = m_in.samples.size();
-        std::vector<std::size_t> called(samples, 0);
-        std::vector<std::size_t> heterozygous(samples, 0);
-        for (std::size_t m = 0; m < m_in.markers.size(); ++m) {
-            if (!m_marker_kept[m]) continue;
-            for (std::size_t s = 0; s < samples; ++s) {
-                const std::int8_t call = m_in.call(m, s);
-                called[s] += call != missing_call ? 1 : 0;
-                heterozygous[s] += call == 1 ? 1 : 0;
-            }
-        }
-        for (std::size_t s = 0; s < samples; ++s) {
-            if (!m_out.sample_kept[s] || called[s] == 0) continue;
-            const double share = static_cast<double>(heterozygous[s]) / static_cast<double>(called[s]);
+        const auto counts = tally_samples();
+        for (std::size_t s = 0; s < m_in.samples.size(); ++s) {
+            if (!m_out.sample_kept[s] || counts.called[s] == 0) continue;
+            const double share =
+                static_cast<double>(counts.heterozygous[s]) / static_cast<double>(counts.called[s]);
             if (share <= m_settings.max_heterozygosity) continue;
             ++m_out.heterozygous_lines;
-            m_found.warn(
-                "heterozygous_line",
-                "lines more heterozygous than inbred lines should be (kept; heterozygous calls count as "
-                "dosage 1)",
-                "heterozygosity " + figure(share) + " is above " + figure(m_settings.max_heterozygosity),
-                sample_location(s));
+            m_found.warn("heterozygous_line",
+                         "lines more heterozygous than inbred lines should be (kept; heterozygous calls "
+                         "count as dosage 1)",
+                         "heterozygosity " + short_number(share) + " is above " +
+                             short_number(m_settings.max_heterozygosity),
+                         sample_location(s));
         }
     }
 
@@ -184,6 +163,28 @@ public:
     }
 
 private:
+    struct sample_tallies {
+        std::size_t markers = 0;
+        std::vector<std::size_t> called;
+        std::vector<std::size_t> heterozygous;
+    };
+
+    // Per sample, over the markers still kept: calls made and heterozygous calls.
+    sample_tallies tally_samples() const {
+        const std::size_t samples = m_in.samples.size();
+        sample_tallies out{0, std::vector<std::size_t>(samples, 0), std::vector<std::size_t>(samples, 0)};
+        for (std::size_t m = 0; m < m_in.markers.size(); ++m) {
+            if (!m_marker_kept[m]) continue;
+            ++out.markers;
+            for (std::size_t s = 0; s < samples; ++s) {
+                const std::int8_t call = m_in.call(m, s);
+                out.called[s] += call != missing_call ? 1 : 0;
+                out.heterozygous[s] += call == 1 ? 1 : 0;
+            }
+        }
+        return out;
+    }
+
     void drop(std::size_t marker, const std::string& reason, const std::string& detail,
               const std::string& value) {
         m_marker_kept[marker] = false;

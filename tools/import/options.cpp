@@ -1,7 +1,6 @@
 // The import's flags, each filter's default stated in --help.
 #include "options.hpp"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "values.hpp"
@@ -9,20 +8,14 @@
 namespace tandura::import {
 namespace {
 
-std::string shown(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 // A decimal number from `low` to `high`, written with a point.
 std::function<status(const std::string&)> number(std::string flag, double low, double high, double& target,
                                                  bool* given = nullptr) {
     return [flag = std::move(flag), low, high, &target, given](const std::string& text) -> status {
         const auto value = parse_decimal(text, decimal_mark::point);
         if (!value || *value < low || *value > high)
-            return error{"argument", flag + " must be a number from " + shown(low) + " to " + shown(high) +
-                                         ", got \"" + text + "\""};
+            return error{"argument", flag + " must be a number from " + short_number(low) + " to " +
+                                         short_number(high) + ", got \"" + text + "\""};
         target = *value;
         if (given != nullptr) *given = true;
         return success();
@@ -51,26 +44,26 @@ cli::parser make_parser(import_options& o) {
         .text("genotypes", "FILE", "VCF (.vcf, .vcf.gz, .bcf) with GT, or HapMap (.hmp.txt)", o.genotypes)
         .text("map", "FILE", "CSV: marker, chromosome, cM (optional)", o.map)
         .option("cm-per-mb", "X",
-                "without a map: cM per million base pairs (default " + shown(defaults.cm_per_mb) + ")",
+                "without a map: cM per million base pairs (default " + short_number(defaults.cm_per_mb) + ")",
                 number("--cm-per-mb", 0.01, 100, o.filters.cm_per_mb, &o.cm_per_mb_given))
         .text("name", "TEXT", "the programme's display name (default: the folder's name)", o.name)
         .text("out", "DIR", "the programme folder to create; it must not exist", o.out)
         .option("min-marker-call-rate", "X",
-                "drop markers called in fewer of the lines (default " + shown(defaults.min_marker_call_rate) +
-                    ")",
+                "drop markers called in fewer of the lines (default " +
+                    short_number(defaults.min_marker_call_rate) + ")",
                 number("--min-marker-call-rate", 0, 1, o.filters.min_marker_call_rate))
         .option("min-maf", "X",
                 "drop markers with a lower minor allele frequency (default " +
-                    shown(defaults.min_minor_allele_frequency) + ")",
+                    short_number(defaults.min_minor_allele_frequency) + ")",
                 number("--min-maf", 0, 0.5, o.filters.min_minor_allele_frequency))
         .option("min-line-call-rate", "X",
                 "drop the genotypes of lines called at fewer markers (default " +
-                    shown(defaults.min_line_call_rate) + ")",
+                    short_number(defaults.min_line_call_rate) + ")",
                 number("--min-line-call-rate", 0, 1, o.filters.min_line_call_rate))
-        .option(
-            "max-heterozygosity", "X",
-            "report lines with more heterozygous calls (default " + shown(defaults.max_heterozygosity) + ")",
-            number("--max-heterozygosity", 0, 1, o.filters.max_heterozygosity))
+        .option("max-heterozygosity", "X",
+                "report lines with more heterozygous calls (default " +
+                    short_number(defaults.max_heterozygosity) + ")",
+                number("--max-heterozygosity", 0, 1, o.filters.max_heterozygosity))
         .option("progress", "FORMAT", "text (default): stage lines on stderr; json: one JSON object per line",
                 [&o](const std::string& value) -> status {
                     if (value != "json" && value != "text")

@@ -84,17 +84,20 @@ programme build_programme(const pedigree_input& pedigree, const phenotype_input&
     }
     counts.pedigree_lines = pedigree.entries.size();
 
-    for (const auto& id : phenotypes.line_order) {
-        if (index.contains(id)) continue;
-        const auto& records = phenotypes.lines.at(id);
+    // A line only the phenotypes or the genotypes name joins the programme without parents.
+    auto add_unlisted = [&](const std::string& id, const std::string& what, location where) {
         index.emplace(id, out.lines.size());
         out.lines.emplace_back().id = id;
-        ++counts.lines_from_phenotypes;
         found.warn("line_not_in_pedigree",
                    "lines with records but no pedigree row were added as lines without parents",
-                   "phenotype rows for a line the pedigree does not list",
-                   {phenotypes.file, records.first_line, phenotypes.line_id_column + 1,
-                    phenotypes.line_id_header, id});
+                   what + " for a line the pedigree does not list", std::move(where));
+    };
+    for (const auto& id : phenotypes.line_order) {
+        if (index.contains(id)) continue;
+        ++counts.lines_from_phenotypes;
+        add_unlisted(id, "phenotype rows",
+                     {phenotypes.file, phenotypes.lines.at(id).first_line, phenotypes.line_id_column + 1,
+                      phenotypes.line_id_header, id});
     }
     for (std::size_t s = 0; s < genotypes.samples.size(); ++s) {
         const auto& id = genotypes.samples[s];
@@ -103,13 +106,9 @@ programme build_programme(const pedigree_input& pedigree, const phenotype_input&
             continue;
         }
         ++counts.genotyped_unmatched;
-        index.emplace(id, out.lines.size());
-        out.lines.emplace_back().id = id;
         ++counts.lines_from_genotypes;
-        found.warn("line_not_in_pedigree",
-                   "lines with records but no pedigree row were added as lines without parents",
-                   "genotypes for a line the pedigree does not list",
-                   {genotypes.file, genotypes.sample_line, genotypes.first_sample_column + s, {}, id});
+        add_unlisted(id, "genotypes",
+                     {genotypes.file, genotypes.sample_line, genotypes.first_sample_column + s, {}, id});
     }
 
     for (const auto& [id, records] : phenotypes.lines) {

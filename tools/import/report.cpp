@@ -1,6 +1,8 @@
 // Text is rendered from the report document, so the file and the screen can never disagree.
 #include "report.hpp"
 
+#include "values.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -38,10 +40,7 @@ std::string count_text(const document& value) {
 }
 
 std::string figure_text(const document& value) {
-    if (!value.is_number()) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value.get<double>());
-    return text;
+    return value.is_number() ? short_number(value.get<double>()) : "-";
 }
 
 void line(std::string& out, const std::string& label, const std::string& text) {

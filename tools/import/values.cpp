@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace tandura::import {
 namespace {
@@ -77,6 +78,12 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
     const auto [stop, code] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (code != std::errc() || stop != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::string short_number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
 }
 
 std::string lower_case(std::string_view text) {

@@ -38,6 +38,9 @@ private:
 // A whole number, optionally signed.
 [[nodiscard]] std::optional<std::int64_t> parse_whole(std::string_view text);
 
+// A figure for people: three significant digits ("0.05", "0.636", "4").
+[[nodiscard]] std::string short_number(double value);
+
 // ASCII lower case, for matching column names and trait codes.
 [[nodiscard]] std::string lower_case(std::string_view text);
 

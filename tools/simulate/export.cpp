@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 
+#include "outputs.hpp"
+
 namespace tandura::simulate {
 namespace {
 
@@ -27,10 +29,7 @@ status write_text(const fs::path& path, const std::string& text) {
         std::remove(temporary.c_str());
         return io_failure(temporary, "write failed");
     }
-    std::error_code code;
-    fs::rename(temporary, path, code);
-    if (code) return io_failure(path, code.message());
-    return success();
+    return move_into_place(temporary.string(), path.string());
 }
 
 std::string number_text(double value) {
@@ -141,10 +140,7 @@ status write_vcf(const fs::path& path, const simulated_dataset& dataset) {
         std::remove(temporary.c_str());
         return io_failure(temporary, "write failed");
     }
-    std::error_code code;
-    fs::rename(temporary, path, code);
-    if (code) return io_failure(path, code.message());
-    return success();
+    return move_into_place(temporary.string(), path.string());
 }
 
 constexpr const char* readme_text =

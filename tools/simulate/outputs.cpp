@@ -6,7 +6,6 @@
 #include "reference_database.hpp"
 
 namespace tandura::simulate {
-namespace {
 
 status move_into_place(const std::string& temporary, const std::string& path) {
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -15,8 +14,6 @@ status move_into_place(const std::string& temporary, const std::string& path) {
     }
     return unit{};
 }
-
-}  // namespace
 
 status write_reference_database(const std::string& path, const simulated_dataset& dataset) {
     tools::reference_content content;

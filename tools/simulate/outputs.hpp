@@ -14,6 +14,9 @@ inline constexpr const char* data_notice =
     "It is not the real programme's data, and its lines, pedigrees and trait values describe no real "
     "germplasm.";
 
+// Renames a finished temporary file to `path`; the temporary is removed if that fails.
+status move_into_place(const std::string& temporary, const std::string& path);
+
 // One transaction in a fixed order, rollback journal, no VACUUM: the same dataset gives the same bytes.
 status write_reference_database(const std::string& path, const simulated_dataset& dataset);
 
