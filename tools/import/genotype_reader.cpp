@@ -31,15 +31,15 @@ std::optional<genotype_input> read_genotypes(const source_file& file, diagnostic
 
 std::optional<std::uint8_t> chromosome_number(std::string_view name) {
     std::string text = lower_case(trimmed(name));
-    for (const std::string_view prefix : {"chromosome", "chrom", "chr", "os"})
-        if (text.starts_with(prefix)) {
-            text.erase(0, prefix.size());
-            break;
-        }
-    if (!text.empty() && (text.front() == '_' || text.front() == '-')) text.erase(0, 1);
+    for (const std::string_view prefix : {"chromosome", "chrom", "chr", "os"}) {
+        if (!text.starts_with(prefix)) continue;
+        text.erase(0, prefix.size());
+        if (!text.empty() && (text.front() == '_' || text.front() == '-')) text.erase(0, 1);
+        break;
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
     const auto number = parse_whole(text);
-    if (!number || text.front() == '-' || text.front() == '+' || *number < 1 || *number > 12)
-        return std::nullopt;
+    if (!number || *number < 1 || *number > 12) return std::nullopt;
     return static_cast<std::uint8_t>(*number);
 }
 
