@@ -8,7 +8,7 @@ for bench in "$build_dir"/bench/bin/*; do
   echo "==> $(basename "$bench")"
   "$bench"
 done
-for script in bench/*.sh bench/*.mjs bench/*/*.mjs; do
+for script in bench/*.sh bench/*/*.sh bench/*.mjs bench/*/*.mjs; do
   [ -f "$script" ] || continue
   echo "==> $script"
   case "$script" in

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# tandura-import at the real programme's scale: a generated programme (19,447 lines with pedigree, 965
+# genotyped lines x 61,260 SNPs in a VCF) imported and trained. Prints each stage's time, the peak memory,
+# and the VCF reading speed against zcat of the same file. Targets: under 3 minutes and 4 GB on 2 cores.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build_dir="${1:-build}"
+simulate="$build_dir/tools/simulate/tandura-simulate"
+import="$build_dir/app/binaries/tandura-import"
+work="$(mktemp -d "${TMPDIR:-/tmp}/tandura-import-bench-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+echo "generating the programme (simulated data)"
+"$simulate" --lines 19447 --genotyped 965 --markers 61260 --export "$work/files" | sed 's/^/  /'
+vcf="$work/files/genotypes.vcf.gz"
+compressed_mb=$(awk -v b="$(stat -c %s "$vcf")" 'BEGIN { printf "%.1f", b / 1e6 }')
+plain_bytes=$(zcat "$vcf" | wc -c)
+plain_mb=$(awk -v b="$plain_bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
+plot_rows=$(($(wc -l < "$work/files/phenotypes.csv") - 1))
+echo "  VCF: $compressed_mb MB compressed, $plain_mb MB of text; phenotypes: $plot_rows plot rows"
+
+# zcat, best of three, as the floor for reading the same file.
+zcat_seconds=$(for _ in 1 2 3; do
+  /usr/bin/time -f "%e" zcat "$vcf" 2>&1 >/dev/null | tail -1
+done | sort -n | head -1)
+
+/usr/bin/time -v "$import" --pedigree "$work/files/pedigree.csv" --phenotypes "$work/files/phenotypes.csv" \
+  --genotypes "$vcf" --map "$work/files/map.csv" --name "Benchmark (simulated)" --out "$work/programme" \
+  >"$work/summary.txt" 2>"$work/stderr.txt"
+
+echo "stages"
+grep -E ' done in ' "$work/stderr.txt" | sed -E 's/^tandura-import: /  /'
+wall=$(grep 'Elapsed (wall clock)' "$work/stderr.txt" | awk '{ print $NF }')
+peak_kb=$(grep 'Maximum resident set size' "$work/stderr.txt" | awk '{ print $NF }')
+read_seconds=$(grep -E '^tandura-import: read_genotypes .* done in' "$work/stderr.txt" | sed -E 's/.* done in ([0-9.]+) s/\1/')
+awk -v wall="$wall" -v kb="$peak_kb" -v plain="$plain_bytes" -v read="$read_seconds" -v zcat="$zcat_seconds" 'BEGIN {
+  n = split(wall, part, ":"); seconds = 0
+  for (i = 1; i <= n; i++) seconds = seconds * 60 + part[i]
+  printf "total           %.1f s (target < 180 s: %s)\n", seconds, seconds < 180 ? "met" : "MISSED"
+  printf "peak memory     %.0f MB (target < 4096 MB: %s)\n", kb / 1024, kb < 4096 * 1024 ? "met" : "MISSED"
+  printf "VCF reading     %.1f MB/s of VCF text (%.2f s)\n", plain / 1e6 / read, read
+  printf "zcat            %.1f MB/s (%.2f s)\n", plain / 1e6 / zcat, zcat
+  printf "ratio           reading takes %.1fx as long as zcat\n", read / zcat
+}'
+grep -E '^  (lines|trials|markers|genotyped lines) ' "$work/summary.txt"
