@@ -12,6 +12,7 @@
 #include "genotype_filters.hpp"
 #include "genotype_reader.hpp"
 #include "map_reader.hpp"
+#include "pedigree_checks.hpp"
 #include "pedigree_reader.hpp"
 #include "phenotype_reader.hpp"
 #include "programme_builder.hpp"
@@ -111,6 +112,7 @@ private:
         read_input(inputs, "pedigree", m_options.pedigree, [&](const source_file& file, document& described) {
             m_pedigree = read_pedigree(file, m_found);
             if (!m_pedigree) return;
+            check_pedigree(*m_pedigree, m_found);
             described["delimiter"] = csv::delimiter_name(m_pedigree->delimiter);
             described["rows"] = m_pedigree->entries.size();
             described["order_column"] = m_pedigree->order_column;

@@ -1,6 +1,5 @@
 // Puts the pedigree, the phenotypes and the genotypes together into the programme's lines, and checks what
-// only the whole shows: pedigree cycles, parents that are not lines, children older than their parents, and
-// records of lines the pedigree does not list.
+// only the whole shows: parents that are not lines, and records of lines the pedigree does not list.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +36,7 @@ struct programme {
     programme_counts counts;
 };
 
-// Cycles are errors; the rest are warnings.
+// Both checks give warnings.
 programme build_programme(const pedigree_input& pedigree, const phenotype_input& phenotypes,
                           const genotype_input& genotypes, const filtered_genotypes& filtered,
                           diagnostics& found);

@@ -127,6 +127,20 @@ TEST(import_fixtures, each_problem_is_reported_with_its_file_line_column_and_val
     }
 }
 
+TEST(import_fixtures, the_problems_of_every_file_are_reported_in_one_run) {
+    tandura::testing::temporary_directory scratch;
+    auto inputs = base_inputs();
+    inputs["pedigree"] = (fixtures / "cycle" / "pedigree.csv").string();
+    inputs["phenotypes"] = (fixtures / "not-a-number" / "phenotypes.csv").string();
+    inputs["genotypes"] = (fixtures / "duplicate-sample" / "genotypes.vcf").string();
+    const auto run = import_into(scratch.path() / "programme", inputs);
+    EXPECT_EQ(run.exit_code, 2);
+    const json report = outcome_of(run)["report"];
+    EXPECT_EQ(report["error_count"], 3);
+    for (const char* code : {"pedigree_cycle", "not_a_number", "duplicate_sample"})
+        EXPECT_EQ(reported(report, code).size(), 1u) << code;
+}
+
 TEST(import_fixtures, a_clean_programme_reports_its_separators_and_writes_the_whole_folder) {
     struct layout_case {
         const char* fixture;
