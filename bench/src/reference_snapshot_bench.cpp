@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/sqlite.hpp"
 #include "reference/reference_snapshot.hpp"
+#include "reference_database.hpp"
 
 extern char** environ;
 
@@ -87,69 +87,33 @@ bool run_sqlite_shell(const std::string& database) {
 
 // A database shaped like the shipped one: most lines with parents, four trait means per phenotyped line.
 bool generate(const fs::path& path, int line_count) {
-    fs::remove(path);
-    auto opened = tandura::sql::connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!opened) return false;
-    auto& db = opened.value();
-    if (!db.exec(
-            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-            "CREATE TABLE lines(line_id TEXT NOT NULL PRIMARY KEY, has_genotype INTEGER NOT NULL, "
-            "observation_count INTEGER NOT NULL);"
-            "CREATE TABLE pedigree(line_id TEXT PRIMARY KEY, parent_1 TEXT, parent_2 TEXT);"
-            "CREATE TABLE line_trait_summary(line_id TEXT NOT NULL, trait TEXT NOT NULL, mean_value REAL, "
-            "units TEXT NOT NULL, observation_count INTEGER NOT NULL, PRIMARY KEY(line_id, trait));"
-            "CREATE TABLE dataset_summary(key TEXT PRIMARY KEY, value TEXT NOT NULL);")) {
-        return false;
-    }
-    auto lines = db.prepare("INSERT INTO lines VALUES(?1, ?2, ?3)");
-    auto pedigree = db.prepare("INSERT INTO pedigree VALUES(?1, ?2, ?3)");
-    auto traits = db.prepare("INSERT INTO line_trait_summary VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (!lines || !pedigree || !traits) return false;
-    const char* trait_codes[] = {"GY", "DTF", "NO", "LB"};
-    const char* units[] = {"kg/ha", "days", "modified SES IRRI rating points", "SES IRRI rating points"};
+    tandura::tools::reference_content content;
     const double means[] = {8500.0, 97.0, 6.0, 3.0};
     unsigned state = 20261215;
     auto next = [&state] { return state = state * 1664525u + 1013904223u; };
-    char id[32];
-    char parent[32];
-    for (int i = 0; i < line_count; ++i) {
+    auto id_of = [](int i) {
+        char id[32];
         std::snprintf(id, sizeof id, "SIM-%06d", i);
+        return std::string(id);
+    };
+    for (int i = 0; i < line_count; ++i) {
+        auto& line = content.lines.emplace_back();
+        line.id = id_of(i);
+        line.genotyped = i % 19 == 0;
         const bool phenotyped = i % 5 != 0;
-        const int observations = phenotyped ? 1 + static_cast<int>(next() % 9) : 0;
-        lines.value().bind_text(1, id);
-        lines.value().bind_int64(2, i % 19 == 0 ? 1 : 0);
-        lines.value().bind_int64(3, observations * 4);
-        if (!lines.value().run()) return false;
-        sqlite3_reset(lines.value().handle());
+        const auto observations = phenotyped ? 1 + static_cast<std::uint64_t>(next() % 9) : 0;
         if (i >= 200 && i % 10 != 0) {
-            pedigree.value().bind_text(1, id);
-            std::snprintf(parent, sizeof parent, "SIM-%06d",
-                          static_cast<int>(next() % static_cast<unsigned>(i)));
-            pedigree.value().bind_text(2, parent);
-            std::snprintf(parent, sizeof parent, "SIM-%06d",
-                          static_cast<int>(next() % static_cast<unsigned>(i)));
-            pedigree.value().bind_text(3, parent);
-            if (!pedigree.value().run()) return false;
-            sqlite3_reset(pedigree.value().handle());
+            line.parent_1 = id_of(static_cast<int>(next() % static_cast<unsigned>(i)));
+            line.parent_2 = id_of(static_cast<int>(next() % static_cast<unsigned>(i)));
         }
-        for (int t = 0; phenotyped && t < 4; ++t) {
-            traits.value().bind_text(1, id);
-            traits.value().bind_text(2, trait_codes[t]);
-            sqlite3_bind_double(traits.value().handle(), 3, means[t] * (0.8 + (next() % 4000) / 10000.0));
-            traits.value().bind_text(4, units[t]);
-            traits.value().bind_int64(5, observations);
-            if (!traits.value().run()) return false;
-            sqlite3_reset(traits.value().handle());
-        }
+        for (int t = 0; phenotyped && t < 4; ++t)
+            line.traits[t] = {means[t] * (0.8 + (next() % 4000) / 10000.0), observations};
     }
-    const std::string count = std::to_string(line_count);
-    const std::string summary = "INSERT INTO dataset_summary VALUES('line_count','" + count +
-                                "'),('genotyped_line_count','" + std::to_string(line_count / 19 + 1) +
-                                "'),('phenotyped_line_count','" + std::to_string(line_count * 4 / 5) +
-                                "'),('pedigree_line_count','" + std::to_string((line_count - 200) * 9 / 10) +
-                                "'),('phenotype_observation_count','" + std::to_string(line_count * 16) +
-                                "'),('source','\"generated for a benchmark (simulated)\"'); COMMIT;";
-    return db.exec(summary.c_str()).ok();
+    content.marker_count = 20'000;
+    content.chromosome_count = 12;
+    content.extra_figures = {{"source", "\"generated for a benchmark (simulated)\""}};
+    fs::remove(path);
+    return tandura::tools::write_reference_database(path.string(), content).ok();
 }
 
 void compare(const char* label, const fs::path& database) {
