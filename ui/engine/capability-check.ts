@@ -1,17 +1,9 @@
 // Decides whether an engine's metadata describes a model bundle this interface can work with.
-import type { TraitCode } from '../services/reference-types';
+import { TRAITS } from '../services/traits';
 import { EngineError, type EngineMetadata } from './types';
 
 export const BUNDLE_VERSION = 'final-v1';
 export const ARTIFACT_VERSION = '2.0.0';
-
-/** Per trait, in the order checked: the exact unit text and the directions ranking must accept. */
-export const REQUIRED_CAPABILITIES: readonly { trait: TraitCode; units: string; directions: string[] }[] = [
-  { trait: 'GY', units: 'kg/ha', directions: ['maximize'] },
-  { trait: 'DTF', units: 'days', directions: ['minimize', 'maximize'] },
-  { trait: 'NO', units: 'modified SES IRRI rating points', directions: ['minimize'] },
-  { trait: 'LB', units: 'SES IRRI rating points', directions: ['minimize'] },
-];
 
 function member(value: unknown, name: string): unknown {
   return typeof value === 'object' && value !== null ? (value as Record<string, unknown>)[name] : undefined;
@@ -26,17 +18,18 @@ export function checkEngineMetadata(metadata: unknown): asserts metadata is Engi
     throw new EngineError('BUNDLE_INCOMPATIBLE', 'Unsupported metadata');
   }
   const traits = member(metadata, 'traits');
-  for (const required of REQUIRED_CAPABILITIES) {
-    const entry = member(traits, required.trait);
+  // Each trait, in the fixed order, with its exact unit text and every direction a ranking may take.
+  for (const required of TRAITS) {
+    const entry = member(traits, required.code);
     const directions = member(entry, 'ranking_directions');
     const usable =
       typeof entry === 'object' &&
       entry !== null &&
       member(entry, 'prediction_enabled') === true &&
       member(entry, 'ranking_enabled') === true &&
-      member(entry, 'units') === required.units &&
+      member(entry, 'units') === required.unit &&
       Array.isArray(directions) &&
       required.directions.every((direction) => directions.includes(direction));
-    if (!usable) throw new EngineError('BUNDLE_INCOMPATIBLE', `Invalid ${required.trait} capabilities`);
+    if (!usable) throw new EngineError('BUNDLE_INCOMPATIBLE', `Invalid ${required.code} capabilities`);
   }
 }

@@ -1,5 +1,5 @@
 // The engine's wire format: one JSON request per line out, one JSON response per line in.
-import type { TraitCode } from '../services/reference-types';
+import type { TraitCode } from '../services/traits';
 import { EngineError, type Direction } from './types';
 
 export const PROTOCOL_VERSION = '1.0.0';

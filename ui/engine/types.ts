@@ -1,8 +1,8 @@
 // Engine protocol results and the error value every engine-link failure takes.
 
-import type { TraitCode } from '../services/reference-types';
+import type { Direction, TraitCode } from '../services/traits';
 
-export type Direction = 'maximize' | 'minimize';
+export type { Direction };
 
 export interface PredictionEntry {
   value: number;

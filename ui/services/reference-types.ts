@@ -1,8 +1,5 @@
 // The reference dataset as the host's `reference_snapshot` command delivers it.
 
-export type TraitCode = 'GY' | 'DTF' | 'NO' | 'LB';
-export const TRAIT_CODES: readonly TraitCode[] = ['GY', 'DTF', 'NO', 'LB'];
-
 export interface TraitEstimate {
   trait: string;
   value: number | null;

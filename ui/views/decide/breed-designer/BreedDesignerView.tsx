@@ -7,7 +7,7 @@ import { engineErrorText } from '@/engine/engine-error-text';
 import { useTranslate } from '@/i18n/language';
 import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
-import { TRAIT_CODES, type TraitCode } from '@/services/reference-types';
+import { TRAIT_CODES, type TraitCode } from '@/services/traits';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Input } from '@/shell/ui/input';

@@ -2,6 +2,7 @@
 import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
+import { SCORE_DECIMALS } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
 import { formatFixed } from '../shared/format';
@@ -57,7 +58,9 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
         <div className="mt-0.5 text-xs text-muted-foreground">
           {t('Prioritization Score:')}{' '}
           <span className="tabular-nums">
-            {typeof score === 'number' && Number.isFinite(score) ? formatFixed(score, 4, locale) : '—'}
+            {typeof score === 'number' && Number.isFinite(score)
+              ? formatFixed(score, SCORE_DECIMALS, locale)
+              : '—'}
           </span>
         </div>
         {Object.entries(row.analysis.predictions).map(([code, entry]) => (

@@ -1,7 +1,8 @@
 // Pure rules of Breed Designer: the eligible pool, input clamping, validation, the request and the result rows.
 import type { Direction, EngineMetadata, RankResult } from '@/engine/types';
 import type { CandidateInput } from '@/services/candidate-types';
-import { TRAIT_CODES, type LineRecord, type TraitCode } from '@/services/reference-types';
+import type { LineRecord } from '@/services/reference-types';
+import { TRAIT_CODES, TRAITS, fixedObjective, type TraitCode } from '@/services/traits';
 import { rankedSnapshot } from '../shared/analysis-snapshot';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 
@@ -120,9 +121,11 @@ export function buildRankRequest(
 ): RankRequest {
   const objectives: Partial<Record<TraitCode, Direction>> = {};
   const chosen: Partial<Record<TraitCode, number>> = {};
-  for (const code of selectedTraits(weights)) {
-    objectives[code] = code === 'GY' ? 'maximize' : code === 'DTF' ? (dtfPriority as Direction) : 'minimize';
-    chosen[code] = weights[code];
+  for (const trait of TRAITS) {
+    if (!(weights[trait.code] > 0)) continue;
+    // DTF, the one trait ranked either way, takes the breeder's priority.
+    objectives[trait.code] = fixedObjective(trait) ?? (dtfPriority as Direction);
+    chosen[trait.code] = weights[trait.code];
   }
   return { objectives, weights: chosen, limit: Math.min(REQUEST_LIMIT_CAP, maxCandidates) };
 }

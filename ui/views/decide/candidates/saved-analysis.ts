@@ -1,5 +1,6 @@
 // Reads a candidate's frozen analysis for display: the comparison rows and the detail column's lines.
 import type { Candidate } from '@/services/candidate-types';
+import { SCORE_DECIMALS } from '@/services/traits';
 import { fixedDecimals, isFiniteNumber, shortestDecimal } from './candidate-format';
 
 type Translate = (text: string, values?: Record<string, string | number>) => string;
@@ -90,7 +91,9 @@ export function comparisonRows(
     row(t('Trait objectives'), (snapshot) => objectivesText(snapshot.objectives, t)),
     row(t('Weights'), (snapshot) => weightsText(snapshot.weights, locale)),
     row(t('Prioritization Score'), (snapshot) =>
-      isFiniteNumber(snapshot.applicationScore) ? fixedDecimals(snapshot.applicationScore, 4, locale) : null,
+      isFiniteNumber(snapshot.applicationScore)
+        ? fixedDecimals(snapshot.applicationScore, SCORE_DECIMALS, locale)
+        : null,
     ),
     { ...row(t('Model bundle'), (snapshot) => nonEmpty(snapshot.bundleVersion)), mono: true },
     row(t('Historical status'), (snapshot) =>
@@ -137,7 +140,7 @@ export function savedEstimates(candidate: Candidate, t: Translate, locale: strin
             .join(', ')
         : null,
     score: isFiniteNumber(snapshot.applicationScore)
-      ? fixedDecimals(snapshot.applicationScore, 4, locale)
+      ? fixedDecimals(snapshot.applicationScore, SCORE_DECIMALS, locale)
       : null,
   };
 }

@@ -5,7 +5,8 @@ import { ArrowLeftRightIcon, Loader2Icon, TriangleAlertIcon } from 'lucide-react
 import { engineErrorText } from '@/engine/engine-error-text';
 import type { PredictResult } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
-import { TRAIT_CODES, type LineRecord } from '@/services/reference-types';
+import type { LineRecord } from '@/services/reference-types';
+import { TRAIT_CODES } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { useViewData } from '@/shell/view-data-loader';

@@ -1,12 +1,11 @@
 // The four modelled cross-level estimates, with what the current phase means for them.
 import { CheckIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import type { TraitCode } from '@/services/reference-types';
+import { TRAITS, type TraitCode } from '@/services/traits';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { formatEstimate } from '../shared/format';
-import { TRAITS } from '../shared/traits';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 export type Estimates = Record<TraitCode, number | null>;

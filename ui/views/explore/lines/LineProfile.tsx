@@ -9,7 +9,7 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { crossLabHref, pedigreeHref } from '../shared/links';
 import { AvailabilityDot, DataNotice, SectionCaption } from '../shared/view-parts';
 import { formatTraitValue, traitValue } from './line-filters';
-import { TRAIT_DISPLAY } from './trait-columns';
+import { TRAITS } from '@/services/traits';
 
 export const LineProfile = memo(function LineProfile({
   line,
@@ -61,7 +61,7 @@ export const LineProfile = memo(function LineProfile({
             {t('Historical phenotype summary')}
           </SectionCaption>
           <dl className="divide-y divide-border text-sm">
-            {TRAIT_DISPLAY.map((trait) => (
+            {TRAITS.map((trait) => (
               <Row key={trait.code} label={t(trait.profileLabel)}>
                 <span className="tabular-nums">
                   {formatTraitValue(trait.code, traitValue(line, trait.code))}

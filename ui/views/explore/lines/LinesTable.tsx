@@ -11,7 +11,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@
 import { crossLabHref } from '../shared/links';
 import { AvailabilityDot } from '../shared/view-parts';
 import { emptyStateQueryLabel, formatTraitValue, pageInfo, traitValue } from './line-filters';
-import { TRAIT_DISPLAY } from './trait-columns';
+import { TRAITS } from '@/services/traits';
 
 interface LinesTableProps {
   rows: readonly LineRecord[];
@@ -47,7 +47,7 @@ export function LinesTable({
               <HeadCell>{t('Genotype')}</HeadCell>
               <HeadCell>{t('Phenotype')}</HeadCell>
               <HeadCell>{t('Pedigree')}</HeadCell>
-              {TRAIT_DISPLAY.map((trait) => (
+              {TRAITS.map((trait) => (
                 <HeadCell key={trait.code} className="min-w-[4.5rem] text-right whitespace-normal">
                   <span className="block">{t(trait.name)}</span>
                   <span className="block font-normal normal-case opacity-80">({trait.code})</span>
@@ -120,7 +120,7 @@ const LineRow = memo(function LineRow({
       <FlagCell flag={line.hasGenotype} />
       <FlagCell flag={line.hasPhenotype} />
       <FlagCell flag={line.hasPedigree} />
-      {TRAIT_DISPLAY.map((trait) => (
+      {TRAITS.map((trait) => (
         <TableCell key={trait.code} className="text-right tabular-nums">
           {formatTraitValue(trait.code, traitValue(line, trait.code))}
         </TableCell>

@@ -1,5 +1,6 @@
 // Line Explorer's own filtering, paging and value formatting over the whole reference line list.
-import type { LineRecord, TraitCode } from '@/services/reference-types';
+import type { LineRecord } from '@/services/reference-types';
+import type { TraitCode } from '@/services/traits';
 
 export type TriState = 'any' | 'yes' | 'no';
 
