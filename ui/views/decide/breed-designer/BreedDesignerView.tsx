@@ -7,6 +7,7 @@ import { engineErrorText } from '@/engine/engine-error-text';
 import { useTranslate } from '@/i18n/language';
 import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
+import { Label, labelClasses } from '@/shell/ui/label';
 import { TRAIT_CODES, type TraitCode } from '@/services/traits';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
@@ -211,7 +212,7 @@ export function BreedDesignerView() {
           <StepCard step={2} title={t('Configure Cross Generation')}>
             <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
               {TRAIT_CODES.map((code) => (
-                <label key={code} className="flex flex-col gap-1.5 text-sm font-medium">
+                <Label key={code}>
                   {code} {t('weight')}
                   <NumberField
                     value={weights[code]}
@@ -221,12 +222,12 @@ export function BreedDesignerView() {
                     step={0.1}
                     disabled={busy}
                   />
-                </label>
+                </Label>
               ))}
             </div>
             <p className="-mt-2 text-xs text-muted-foreground">{t('Set a weight to 0 to omit a trait.')}</p>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className="flex flex-col gap-1.5 text-sm font-medium">
+              <div className={labelClasses}>
                 <span id={dtfLabel}>{t('DTF priority')}</span>
                 <Select
                   value={dtfPriority}
@@ -245,7 +246,7 @@ export function BreedDesignerView() {
                   </SelectContent>
                 </Select>
               </div>
-              <label className="flex flex-col gap-1.5 text-sm font-medium">
+              <Label>
                 {t('Maximum candidate count')}
                 <NumberField
                   value={maxCandidates}
@@ -258,7 +259,7 @@ export function BreedDesignerView() {
                   min={1}
                   max={500}
                 />
-              </label>
+              </Label>
             </div>
             <div className="flex flex-col gap-2 rounded-lg border border-border bg-panel p-3">
               <RuleSwitch

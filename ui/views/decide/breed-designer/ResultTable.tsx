@@ -6,7 +6,7 @@ import { SCORE_DECIMALS } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
 import { formatFixed } from '../shared/format';
-import { isNameConflict, saveFailureText } from '../shared/save-error';
+import { isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
 import { StatusDot } from '../shared/StatusDot';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
 
@@ -136,7 +136,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
   const { t } = useTranslate();
   const { candidates } = useServices();
   const [states, setStates] = useState<Readonly<Record<string, SaveState>>>({});
-  const [message, setMessage] = useState<string | null>(null);
+  const [message, setMessage] = useState<Notice | null>(null);
   const [touched, setTouched] = useState(false);
   const [mounted, setMounted] = useState(() => Math.min(rows.length, ROWS_PER_SLICE));
   // Guards a second click that lands before the row has re-rendered as disabled.
@@ -163,12 +163,12 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
         setState('saved');
       } catch (failure) {
         setState(isNameConflict(failure) ? 'conflict' : 'idle');
-        setMessage(saveFailureText(failure, input.name, t));
+        setMessage(saveFailureNotice(failure, input.name));
       } finally {
         savingRows.current.delete(id);
       }
     },
-    [t, candidates],
+    [candidates],
   );
 
   return (
@@ -239,7 +239,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
       {touched &&
         (message !== null ? (
           <p role="alert" className="text-sm text-destructive">
-            {message}
+            {noticeText(message, t)}
           </p>
         ) : (
           <p className="text-sm text-muted-foreground">

@@ -7,26 +7,24 @@ import type { Candidate, ReviewStatus } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
-import { isNameConflict } from '@/views/decide/shared/save-error';
+import { EMPTY_CANDIDATE_FORM, type CandidateForm } from '@/views/decide/shared/candidate-form';
+import { CandidateFormDialog } from '@/views/decide/shared/CandidateFormDialog';
+import { failureNotice, noticeText, saveFailureNotice, type Notice } from '@/views/decide/shared/notice';
 import { CandidateDetail, type DetailActions } from './CandidateDetail';
 import { CandidateList } from './CandidateList';
 import { CompareDialog } from './CompareDialog';
-import { CreateCandidateDialog, EMPTY_CREATE_FORM, type CreateForm } from './CreateCandidateDialog';
 import { DeleteCandidateDialog } from './DeleteCandidateDialog';
 import { EditNotesDialog, type NotesForm } from './EditNotesDialog';
 import { ComparisonBar, WorkspaceToolbar } from './WorkspaceToolbar';
 import { exportCandidates } from './candidate-export';
 import {
   comparedCandidates,
-  failureNotice,
   keptSelection,
-  noticeText,
   pruneComparison,
   toggleComparison,
   filterCandidates,
   sortCandidates,
   type Layout,
-  type Notice,
   type SortKey,
   type SourceFilter,
   type StatusFilter,
@@ -73,7 +71,7 @@ export function CandidateWorkspaceView() {
 
   const [notesForm, setNotesForm] = useState<NotesForm | null>(null);
   const [createOpen, setCreateOpen] = useState(false);
-  const [createForm, setCreateForm] = useState<CreateForm>(EMPTY_CREATE_FORM);
+  const [createForm, setCreateForm] = useState<CandidateForm>(EMPTY_CANDIDATE_FORM);
   const [deleteTarget, setDeleteTarget] = useState<Candidate | null>(null);
   const [compared, setCompared] = useState<Candidate[] | null>(null);
 
@@ -220,14 +218,12 @@ export function CandidateWorkspaceView() {
       setStatus('all');
       createForms.current += 1;
       setCreateOpen(false);
-      setCreateForm(EMPTY_CREATE_FORM);
+      setCreateForm(EMPTY_CANDIDATE_FORM);
       const loaded = await load();
       if (loaded?.some((candidate) => candidate.id === created.id)) setSelectedId(created.id);
     } catch (error) {
       if (alive.current && createForms.current === formNumber) {
-        const message: Notice = isNameConflict(error)
-          ? { text: 'A candidate named "{name}" already exists.', values: { name: form.name } }
-          : failureNotice('Could not save candidate. ', error);
+        const message = saveFailureNotice(error, form.name);
         setCreateForm((current) => ({ ...current, message }));
       }
     } finally {
@@ -348,15 +344,16 @@ export function CandidateWorkspaceView() {
         onClose={() => setNotesForm(null)}
         onSave={() => void saveNotes()}
       />
-      <CreateCandidateDialog
+      <CandidateFormDialog
+        variant="manual"
         open={createOpen}
         form={createForm}
-        creating={creating}
+        saving={creating}
         onChange={setCreateForm}
         onDismiss={() => {
           createForms.current += 1;
           setCreateOpen(false);
-          setCreateForm(EMPTY_CREATE_FORM);
+          setCreateForm(EMPTY_CANDIDATE_FORM);
         }}
         onCancel={() => setCreateOpen(false)}
         onSave={() => void create()}

@@ -11,10 +11,9 @@ import {
   DialogHeader,
   DialogTitle,
 } from '@/shell/ui/dialog';
-import { Textarea } from '@/shell/ui/textarea';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
-import { NOTES_LIMIT } from './CreateCandidateDialog';
-import { noticeText, type Notice } from './workspace-logic';
+import { noticeText, type Notice } from '../shared/notice';
+import { NotesField } from '../shared/NotesField';
 
 export interface NotesForm {
   candidateId: string;
@@ -52,16 +51,13 @@ export function EditNotesDialog({ form, saving, onText, onClose, onSave }: EditN
               <DialogTitle>{t('Edit Notes')}</DialogTitle>
               <DialogDescription className="break-words">{form.candidateName}</DialogDescription>
             </DialogHeader>
-            <label className="flex flex-col gap-1.5 text-sm font-medium">
-              {t('Research notes')}
-              <Textarea
-                value={form.text}
-                maxLength={NOTES_LIMIT}
-                disabled={saving}
-                className="max-h-80 min-h-32"
-                onChange={(event) => onText(event.target.value.slice(0, NOTES_LIMIT))}
-              />
-            </label>
+            <NotesField
+              label={t('Research notes')}
+              value={form.text}
+              onValue={onText}
+              disabled={saving}
+              className="max-h-80 min-h-32"
+            />
             {form.message !== null && <AlertLine>{noticeText(form.message, t)}</AlertLine>}
             <DialogFooter>
               <Button variant="outline" disabled={saving} onClick={close}>

@@ -21,7 +21,7 @@ import {
   DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from '@/shell/ui/dropdown-menu';
-import { STATUS_OPTIONS } from './workspace-logic';
+import { STATUS_OPTIONS } from '../shared/candidate-form';
 
 export interface CandidateActions {
   select: (candidate: Candidate) => void;

@@ -14,11 +14,11 @@ import {
 } from '@/shell/ui/dropdown-menu';
 import { Input } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { STATUS_OPTIONS } from '../shared/candidate-form';
 import {
   COMPARISON_LIMIT,
   SORT_OPTIONS,
   SOURCE_OPTIONS,
-  STATUS_OPTIONS,
   type Layout,
   type SortKey,
   type SourceFilter,

@@ -4,8 +4,6 @@ import type { Candidate } from '@/services/candidate-types';
 import {
   comparedCandidates,
   keptSelection,
-  noticeText,
-  failureNotice,
   pruneComparison,
   tagsCell,
   toggleComparison,
@@ -134,18 +132,5 @@ describe('selection and comparison', () => {
     const remaining = [candidate('a'), candidate('c')];
     expect(pruneComparison(['c', 'gone', 'a'], remaining)).toEqual(['c', 'a']);
     expect(ids(comparedCandidates(['c', 'gone', 'a'], remaining))).toEqual(['c', 'a']);
-  });
-});
-
-describe('failure texts', () => {
-  const t = (text: string) => `[${text}]`;
-  it.each([
-    [new Error('disk full'), '[Could not update status. ]disk full'],
-    [{ message: 'constraint failed' }, '[Could not update status. ]constraint failed'],
-    [new Error(''), '[Could not update status. ][Unknown error.]'],
-    ['plain text', '[Could not update status. ][Unknown error.]'],
-    [undefined, '[Could not update status. ][Unknown error.]'],
-  ])('shows %j after the prefix', (error, expected) => {
-    expect(noticeText(failureNotice('Could not update status. ', error), t)).toBe(expected);
   });
 });

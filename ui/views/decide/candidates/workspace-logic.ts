@@ -1,12 +1,6 @@
 // The Candidate Workspace's rules without React: visible list, tags cell, selection, comparison, texts.
 import type { Candidate, CandidateSource, ReviewStatus } from '@/services/candidate-types';
-
-export const STATUS_OPTIONS: readonly { value: ReviewStatus; label: string }[] = [
-  { value: 'draft', label: 'Draft' },
-  { value: 'review', label: 'For Review' },
-  { value: 'reviewed', label: 'Reviewed' },
-  { value: 'archived', label: 'Archived' },
-];
+import { STATUS_OPTIONS } from '../shared/candidate-form';
 
 export const SOURCE_OPTIONS: readonly { value: CandidateSource; label: string }[] = [
   { value: 'cross-lab', label: 'Cross Lab' },
@@ -127,37 +121,4 @@ export function comparedCandidates(selection: readonly string[], list: readonly 
 /** YYYY-MM-DD as stored (UTC), never shifted into the local time zone. */
 export function shownDate(timestamp: string): string {
   return timestamp.slice(0, 10);
-}
-
-/** An error value's own message, or null when the failure carries none ("Unknown error." is shown then). */
-export function failureMessage(error: unknown): string | null {
-  if (error && typeof error === 'object' && 'message' in error) {
-    const { message } = error as { message: unknown };
-    if (typeof message === 'string' && message !== '') return message;
-  }
-  return null;
-}
-
-type Translate = (text: string, values?: Record<string, string | number>) => string;
-
-/**
- * A message kept untranslated until shown, so it follows a language switch: a catalogue text, optionally
- * followed by a failure's reason (the store's own words, or a catalogue text, or "Unknown error." for none).
- */
-export interface Notice {
-  text: string;
-  values?: Record<string, string>;
-  reason?: { message: string | null; translate?: boolean };
-}
-
-export function failureNotice(prefix: string, error: unknown): Notice {
-  return { text: prefix, reason: { message: failureMessage(error) } };
-}
-
-export function noticeText(notice: Notice, t: Translate): string {
-  const head = t(notice.text, notice.values);
-  const { reason } = notice;
-  if (!reason) return head;
-  if (reason.message === null) return head + t('Unknown error.');
-  return head + (reason.translate ? t(reason.message) : reason.message);
 }

@@ -12,17 +12,25 @@ import { Button } from '@/shell/ui/button';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
 import { crossLabSnapshot } from '../shared/analysis-snapshot';
-import { saveFailureText } from '../shared/save-error';
+import { EMPTY_CANDIDATE_FORM, type CandidateForm } from '../shared/candidate-form';
+import { CandidateFormDialog } from '../shared/CandidateFormDialog';
+import { saveFailureNotice } from '../shared/notice';
 import { GENOTYPE_GAP_TEXT, genotypeGap, indexLines, resolveLine, sameLineConflict } from './cross-lab-logic';
 import { EstimatesCard, type Estimates, type Phase } from './EstimatesCard';
 import { HistoricalEvidenceCard } from './HistoricalEvidenceCard';
 import { ParentPicker } from './ParentPicker';
 import { DEFAULT_RESEARCH_NOTE, ResearchNoteDialog } from './ResearchNoteDialog';
-import { CLOSED_SAVE_FORM, SaveCandidateDialog, type SaveForm } from './SaveCandidateDialog';
 import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from './SidePanels';
 
 const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
 const NO_LINES: readonly LineRecord[] = [];
+
+interface SaveDialog {
+  open: boolean;
+  saving: boolean;
+  form: CandidateForm;
+}
+const CLOSED_SAVE_DIALOG: SaveDialog = { open: false, saving: false, form: EMPTY_CANDIDATE_FORM };
 
 function queryParam(search: string, name: string): string | null {
   return new URLSearchParams(search).get(name);
@@ -46,7 +54,7 @@ export function CrossLabView() {
   const [analysisMessage, setAnalysisMessage] = useState<string | null>(null);
   const [noteOpen, setNoteOpen] = useState(false);
   const [note, setNote] = useState(DEFAULT_RESEARCH_NOTE);
-  const [saveForm, setSaveForm] = useState<SaveForm>(CLOSED_SAVE_FORM);
+  const [saveDialog, setSaveDialog] = useState<SaveDialog>(CLOSED_SAVE_DIALOG);
   // Counters, not state: they must be read after an await without waiting for a render.
   const generation = useRef(0);
   const inFlight = useRef(false);
@@ -67,7 +75,7 @@ export function CrossLabView() {
     setPhase('idle');
     setEstimates(NO_ESTIMATES);
     // The save dialog describes the dropped result; it must not outlive it.
-    setSaveForm((form) => (form.open && !form.saving ? { ...form, open: false } : form));
+    setSaveDialog((dialog) => (dialog.open && !dialog.saving ? { ...dialog, open: false } : dialog));
   }, []);
 
   useEffect(() => {
@@ -131,12 +139,22 @@ export function CrossLabView() {
     setTextA('');
     setTextB('');
     setNoteOpen(false);
-    setSaveForm((form) => ({ ...form, open: false }));
+    setSaveDialog((dialog) => ({ ...dialog, open: false }));
   };
 
   const openSave = () => {
     if (phase !== 'done' || !prediction || !lineA || !lineB) return;
-    setSaveForm({ ...CLOSED_SAVE_FORM, open: true, name: lineA.id + ' × ' + lineB.id, tags: ['pilot'] });
+    setSaveDialog({
+      open: true,
+      saving: false,
+      form: {
+        ...EMPTY_CANDIDATE_FORM,
+        parentA: lineA.id,
+        parentB: lineB.id,
+        name: lineA.id + ' × ' + lineB.id,
+        tags: ['pilot'],
+      },
+    });
   };
 
   async function save() {
@@ -144,8 +162,8 @@ export function CrossLabView() {
     const result = prediction;
     if (saving.current || !result || historical === null) return;
     saving.current = true;
-    const form = saveForm;
-    setSaveForm((current) => ({ ...current, saving: true, message: null }));
+    const form = saveDialog.form;
+    setSaveDialog((dialog) => ({ ...dialog, saving: true, form: { ...dialog.form, message: null } }));
     try {
       await candidates.create({
         name: form.name,
@@ -157,14 +175,17 @@ export function CrossLabView() {
         tags: form.tags,
         analysis: crossLabSnapshot(result, historical),
       });
-      setSaveForm((current) => ({ ...current, open: false }));
+      setSaveDialog((dialog) => ({ ...dialog, open: false }));
     } catch (failure) {
-      setSaveForm((current) => ({ ...current, message: saveFailureText(failure, form.name, t) }));
+      const message = saveFailureNotice(failure, form.name);
+      setSaveDialog((dialog) => ({ ...dialog, form: { ...dialog.form, message } }));
     } finally {
       saving.current = false;
-      setSaveForm((current) => ({ ...current, saving: false }));
+      setSaveDialog((dialog) => ({ ...dialog, saving: false }));
     }
   }
+
+  const closeSave = () => setSaveDialog((dialog) => ({ ...dialog, open: false }));
 
   const openNote = () => {
     setNote(DEFAULT_RESEARCH_NOTE);
@@ -290,12 +311,15 @@ export function CrossLabView() {
           idA={lineA?.id}
           idB={lineB?.id}
         />
-        <SaveCandidateDialog
-          form={saveForm}
-          onChange={setSaveForm}
+        <CandidateFormDialog
+          variant="cross-lab"
+          open={saveDialog.open}
+          form={saveDialog.form}
+          saving={saveDialog.saving}
+          onChange={(update) => setSaveDialog((dialog) => ({ ...dialog, form: update(dialog.form) }))}
+          onDismiss={closeSave}
+          onCancel={closeSave}
           onSave={save}
-          idA={lineA?.id ?? ''}
-          idB={lineB?.id ?? ''}
         />
       </div>
     </div>

@@ -10,11 +10,10 @@ import {
   DialogHeader,
   DialogTitle,
 } from '@/shell/ui/dialog';
-import { Textarea } from '@/shell/ui/textarea';
+import { NotesField } from '../shared/NotesField';
 
 export const DEFAULT_RESEARCH_NOTE =
   'Research note: compare phenotype coverage for both parents before drawing conclusions. Estimates are exploratory only.';
-export const TEXT_LIMIT = 2000;
 
 export interface ResearchNoteDialogProps {
   open: boolean;
@@ -41,18 +40,7 @@ export function ResearchNoteDialog({
           <DialogTitle>{t('Add Research Note')}</DialogTitle>
           <DialogDescription>{t('Document your reasoning for this parent pair.')}</DialogDescription>
         </DialogHeader>
-        <label className="flex flex-col gap-1.5 text-sm font-medium">
-          {t('Note')}
-          <Textarea
-            value={note}
-            maxLength={TEXT_LIMIT}
-            rows={5}
-            onChange={(event) => onNoteChange(event.target.value.slice(0, TEXT_LIMIT))}
-          />
-        </label>
-        <p className="-mt-2 text-right text-xs text-muted-foreground tabular-nums">
-          {note.length} / {TEXT_LIMIT}
-        </p>
+        <NotesField label={t('Note')} value={note} onValue={onNoteChange} rows={5} counter />
         <p className="text-xs text-muted-foreground">
           {t('Attached to')} <span className="font-mono">{idA ?? '—'}</span> ×{' '}
           <span className="font-mono">{idB ?? '—'}</span> {t('· final-v1 · not an approved recommendation')}

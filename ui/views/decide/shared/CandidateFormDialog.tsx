@@ -1,0 +1,252 @@
+// The one candidate form, as Cross Lab's "Save Cross Candidate" and the workspace's "Create Candidate" show it.
+// The container owns the form, so it decides what closing keeps. Cross Lab saves the analysed pair (its
+// parents shown read-only) as a first draft or for review; the workspace takes any pair typed in.
+import { useId, type FormEvent } from 'react';
+import { CheckIcon, Loader2Icon } from 'lucide-react';
+import { useTranslate } from '@/i18n/language';
+import type { ReviewStatus } from '@/services/candidate-types';
+import { Button } from '@/shell/ui/button';
+import { cn } from '@/shell/ui/cn';
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from '@/shell/ui/dialog';
+import { Input } from '@/shell/ui/input';
+import { Label, labelClasses } from '@/shell/ui/label';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { TagChips } from '@/shell/ui/tag-chips';
+import { AlertLine } from './AlertLine';
+import {
+  STATUS_OPTIONS,
+  addTypedTag,
+  hasRequiredFields,
+  removeTag,
+  type CandidateForm,
+} from './candidate-form';
+import { noticeText } from './notice';
+import { NotesField } from './NotesField';
+
+export type CandidateFormVariant = 'cross-lab' | 'manual';
+
+interface VariantTexts {
+  title: string;
+  description: string;
+  notesLabel: string;
+  notesPlaceholder: string;
+  statusLabel: string;
+  tagsLabel: string;
+  tagPlaceholder: string;
+  removeTag: string;
+}
+
+const VARIANTS: Record<CandidateFormVariant, VariantTexts> = {
+  'cross-lab': {
+    title: 'Save Cross Candidate',
+    description: 'Saved to your local workspace on this device.',
+    notesLabel: 'Research notes',
+    notesPlaceholder: 'Why this pair is worth reviewing…',
+    statusLabel: 'Review status',
+    tagsLabel: 'Tags (optional)',
+    tagPlaceholder: 'Add tag',
+    removeTag: 'Remove tag {tag}',
+  },
+  manual: {
+    title: 'Create Candidate',
+    description: 'Add a cross candidate to your workspace.',
+    notesLabel: 'Notes',
+    notesPlaceholder: 'Why is this pair worth reviewing?',
+    statusLabel: 'Status',
+    tagsLabel: 'Tags',
+    tagPlaceholder: 'tag',
+    removeTag: 'Remove {tag}',
+  },
+};
+
+/** Cross Lab offers the first two statuses as toggle chips; the workspace all four in a selector. */
+const CHIP_STATUSES = STATUS_OPTIONS.slice(0, 2);
+
+export interface CandidateFormDialogProps {
+  variant: CandidateFormVariant;
+  open: boolean;
+  form: CandidateForm;
+  saving: boolean;
+  onChange: (update: (form: CandidateForm) => CandidateForm) => void;
+  /** Escape, a click outside or the corner button. */
+  onDismiss: () => void;
+  /** "Cancel". */
+  onCancel: () => void;
+  onSave: () => void;
+}
+
+export function CandidateFormDialog({
+  variant,
+  open,
+  form,
+  saving,
+  onChange,
+  onDismiss,
+  onCancel,
+  onSave,
+}: CandidateFormDialogProps) {
+  const { t } = useTranslate();
+  const texts = VARIANTS[variant];
+  const crossLab = variant === 'cross-lab';
+  const statusId = useId();
+  const tagsId = useId();
+  const set = (patch: Partial<CandidateForm>) => onChange((current) => ({ ...current, ...patch }));
+  // A typed-in pair cannot be sent without its parents and name; in Cross Lab the store's answer explains a blank name.
+  const ready = crossLab || hasRequiredFields(form);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!saving && ready) onSave();
+  };
+  const message = form.message === null ? null : noticeText(form.message, t);
+
+  return (
+    <Dialog open={open} onOpenChange={(next) => !next && onDismiss()}>
+      <DialogContent>
+        <form onSubmit={submit} className="grid gap-4">
+          <DialogHeader>
+            <DialogTitle>{t(texts.title)}</DialogTitle>
+            <DialogDescription>{t(texts.description)}</DialogDescription>
+          </DialogHeader>
+          <div className="grid grid-cols-2 gap-3">
+            {(['A', 'B'] as const).map((slot) => {
+              const field = slot === 'A' ? 'parentA' : 'parentB';
+              return (
+                <Label key={slot}>
+                  {t(`Parent ${slot}`)}
+                  {crossLab ? (
+                    <Input value={form[field]} readOnly className="bg-muted font-mono" />
+                  ) : (
+                    <Input
+                      value={form[field]}
+                      placeholder={slot === 'A' ? 'GID_1233' : 'GID_3494'}
+                      className="font-mono"
+                      onChange={(event) => set({ [field]: event.target.value })}
+                    />
+                  )}
+                </Label>
+              );
+            })}
+          </div>
+          <div className="flex flex-col gap-1.5">
+            <Label>
+              {t('Candidate name')}
+              <Input
+                value={form.name}
+                placeholder={crossLab ? undefined : t('My cross candidate')}
+                aria-invalid={(!crossLab && message !== null) || undefined}
+                onChange={(event) => set({ name: event.target.value })}
+              />
+            </Label>
+            {!crossLab && message !== null && (
+              <p role="alert" className="text-sm text-destructive">
+                {message}
+              </p>
+            )}
+          </div>
+          <NotesField
+            label={t(texts.notesLabel)}
+            value={form.notes}
+            onValue={(notes) => set({ notes })}
+            placeholder={t(texts.notesPlaceholder)}
+            counter={crossLab}
+          />
+          <div className="flex flex-col gap-1.5">
+            <span id={statusId} className={labelClasses}>
+              {t(texts.statusLabel)}
+            </span>
+            {crossLab ? (
+              <div role="group" aria-labelledby={statusId} className="flex gap-2">
+                {CHIP_STATUSES.map(({ value, label }) => (
+                  <Button
+                    key={value}
+                    size="sm"
+                    variant={form.reviewStatus === value ? 'default' : 'outline'}
+                    aria-pressed={form.reviewStatus === value}
+                    className="rounded-full"
+                    onClick={() => set({ reviewStatus: value })}
+                  >
+                    {t(label)}
+                  </Button>
+                ))}
+              </div>
+            ) : (
+              <Select
+                value={form.reviewStatus}
+                onValueChange={(value) => set({ reviewStatus: value as ReviewStatus })}
+              >
+                <SelectTrigger aria-labelledby={statusId} className="w-44">
+                  <SelectValue />
+                </SelectTrigger>
+                <SelectContent>
+                  {STATUS_OPTIONS.map((option) => (
+                    <SelectItem key={option.value} value={option.value}>
+                      {t(option.label)}
+                    </SelectItem>
+                  ))}
+                </SelectContent>
+              </Select>
+            )}
+          </div>
+          <div className="flex flex-col gap-1.5">
+            <span id={tagsId} className={labelClasses}>
+              {t(texts.tagsLabel)}
+            </span>
+            <TagChips
+              tags={form.tags}
+              aria-labelledby={tagsId}
+              removeLabel={(tag) => t(texts.removeTag, { tag })}
+              onRemove={(tag) => onChange((current) => removeTag(current, tag))}
+            />
+            <div className="flex gap-2">
+              <Input
+                value={form.tagInput}
+                placeholder={t(texts.tagPlaceholder)}
+                // Cross Lab names the input by its placeholder; the workspace by the "Tags" caption.
+                aria-label={crossLab ? t(texts.tagPlaceholder) : undefined}
+                aria-labelledby={crossLab ? undefined : tagsId}
+                className="h-7 max-w-48 text-xs"
+                onChange={(event) => set({ tagInput: event.target.value })}
+                onKeyDown={(event) => {
+                  // Enter adds a tag here; it must not submit the form.
+                  if (event.key === 'Enter') {
+                    event.preventDefault();
+                    onChange(addTypedTag);
+                  }
+                }}
+              />
+              {crossLab && (
+                <Button size="sm" variant="outline" onClick={() => onChange(addTypedTag)}>
+                  {t('Add')}
+                </Button>
+              )}
+            </div>
+          </div>
+          {crossLab && message !== null && <AlertLine>{message}</AlertLine>}
+          <DialogFooter className={cn(crossLab && 'items-center sm:justify-between')}>
+            {crossLab && (
+              <span className="text-xs text-muted-foreground">
+                {t('Local SQLite workspace · no cloud sync')}
+              </span>
+            )}
+            <div className="flex gap-2">
+              <Button variant="outline" onClick={onCancel}>
+                {t('Cancel')}
+              </Button>
+              <Button type="submit" disabled={saving || !ready}>
+                {saving ? <Loader2Icon className="animate-spin" aria-hidden /> : <CheckIcon aria-hidden />}
+                {saving ? t('Saving…') : t('Save Candidate')}
+              </Button>
+            </div>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}
