@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace tandura::json_text {
 namespace {
@@ -151,13 +152,12 @@ void append_real(std::string& out, double value) {
     out.append(buffer, end);
 }
 
-void append_value(std::string& out, const nlohmann::json& value) {
+namespace {
+
+// Any value but an array or an object.
+void append_scalar(std::string& out, const nlohmann::json& value) {
     using value_t = nlohmann::json::value_t;
     switch (value.type()) {
-        case value_t::null:
-        case value_t::discarded:
-            out += "null";
-            return;
         case value_t::boolean:
             out += value.get<bool>() ? "true" : "false";
             return;
@@ -184,29 +184,47 @@ void append_value(std::string& out, const nlohmann::json& value) {
             out += ']';
             return;
         }
-        case value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const auto& element : value) {
-                if (!first) out += ',';
-                first = false;
-                append_value(out, element);
-            }
-            out += ']';
+        default:
+            out += "null";
             return;
+    }
+}
+
+}  // namespace
+
+void append_value(std::string& out, const nlohmann::json& value) {
+    // An explicit stack, not recursion: a value nested thousands deep must not overflow a thread's stack.
+    struct open_container {
+        nlohmann::json::const_iterator next;
+        nlohmann::json::const_iterator end;
+        bool object;
+        bool first = true;
+    };
+    std::vector<open_container> open;
+    const nlohmann::json* current = &value;
+    while (current != nullptr) {
+        if (current->is_array() || current->is_object()) {
+            out += current->is_object() ? '{' : '[';
+            open.push_back({current->cbegin(), current->cend(), current->is_object()});
+        } else {
+            append_scalar(out, *current);
         }
-        case value_t::object: {
-            out += '{';
-            bool first = true;
-            for (const auto& [key, element] : value.items()) {
-                if (!first) out += ',';
-                first = false;
-                append_string_lossy(out, key);
-                out += ':';
-                append_value(out, element);
+        current = nullptr;
+        while (current == nullptr && !open.empty()) {
+            open_container& top = open.back();
+            if (top.next == top.end) {
+                out += top.object ? '}' : ']';
+                open.pop_back();
+                continue;
             }
-            out += '}';
-            return;
+            if (!top.first) out += ',';
+            top.first = false;
+            if (top.object) {
+                append_string_lossy(out, top.next.key());
+                out += ':';
+            }
+            current = &*top.next;
+            ++top.next;
         }
     }
 }

@@ -85,5 +85,27 @@ TEST(json_text, a_document_is_written_as_nlohmann_reads_it) {
     EXPECT_EQ(nlohmann::json::parse(out), document);
 }
 
+TEST(json_text, a_value_nested_far_deeper_than_a_stack_allows_is_written_whole) {
+    // Built and freed without recursion (nlohmann frees iteratively); written by the writer under test.
+    constexpr std::size_t depth = 200000;
+    nlohmann::json deep = nlohmann::json::object({{"leaf", 1}});
+    for (std::size_t i = 0; i < depth; ++i) {
+        nlohmann::json outer = i % 2 == 0 ? nlohmann::json::array() : nlohmann::json::object();
+        if (outer.is_array()) {
+            outer.push_back(std::move(deep));
+        } else {
+            outer["k"] = std::move(deep);
+        }
+        deep = std::move(outer);
+    }
+    std::string out;
+    append_value(out, deep);
+    std::string expected;
+    for (std::size_t i = depth; i-- > 0;) expected += i % 2 == 0 ? "[" : "{\"k\":";
+    expected += R"({"leaf":1})";
+    for (std::size_t i = 0; i < depth; ++i) expected += i % 2 == 0 ? "]" : "}";
+    EXPECT_EQ(out, expected);
+}
+
 }  // namespace
 }  // namespace tandura::json_text
