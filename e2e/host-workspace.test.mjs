@@ -1,6 +1,6 @@
 // The workspace database through serve mode: SQL round trips, refusals, a refused start-up, and a crash mid-burst.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync, closeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -74,11 +74,11 @@ describe('workspace database in serve mode', () => {
 
   test('a failing statement rejects only its own command with the database message', async () => {
     await host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate('c-2', 'Twin') });
-    assert.equal(
+    assert.deepEqual(
       await rejection(
         host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate('c-3', 'TWIN') }),
       ),
-      'UNIQUE constraint failed: candidates.name',
+      { code: 'unique_violation', message: 'UNIQUE constraint failed: candidates.name' },
     );
     assert.deepEqual(
       await host.invoke('plugin:sql|execute', {
@@ -96,7 +96,11 @@ describe('workspace database in serve mode', () => {
         const error = await rejection(
           host.invoke(`plugin:sql|${command}`, { db, query: 'SELECT 1', values: [] }),
         );
-        assert.equal(error, `database ${db} is not loaded`, `${command} ${db}`);
+        assert.deepEqual(
+          error,
+          { code: 'argument', message: `database ${db} is not loaded` },
+          `${command} ${db}`,
+        );
       }
     }
   });
@@ -153,6 +157,64 @@ describe('workspace start-up and crashes', () => {
       );
     } finally {
       await again.stop();
+    }
+  });
+
+  test('a damaged workspace is kept aside, a new one starts, and the page is told', async () => {
+    const damagedConfig = mkdtempSync(path.join(tmpdir(), 'tandura-damaged-'));
+    try {
+      const first = await startServe({ configDir: damagedConfig });
+      await first.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate('k-1', 'Kept') });
+      await first.stop();
+      const file = path.join(first.workspaceDir, 'tandura.db');
+      const fd = openSync(file, 'r+');
+      writeSync(fd, Buffer.from('overwritten, not a database any more'), 0, undefined, 0);
+      closeSync(fd);
+      const damagedBytes = readFileSync(file);
+
+      const host = await startServe({ configDir: damagedConfig });
+      try {
+        const recovery = await host.invoke('workspace_recovery');
+        assert.match(recovery.keptFile, /^tandura\.db\.damaged-\d{8}T\d{6}Z$/);
+        assert.equal(recovery.keptPath, path.join(host.workspaceDir, recovery.keptFile));
+        assert.equal(recovery.reason, 'file is not a database');
+        assert.ok(readFileSync(recovery.keptPath).equals(damagedBytes), 'the kept file is the damaged one');
+        assert.match(host.stderr(), /the workspace database was damaged .* it was kept as/);
+
+        // The event was raised before anyone listened; a listener still receives it.
+        let stream;
+        const delivered = new Promise((resolve) => {
+          host
+            .subscribe((message) => {
+              if (message.channel === 41) resolve(message);
+            })
+            .then((opened) => {
+              stream = opened;
+              return host.invoke('plugin:event|listen', {
+                event: 'tandura://workspace-recovered',
+                handler: '__CHANNEL__:41',
+              });
+            });
+        });
+        const message = await delivered;
+        stream.close();
+        assert.equal(message.event, 'tandura://workspace-recovered');
+        assert.deepEqual(message.payload, recovery);
+
+        assert.deepEqual(
+          await host.invoke('plugin:sql|select', {
+            db: DB,
+            query: 'SELECT count(*) AS n FROM candidates',
+            values: [],
+          }),
+          [{ n: 0 }],
+        );
+      } finally {
+        await host.stop();
+      }
+      assert.ok(existsSync(path.join(damagedConfig, 'com.tandura.desktop', 'tandura.db')));
+    } finally {
+      rmSync(damagedConfig, { recursive: true, force: true });
     }
   });
 

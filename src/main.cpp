@@ -19,6 +19,7 @@
 #include "lib/bridge/relay_sink.hpp"
 #include "lib/bridge/serve_transport.hpp"
 #include "lib/commands/greet.hpp"
+#include "lib/commands/workspace_recovery.hpp"
 #include "lib/facilities/app/app_commands.hpp"
 #include "lib/facilities/app/app_identity.hpp"
 #include "lib/facilities/event/event_commands.hpp"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
 
     // Own commands.
     commands::register_greet_command(registry);
+    commands::register_workspace_recovery(registry, hub);
     reference::register_reference_commands(registry, facility_context);
     const bridge::dispatcher dispatcher(registry);
 

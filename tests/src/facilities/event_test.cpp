@@ -53,6 +53,23 @@ TEST_F(event_fixture, emits_reach_each_listener_in_order_until_it_unlistens) {
     EXPECT_EQ(sink.messages, expected);
 }
 
+TEST_F(event_fixture, a_retained_event_reaches_listeners_that_come_later_and_after_a_reload) {
+    const json news = {{"keptFile", "tandura.db.damaged-20250601T083000Z"}};
+    hub.retain("tandura://workspace-recovered", news);  // before the page listens
+    const auto first = call("plugin:event|listen",
+                            {{"event", "tandura://workspace-recovered"}, {"handler", "__CHANNEL__:5"}});
+    hub.clear();  // the page reloaded
+    const auto again = call("plugin:event|listen",
+                            {{"event", "tandura://workspace-recovered"}, {"handler", "__CHANNEL__:9"}});
+    call("plugin:event|listen", {{"event", "other"}, {"handler", "__CHANNEL__:7"}});
+
+    std::vector<std::pair<bridge::channel_id, json>> expected = {
+        {5, {{"event", "tandura://workspace-recovered"}, {"id", first.value}, {"payload", news}}},
+        {9, {{"event", "tandura://workspace-recovered"}, {"id", again.value}, {"payload", news}}},
+    };
+    EXPECT_EQ(sink.messages, expected);
+}
+
 TEST_F(event_fixture, refuses_bad_event_names_and_handlers) {
     const json cases[] = {
         {{"event", "has space"}, {"handler", "__CHANNEL__:1"}},

@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/sqlite.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "lib/facilities/sql/statements.hpp"
 
 namespace tandura::facilities {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace std::string_literals;
 
 struct null_sink : bridge::event_sink {
     void to_channel(bridge::channel_id, bridge::json) override {}
@@ -26,6 +29,10 @@ struct answer {
     bool ok;
     json value;
 };
+
+json failure(const std::string& code, const std::string& message) {
+    return {{"code", code}, {"message", message}};
+}
 
 constexpr const char* insert_candidate =
     "INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, "
@@ -98,12 +105,12 @@ TEST_F(sql_commands, load_names_the_preloaded_database_and_refuses_any_other) {
             const answer refused =
                 call("plugin:sql|" + command, {{"db", db}, {"query", "SELECT 1"}, {"values", json::array()}});
             EXPECT_FALSE(refused.ok) << command;
-            EXPECT_EQ(refused.value, "database " + db + " is not loaded") << command;
+            EXPECT_EQ(refused.value, failure("argument", "database " + db + " is not loaded")) << command;
         }
         EXPECT_FALSE(fs::exists(m_root / "other.db"));
     }
     EXPECT_EQ(call("plugin:sql|load", json::object()).value,
-              "invalid args `db` for command `load`: command is missing required key");
+              failure("argument", "invalid args `db` for command `load`: command is missing required key"));
 }
 
 TEST_F(sql_commands, values_round_trip_through_execute_and_select) {
@@ -133,7 +140,15 @@ TEST_F(sql_commands, candidate_statements_behave_as_the_store_expects) {
 
     const answer clash = execute(insert_candidate, candidate("c3", "ALPHA CROSS"));
     EXPECT_FALSE(clash.ok);
-    EXPECT_EQ(clash.value, "UNIQUE constraint failed: candidates.name");
+    EXPECT_EQ(clash.value, failure("unique_violation", "UNIQUE constraint failed: candidates.name"));
+    json same_id = candidate("c1", "Gamma");
+    EXPECT_EQ(execute(insert_candidate, same_id).value,
+              failure("constraint", "UNIQUE constraint failed: candidates.id"))
+        << "only the name's constraint means a taken name";
+    json no_parent = candidate("c4", "Delta");
+    no_parent[2] = nullptr;
+    EXPECT_EQ(execute(insert_candidate, no_parent).value,
+              failure("constraint", "NOT NULL constraint failed: candidates.parent_a"));
 
     EXPECT_EQ(select("SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE", {"alpha Cross"}).value,
               json::parse(R"([{"id": "c1"}])"));
@@ -153,18 +168,21 @@ TEST_F(sql_commands, a_refused_statement_fails_only_its_own_command) {
         const char* behaviour;
         std::string query;
         json values;
+        const char* code;
         std::string message;
     };
     const std::vector<refusal_case> cases = {
-        {"a syntax error", "SELEC 1", json::array(), "near \"SELEC\": syntax error"},
-        {"a missing table", "SELECT * FROM nowhere", json::array(), "no such table: nowhere"},
-        {"too few values", "SELECT $1, $2", {1}, "the statement takes 2 values but 1 were given"},
-        {"too many values", "SELECT $1", {1, 2}, "the statement takes 1 values but 2 were given"},
-        {"a named parameter", "SELECT :name", {1}, "unsupported parameter :name: use $1, $2, ..."},
-        {"two statements", "SELECT 1; DROP TABLE candidates", json::array(),
+        {"a syntax error", "SELEC 1", json::array(), "sql", "near \"SELEC\": syntax error"},
+        {"a missing table", "SELECT * FROM nowhere", json::array(), "sql", "no such table: nowhere"},
+        {"too few values", "SELECT $1, $2", {1}, "argument", "the statement takes 2 values but 1 were given"},
+        {"too many values", "SELECT $1", {1, 2}, "argument", "the statement takes 1 values but 2 were given"},
+        {"a named parameter", "SELECT :name", {1}, "refused", "unsupported parameter :name: use $1, $2, ..."},
+        {"two statements", "SELECT 1; DROP TABLE candidates", json::array(), "refused",
          "a command may carry only one SQL statement"},
-        {"a transaction left open", "BEGIN", json::array(),
+        {"a transaction left open", "BEGIN", json::array(), "refused",
          "a transaction may not stay open between commands; it was rolled back"},
+        {"a NUL inside the text", "SELECT 1;\0DROP TABLE candidates"s, json::array(), "refused",
+         "the SQL text contains a NUL character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -172,7 +190,7 @@ TEST_F(sql_commands, a_refused_statement_fails_only_its_own_command) {
             const answer refused =
                 call(command, {{"db", "sqlite:tandura.db"}, {"query", c.query}, {"values", c.values}});
             EXPECT_FALSE(refused.ok);
-            EXPECT_EQ(refused.value, c.message);
+            EXPECT_EQ(refused.value, failure(c.code, c.message));
         }
     }
     // Positional placeholders may repeat and come in any order; the database stays usable.
@@ -180,6 +198,117 @@ TEST_F(sql_commands, a_refused_statement_fails_only_its_own_command) {
               json::parse(R"([{"b": "y", "a": "x", "again": "y"}])"));
     EXPECT_TRUE(execute(insert_candidate, candidate("c1", "Still writable")).ok);
     EXPECT_EQ(call("plugin:sql|close", {{"db", "sqlite:tandura.db"}}).value, true);
+}
+
+TEST_F(sql_commands, statements_cannot_reach_other_files_extensions_or_settings) {
+    const fs::path attached = m_root / "attached.db";
+    const fs::path copy = m_root / "copy.db";
+    struct refusal_case {
+        std::string query;
+        std::string message;
+    };
+    const std::vector<refusal_case> cases = {
+        {"ATTACH DATABASE '" + attached.string() + "' AS other",
+         "ATTACH, DETACH and VACUUM are not allowed on the workspace database"},
+        {"DETACH DATABASE temp", "ATTACH, DETACH and VACUUM are not allowed on the workspace database"},
+        {"VACUUM", "ATTACH, DETACH and VACUUM are not allowed on the workspace database"},
+        {"VACUUM INTO '" + copy.string() + "'",
+         "ATTACH, DETACH and VACUUM are not allowed on the workspace database"},
+        {"PRAGMA synchronous=OFF", "PRAGMA synchronous is not allowed on the workspace database"},
+        {"PRAGMA main.synchronous", "PRAGMA synchronous is not allowed on the workspace database"},
+        {"PRAGMA writable_schema=ON", "PRAGMA writable_schema is not allowed on the workspace database"},
+        {"PRAGMA journal_mode=DELETE", "PRAGMA journal_mode is not allowed on the workspace database"},
+        {"PRAGMA user_version=7", "PRAGMA user_version is not allowed on the workspace database"},
+        {"SELECT load_extension('libm.so.6')", "load_extension is not allowed on the workspace database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(execute(c.query, json::array()).value, failure("refused", c.message));
+        const answer read = select(c.query);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.value["code"], "refused") << read.value;
+    }
+    EXPECT_FALSE(fs::exists(attached));
+    EXPECT_FALSE(fs::exists(copy));
+
+    // With the defensive setting on, the schema cannot be written around SQLite either.
+    const answer schema_write =
+        execute("UPDATE sqlite_master SET sql = 'garbage' WHERE name = 'candidates'", json::array());
+    EXPECT_EQ(schema_write.value, failure("sql", "table sqlite_master may not be modified"));
+
+    // Pragmas that only report stay available.
+    EXPECT_EQ(select("PRAGMA integrity_check").value, json::parse(R"([{"integrity_check": "ok"}])"));
+    EXPECT_EQ(select("PRAGMA user_version").value, json::parse(R"([{"user_version": 0}])"));
+    EXPECT_EQ(select("SELECT name FROM pragma_table_info('seed_state') WHERE pk = 1").value,
+              json::parse(R"([{"name": "key"}])"));
+
+    // The workspace still starts as it did.
+    stop_sql_facility();
+    auto again = start_sql_facility({m_paths, m_sink});
+    ASSERT_TRUE(again) << again.failure().message;
+    EXPECT_TRUE(execute(insert_candidate, candidate("c1", "After the attempts")).ok);
+}
+
+TEST_F(sql_commands, select_only_reads) {
+    const answer refused =
+        select("INSERT INTO seed_state (key, seeded_at) VALUES ('sneaked', 'now') RETURNING key");
+    EXPECT_EQ(refused.value, failure("refused", "select may only read; changes go through execute"));
+    EXPECT_EQ(select("SELECT count(*) AS n FROM seed_state").value, json::parse(R"([{"n": 0}])"));
+}
+
+TEST_F(sql_commands, writes_sent_back_to_back_commit_in_the_order_they_were_sent) {
+    const bridge::command* run = m_registry.find("plugin:sql|execute");
+    ASSERT_NE(run, nullptr);
+    constexpr int count = 300;
+    std::vector<std::future<answer>> answers;
+    for (int i = 0; i < count; ++i) {
+        auto promise = std::make_shared<std::promise<answer>>();
+        answers.push_back(promise->get_future());
+        const std::string id = "c" + std::to_string(i);
+        (*run)({{"db", "sqlite:tandura.db"}, {"query", insert_candidate}, {"values", candidate(id, id)}},
+               bridge::reply([promise](bool ok, std::string text) {
+                   promise->set_value({ok, json::parse(text)});
+               }));
+    }
+    for (int i = 0; i < count; ++i) {
+        const answer inserted = answers[static_cast<std::size_t>(i)].get();
+        EXPECT_EQ(inserted.value, json({1, i + 1})) << "insert " << i;
+    }
+    const answer order =
+        select("SELECT group_concat(id, ',') AS ids FROM (SELECT id FROM candidates ORDER BY rowid)");
+    std::string expected;
+    for (int i = 0; i < count; ++i) expected += (i == 0 ? "c" : ",c") + std::to_string(i);
+    EXPECT_EQ(order.value, json::array({{{"ids", expected}}}));
+}
+
+TEST_F(sql_commands, the_last_insert_id_is_the_workspace_s_own_whatever_ran_since) {
+    for (const char* id : {"c1", "c2", "c3"}) ASSERT_TRUE(execute(insert_candidate, candidate(id, id)).ok);
+    EXPECT_FALSE(execute(insert_candidate, candidate("c4", "C1")).ok);
+    for (int i = 0; i < 12; ++i) {
+        const answer changed =
+            execute("UPDATE candidates SET notes = $1 WHERE id = 'c2'", {std::to_string(i)});
+        EXPECT_EQ(changed.value, json({1, 3})) << "update " << i;
+        EXPECT_TRUE(select("SELECT count(*) FROM candidates").ok);
+    }
+}
+
+TEST_F(sql_commands, a_value_nested_far_deeper_than_any_call_binds_as_its_json_text) {
+    constexpr std::size_t depth = 50000;
+    json deep = json::array();
+    for (std::size_t i = 1; i < depth; ++i) {
+        json outer = json::array();
+        outer.push_back(std::move(deep));
+        deep = std::move(outer);
+    }
+    json values = json::array();
+    values.push_back(std::move(deep));
+    auto db = sql::connection::open((m_root / "tandura.db").string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db);
+    auto bound = sql::execute_statement(db.value(), "SELECT length($1)", values);
+    ASSERT_TRUE(bound) << bound.failure().message;
+    auto length = sql::select_rows(db.value(), "SELECT length($1) AS n", values);
+    ASSERT_TRUE(length) << length.failure().message;
+    EXPECT_EQ(json::parse(length.value()), json::parse(R"([{"n": 100000}])"));
 }
 
 }  // namespace

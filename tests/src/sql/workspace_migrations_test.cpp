@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,127 @@ TEST_F(workspace_start, altered_migration_history_refuses_start_up_and_leaves_th
             std::vector<std::string>{"0"});
         EXPECT_EQ(column(db, "SELECT name FROM candidates"), std::vector<std::string>{"Kept"});
     }
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void overwrite(const fs::path& file, std::uintmax_t offset, const std::string& bytes) {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(offset));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(workspace_start, a_damaged_file_is_kept_aside_intact_and_a_new_workspace_started) {
+    struct damage_case {
+        const char* behaviour;
+        std::function<void(const fs::path&)> damage;
+        const char* reason;
+    };
+    const std::vector<damage_case> cases = {
+        {"a 0-byte file beside a non-empty write-ahead log",
+         [](const fs::path& db) {
+             fs::resize_file(db, 0);
+             std::ofstream(db.string() + "-wal", std::ios::binary) << std::string(4096, 'w');
+         },
+         "the database file is empty but its write-ahead log is not"},
+        {"a file cut off half-way", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); },
+         "database disk image is malformed"},
+        {"pages overwritten with zeros",
+         [](const fs::path& db) { overwrite(db, 4096 * 4, std::string(4096 * 3, '\0')); },
+         "database disk image is malformed"},
+        {"a header that is not SQLite's",
+         [](const fs::path& db) { overwrite(db, 0, "this is not a database header!!"); },
+         "file is not a database"},
+        {"a dropped candidates table",
+         [](const fs::path& db) {
+             auto opened = sql::connection::open(db.string(), SQLITE_OPEN_READWRITE);
+             ASSERT_TRUE(opened.value().exec("DROP TABLE candidates"));
+         },
+         "table candidates is missing"},
+        {"candidates replaced by a view",
+         [](const fs::path& db) {
+             auto opened = sql::connection::open(db.string(), SQLITE_OPEN_READWRITE);
+             ASSERT_TRUE(opened.value().exec("DROP TABLE candidates"));
+             ASSERT_TRUE(opened.value().exec("CREATE VIEW candidates AS SELECT 1 AS id"));
+         },
+         "candidates is a view, not a table"},
+        {"a column lost",
+         [](const fs::path& db) {
+             auto opened = sql::connection::open(db.string(), SQLITE_OPEN_READWRITE);
+             ASSERT_TRUE(opened.value().exec("ALTER TABLE candidates DROP COLUMN analysis_json"));
+         },
+         "table candidates has no column analysis_json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove_all(m_paths.config_dir);
+        ASSERT_TRUE(start());
+        stop_sql_facility();
+        {
+            // Enough saved candidates to span many pages.
+            sql::connection db = open();
+            ASSERT_TRUE(
+                db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO candidates (id, name, parent_a, parent_b, notes, created_at, "
+                        "updated_at) SELECT 'c' || i, 'Cross ' || i, 'A', 'B', printf('%.200c', 'n'), "
+                        "'2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z' FROM n"));
+        }
+        c.damage(database());
+        const std::string damaged_bytes = contents(database());
+        const bool had_log = fs::exists(database().string() + "-wal");
+        const std::string damaged_log = had_log ? contents(database().string() + "-wal") : "";
+
+        auto started = start();
+        ASSERT_TRUE(started) << started.failure().message;
+        const auto recovery = workspace_recovery();
+        ASSERT_TRUE(recovery.has_value());
+        EXPECT_TRUE(std::regex_match(recovery->kept_file, std::regex(R"(tandura\.db\.damaged-\d{8}T\d{6}Z)")))
+            << recovery->kept_file;
+        EXPECT_EQ(recovery->kept_path, m_paths.config_dir / recovery->kept_file);
+        EXPECT_NE(recovery->reason.find(c.reason), std::string::npos) << recovery->reason;
+        EXPECT_EQ(contents(recovery->kept_path), damaged_bytes)
+            << "the kept file is the damaged one, unchanged";
+        if (had_log) EXPECT_EQ(contents(recovery->kept_path.string() + "-wal"), damaged_log);
+
+        sql::connection db = open();
+        EXPECT_EQ(column(db, "SELECT count(*) FROM candidates"), std::vector<std::string>{"0"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"3"});
+        stop_sql_facility();
+    }
+}
+
+TEST_F(workspace_start, an_empty_file_without_a_log_is_a_new_workspace) {
+    fs::create_directories(m_paths.config_dir);
+    { std::ofstream(database(), std::ios::binary); }
+    auto started = start();
+    ASSERT_TRUE(started) << started.failure().message;
+    EXPECT_FALSE(workspace_recovery().has_value());
+    sql::connection db = open();
+    EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"3"});
+    for (const auto& entry : fs::directory_iterator(m_paths.config_dir)) {
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(workspace_start, tables_without_their_migration_records_refuse_start_up_with_that_reason) {
+    make_version_2_workspace();
+    {
+        sql::connection db = open();
+        ASSERT_TRUE(db.exec("DROP TABLE _sqlx_migrations"));
+    }
+    const std::string before = contents(database());
+    auto started = start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(
+        started.failure().message,
+        "the workspace database has tables (candidates, seed_state) but no record of its migrations (the "
+        "table _sqlx_migrations is missing), so Tandura cannot tell which of them it holds; it was left "
+        "unchanged");
+    EXPECT_EQ(contents(database()), before);
+    EXPECT_FALSE(workspace_recovery().has_value());
 }
 
 TEST_F(workspace_start, a_configuration_directory_that_cannot_be_made_refuses_start_up) {

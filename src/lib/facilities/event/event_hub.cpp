@@ -2,6 +2,7 @@
 #include "lib/facilities/event/event_hub.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace tandura::facilities {
 
@@ -19,10 +20,27 @@ result<std::uint64_t> event_hub::listen(std::string_view event, std::string targ
         return error{"argument", "invalid event name `" + std::string(event) +
                                      "`: use letters, digits, '-', '/', ':' and '_'"};
     }
-    std::lock_guard lock(m_mutex);
-    const std::uint64_t id = m_next_id++;
-    m_listeners.push_back({id, std::string(event), std::move(target_label), handler});
+    std::optional<json> retained;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_next_id++;
+        m_listeners.push_back({id, std::string(event), std::move(target_label), handler});
+        const auto kept = std::find_if(m_retained.begin(), m_retained.end(),
+                                       [&](const auto& entry) { return entry.first == event; });
+        if (kept != m_retained.end()) retained = kept->second;
+    }
+    if (retained) m_sink.to_channel(handler, json{{"event", event}, {"id", id}, {"payload", *retained}});
     return id;
+}
+
+void event_hub::retain(std::string_view event, json payload) {
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_retained, [&](const auto& entry) { return entry.first == event; });
+        m_retained.emplace_back(std::string(event), payload);
+    }
+    emit(event, payload);
 }
 
 void event_hub::unlisten(std::string_view event, std::uint64_t id) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ public:
     void unlisten(std::string_view event, std::uint64_t id);
     // Delivers to every listener of `event`; returns how many were reached.
     std::size_t emit(std::string_view event, const json& payload);
+    // For news the page must not miss, even when it arrives before the page listens: delivered to every
+    // listener now, and to each one that listens later (also after a reload). A later call replaces it.
+    void retain(std::string_view event, json payload);
     // Delivers to listeners of `event` whose target is `target_label` or every target.
     std::size_t emit_to(std::string_view target_label, std::string_view event, const json& payload);
     [[nodiscard]] bool has_listeners(std::string_view event) const;
@@ -48,6 +52,7 @@ private:
     bridge::event_sink& m_sink;
     mutable std::mutex m_mutex;
     std::vector<listener> m_listeners;
+    std::vector<std::pair<std::string, json>> m_retained;
     std::uint64_t m_next_id = 1;
 };
 

@@ -92,6 +92,22 @@ status apply(connection& db, const migration& m) {
     return timing.value().run();
 }
 
+// A workspace that has tables but lost its bookkeeping cannot say which migrations it holds: applying them
+// again would fail half-way on the first column that already exists.
+status check_bookkeeping_present(connection& db) {
+    auto tables = db.prepare(
+        "SELECT (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sqlx_migrations'), "
+        "(SELECT group_concat(name, ', ') FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE "
+        "'sqlite\\_%' ESCAPE '\\')");
+    if (!tables) return tables.failure();
+    auto row = tables.value().step();
+    if (!row) return row.failure();
+    if (tables.value().column_int64(0) != 0 || tables.value().column_type(1) == SQLITE_NULL) return success();
+    return refusal("the workspace database has tables (" + std::string(tables.value().column_text(1)) +
+                   ") but no record of its migrations (the table _sqlx_migrations is missing), so Tandura "
+                   "cannot tell which of them it holds; it was left unchanged");
+}
+
 }  // namespace
 
 std::span<const migration> workspace_migrations() {
@@ -106,6 +122,7 @@ std::string sha384(std::string_view bytes) {
 }
 
 status migrate(connection& db) {
+    if (auto present = check_bookkeeping_present(db); !present) return present;
     if (auto created = db.exec(create_bookkeeping); !created) return created.failure();
 
     auto partial =

@@ -1,83 +1,41 @@
 // Worker connections to the workspace database and the page's SQL commands on them.
 #include "lib/facilities/sql/sql_facility.hpp"
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/sqlite.hpp"
 #include "lib/bridge/arguments.hpp"
-#include "lib/facilities/sql/migrations.hpp"
+#include "lib/facilities/sql/connection_guard.hpp"
+#include "lib/facilities/sql/sql_failure.hpp"
 #include "lib/facilities/sql/statements.hpp"
+#include "lib/facilities/sql/workspace_file.hpp"
+#include "lib/worker_pool.hpp"
 
 namespace tandura::facilities {
 namespace {
 
 using bridge::json;
-using task = std::function<void(sql::connection&)>;
+using connections = worker_pool<sql::connection>;
 
-constexpr int worker_count = 2;
-constexpr int busy_timeout_ms = 5000;
+constexpr int reader_count = 2;
 
-// Each thread owns one connection; statements from the page are taken in order by whichever is free.
-class worker_pool {
-public:
-    explicit worker_pool(std::vector<sql::connection> connections) {
-        for (auto& db : connections) {
-            m_threads.emplace_back([this, db = std::move(db)]() mutable { work(db); });
-        }
-    }
-    worker_pool(const worker_pool&) = delete;
-    worker_pool& operator=(const worker_pool&) = delete;
-
-    ~worker_pool() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_ready.notify_all();
-        for (auto& thread : m_threads) thread.join();
-    }
-
-    void submit(task job) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(job));
-        }
-        m_ready.notify_one();
-    }
-
-private:
-    void work(sql::connection& db) {
-        for (;;) {
-            task job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-                if (m_queue.empty()) return;  // stopping, and everything sent has run
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            job(db);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<task> m_queue;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+// Every change goes through the one writer, in the order the page sent it, so back-to-back writes commit in
+// that order and `lastInsertId` is the writer's own. Reads run beside it on read-only connections.
+struct workspace {
+    std::unique_ptr<connections> writer;
+    std::unique_ptr<connections> readers;
 };
 
 // Never destroyed at exit: worker threads must not be joined during static destruction.
 struct facility_state {
     std::mutex mutex;
-    std::shared_ptr<worker_pool> pool;
+    std::shared_ptr<workspace> open;
+    std::optional<sql::workspace_recovery> recovery;
 };
 
 facility_state& state() {
@@ -85,55 +43,58 @@ facility_state& state() {
     return *instance;
 }
 
-std::shared_ptr<worker_pool> current_pool() {
+std::shared_ptr<workspace> current_workspace() {
     std::lock_guard lock(state().mutex);
-    return state().pool;
+    return state().open;
 }
 
 error start_failure(std::string message) {
     return {"sql", std::move(message)};
 }
 
-result<sql::connection> open_workspace(const std::string& path) {
-    auto opened =
-        sql::connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
-    if (!opened)
+void fail(const bridge::reply& answer, const error& failure) {
+    answer.fail_value({{"code", failure.code}, {"message", failure.message}});
+}
+
+result<sql::connection> open_reader(const std::string& path) {
+    auto opened = sql::connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!opened) {
         return start_failure("cannot open the workspace database " + path + ": " + opened.failure().message);
-    sql::connection& db = opened.value();
-    if (auto set = db.busy_timeout(busy_timeout_ms); !set) return set.failure();
-    // Committed statements must survive a power cut, not only a crash of the host.
-    if (auto set = db.exec("PRAGMA synchronous=FULL"); !set) return set.failure();
+    }
+    if (auto set = opened.value().busy_timeout(sql::workspace_busy_timeout_ms); !set) return set.failure();
+    if (auto guarded = sql::guard_connection(opened.value()); !guarded) return guarded.failure();
     return opened;
 }
 
-// The preloaded database, or the refusal text for any other name.
-result<std::shared_ptr<worker_pool>> loaded_database(const json& args, const char* command) {
+// The preloaded database, or the refusal for any other name.
+result<std::shared_ptr<workspace>> loaded_database(const json& args, const char* command) {
     auto db = bridge::string_arg(args, "db", command);
     if (!db) return db.failure();
-    auto pool = current_pool();
-    if (db.value() != workspace_database_url || !pool) {
-        return error{"sql", "database " + db.value() + " is not loaded"};
+    auto open = current_workspace();
+    if (db.value() != workspace_database_url || !open) {
+        return sql::failure(sql::failure_code::argument, "database " + db.value() + " is not loaded");
     }
-    return pool;
+    return open;
 }
 
 using statement_runner = result<std::string> (*)(sql::connection&, std::string_view, const json&);
 
-bridge::command statement_command(const char* command, statement_runner run) {
-    return [command, run](const json& args, bridge::reply answer) {
-        auto pool = loaded_database(args, command);
-        if (!pool) return answer.fail(pool.failure().message);
+bridge::command statement_command(const char* command, statement_runner run, bool writes) {
+    return [command, run, writes](const json& args, bridge::reply answer) {
+        auto open = loaded_database(args, command);
+        if (!open) return fail(answer, open.failure());
         auto query = bridge::string_arg(args, "query", command);
-        if (!query) return answer.fail(query.failure().message);
+        if (!query) return fail(answer, query.failure());
         auto values = bridge::array_arg(args, "values", command);
-        if (!values) return answer.fail(values.failure().message);
-        pool.value()->submit([run, answer, query = std::move(query.value()),
-                              values = std::move(values.value())](sql::connection& db) {
+        if (!values) return fail(answer, values.failure());
+        connections& runner = writes ? *open.value()->writer : *open.value()->readers;
+        runner.submit([run, answer, query = std::move(query.value()),
+                       values = std::move(values.value())](sql::connection& db) {
             auto produced = run(db, query, values);
             if (produced) {
                 answer.ok_raw(std::move(produced.value()));
             } else {
-                answer.fail(produced.failure().message);
+                fail(answer, produced.failure());
             }
         });
     };
@@ -150,49 +111,60 @@ status start_sql_facility(const facility_context& context) {
     if (ec)
         return start_failure("cannot create the configuration directory " + directory.string() + ": " +
                              ec.message());
-    const std::string path = (directory / workspace_database_file).string();
+    const std::filesystem::path file = directory / workspace_database_file;
 
-    auto first = open_workspace(path);
-    if (!first) return first.failure();
-    if (auto migrated = sql::migrate(first.value()); !migrated) return migrated.failure();
-    // After migrating, so a refused file keeps its journal mode; WAL lets readers and the writer overlap.
-    if (auto set = first.value().exec("PRAGMA journal_mode=WAL"); !set) return set.failure();
+    auto opened = sql::open_workspace(file, std::chrono::system_clock::now());
+    if (!opened) return opened.failure();
+    sql::connection& writer = opened.value().db;
+    if (auto guarded = sql::guard_connection(writer); !guarded) return guarded.failure();
 
-    std::vector<sql::connection> connections;
-    connections.push_back(std::move(first.value()));
-    while (connections.size() < worker_count) {
-        auto more = open_workspace(path);
-        if (!more) return more.failure();
-        connections.push_back(std::move(more.value()));
+    std::vector<sql::connection> readers;
+    while (readers.size() < reader_count) {
+        auto reader = open_reader(file.string());
+        if (!reader) return reader.failure();
+        readers.push_back(std::move(reader.value()));
     }
-    auto pool = std::make_shared<worker_pool>(std::move(connections));
+    auto open = std::make_shared<workspace>();
+    std::vector<sql::connection> writers;
+    writers.push_back(std::move(writer));
+    open->writer = std::make_unique<connections>(std::move(writers));
+    open->readers = std::make_unique<connections>(std::move(readers));
+
     std::lock_guard lock(state().mutex);
-    state().pool = std::move(pool);
+    state().open = std::move(open);
+    state().recovery = std::move(opened.value().recovery);
     return success();
 }
 
 void stop_sql_facility() {
-    std::shared_ptr<worker_pool> pool;
+    std::shared_ptr<workspace> open;
     {
         std::lock_guard lock(state().mutex);
-        pool = std::move(state().pool);
+        open = std::move(state().open);
+        state().recovery.reset();
     }
-    // Queued statements still run; the last reference (possibly a command in flight) joins the workers.
+    // Statements already sent still run; the last reference (possibly a command in flight) joins the
+    // workers.
+}
+
+std::optional<sql::workspace_recovery> workspace_recovery() {
+    std::lock_guard lock(state().mutex);
+    return state().recovery;
 }
 
 void register_sql_commands(bridge::command_registry& registry, const facility_context&) {
     registry.add("plugin:sql|load", [](const json& args, bridge::reply answer) {
-        auto pool = loaded_database(args, "load");
-        if (!pool) return answer.fail(pool.failure().message);
+        auto open = loaded_database(args, "load");
+        if (!open) return fail(answer, open.failure());
         // Opened and migrated at start-up: loading only names it.
         answer.ok(workspace_database_url);
     });
-    registry.add("plugin:sql|execute", statement_command("execute", &sql::execute_statement));
-    registry.add("plugin:sql|select", statement_command("select", &sql::select_rows));
+    registry.add("plugin:sql|execute", statement_command("execute", &sql::execute_statement, true));
+    registry.add("plugin:sql|select", statement_command("select", &sql::select_rows, false));
     registry.add("plugin:sql|close", [](const json& args, bridge::reply answer) {
         if (args.is_object() && args.contains("db")) {
-            auto pool = loaded_database(args, "close");
-            if (!pool) return answer.fail(pool.failure().message);
+            auto open = loaded_database(args, "close");
+            if (!open) return fail(answer, open.failure());
         }
         // The workspace stays open for the life of the process; there is nothing to release early.
         answer.ok(true);

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "common/json_text.hpp"
+#include "lib/facilities/sql/connection_guard.hpp"
+#include "lib/facilities/sql/sql_failure.hpp"
 
 namespace tandura::sql {
 namespace {
 
 using nlohmann::json;
-
-error statement_error(std::string message) {
-    return {"sql", std::move(message)};
-}
 
 // The parameter number a placeholder names: anonymous "?" counts by position, "?NNN" and "$NNN" by their
 // digits.
@@ -71,37 +69,44 @@ int bind_value(sqlite3_stmt* stmt, int index, const json& value) {
 
 // One statement, compiled and bound; an empty statement when the query holds none.
 result<statement> prepare_bound(connection& db, std::string_view query, const json& values) {
+    // SQLite stops reading at a NUL: what follows it would be dropped without a word.
+    if (query.find('\0') != std::string_view::npos) {
+        return failure(failure_code::refused, "the SQL text contains a NUL character");
+    }
+    (void)take_denial();  // a reason left by an earlier statement is not this one's
     std::string_view tail;
     auto prepared = db.prepare(query, &tail);
-    if (!prepared) return prepared.failure();
+    if (!prepared) return last_failure(db.handle());
     statement& stmt = prepared.value();
 
     // A second statement would be silently ignored by SQLite: refuse it instead.
     if (!tail.empty()) {
         auto rest = db.prepare(tail);
         if (!rest || !rest.value().empty()) {
-            return statement_error("a command may carry only one SQL statement");
+            return failure(failure_code::refused, "a command may carry only one SQL statement");
         }
     }
     if (stmt.empty()) return prepared;
 
-    if (!values.is_array()) return statement_error("`values` must be an array");
+    if (!values.is_array()) return failure(failure_code::argument, "`values` must be an array");
     const int count = sqlite3_bind_parameter_count(stmt.handle());
     std::int64_t highest = 0;
     for (int index = 1; index <= count; ++index) {
         const char* name = sqlite3_bind_parameter_name(stmt.handle(), index);
         const std::int64_t number = parameter_number(name, index);
         if (number <= 0) {
-            return statement_error(std::string("unsupported parameter ") + name + ": use $1, $2, ...");
+            return failure(failure_code::refused,
+                           std::string("unsupported parameter ") + name + ": use $1, $2, ...");
         }
         highest = std::max(highest, number);
         if (static_cast<std::size_t>(number) > values.size()) continue;  // reported below
         const int code = bind_value(stmt.handle(), index, values[static_cast<std::size_t>(number - 1)]);
-        if (code != SQLITE_OK) return sqlite_error(db.handle(), code);
+        if (code != SQLITE_OK) return last_failure(db.handle());
     }
     if (static_cast<std::size_t>(highest) != values.size()) {
-        return statement_error("the statement takes " + std::to_string(highest) + " values but " +
-                               std::to_string(values.size()) + " were given");
+        return failure(failure_code::argument, "the statement takes " + std::to_string(highest) +
+                                                   " values but " + std::to_string(values.size()) +
+                                                   " were given");
     }
     return prepared;
 }
@@ -111,7 +116,8 @@ result<statement> prepare_bound(connection& db, std::string_view query, const js
 status close_open_transaction(connection& db) {
     if (sqlite3_get_autocommit(db.handle()) != 0) return success();
     sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    return statement_error("a transaction may not stay open between commands; it was rolled back");
+    return failure(failure_code::refused,
+                   "a transaction may not stay open between commands; it was rolled back");
 }
 
 void append_column(std::string& out, const statement& stmt, int index) {
@@ -149,12 +155,13 @@ result<std::string> execute_statement(connection& db, std::string_view query, co
     std::int64_t affected = 0;
     if (!prepared.value().empty()) {
         const auto before = sqlite3_total_changes64(db.handle());
-        auto ran = prepared.value().run();
-        prepared.value() = statement();
-        if (!ran) {
+        if (auto ran = prepared.value().run(); !ran) {
+            error failed = last_failure(db.handle());
+            prepared.value() = statement();
             (void)close_open_transaction(db);
-            return ran.failure();
+            return failed;
         }
+        prepared.value() = statement();
         // sqlite3_changes keeps the previous statement's count when this one changed nothing.
         if (sqlite3_total_changes64(db.handle()) != before) affected = sqlite3_changes64(db.handle());
     }
@@ -173,6 +180,9 @@ result<std::string> select_rows(connection& db, std::string_view query, const nl
     std::string out = "[";
     if (!prepared.value().empty()) {
         statement& stmt = prepared.value();
+        if (sqlite3_stmt_readonly(stmt.handle()) == 0) {
+            return failure(failure_code::refused, "select may only read; changes go through execute");
+        }
         // Member names, written once; a name repeated later in the row keeps only its last column.
         const int columns = sqlite3_column_count(stmt.handle());
         std::vector<std::string> keys(static_cast<std::size_t>(columns));
@@ -191,9 +201,10 @@ result<std::string> select_rows(connection& db, std::string_view query, const nl
         for (;;) {
             auto row = stmt.step();
             if (!row) {
+                error failed = last_failure(db.handle());
                 prepared.value() = statement();
                 (void)close_open_transaction(db);
-                return row.failure();
+                return failed;
             }
             if (!row.value()) break;
             out += first_row ? "{" : ",{";

@@ -1,0 +1,25 @@
+// Telling the page that start-up kept a damaged workspace aside: a command it can ask at any load, and an
+// event held for its listeners.
+#pragma once
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/bridge/command_registry.hpp"
+#include "lib/facilities/event/event_hub.hpp"
+#include "lib/facilities/sql/workspace_file.hpp"
+
+namespace tandura::commands {
+
+inline constexpr std::string_view k_workspace_recovered_event = "tandura://workspace-recovered";
+
+// {"keptFile": "tandura.db.damaged-…", "keptPath": "/…/tandura.db.damaged-…", "reason": "…"}
+nlohmann::json recovery_payload(const sql::workspace_recovery& recovery);
+
+// Adds `workspace_recovery` (no arguments; the payload above, or null when the workspace opened as it was)
+// and, when this start kept a damaged file aside, retains `tandura://workspace-recovered` with the same
+// payload and says so on standard error.
+void register_workspace_recovery(bridge::command_registry& registry, facilities::event_hub& hub);
+
+}  // namespace tandura::commands

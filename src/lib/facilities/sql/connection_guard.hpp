@@ -1,0 +1,21 @@
+// What a page statement may do on a workspace connection: no other files, no extensions, no settings.
+#pragma once
+
+#include <string>
+
+#include "common/result.hpp"
+#include "common/sqlite.hpp"
+
+namespace tandura::sql {
+
+// Installs the authorizer and the defensive settings. Everything the host itself must run with other
+// settings (journal mode, synchronous, migrations) runs before this. Denied: ATTACH, DETACH, VACUUM (it
+// attaches a database), load_extension, and every PRAGMA but a few that only read; with DEFENSIVE on, the
+// schema cannot be written behind SQLite's back either.
+status guard_connection(connection& db);
+
+// Why the authorizer last refused a statement on this thread ("" when it did not): SQLite itself only says
+// "not authorized".
+std::string take_denial();
+
+}  // namespace tandura::sql

@@ -1,0 +1,194 @@
+// Start-up of the workspace file: what counts as damaged, and how a damaged file is kept out of the way.
+#include "lib/facilities/sql/workspace_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <ctime>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "lib/facilities/sql/migrations.hpp"
+
+namespace tandura::sql {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view k_damaged = "damaged";
+
+// SQLite keeps a database's state in these files beside it; a damaged database is kept with all of them.
+constexpr std::array<std::string_view, 3> k_companions = {"-wal", "-shm", "-journal"};
+
+struct expected_table {
+    std::string_view name;
+    std::vector<std::string_view> columns;
+};
+
+// What the migrations leave; a newer Tandura may add more, never less.
+const std::vector<expected_table>& expected_schema() {
+    static const std::vector<expected_table> schema = {
+        {"candidates",
+         {"id", "name", "parent_a", "parent_b", "notes", "source", "review_status", "tags", "created_at",
+          "updated_at", "analysis_json"}},
+        {"seed_state", {"key", "seeded_at", "demo_count", "status"}},
+    };
+    return schema;
+}
+
+error damaged(std::string reason) {
+    return {std::string(k_damaged), std::move(reason)};
+}
+
+// Unreadable pages are damage; anything else (a full disk, a lock, permissions) is a reason to stop.
+error classified(sqlite3* db, const error& cause) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return damaged(cause.message);
+    return cause;
+}
+
+std::uintmax_t size_or_zero(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+fs::path with_suffix(const fs::path& file, std::string_view suffix) {
+    return fs::path(file.native() + std::string(suffix));
+}
+
+status check_integrity(connection& db) {
+    auto check = db.prepare("PRAGMA quick_check");
+    if (!check) return classified(db.handle(), check.failure());
+    std::vector<std::string> findings;
+    for (;;) {
+        auto row = check.value().step();
+        if (!row) return classified(db.handle(), row.failure());
+        if (!row.value()) break;
+        findings.emplace_back(check.value().column_text(0));
+    }
+    if (findings.size() == 1 && findings.front() == "ok") return success();
+    return damaged("the integrity check failed: " +
+                   (findings.empty() ? std::string("no answer") : findings.front()));
+}
+
+status check_schema(connection& db) {
+    for (const auto& table : expected_schema()) {
+        auto kind = db.prepare("SELECT type FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+        if (!kind) return classified(db.handle(), kind.failure());
+        if (auto bound = kind.value().bind_text(1, table.name); !bound) return bound.failure();
+        auto found = kind.value().step();
+        if (!found) return classified(db.handle(), found.failure());
+        if (!found.value()) return damaged("table " + std::string(table.name) + " is missing");
+        if (kind.value().column_text(0) != "table") {
+            return damaged(std::string(table.name) + " is a " + std::string(kind.value().column_text(0)) +
+                           ", not a table");
+        }
+
+        auto listed = db.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+        if (!listed) return classified(db.handle(), listed.failure());
+        for (const auto column : table.columns) {
+            sqlite3_reset(listed.value().handle());
+            if (auto bound = listed.value().bind_text(1, table.name); !bound) return bound.failure();
+            if (auto bound = listed.value().bind_text(2, column); !bound) return bound.failure();
+            auto present = listed.value().step();
+            if (!present) return classified(db.handle(), present.failure());
+            if (!present.value()) {
+                return damaged("table " + std::string(table.name) + " has no column " + std::string(column));
+            }
+        }
+    }
+    return success();
+}
+
+// The file, checked and migrated; `damaged` errors mean the file should be moved aside.
+result<connection> open_checked(const fs::path& file) {
+    // SQLite would read a 0-byte file as a new database and put the WAL's pages over it: what it shows
+    // then is not the workspace that was saved.
+    if (size_or_zero(file) == 0 && size_or_zero(with_suffix(file, "-wal")) > 0) {
+        return damaged("the database file is empty but its write-ahead log is not");
+    }
+    auto opened =
+        connection::open(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!opened) {
+        return error{"sql",
+                     "cannot open the workspace database " + file.string() + ": " + opened.failure().message};
+    }
+    connection& db = opened.value();
+    if (auto set = db.busy_timeout(workspace_busy_timeout_ms); !set) return set.failure();
+    // Committed statements must survive a power cut, not only a crash of the host.
+    if (auto set = db.exec("PRAGMA synchronous=FULL"); !set) return classified(db.handle(), set.failure());
+    if (auto checked = check_integrity(db); !checked) return checked.failure();
+    if (auto migrated = migrate(db); !migrated) return migrated.failure();
+    if (auto checked = check_schema(db); !checked) return checked.failure();
+    // After migrating, so a refused file keeps its journal mode; WAL lets readers and the writer overlap.
+    if (auto set = db.exec("PRAGMA journal_mode=WAL"); !set) return classified(db.handle(), set.failure());
+    return opened;
+}
+
+// The rename must reach the disk before a new file takes the old name.
+void sync_directory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Renames the file and its companions to `<name>.damaged-<time>[-n]`; answers the kept file's path.
+result<fs::path> move_aside(const fs::path& file, std::chrono::system_clock::time_point now) {
+    const std::string stem = file.native() + ".damaged-" + file_timestamp(now);
+    fs::path kept = stem;
+    for (int n = 2; fs::exists(kept) || fs::exists(with_suffix(kept, "-wal")); ++n) {
+        kept = stem + "-" + std::to_string(n);
+    }
+    // The database first: were the host stopped between renames, a log left behind is found beside no
+    // database and moved aside in turn, instead of a database losing its log and looking whole.
+    std::error_code ec;
+    if (fs::exists(file)) {
+        fs::rename(file, kept, ec);
+        if (ec) return error{"sql", "cannot move the damaged workspace database aside: " + ec.message()};
+    }
+    for (const auto suffix : k_companions) {
+        const fs::path companion = with_suffix(file, suffix);
+        if (!fs::exists(companion)) continue;
+        fs::rename(companion, with_suffix(kept, suffix), ec);
+        if (ec) {
+            return error{"sql", "cannot move " + companion.filename().string() + " aside: " + ec.message()};
+        }
+    }
+    sync_directory(file.parent_path());
+    return kept;
+}
+
+}  // namespace
+
+std::string file_timestamp(std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return std::string(text, length);
+}
+
+result<opened_workspace> open_workspace(const fs::path& file, std::chrono::system_clock::time_point now) {
+    auto first = open_checked(file);
+    if (first) return opened_workspace{std::move(first.value()), std::nullopt};
+    if (first.failure().code != k_damaged) return first.failure();
+
+    const std::string reason = first.failure().message;
+    first = error{};  // closes the damaged file before it is renamed
+    auto kept = move_aside(file, now);
+    if (!kept) return error{"sql", reason + "; " + kept.failure().message};
+    auto fresh = open_checked(file);
+    if (!fresh) {
+        return error{"sql", "the damaged workspace database was kept as " + kept.value().string() +
+                                ", but a new one could not be started: " + fresh.failure().message};
+    }
+    return opened_workspace{std::move(fresh.value()),
+                            workspace_recovery{kept.value().filename().string(), kept.value(), reason}};
+}
+
+}  // namespace tandura::sql
