@@ -727,4 +727,9 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Third-party notices included with the application',
     'Pemberitahuan pihak ketiga yang disertakan dengan aplikasi',
   ],
+  ['Workspace database replaced', 'Basis data ruang kerja diganti'],
+  [
+    'The saved workspace could not be read, so Tandura started a new, empty one. The damaged file was kept unchanged as {file} in the same folder.',
+    'Ruang kerja yang tersimpan tidak dapat dibaca, sehingga Tandura memulai ruang kerja baru yang kosong. Berkas yang rusak disimpan tanpa diubah sebagai {file} di folder yang sama.',
+  ],
 ]);

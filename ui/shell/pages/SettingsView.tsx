@@ -22,6 +22,7 @@ import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { EngineActionGuard, loadSettingsValues } from './settings-data';
 
 export const READY_MESSAGE = 'The final-v1 service is ready. Bundle integrity was verified during loading.';
@@ -78,6 +79,7 @@ export function SettingsView() {
   const unavailable = t('Unavailable');
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
+      <WorkspaceRecoveryNotice showPath />
       <div className="grid items-start gap-4 @[75rem]:grid-cols-2">
         <div className="flex flex-col gap-4">
           <SettingsCard icon={<PaletteIcon />} title={t('Appearance')}>

@@ -7,7 +7,7 @@ import { LanguageProvider } from '@/i18n/language';
 import type { Candidate } from '@/services/candidate-types';
 import type { Services } from '@/services/services';
 import { withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
-import { fakeHost } from '@/test-support/fake-host';
+import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase, type Row } from '@/test-support/fake-workspace-database';
 import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { OverviewView } from './OverviewView';
@@ -66,6 +66,7 @@ function candidateRow(candidate: Candidate): Row {
 let services: Services;
 let engine: FakeEngine;
 let rows: Row[];
+let host: FakeHost;
 
 function renderOverview() {
   return render(
@@ -81,7 +82,7 @@ function renderOverview() {
 }
 
 beforeEach(() => {
-  const host = fakeHost();
+  host = fakeHost();
   withReferenceData(host, [], SUMMARY);
   ({ rows } = withWorkspaceDatabase(host));
   rows.push(...CANDIDATES.map(candidateRow));
@@ -110,6 +111,20 @@ describe('OverviewView', () => {
       'Local Tandura data or services could not be loaded.',
     );
     expect(screen.queryByText('Recorded lines')).not.toBeInTheDocument();
+  });
+
+  it('names the damaged workspace the host kept aside, above the figures', async () => {
+    host.handle('workspace_recovery', () => ({
+      keptFile: 'tandura.db.damaged-20250601T083000Z',
+      keptPath: '/c/tandura.db.damaged-20250601T083000Z',
+      reason: 'file is not a database',
+    }));
+    renderOverview();
+    const notice = await screen.findByRole('alert', { name: 'Workspace database replaced' });
+    expect(notice).toHaveTextContent('kept unchanged as tandura.db.damaged-20250601T083000Z');
+    expect(notice.compareDocumentPosition(screen.getByText('Recorded lines'))).toBe(
+      Node.DOCUMENT_POSITION_FOLLOWING,
+    );
   });
 
   it('shows grouped figures, coverage captions, the status rows and the simulated-data note', async () => {

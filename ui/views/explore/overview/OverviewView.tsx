@@ -12,6 +12,7 @@ import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
+import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { DataNotice, FailureAlert, SectionCaption } from '../shared/view-parts';
 import { OverviewLoading } from './OverviewLoading';
 import { coverage, formatDate, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
@@ -63,6 +64,7 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
 
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
+      <WorkspaceRecoveryNotice />
       <div className="grid grid-cols-2 gap-4 @[48rem]:grid-cols-4">
         {stats.map(([caption, value]) => (
           <Card key={caption} size="sm">
