@@ -27,6 +27,11 @@ void append_unsigned(std::string& out, std::uint64_t value);
 // Shortest text that reads back to the same double; not-finite values become null.
 void append_real(std::string& out, double value);
 
+// Deepest nesting of arrays and objects in `text`, scanned without recursion and without parsing; stops
+// counting once past `limit`. Text that is not JSON may give any answer: a parser judges that. Check it
+// before parsing input that may be hostile: copying or freeing a parsed tree recurses once per level.
+std::size_t nesting_depth(std::string_view text, std::size_t limit);
+
 // Any document, with object members in the order the document keeps them.
 void append_value(std::string& out, const nlohmann::json& value);
 

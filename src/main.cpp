@@ -135,6 +135,7 @@ gboolean on_stop_signal(gpointer) {
 
 void stop_facilities() {
     facilities::kill_all_children();
+    reference::stop_reference_reader();
     facilities::stop_sql_facility();
 }
 

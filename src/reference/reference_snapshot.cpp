@@ -14,6 +14,7 @@
 
 #include "common/json_text.hpp"
 #include "common/sqlite.hpp"
+#include "reference/reference_schema.hpp"
 
 namespace tandura::reference {
 namespace {
@@ -26,58 +27,21 @@ constexpr const char* estimates_query =
     "SELECT line_id,trait,mean_value,units,observation_count FROM line_trait_summary ORDER BY line_id,trait";
 constexpr const char* summary_query = "SELECT key,value FROM dataset_summary ORDER BY key";
 
-error failure(std::string message) {
-    return {"reference", std::move(message)};
-}
+// Where each query's columns come from, for errors that name them.
+constexpr column_ref line_columns[] = {{"lines", "line_id"},
+                                       {"lines", "has_genotype"},
+                                       {"lines", "observation_count"},
+                                       {"pedigree", "parent_1"},
+                                       {"pedigree", "parent_2"}};
+constexpr column_ref estimate_columns[] = {{"line_trait_summary", "line_id"},
+                                           {"line_trait_summary", "trait"},
+                                           {"line_trait_summary", "mean_value"},
+                                           {"line_trait_summary", "units"},
+                                           {"line_trait_summary", "observation_count"}};
+constexpr column_ref summary_columns[] = {{"dataset_summary", "key"}, {"dataset_summary", "value"}};
 
-const char* type_name(int type) {
-    switch (type) {
-        case SQLITE_INTEGER:
-            return "Integer";
-        case SQLITE_FLOAT:
-            return "Real";
-        case SQLITE_TEXT:
-            return "Text";
-        case SQLITE_BLOB:
-            return "Blob";
-        default:
-            return "Null";
-    }
-}
-
-error invalid_type(const sql::statement& row, int index, int type) {
-    const char* name = sqlite3_column_name(row.handle(), index);
-    return failure(std::string("Invalid column type ") + type_name(type) +
-                   " at index: " + std::to_string(index) + ", name: " + (name != nullptr ? name : ""));
-}
-
-// A text column: text holding valid UTF-8, nothing else.
-result<std::string_view> text_column(const sql::statement& row, int index) {
-    const int type = row.column_type(index);
-    if (type != SQLITE_TEXT) return invalid_type(row, index, type);
-    const std::string_view text = row.column_text(index);
-    if (const auto bad = json_text::find_invalid_utf8(text)) {
-        const char* name = sqlite3_column_name(row.handle(), index);
-        return failure("invalid UTF-8 in column " + std::to_string(index) + " (" +
-                       (name != nullptr ? name : "") + ") at byte " + std::to_string(*bad));
-    }
-    return text;
-}
-
-// A nullable text column: nothing when null.
-result<const char*> optional_text_column(const sql::statement& row, int index, std::string_view& text) {
-    if (row.column_type(index) == SQLITE_NULL) return static_cast<const char*>(nullptr);
-    auto value = text_column(row, index);
-    if (!value) return value.failure();
-    text = value.value();
-    return text.data();
-}
-
-result<std::int64_t> integer_column(const sql::statement& row, int index) {
-    const int type = row.column_type(index);
-    if (type != SQLITE_INTEGER) return invalid_type(row, index, type);
-    return row.column_int64(index);
-}
+// A summary value is parsed into a tree, and copying or freeing a tree recurses once per level.
+constexpr std::size_t max_summary_depth = 64;
 
 // A line as read: its texts live in a shared arena, so a record costs no allocation of its own.
 struct line_record {
@@ -200,31 +164,57 @@ std::string parse_error_text(const nlohmann::json::parse_error& e) {
     return description + " at line " + line + " column " + column;
 }
 
+// One dataset figure: a JSON document, nested no deeper than a figure needs.
+result<nlohmann::json> summary_value(std::string_view key, std::string_view text) {
+    const auto problem = [&](const std::string& what) {
+        return column_failure(summary_columns[1], "key " + std::string(key) + ": " + what);
+    };
+    if (json_text::nesting_depth(text, max_summary_depth) > max_summary_depth) {
+        return problem("nested deeper than " + std::to_string(max_summary_depth) + " levels");
+    }
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return problem(parse_error_text(e));
+    } catch (const nlohmann::json::exception& e) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e999'": the part after the tag.
+        const std::string what = e.what();
+        const auto tag_end = what.find("] ");
+        return problem(tag_end == std::string::npos ? what : what.substr(tag_end + 2));
+    }
+}
+
 result<std::string> read_database(const std::string& path, const read_options& options) {
     auto opened = sql::connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!opened) {
-        return failure("Reference database unavailable: " + opened.failure().message + ": " + path);
+        return error{"reference",
+                     "Reference database unavailable: " + opened.failure().message + ": " + path};
     }
     sql::connection db = std::move(opened.value());
-    if (auto set = db.busy_timeout(options.busy_timeout_ms); !set) return set.failure();
+    if (auto set = db.busy_timeout(options.busy_timeout_ms); !set)
+        return reader_failure(set.failure().message);
+    read_budget budget{std::chrono::steady_clock::now() + options.time_budget, options.time_budget,
+                       options.cancel};
+    limit_reading(db, budget);
+    if (auto checked = check_tables(db); !checked) return step_failure(db, budget, checked.failure());
 
     // Lines, in query order.
     std::string texts;
     std::vector<line_record> lines;
     {
         auto prepared = db.prepare(lines_query);
-        if (!prepared) return prepared.failure();
+        if (!prepared) return step_failure(db, budget, prepared.failure());
         sql::statement& row = prepared.value();
         for (;;) {
             auto stepped = row.step();
-            if (!stepped) return stepped.failure();
+            if (!stepped) return step_failure(db, budget, stepped.failure());
             if (!stepped.value()) break;
 
-            auto id = text_column(row, 0);
+            auto id = text_column(row, 0, line_columns[0]);
             if (!id) return id.failure();
-            auto genotype = integer_column(row, 1);
+            auto genotype = integer_column(row, 1, line_columns[1]);
             if (!genotype) return genotype.failure();
-            auto observations = integer_column(row, 2);
+            auto observations = integer_column(row, 2, line_columns[2]);
             if (!observations) return observations.failure();
 
             line_record record{};
@@ -233,7 +223,7 @@ result<std::string> read_database(const std::string& path, const read_options& o
             texts.append(id.value());
             for (int p = 0; p < 2; ++p) {
                 std::string_view parent;
-                auto present = optional_text_column(row, 3 + p, parent);
+                auto present = optional_text_column(row, 3 + p, line_columns[3 + p], parent);
                 if (!present) return present.failure();
                 record.has_parent[p] = present.value() != nullptr;
                 record.parent_offset[p] = static_cast<std::uint32_t>(texts.size());
@@ -257,31 +247,31 @@ result<std::string> read_database(const std::string& path, const read_options& o
     bool grouped = true;                  // rows already in line order: no regrouping needed
     {
         auto prepared = db.prepare(estimates_query);
-        if (!prepared) return prepared.failure();
+        if (!prepared) return step_failure(db, budget, prepared.failure());
         sql::statement& row = prepared.value();
         std::string previous_id;
         bool have_previous = false;
         std::int64_t previous_line = -1;  // rows come grouped by line: look each line up once
         for (;;) {
             auto stepped = row.step();
-            if (!stepped) return stepped.failure();
+            if (!stepped) return step_failure(db, budget, stepped.failure());
             if (!stepped.value()) break;
 
-            auto line_id = text_column(row, 0);
+            auto line_id = text_column(row, 0, estimate_columns[0]);
             if (!line_id) return line_id.failure();
-            auto trait = text_column(row, 1);
+            auto trait = text_column(row, 1, estimate_columns[1]);
             if (!trait) return trait.failure();
             const int mean_type = row.column_type(2);
             if (mean_type != SQLITE_FLOAT && mean_type != SQLITE_INTEGER && mean_type != SQLITE_NULL) {
-                return invalid_type(row, 2, mean_type);
+                return column_failure(estimate_columns[2], "expected a number or null");
             }
             estimate_record record{};
             record.has_value = mean_type != SQLITE_NULL;
             record.value =
                 mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2)) : row.column_double(2);
-            auto units = text_column(row, 3);
+            auto units = text_column(row, 3, estimate_columns[3]);
             if (!units) return units.failure();
-            auto count = integer_column(row, 4);
+            auto count = integer_column(row, 4, estimate_columns[4]);
             if (!count) return count.failure();
 
             if (!have_previous || line_id.value() != previous_id) {
@@ -304,21 +294,19 @@ result<std::string> read_database(const std::string& path, const read_options& o
     std::map<std::string, nlohmann::json> summary;
     {
         auto prepared = db.prepare(summary_query);
-        if (!prepared) return prepared.failure();
+        if (!prepared) return step_failure(db, budget, prepared.failure());
         sql::statement& row = prepared.value();
         for (;;) {
             auto stepped = row.step();
-            if (!stepped) return stepped.failure();
+            if (!stepped) return step_failure(db, budget, stepped.failure());
             if (!stepped.value()) break;
-            auto key = text_column(row, 0);
+            auto key = text_column(row, 0, summary_columns[0]);
             if (!key) return key.failure();
-            auto value = text_column(row, 1);
+            auto value = text_column(row, 1, summary_columns[1]);
             if (!value) return value.failure();
-            try {
-                summary.insert_or_assign(std::string(key.value()), nlohmann::json::parse(value.value()));
-            } catch (const nlohmann::json::parse_error& e) {
-                return failure(parse_error_text(e));
-            }
+            auto parsed = summary_value(key.value(), value.value());
+            if (!parsed) return parsed.failure();
+            summary.insert_or_assign(std::string(key.value()), std::move(parsed.value()));
         }
     }
 
@@ -399,36 +387,23 @@ result<std::string> read_reference_database(const std::filesystem::path& databas
                                             const read_options& options) {
     const std::string& native = database.native();
     if (native.find('\0') != std::string::npos) {
-        return failure("Reference database unavailable: the path contains a NUL character");
+        return error{"reference", "Reference database unavailable: the path contains a NUL character"};
     }
     if (json_text::find_invalid_utf8(native)) {
-        return failure("Reference database unavailable: the path is not valid Unicode: " +
-                       json_text::to_valid_utf8(native));
+        return error{"reference", "Reference database unavailable: the path is not valid Unicode: " +
+                                      json_text::to_valid_utf8(native)};
     }
     return read_database(native, options);
 }
 
 result<std::string> read_reference_snapshot(const std::filesystem::path& resource_dir,
                                             const read_options& options) {
-    if (resource_dir.empty()) return failure("unable to resolve the resource directory");
+    if (resource_dir.empty()) return error{"reference", "unable to resolve the resource directory"};
     std::error_code ec;
     const std::filesystem::path absolute =
         std::filesystem::absolute(resource_dir / database_relative_path, ec);
-    if (ec) return failure("unable to resolve the resource directory: " + ec.message());
+    if (ec) return error{"reference", "unable to resolve the resource directory: " + ec.message()};
     return read_reference_database(absolute.lexically_normal(), options);
-}
-
-void register_reference_commands(bridge::command_registry& registry,
-                                 const facilities::facility_context& context) {
-    registry.add("reference_snapshot",
-                 [resource_dir = context.paths.resource_dir](const bridge::json&, bridge::reply answer) {
-                     auto snapshot = read_reference_snapshot(resource_dir);
-                     if (snapshot) {
-                         answer.ok_raw(std::move(snapshot.value()));
-                     } else {
-                         answer.fail(snapshot.failure().message);
-                     }
-                 });
 }
 
 }  // namespace tandura::reference

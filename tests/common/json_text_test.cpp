@@ -85,6 +85,22 @@ TEST(json_text, a_document_is_written_as_nlohmann_reads_it) {
     EXPECT_EQ(nlohmann::json::parse(out), document);
 }
 
+TEST(json_text, nesting_depth_counts_brackets_outside_strings_and_stops_past_the_limit) {
+    const struct {
+        std::string_view text;
+        std::size_t depth;
+    } cases[] = {
+        {"12", 0},
+        {"[]", 1},
+        {R"({"a":[1,{"b":[]}],"c":{}})", 4},
+        {R"(["[[[[", "\"[[[", {"k": "}]}"}])", 2},
+        {"[[[]][[[]]]]", 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nesting_depth(c.text, 64), c.depth) << c.text;
+    const std::string deep(1'000'000, '[');
+    EXPECT_EQ(nesting_depth(deep, 64), 65u) << "counting stops once past the limit";
+}
+
 TEST(json_text, a_value_nested_far_deeper_than_a_stack_allows_is_written_whole) {
     // Built and freed without recursion (nlohmann frees iteratively); written by the writer under test.
     constexpr std::size_t depth = 200000;

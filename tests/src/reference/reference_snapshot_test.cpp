@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,12 @@ json estimate(const std::string& trait, json value, const std::string& unit, std
     return {{"trait", trait}, {"value", value}, {"unit", unit}, {"observationCount", count}};
 }
 
+json nested_arrays(int depth) {
+    json value = json::array();
+    for (int i = 1; i < depth; ++i) value = json::array({value});
+    return value;
+}
+
 struct snapshot_case {
     const char* behaviour;
     std::string rows;            // inserted after the schema
@@ -116,34 +124,50 @@ TEST_F(reference_reader, builds_each_snapshot_or_fails_with_the_exact_text) {
         {"a text mean fails the call",
          "INSERT INTO lines VALUES('L1',1,1);"
          "INSERT INTO line_trait_summary VALUES('L1','GY','high','kg/ha',1);",
-         nullptr, "Invalid column type Text at index: 2, name: mean_value"},
+         nullptr,
+         "reference database: table line_trait_summary: column mean_value: expected a number or null"},
         {"a summary value stored as an integer fails the call",
          "INSERT INTO dataset_summary VALUES('line_count',1234);", nullptr,
-         "Invalid column type Integer at index: 1, name: value"},
+         "reference database: table dataset_summary: column value: expected text"},
         {"a null genotype flag fails the call", "INSERT INTO lines VALUES('L1',NULL,1);", nullptr,
-         "Invalid column type Null at index: 1, name: has_genotype"},
+         "reference database: table lines: column has_genotype: expected an integer"},
         {"a real observation count fails the call", "INSERT INTO lines VALUES('L1',1,2.0);", nullptr,
-         "Invalid column type Real at index: 2, name: observation_count"},
+         "reference database: table lines: column observation_count: expected an integer"},
         {"an integer parent fails the call",
          "INSERT INTO lines VALUES('L1',1,1); INSERT INTO pedigree VALUES('L1',7,NULL);", nullptr,
-         "Invalid column type Integer at index: 3, name: parent_1"},
+         "reference database: table pedigree: column parent_1: expected text or null"},
         {"a blob line id fails the call", "INSERT INTO lines VALUES(x'4c31',1,1);", nullptr,
-         "Invalid column type Blob at index: 0, name: line_id"},
+         "reference database: table lines: column line_id: expected text"},
         {"a null estimate count fails the call",
          "INSERT INTO lines VALUES('L1',1,1);"
          "INSERT INTO line_trait_summary VALUES('L1','GY',1,'kg/ha',NULL);",
-         nullptr, "Invalid column type Null at index: 4, name: observation_count"},
+         nullptr,
+         "reference database: table line_trait_summary: column observation_count: expected an integer"},
         {"invalid UTF-8 in a text column fails the call",
          "INSERT INTO lines VALUES('L1',1,1); INSERT INTO line_trait_summary "
          "VALUES('L1','GY',1,CAST(x'6b67ff' AS TEXT),1);",
-         nullptr, "invalid UTF-8 in column 3 (units) at byte 2"},
+         nullptr, "reference database: table line_trait_summary: column units: invalid UTF-8 at byte 2"},
         {"a bare word as a summary value fails with the parser's position",
          "INSERT INTO dataset_summary VALUES('seed','simulated');", nullptr,
-         "syntax error while parsing value - invalid literal; last read: 's' at line 1 column 1"},
+         "reference database: table dataset_summary: column value: key seed: syntax error while parsing "
+         "value - "
+         "invalid literal; last read: 's' at line 1 column 1"},
         {"text after the summary document fails the call", "INSERT INTO dataset_summary VALUES('n','12 13');",
          nullptr,
-         "syntax error while parsing value - unexpected number literal; expected end of input at line 1 "
-         "column 5"},
+         "reference database: table dataset_summary: column value: key n: syntax error while parsing value - "
+         "unexpected number literal; expected end of input at line 1 column 5"},
+        {"a summary number beyond any double fails the call",
+         "INSERT INTO dataset_summary VALUES('big','1e999');", nullptr,
+         "reference database: table dataset_summary: column value: key big: number overflow parsing '1e999'"},
+        {"a summary value nested 64 deep is read",
+         "INSERT INTO dataset_summary VALUES('deep', '" + std::string(64, '[') + std::string(64, ']') + "');",
+         {{"lines", json::array()}, {"summary", {{"deep", nested_arrays(64)}}}},
+         ""},
+        {"a summary value nested 100,000 deep fails before it is parsed",
+         "INSERT INTO dataset_summary VALUES('deep', '" + std::string(100000, '[') +
+             std::string(100000, ']') + "');",
+         nullptr,
+         "reference database: table dataset_summary: column value: key deep: nested deeper than 64 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -193,13 +217,58 @@ TEST_F(reference_reader, broken_files_fail_with_the_database_message) {
     { std::ofstream(database()) << std::string(4096, 'x'); }
     auto corrupt = read_reference_snapshot(m_resource_dir);
     ASSERT_FALSE(corrupt);
-    EXPECT_EQ(corrupt.failure().message, "file is not a database");
+    EXPECT_EQ(corrupt.failure().message, "reference database: file is not a database");
+}
 
-    fs::remove(database());
-    make_database("CREATE TABLE lines(line_id, has_genotype, observation_count);");
-    auto incomplete = read_reference_snapshot(m_resource_dir);
-    ASSERT_FALSE(incomplete);
-    EXPECT_EQ(incomplete.failure().message, "no such table: pedigree");
+TEST_F(reference_reader, a_file_without_the_four_tables_and_their_columns_fails_before_reading) {
+    const std::string others =
+        "CREATE TABLE pedigree(line_id, parent_1, parent_2);"
+        "CREATE TABLE line_trait_summary(line_id, trait, mean_value, units, observation_count);"
+        "CREATE TABLE dataset_summary(key, value);";
+    const struct {
+        const char* behaviour;
+        std::string sql;
+        const char* message;
+    } cases[] = {
+        {"a missing table", "CREATE TABLE lines(line_id, has_genotype, observation_count);",
+         "reference database: table pedigree is missing"},
+        {"a missing column", "CREATE TABLE lines(line_id, observation_count);" + others,
+         "reference database: table lines: column has_genotype: missing"},
+        // Reading this view would never end.
+        {"a view where a table belongs",
+         "CREATE VIEW lines AS WITH RECURSIVE r(line_id, has_genotype, observation_count) AS "
+         "(SELECT 'L', 1, 1 UNION ALL SELECT line_id, has_genotype, observation_count + 1 FROM r) "
+         "SELECT * FROM r;" +
+             others,
+         "reference database: table lines is a view, not a table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove(database());
+        make_database(c.sql);
+        auto refused = read_reference_snapshot(m_resource_dir);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.failure().message, c.message);
+    }
+}
+
+TEST_F(reference_reader, a_read_past_its_time_budget_or_cancelled_stops_with_that_reason) {
+    make_database(std::string(schema) +
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                  "INSERT INTO lines SELECT 'L' || i, 1, 1 FROM n;"
+                  "INSERT INTO pedigree SELECT line_id, 'A', 'B' FROM lines;");
+    auto slow = read_reference_snapshot(m_resource_dir, {.time_budget = std::chrono::milliseconds(1)});
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.failure().message, "reference database: reading took longer than 1 ms and was stopped");
+
+    const std::atomic<bool> closing{true};
+    auto cancelled = read_reference_snapshot(m_resource_dir, {.cancel = &closing});
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.failure().message, "reference database: reading was stopped");
+
+    auto whole = read_reference_snapshot(m_resource_dir);
+    ASSERT_TRUE(whole) << whole.failure().message;
+    EXPECT_EQ(json::parse(whole.value())["lines"].size(), 200000u);
 }
 
 TEST_F(reference_reader, a_database_locked_beyond_the_timeout_fails_and_frees_it_afterwards) {
@@ -209,7 +278,7 @@ TEST_F(reference_reader, a_database_locked_beyond_the_timeout_fails_and_frees_it
     ASSERT_TRUE(writer.value().exec("BEGIN EXCLUSIVE; INSERT INTO lines VALUES('L1',1,1);"));
     auto locked = read_reference_snapshot(m_resource_dir, {.busy_timeout_ms = 20});
     ASSERT_FALSE(locked);
-    EXPECT_EQ(locked.failure().message, "database is locked");
+    EXPECT_EQ(locked.failure().message, "reference database: database is locked");
 
     ASSERT_TRUE(writer.value().exec("COMMIT"));
     // The failed call closed its connection: the writer can take the lock again at once.
@@ -230,20 +299,33 @@ TEST_F(reference_reader, the_command_answers_with_the_snapshot_text_or_the_failu
     const bridge::command* command = registry.find("reference_snapshot");
     ASSERT_NE(command, nullptr);
 
-    std::vector<std::pair<bool, std::string>> answers;
-    auto call = [&] {
-        (*command)(json::object(),
-                   bridge::reply([&](bool ok, std::string text) { answers.emplace_back(ok, text); }));
+    struct answer {
+        bool ok;
+        std::string text;
+        std::thread::id thread;
     };
-    call();
+    // Answered from the reader thread, never the caller's: the main loop stays free while the file is read.
+    auto call = [&] {
+        auto promise = std::make_shared<std::promise<answer>>();
+        auto future = promise->get_future();
+        (*command)(json::object(), bridge::reply([promise](bool ok, std::string text) {
+                       promise->set_value({ok, std::move(text), std::this_thread::get_id()});
+                   }));
+        return future.get();
+    };
+    const answer missing = call();
     make_database(schema);
-    call();
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_FALSE(answers[0].first);
-    EXPECT_EQ(json::parse(answers[0].second),
+    const answer read = call();
+    stop_reference_reader();
+
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(json::parse(missing.text),
               "Reference database unavailable: unable to open database file: " + database().string());
-    EXPECT_TRUE(answers[1].first);
-    EXPECT_EQ(answers[1].second, "{\"lines\":[],\"summary\":{}}");
+    EXPECT_TRUE(read.ok);
+    EXPECT_EQ(read.text, "{\"lines\":[],\"summary\":{}}");
+    EXPECT_NE(read.thread, std::this_thread::get_id());
+    const answer closing = call();
+    EXPECT_EQ(json::parse(closing.text), "reference database: Tandura is closing");
 }
 
 }  // namespace
