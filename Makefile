@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DTANDURA_WERROR=ON
 endif
 
-.PHONY: run test build deps serve bench lint format clean
+.PHONY: run test build deps serve bench fuzz lint format clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -30,6 +30,11 @@ test: build
 bench: build
 	@./scripts/run-benchmarks.sh $(BUILD_DIR)
 
+# Each libFuzzer target for FUZZ_SECONDS (the test command runs each for 30 s).
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	@./scripts/run-fuzz.sh $(FUZZ_SECONDS) $(BUILD_DIR)-fuzz
+
 lint: deps
 	@./scripts/lint.sh
 
@@ -38,4 +43,4 @@ format: deps
 	@npx prettier --write ui e2e
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-fuzz

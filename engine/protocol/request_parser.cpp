@@ -400,7 +400,7 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
         issues.merge(f.weights.issues);
         for (const auto& [t, w] : f.weights.entries) {
             const bool has_objective = std::any_of(f.objectives.entries.begin(), f.objectives.entries.end(),
-                                                   [&](const auto& e) { return e.first == t; });
+                                                   [t = t](const auto& e) { return e.first == t; });
             if (!has_objective) {
                 if (t == trait::dtf) {
                     issues.add(codes::dtf_objective_required, "a DTF weight needs a DTF direction");
