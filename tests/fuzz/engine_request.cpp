@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     if (protocol::is_blank(line)) return 0;
     const protocol::parsed_request parsed = parser.parse(line);
-    // The parser may refuse more than nlohmann does (numbers past double range, nesting past 1024), never less.
+    // The parser may refuse more than nlohmann does (numbers past double range, nesting past 1024), never
+    // less.
     if (!nlohmann::json::accept(line)) {
         if (parsed.body || parsed.body.failure().code != protocol::codes::request_invalid) std::abort();
     }
