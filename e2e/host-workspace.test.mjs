@@ -4,7 +4,8 @@ import { existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync, clo
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startServe } from './support/serve.mjs';
+import { spawn } from 'node:child_process';
+import { appPath, startServe } from './support/serve.mjs';
 
 const DB = 'sqlite:tandura.db';
 const INSERT =
@@ -157,6 +158,45 @@ describe('workspace start-up and crashes', () => {
       );
     } finally {
       await again.stop();
+    }
+  });
+
+  test('a first start killed at any moment of its migrations is completed by the next, with nothing moved aside', async () => {
+    for (let trial = 0; trial < 8; trial++) {
+      const fresh = mkdtempSync(path.join(tmpdir(), 'tandura-first-start-'));
+      try {
+        const file = path.join(fresh, 'com.tandura.desktop', 'tandura.db');
+        const child = spawn(appPath(), ['--serve', '--port', '0'], {
+          env: { ...process.env, XDG_CONFIG_HOME: fresh, XDG_DATA_HOME: fresh },
+          stdio: 'ignore',
+        });
+        const exited = new Promise((resolve) => child.once('exit', resolve));
+        // The kill lands a little later each trial, from the moment the file appears.
+        let gone = false;
+        exited.then(() => (gone = true));
+        while (!gone && !existsSync(file)) await new Promise((resolve) => setImmediate(resolve));
+        await new Promise((resolve) => setTimeout(resolve, trial * 4));
+        child.kill('SIGKILL');
+        await exited;
+
+        const host = await startServe({ configDir: fresh });
+        try {
+          assert.equal(await host.invoke('workspace_recovery'), null, `trial ${trial}`);
+          assert.deepEqual(
+            await host.invoke('plugin:sql|select', {
+              db: DB,
+              query: 'SELECT count(*) AS n FROM _sqlx_migrations WHERE success',
+              values: [],
+            }),
+            [{ n: 3 }],
+            `trial ${trial}`,
+          );
+        } finally {
+          await host.stop();
+        }
+      } finally {
+        rmSync(fresh, { recursive: true, force: true });
+      }
     }
   });
 
