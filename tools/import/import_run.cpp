@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -218,20 +219,27 @@ private:
                                 std::unordered_map<std::string, int> years) {
         training_request request{database, std::move(filtered.matrix), std::move(filtered.marker_cm),
                                  std::move(years), m_options.name};
+        // Each trait's steps are stages of their own, so done and total always count one thing; the trainer
+        // may report from its worker threads.
+        std::mutex lock;
         std::string stage;
         std::string subject;
+        std::string current_step;
         auto on_progress = [&](std::string_view trait, std::string_view step, std::size_t done,
                                std::size_t total) {
+            std::lock_guard hold(lock);
             const std::string now_stage = step == "validation" ? "validate" : "train";
-            if (now_stage != stage || trait != subject) {
+            if (now_stage != stage || trait != subject || step != current_step) {
                 if (!stage.empty()) m_progress.end();
                 stage = now_stage;
                 subject = trait;
-                m_progress.begin(stage, subject, total);
+                current_step = step;
+                m_progress.begin(stage, subject, total, step == "validation" ? std::string_view() : step);
             }
             m_progress.advance(done, total);
         };
         auto trained = train_model(std::move(request), on_progress);
+        std::lock_guard hold(lock);
         if (!stage.empty()) m_progress.end();
         return trained;
     }
@@ -270,7 +278,8 @@ private:
     void add_timings() {
         document timings = document::array();
         for (const auto& t : m_progress.timings())
-            timings.push_back({{"stage", t.stage}, {"subject", t.subject}, {"seconds", t.seconds}});
+            timings.push_back(
+                {{"stage", t.stage}, {"subject", t.subject}, {"step", t.step}, {"seconds", t.seconds}});
         m_report["timings"] = timings;
     }
 

@@ -10,17 +10,18 @@ constexpr auto minimum_interval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-void progress_reporter::begin(std::string_view stage, std::string_view subject, std::uint64_t total) {
+void progress_reporter::begin(std::string_view stage, std::string_view subject, std::uint64_t total,
+                              std::string_view step) {
     std::lock_guard hold(m_lock);
     m_stage = stage;
     m_subject = subject;
+    m_step = step;
     m_total = total;
     m_last_shown = {~std::uint64_t{0}, 0};
     m_started = std::chrono::steady_clock::now();
     m_last_line = m_started;
     if (m_style == style::text) {
-        std::fprintf(m_out, "tandura-import: %s%s%s\n", m_stage.c_str(), m_subject.empty() ? "" : " ",
-                     m_subject.c_str());
+        std::fprintf(m_out, "tandura-import: %s\n", title().c_str());
         std::fflush(m_out);
     } else {
         emit(0, total);
@@ -40,7 +41,7 @@ void progress_reporter::end() {
     std::lock_guard hold(m_lock);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-    m_timings.push_back({m_stage, m_subject, seconds});
+    m_timings.push_back({m_stage, m_subject, m_step, seconds});
     if (m_style == style::json) emit(m_total, m_total);
     if (m_style == style::text) {
         std::fprintf(m_out, "tandura-import: %s%s%s done in %.2f s\n", m_stage.c_str(),
@@ -68,6 +69,13 @@ std::vector<progress_reporter::timing> progress_reporter::timings() const {
     return m_timings;
 }
 
+std::string progress_reporter::title() const {
+    std::string text = m_stage;
+    if (!m_subject.empty()) text += " " + m_subject;
+    if (!m_step.empty()) text += " (" + m_step + ")";
+    return text;
+}
+
 void progress_reporter::emit(std::uint64_t done, std::uint64_t total) {
     if (m_last_shown == std::pair{done, total}) return;
     m_last_shown = {done, total};
@@ -76,6 +84,10 @@ void progress_reporter::emit(std::uint64_t done, std::uint64_t total) {
     if (!m_subject.empty()) {
         text += ",\"subject\":";
         json_text::append_string_lossy(text, m_subject);
+    }
+    if (!m_step.empty()) {
+        text += ",\"step\":";
+        json_text::append_string(text, m_step);
     }
     text += ",\"done\":";
     json_text::append_unsigned(text, done);

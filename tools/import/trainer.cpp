@@ -37,10 +37,10 @@ result<trained_model> train_model(training_request request, const training_progr
     auto inputs = train::read_reference(request.reference_database);
     if (!inputs) return inputs.failure();
     inputs.value().genotypes = std::move(request.genotypes);
-    if (progress) progress({}, "training", 0, 1);
+    if (progress) progress({}, {}, 0, 1);
     auto trained = train::train(inputs.value(), train::training_options{});
     if (!trained) return trained.failure();
-    if (progress) progress({}, "training", 1, 1);
+    if (progress) progress({}, {}, 1, 1);
 
     trained_model out{std::move(trained.value().bundle), nlohmann::ordered_json::object()};
     for (const auto t : engine::model::all_traits)

@@ -30,7 +30,8 @@ struct trained_model {
     nlohmann::ordered_json validation;  // per trait code: the figures computable without truth
 };
 
-// `trait` is a trait code, or empty while the trainer works on all traits at once.
+// `trait` is a trait code, or empty while the trainer works on all traits at once; `step` the part of the
+// work ("validation" is shown as its own stage), or empty.
 using training_progress =
     std::function<void(std::string_view trait, std::string_view step, std::size_t done, std::size_t total)>;
 
