@@ -19,6 +19,13 @@ error mistake(std::string message) {
     return error{"argument", std::move(message)};
 }
 
+// "--name=VALUE" as its spelling and value; anything else is a spelling alone.
+std::pair<std::string_view, std::optional<std::string>> split_attached(const std::string& argument) {
+    const auto equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string::npos) return {argument, std::nullopt};
+    return {std::string_view(argument).substr(0, equals), argument.substr(equals + 1)};
+}
+
 }  // namespace
 
 parser::parser(std::string program, std::string synopsis, std::string summary)
@@ -72,33 +79,31 @@ const parser::entry* parser::find(std::string_view spelling) const noexcept {
     return nullptr;
 }
 
+result<std::string> parser::value_of(const entry& e, std::optional<std::string> attached,
+                                     const std::vector<std::string>& arguments, std::size_t& index) {
+    if (e.value_name.empty()) {
+        if (attached) return mistake(e.spelling + " takes no value");
+        return std::string();
+    }
+    if (attached) return std::move(*attached);
+    if (index + 1 >= arguments.size()) return mistake(e.spelling + " needs a value");
+    return arguments[++index];
+}
+
 result<request> parser::parse(const std::vector<std::string>& arguments) const {
     request asked = request::run;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        std::string_view spelling = argument;
-        std::optional<std::string> attached;  // --name=VALUE
-        if (const auto equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string::npos) {
-            spelling = std::string_view(argument).substr(0, equals);
-            attached = argument.substr(equals + 1);
-        }
+        auto [spelling, attached] = split_attached(arguments[i]);
         const entry* e = find(spelling);
-        if (e == nullptr) return mistake("unknown argument: " + argument);
-        if (e->value_name.empty()) {
-            if (attached) return mistake(e->spelling + " takes no value");
-            if (e->spelling == help_spelling) {
-                asked = request::help;
-            } else if (e->spelling == version_spelling) {
-                if (asked == request::run) asked = request::version;
-            } else if (auto taken = e->take({}); !taken) {
-                return taken.failure();
-            }
-            continue;
+        if (e == nullptr) return mistake("unknown argument: " + arguments[i]);
+        auto value = value_of(*e, std::move(attached), arguments, i);
+        if (!value) return value.failure();
+        if (e->spelling == help_spelling || e->spelling == version_spelling) {
+            // Help wins over version, whatever their order.
+            asked = std::max(asked, e->spelling == help_spelling ? request::help : request::version);
+        } else if (auto taken = e->take(value.value()); !taken) {
+            return taken.failure();
         }
-        if (!attached && i + 1 >= arguments.size()) return mistake(e->spelling + " needs a value");
-        const std::string value = attached ? *attached : arguments[++i];
-        if (auto taken = e->take(value); !taken) return taken.failure();
     }
     return asked;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,8 @@
 
 namespace tandura::cli {
 
-// What the command line asked for once its options were read.
-enum class request { run, help, version };
+// What the command line asked for once its options were read; later ones win when both are given.
+enum class request { run, version, help };
 
 class parser {
 public:
@@ -42,7 +43,7 @@ public:
 
     // Prints the usage for --help, or "NAME VERSION" for --version, on stdout. True when it printed: the
     // program has nothing else to do.
-    bool answer(request asked, std::string_view name) const;
+    [[nodiscard]] bool answer(request asked, std::string_view name) const;
     [[nodiscard]] const std::string& program() const noexcept { return m_program; }
 
 private:
@@ -54,6 +55,9 @@ private:
         std::vector<std::string> aliases;
     };
     [[nodiscard]] const entry* find(std::string_view spelling) const noexcept;
+    // The value `e` takes: after '=', or the next argument (moving `index` past it); a flag takes none.
+    static result<std::string> value_of(const entry& e, std::optional<std::string> attached,
+                                        const std::vector<std::string>& arguments, std::size_t& index);
 
     std::string m_program;
     std::string m_synopsis;

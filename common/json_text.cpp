@@ -9,26 +9,34 @@
 namespace tandura::json_text {
 namespace {
 
+// A lead byte's sequence length and the range its second byte must fall in: the ranges are what rule out
+// overlong forms, surrogates and code points above U+10FFFF. Length 0: not a lead byte.
+struct lead_byte {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+constexpr lead_byte lead_of(unsigned char c) noexcept {
+    if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
+    if (c == 0xE0) return {3, 0xA0, 0xBF};
+    if (c == 0xED) return {3, 0x80, 0x9F};
+    if (c >= 0xE1 && c <= 0xEF) return {3, 0x80, 0xBF};
+    if (c == 0xF0) return {4, 0x90, 0xBF};
+    if (c == 0xF4) return {4, 0x80, 0x8F};
+    if (c >= 0xF1 && c <= 0xF3) return {4, 0x80, 0xBF};
+    return {0, 0, 0};
+}
+
 // Length of the valid UTF-8 sequence starting at `p`, or 0.
 std::size_t sequence_length(const unsigned char* p, const unsigned char* end) noexcept {
-    const unsigned char c = p[0];
-    if (c < 0x80) return 1;
-    const auto available = static_cast<std::size_t>(end - p);
-    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return available >= 2 && continuation(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (available < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-        if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (available < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;   // overlong
-        if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
+    if (p[0] < 0x80) return 1;
+    const lead_byte lead = lead_of(p[0]);
+    if (lead.length == 0 || static_cast<std::size_t>(end - p) < lead.length) return 0;
+    if (p[1] < lead.low || p[1] > lead.high) return 0;
+    for (std::size_t k = 2; k < lead.length; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return lead.length;
 }
 
 bool needs_escape(unsigned char c) noexcept {
@@ -75,7 +83,7 @@ std::optional<std::size_t> find_invalid_utf8(std::string_view bytes) noexcept {
     while (p < end) {
         // Skip ASCII eight bytes at a time: nearly all text here is ASCII.
         while (end - p >= 8) {
-            std::uint64_t word;
+            std::uint64_t word = 0;
             std::memcpy(&word, p, sizeof word);
             if ((word & 0x8080808080808080ULL) != 0) break;
             p += 8;

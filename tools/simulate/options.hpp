@@ -25,8 +25,8 @@ inline constexpr std::size_t small_lines = 300;
 inline constexpr std::size_t small_genotyped = 200;
 inline constexpr std::size_t small_markers = 2'000;
 
-// The options, each stored into `target` as it is read.
-cli::parser make_parser(command_line& target);
+// The options, each stored into `parsed` as it is read.
+cli::parser make_parser(command_line& parsed);
 
 // Reads the options and refuses a line that asks to write nothing.
 result<command_line> parse_command_line(const std::vector<std::string>& arguments);
