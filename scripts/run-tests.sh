@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build}"
-./scripts/lint.sh
+./scripts/lint.sh "$build_dir"
 echo "==> C++ tests"
 ctest --test-dir "$build_dir" --output-on-failure -j 2
 echo "==> Fuzz targets (30 s each)"
