@@ -254,7 +254,9 @@ TEST_F(workspace_start, a_damaged_file_is_kept_aside_intact_and_a_new_workspace_
         EXPECT_NE(recovery->reason.find(c.reason), std::string::npos) << recovery->reason;
         EXPECT_EQ(contents(recovery->kept_path), damaged_bytes)
             << "the kept file is the damaged one, unchanged";
-        if (had_log) EXPECT_EQ(contents(recovery->kept_path.string() + "-wal"), damaged_log);
+        if (had_log) {
+            EXPECT_EQ(contents(recovery->kept_path.string() + "-wal"), damaged_log);
+        }
 
         sql::connection db = open();
         EXPECT_EQ(column(db, "SELECT count(*) FROM candidates"), std::vector<std::string>{"0"});
