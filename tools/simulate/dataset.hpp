@@ -32,6 +32,8 @@ struct dataset_line {
     std::optional<std::string> parent_2;
     std::array<trait_record, trait_count> phenotypes{};
     std::array<double, trait_count> truth{};  // additive genetic value on the trait's scale
+    int year = 0;                             // of the first trial (founders: when they entered)
+    std::vector<std::uint8_t> qtl_dosages;    // per true_model locus, 0..2
 };
 
 struct simulated_trial {
@@ -48,6 +50,24 @@ struct simulated_plot {
     double value = 0;
 };
 
+// The true additive model: value = intercept + Σ effect × (dosage − 1) over the trait's QTL.
+struct true_genetic_model {
+    struct locus {
+        std::uint8_t chromosome;
+        double cm;
+    };
+    struct effect {
+        std::uint32_t locus;  // index into `loci`
+        double per_allele;
+    };
+    struct trait_model {
+        double intercept = 0;
+        std::vector<effect> effects;
+    };
+    std::vector<locus> loci;  // sorted by chromosome and position
+    std::array<trait_model, trait_count> traits;
+};
+
 struct simulated_dataset {
     std::uint64_t seed = 0;
     std::vector<dataset_line> lines;   // ascending id number
@@ -57,6 +77,7 @@ struct simulated_dataset {
     std::vector<simulated_plot> plots;
     std::size_t introduction_count = 0;  // parents from outside the programme: named, never lines
     std::size_t cross_count = 0;
+    true_genetic_model truth_model;
 };
 
 using dataset_counts = tools::reference_counts;

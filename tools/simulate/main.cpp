@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     if (!simulated) return fail(simulated.failure());
     const auto& dataset = simulated.value();
 
-    for (const auto* path : {&options.database_path, &options.genotypes_path, &options.truth_path})
+    for (const auto* path : {&options.database_path, &options.genotypes_path, &options.truth_path,
+                             &options.true_model_path, &options.qtl_genotypes_path, &options.years_path})
         if (!path->empty())
             if (auto ready = prepare_directory(*path); !ready) return fail(ready.failure());
     if (!options.database_path.empty())
@@ -83,6 +84,15 @@ int main(int argc, char** argv) {
             return fail(written.failure());
     if (!options.export_directory.empty())
         if (auto written = simulate::export_programme(options.export_directory, dataset); !written)
+            return fail(written.failure());
+    if (!options.true_model_path.empty())
+        if (auto written = simulate::write_true_model_file(options.true_model_path, dataset); !written)
+            return fail(written.failure());
+    if (!options.qtl_genotypes_path.empty())
+        if (auto written = simulate::write_qtl_genotypes_file(options.qtl_genotypes_path, dataset); !written)
+            return fail(written.failure());
+    if (!options.years_path.empty())
+        if (auto written = simulate::write_years_file(options.years_path, dataset); !written)
             return fail(written.failure());
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;

@@ -15,7 +15,9 @@ constexpr std::uint64_t maximum_markers = 500'000;
 cli::parser make_parser(command_line& parsed) {
     cli::parser parser("tandura-simulate",
                        "[--seed N] [--lines N] [--markers N] [--genotyped N] [--small] [--out-db PATH]\n"
-                       "       [--out-genotypes PATH] [--out-truth PATH] [--export DIR]",
+                       "       [--out-genotypes PATH] [--out-truth PATH] [--out-true-model PATH] "
+                       "[--out-qtl-genotypes PATH]\n"
+                       "       [--out-years PATH] [--export DIR]",
                        "Simulates a rice breeding programme and writes the reference database, the genotypes "
                        "and the true\n"
                        "genetic values, or (--export) the programme as a breeder's files. The data are "
@@ -51,6 +53,10 @@ cli::parser make_parser(command_line& parsed) {
         .text("export", "DIR",
               "write pedigree.csv, phenotypes.csv (one row per plot), genotypes.vcf.gz and map.csv here",
               parsed.export_directory)
+        .text("out-true-model", "PATH", "write the true QTL (chromosome, cM, effect per trait) here",
+              parsed.true_model_path)
+        .text("out-qtl-genotypes", "PATH", "write every line's QTL dosages here", parsed.qtl_genotypes_path)
+        .text("out-years", "PATH", "write every line's first trial year here", parsed.years_path)
         .alias("-h", "help");
     return parser;
 }
@@ -66,7 +72,8 @@ result<command_line> parse_command_line(const std::vector<std::string>& argument
         parsed.simulation.markers = small_markers;
     }
     if (parsed.request == cli::request::run && parsed.database_path.empty() &&
-        parsed.genotypes_path.empty() && parsed.truth_path.empty() && parsed.export_directory.empty())
+        parsed.genotypes_path.empty() && parsed.truth_path.empty() && parsed.export_directory.empty() &&
+        parsed.true_model_path.empty() && parsed.qtl_genotypes_path.empty() && parsed.years_path.empty())
         return error{
             "argument",
             "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth, --export"};

@@ -17,6 +17,9 @@ struct command_line {
     std::string truth_path;
     std::string export_directory;  // the programme as a breeder's files (CSV + VCF + map)
     bool small = false;
+    std::string true_model_path;     // beside truth: QTL and their effects
+    std::string qtl_genotypes_path;  // every line's QTL dosages
+    std::string years_path;          // every line's first trial year
     cli::request request = cli::request::run;
 };
 

@@ -15,6 +15,23 @@ status move_into_place(const std::string& temporary, const std::string& path) {
     return unit{};
 }
 
+namespace {
+
+// Writes `text` through a temporary file.
+status write_text_file(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".partial";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return error{"io", temporary + ": cannot create"};
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(temporary.c_str());
+        return error{"io", temporary + ": write failed"};
+    }
+    return move_into_place(temporary, path);
+}
+
+}  // namespace
+
 status write_reference_database(const std::string& path, const simulated_dataset& dataset) {
     tools::reference_content content;
     content.lines = reference_lines(dataset);
@@ -29,9 +46,6 @@ status write_reference_database(const std::string& path, const simulated_dataset
 }
 
 status write_truth_file(const std::string& path, const simulated_dataset& dataset) {
-    const std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return error{"io", temporary + ": cannot create"};
     std::string text = "line_id\tGY\tDTF\tNO\tLB\n";
     char buffer[128];
     for (const auto& line : dataset.lines) {
@@ -42,12 +56,45 @@ status write_truth_file(const std::string& path, const simulated_dataset& datase
         }
         text += '\n';
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temporary.c_str());
-        return error{"io", temporary + ": write failed"};
+    return write_text_file(path, text);
+}
+
+status write_true_model_file(const std::string& path, const simulated_dataset& dataset) {
+    const auto& model = dataset.truth_model;
+    std::string text;
+    char buffer[160];
+    for (int t = 0; t < trait_count; ++t) {
+        std::snprintf(buffer, sizeof buffer, "#intercept\t%s\t%.9g\n", trait_codes[t],
+                      model.traits[t].intercept);
+        text += buffer;
     }
-    return move_into_place(temporary, path);
+    text += "trait\tlocus\tchromosome\tcM\teffect\n";
+    for (int t = 0; t < trait_count; ++t) {
+        for (const auto& effect : model.traits[t].effects) {
+            const auto& locus = model.loci[effect.locus];
+            std::snprintf(buffer, sizeof buffer, "%s\t%u\t%u\t%.9g\t%.9g\n", trait_codes[t], effect.locus,
+                          static_cast<unsigned>(locus.chromosome), locus.cm, effect.per_allele);
+            text += buffer;
+        }
+    }
+    return write_text_file(path, text);
+}
+
+status write_qtl_genotypes_file(const std::string& path, const simulated_dataset& dataset) {
+    std::string text = "line_id\tdosages\n";
+    for (const auto& line : dataset.lines) {
+        text += line.id;
+        text += '\t';
+        for (const std::uint8_t d : line.qtl_dosages) text += static_cast<char>('0' + d);
+        text += '\n';
+    }
+    return write_text_file(path, text);
+}
+
+status write_years_file(const std::string& path, const simulated_dataset& dataset) {
+    std::string text = "line_id\tyear\n";
+    for (const auto& line : dataset.lines) text += line.id + "\t" + std::to_string(line.year) + "\n";
+    return write_text_file(path, text);
 }
 
 }  // namespace tandura::simulate

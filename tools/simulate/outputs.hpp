@@ -1,4 +1,4 @@
-// Writes a simulated dataset as the reference database, genotypes.bin and truth.tsv.
+// Writes a simulated dataset as the reference database, genotypes.bin, truth.tsv and the files beside it.
 #pragma once
 
 #include <string>
@@ -23,5 +23,16 @@ status write_reference_database(const std::string& path, const simulated_dataset
 // One row per line: its additive genetic value per trait. For the 0-9 ratings that is the value before
 // rounding and clamping, so a cross's true mean stays the mid-point of its parents'.
 status write_truth_file(const std::string& path, const simulated_dataset& dataset);
+
+// The true genetic model: comment rows "#intercept<TAB>TRAIT<TAB>value", a header, then one row per QTL and
+// trait: trait, locus (column in the QTL genotypes), chromosome, cM, effect per alternate allele. A line's
+// true value is intercept + Σ effect × (dosage − 1).
+status write_true_model_file(const std::string& path, const simulated_dataset& dataset);
+
+// One row per line: line_id and its QTL dosages as a string of digits 0-2, in the true model's locus order.
+status write_qtl_genotypes_file(const std::string& path, const simulated_dataset& dataset);
+
+// One row per line: line_id and the year of its first trial (what a programme's records would show).
+status write_years_file(const std::string& path, const simulated_dataset& dataset);
 
 }  // namespace tandura::simulate

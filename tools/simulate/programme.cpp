@@ -80,6 +80,7 @@ struct individual {
     int cross = -1;
     int birth = 0;  // year of first trial
     std::array<double, trait_count> value{};
+    std::vector<std::uint8_t> qtl_dosages;  // at the union of all traits' QTL, kept after the genome is freed
     genome dna;
 
     // What the programme itself knows: check-adjusted plot deviations.
@@ -158,7 +159,10 @@ public:
         make_founders();
         make_trait_models();
         for (auto& person : m_people)
-            if (!person.dna.empty()) person.value = genetic_value(person.dna);
+            if (!person.dna.empty()) {
+                person.value = genetic_value(person.dna);
+                person.qtl_dosages = qtl_dosages(person.dna);
+            }
 
         for (int year = 0; year < programme_years; ++year) {
             for (int t = 0; t < trait_count; ++t)
@@ -487,6 +491,18 @@ private:
             m_traits[t].intercept = trait_setup[t].founder_mean - mean;
         }
         m_calibration.clear();
+        std::set<std::uint32_t> loci;
+        for (const auto& model : m_traits)
+            for (const auto& entry : model.effects) loci.insert(entry.first);
+        m_qtl_loci.assign(loci.begin(), loci.end());
+    }
+
+    std::vector<std::uint8_t> qtl_dosages(const genome& dna) const {
+        std::vector<std::uint8_t> out;
+        out.reserve(m_qtl_loci.size());
+        for (const auto locus : m_qtl_loci)
+            out.push_back(static_cast<std::uint8_t>(dosage(dna, m_layout.words, locus)));
+        return out;
     }
 
     std::array<double, trait_count> genetic_value(const genome& dna) const {
@@ -754,6 +770,7 @@ private:
         const genome f1 = cross(m_layout, m_people[mother].dna, m_people[father].dna, m_meiosis_rng);
         line.dna = self(m_layout, f1, 4 + static_cast<int>(m_meiosis_rng.below(3)), m_meiosis_rng);
         line.value = genetic_value(line.dna);
+        line.qtl_dosages = qtl_dosages(line.dna);
         m_people.push_back(std::move(line));
     }
 
@@ -1047,6 +1064,18 @@ private:
         std::sort(lines.begin(), lines.end(),
                   [&](int a, int b) { return m_people[a].number < m_people[b].number; });
 
+        for (const auto locus : m_qtl_loci)
+            dataset.truth_model.loci.push_back({m_layout.locus_chromosome[locus], m_layout.locus_cm[locus]});
+        for (int t = 0; t < trait_count; ++t) {
+            auto& out = dataset.truth_model.traits[t];
+            out.intercept = m_traits[t].intercept;
+            for (const auto& [locus, effect] : m_traits[t].effects) {
+                const auto column =
+                    std::lower_bound(m_qtl_loci.begin(), m_qtl_loci.end(), locus) - m_qtl_loci.begin();
+                out.effects.push_back({static_cast<std::uint32_t>(column), effect});
+            }
+        }
+
         auto& matrix = dataset.genotypes;
         for (const auto& locus : m_layout.marker_loci) {
             matrix.chromosomes.push_back(m_layout.locus_chromosome[locus]);
@@ -1074,6 +1103,8 @@ private:
             if (person.recorded_2 >= 0) line.parent_2 = id(person.recorded_2);
             line.phenotypes = person.recorded;
             line.truth = person.value;
+            line.year = person.birth;
+            line.qtl_dosages = person.qtl_dosages;
             if (person.genotyped) {
                 matrix.line_ids.push_back(line.id);
                 const std::uint64_t* first = person.dna.data();
@@ -1101,6 +1132,7 @@ private:
     std::vector<genome> m_calibration;
 
     genome_layout m_layout;
+    std::vector<std::uint32_t> m_qtl_loci;  // sorted union of the traits' QTL
     std::array<std::vector<std::vector<std::uint64_t>>, group_count> m_ancestral;
     std::array<trait_model, trait_count> m_traits{};
     std::array<double, trait_count> m_year_effect{};

@@ -1,6 +1,8 @@
 // tandura-train: trains the model bundle final-v1 from the reference database and the genotype file.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "common/command_line.hpp"
@@ -11,18 +13,36 @@ namespace {
 
 constexpr int exit_usage = 64;
 
+// line_id <tab> year, with a header row.
+bool read_years(const std::string& path, std::unordered_map<std::string, int>& years) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id;
+        int year = 0;
+        if (fields >> id >> year) years[id] = year;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string reference_db;
     std::string genotypes;
     std::string output;
+    std::string years;
     tandura::cli::parser parser(
-        "tandura-train", "--reference-db FILE --genotypes FILE --output DIR",
+        "tandura-train", "--reference-db FILE --genotypes FILE --output DIR [--years FILE]",
         "Trains the model bundle final-v1 from the reference database and the genotypes.");
     parser.text("reference-db", "FILE", "the reference database written by tandura-simulate", reference_db)
         .text("genotypes", "FILE", "genotypes.bin written by tandura-simulate", genotypes)
-        .text("output", "DIR", "the bundle directory to write", output);
+        .text("output", "DIR", "the bundle directory to write", output)
+        .text("years", "FILE", "line_id and first trial year per line, for the forward-in-time figures",
+              years);
     auto asked = parser.parse(argc, argv);
     if (asked && parser.answer(asked.value(), parser.program())) return 0;
     if (asked && (reference_db.empty() || genotypes.empty() || output.empty()))
@@ -45,8 +65,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     inputs.value().genotypes = std::move(matrix).value();
+    if (!years.empty() && !read_years(years, inputs.value().line_years)) {
+        std::fprintf(stderr, "tandura-train: cannot read %s\n", years.c_str());
+        return 1;
+    }
 
-    auto trained = tandura::train::train(inputs.value(), tandura::train::training_options{});
+    auto trained = tandura::train::train(
+        inputs.value(), tandura::train::training_options{}, [](const tandura::train::training_progress& p) {
+            std::fprintf(stderr, "  %s: %.*s %zu/%zu\n",
+                         std::string(tandura::engine::model::info(p.trait).code).c_str(),
+                         static_cast<int>(p.stage.size()), p.stage.data(), p.done, p.total);
+        });
     if (!trained) {
         std::fprintf(stderr, "tandura-train: %s\n", trained.failure().message.c_str());
         return 1;
@@ -57,17 +86,17 @@ int main(int argc, char** argv) {
     }
 
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("tandura-train: bundle written to %s in %.1f s (simulated reference data)\n", output.c_str(),
-                seconds);
-    std::printf("%-4s %8s %8s %10s %10s %10s %10s %10s %10s\n", "trait", "crosses", "parents", "lambda",
-                "ncv_mae", "ncv_rho", "pd_mae", "pd_rho", "base_mae");
+    std::printf("tandura-train: bundle written to %s in %.1f s%s\n", output.c_str(), seconds,
+                inputs.value().simulated ? " (simulated reference data)" : "");
+    std::printf("%-5s %7s %7s %9s %6s %9s %7s %9s %9s %7s %6s\n", "trait", "records", "crosses", "lambda",
+                "h2", "cv_mae", "cv_rho", "pd_mae", "base_mae", "fwd_r", "fwd_n");
     for (tandura::engine::model::trait t : tandura::engine::model::all_traits) {
         const auto& s = trained.value().summaries[tandura::engine::model::index_of(t)];
-        std::printf("%-5s %8zu %8zu %10.4g %10.4g %10.3f %10.4g %10.3f %10.4g\n",
-                    std::string(tandura::engine::model::info(t).code).c_str(), s.cross_count, s.parent_count,
-                    s.lambda, s.validation.nested_cv_mae, s.validation.nested_cv_spearman,
-                    s.validation.parent_disjoint_mae, s.validation.parent_disjoint_spearman,
-                    s.validation.baseline_mae);
+        std::printf("%-5s %7zu %7zu %9.4g %6.3f %9.4g %7.3f %9.4g %9.4g %7.3f %6zu\n",
+                    std::string(tandura::engine::model::info(t).code).c_str(), s.record_count, s.cross_count,
+                    s.variances.lambda, s.heritability, s.validation.cross_validated_mae,
+                    s.validation.cross_validated_spearman, s.validation.parent_disjoint_mae,
+                    s.validation.baseline_mae, s.validation.forward_r, s.validation.forward_pairs);
     }
     return 0;
 }

@@ -48,14 +48,20 @@ result<training_inputs> read_reference(const std::string& path) {
                     });
     if (!done) return done.failure();
     done = each_row(db.value(),
-                    "SELECT line_id, trait, mean_value FROM line_trait_summary WHERE mean_value IS NOT NULL "
+                    "SELECT line_id, trait, mean_value, observation_count FROM line_trait_summary WHERE "
+                    "mean_value IS NOT NULL "
                     "ORDER BY line_id, trait",
                     [&](const sql::statement& s) {
                         const auto t = engine::model::trait_from_code(s.column_text(1));
                         const double value = s.column_double(2);
-                        if (t && std::isfinite(value))
-                            inputs.means.push_back({std::string(s.column_text(0)), *t, value});
+                        const auto count = s.column_int64(3);
+                        if (t && std::isfinite(value) && count > 0)
+                            inputs.means.push_back({std::string(s.column_text(0)), *t, value,
+                                                    static_cast<std::uint32_t>(count)});
                     });
+    if (!done) return done.failure();
+    done = each_row(db.value(), "SELECT value FROM dataset_summary WHERE key = 'simulated'",
+                    [&](const sql::statement& s) { inputs.simulated = s.column_text(0) == "true"; });
     if (!done) return done.failure();
     return inputs;
 }

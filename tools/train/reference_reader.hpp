@@ -8,7 +8,8 @@
 
 namespace tandura::train {
 
-// Fills `lines`, `pedigree` and `means` of the inputs; the genotypes come from their own file.
+// Fills `lines`, `pedigree`, `means` (with observation counts) and `simulated` of the inputs; the genotypes,
+// map and years come from their own files.
 [[nodiscard]] result<training_inputs> read_reference(const std::string& path);
 
 }  // namespace tandura::train

@@ -1,20 +1,16 @@
-// Historical crosses per trait, kernel ridge fits with inner-CV penalties, validation, and the bundle
-// contents.
+// Inputs to single-step fits per trait, the validation figures, and the bundle contents with their metadata.
 #include "training.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <map>
 #include <numeric>
 #include <set>
 #include <unordered_map>
 
-#include "kernel_ridge.hpp"
 #include "model/bundle_identity.hpp"
 #include "model/genotype_packing.hpp"
 #include "model/ranking.hpp"
-#include "statistics.hpp"
+#include "trait_fit.hpp"
 
 namespace tandura::train {
 namespace {
@@ -22,21 +18,27 @@ namespace {
 using namespace engine::model;
 using json = nlohmann::ordered_json;
 
-constexpr std::array<const char*, 6> known_limitations{
-    "Same previously inspected historical INIA dataset; no independent validation.",
-    "Selected historical descendant means, not F1, causal or field predictions.",
-    "Environment, generations, selection, relatedness and target uncertainty unadjusted.",
-    "Dependent repeated folds; descriptive distributions are not confidence intervals.",
-    "No arbitrary external germplasm inference; target-device deployment review pending.",
-    "Controlled LB stress was not estimable in development.",
+constexpr const char* simulated_limitation =
+    "Trained on simulated data: the estimates describe no real germplasm.";
+constexpr std::array<const char*, 3> known_limitations{
+    "Cross means are the mean of the parents' genomic breeding values; genotype-by-environment effects are "
+    "not "
+    "modelled.",
+    "Progeny spread assumes additive effects and fully inbred progeny; it is corrected for the shrinkage of "
+    "the "
+    "marker effects.",
+    "Validation uses records of the same programme; there is no independent data set.",
 };
-constexpr const char* source_dataset = "INIA historical rice breeding dataset";
+constexpr const char* simulated_source = "Simulated rice breeding programme (not real data)";
+constexpr const char* imported_source = "Imported breeding programme";
 constexpr const char* review_status =
     "engineering release candidate; target-device resources and breeder/scientific sign-off pending";
 constexpr const char* data_notice =
     "The reference data this bundle was trained on are simulated (a seeded simulation of a rice breeding "
     "programme), not records of a real programme; its estimates say nothing about real germplasm.";
-constexpr const char* model_family = "ridge regression (rrBLUP)";
+constexpr const char* model_family = "single-step GBLUP";
+constexpr const char* progeny_kernel_name = "recombinant inbred lines";
+constexpr double bp_per_mb = 1'000'000.0;
 
 using id_pair = std::pair<std::string, std::string>;
 
@@ -57,94 +59,18 @@ json figure(double value) {
     return std::isfinite(value) ? json(round_significant(value, 4)) : json(nullptr);
 }
 
+json rounded_list(const std::vector<double>& values) {
+    json list = json::array();
+    for (const double v : values) list.push_back(figure(v));
+    return list;
+}
+
 std::uint64_t mix(std::uint64_t seed, std::uint64_t salt) {
     return seed ^ (salt * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL);
 }
 
-std::vector<std::size_t> iota_indices(std::size_t n) {
-    std::vector<std::size_t> out(n);
-    std::iota(out.begin(), out.end(), std::size_t{0});
-    return out;
-}
-
-// Fits on `train` with the penalty chosen by leave-one-out CV inside `train`, and predicts `test`.
-std::vector<double> fit_and_predict(const Eigen::MatrixXd& kernel, const std::vector<double>& target,
-                                    const std::vector<std::size_t>& train,
-                                    const std::vector<std::size_t>& test) {
-    const decomposed_subset subset = decompose(kernel, target, train);
-    const kernel_fit fit = fit_kernel_ridge(subset, choose_lambda(subset, lambda_grid(subset)));
-    std::vector<double> out;
-    out.reserve(test.size());
-    for (std::size_t cross : test) out.push_back(predict_kernel_ridge(kernel, fit, cross));
-    return out;
-}
-
-validation_figures validate(const Eigen::MatrixXd& kernel, const crosses& data, std::size_t parent_lines,
-                            const training_options& options, std::uint64_t seed) {
-    validation_figures figures;
-    const std::vector<double>& y = data.target;
-    const std::size_t n = y.size();
-
-    // Nested CV over crosses; the baseline predicts each outer training mean.
-    std::vector<double> nested(n);
-    std::vector<double> baseline(n);
-    const std::vector<std::size_t> labels = fold_labels(n, options.outer_folds, mix(seed, 1));
-    for (std::size_t fold = 0; fold < options.outer_folds; ++fold) {
-        std::vector<std::size_t> train;
-        std::vector<std::size_t> test;
-        for (std::size_t i = 0; i < n; ++i) (labels[i] == fold ? test : train).push_back(i);
-        if (test.empty() || train.size() < 2) continue;
-        const std::vector<double> predicted = fit_and_predict(kernel, y, train, test);
-        double train_mean = 0.0;
-        for (std::size_t i : train) train_mean += y[i];
-        train_mean /= static_cast<double>(train.size());
-        for (std::size_t k = 0; k < test.size(); ++k) {
-            nested[test[k]] = predicted[k];
-            baseline[test[k]] = train_mean;
-        }
-    }
-    figures.nested_cv_mae = mean_absolute_error(nested, y);
-    figures.nested_cv_spearman = spearman(nested, y);
-    figures.baseline_mae = mean_absolute_error(baseline, y);
-
-    // Parent-disjoint: test crosses have both parents in one group, training crosses none in it.
-    std::vector<double> sum(n, 0.0);
-    std::vector<std::size_t> count(n, 0);
-    for (std::size_t repeat = 0; repeat < options.parent_repeats; ++repeat) {
-        const std::vector<std::size_t> group =
-            fold_labels(parent_lines, options.parent_groups, mix(seed, 100 + repeat));
-        for (std::size_t g = 0; g < options.parent_groups; ++g) {
-            std::vector<std::size_t> train;
-            std::vector<std::size_t> test;
-            for (std::size_t i = 0; i < n; ++i) {
-                const bool a_in = group[data.parents[i][0]] == g;
-                const bool b_in = group[data.parents[i][1]] == g;
-                if (a_in && b_in) test.push_back(i);
-                if (!a_in && !b_in) train.push_back(i);
-            }
-            if (test.empty() || train.size() < options.minimum_crosses) continue;
-            const std::vector<double> predicted = fit_and_predict(kernel, y, train, test);
-            for (std::size_t k = 0; k < test.size(); ++k) {
-                sum[test[k]] += predicted[k];
-                ++count[test[k]];
-            }
-        }
-    }
-    std::vector<double> disjoint_predicted;
-    std::vector<double> disjoint_observed;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (count[i] == 0) continue;
-        disjoint_predicted.push_back(sum[i] / static_cast<double>(count[i]));
-        disjoint_observed.push_back(y[i]);
-    }
-    figures.parent_disjoint_crosses = disjoint_predicted.size();
-    figures.parent_disjoint_mae = mean_absolute_error(disjoint_predicted, disjoint_observed);
-    figures.parent_disjoint_spearman = spearman(disjoint_predicted, disjoint_observed);
-    return figures;
-}
-
 json trait_json(trait t, const trait_summary& summary, const std::vector<std::string>& parent_ids,
-                std::size_t markers, const training_options& options) {
+                std::size_t markers, bool simulated) {
     json entry;
     entry["prediction_enabled"] = true;
     entry["ranking_enabled"] = true;
@@ -157,21 +83,57 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
     entry["training_parent_count"] = summary.parent_count;
     entry["training_parent_ids"] = parent_ids;
     entry["model_configuration"] = {
-        {"family", model_family},      {"lambda", round_significant(summary.lambda, 4)},
-        {"marker_count", markers},     {"cv_folds", options.outer_folds},
-        {"inner_cv", "leave-one-out"}, {"lambda_grid", "13 points from 1e-3 to 1e3 x mean kernel diagonal"},
+        {"family", model_family},
+        {"variance_estimator", "REML"},
+        {"lambda", figure(summary.variances.lambda)},
+        {"heritability", figure(summary.heritability)},
+        {"genomic_weight", genomic_weight},
+        {"records", summary.record_count},
+        {"markers", markers},
+        {"solver", "PCG"},
+        {"progeny_kernel", progeny_kernel_name},
+        {"spread_scale", figure(summary.spread_scale)},
     };
-    entry["known_limitations"] = known_limitations;
+    json limitations = json::array();
+    if (simulated) limitations.push_back(simulated_limitation);
+    for (const char* text : known_limitations) limitations.push_back(text);
+    entry["known_limitations"] = limitations;
     const validation_figures& v = summary.validation;
     entry["validation"] = {
-        {"nested_cv_mae", figure(v.nested_cv_mae)},
-        {"nested_cv_spearman", figure(v.nested_cv_spearman)},
+        {"cross_validated_mae", figure(v.cross_validated_mae)},
+        {"cross_validated_spearman", figure(v.cross_validated_spearman)},
         {"parent_disjoint_mae", figure(v.parent_disjoint_mae)},
         {"parent_disjoint_spearman", figure(v.parent_disjoint_spearman)},
-        {"parent_disjoint_pair_count", v.parent_disjoint_crosses},
+        {"parent_disjoint_pair_count", v.parent_disjoint_pairs},
         {"baseline_mae", figure(v.baseline_mae)},
+        {"forward_r", figure(v.forward_r)},
+        {"forward_spearman", figure(v.forward_spearman)},
+        {"forward_mae", figure(v.forward_mae)},
+        {"forward_baseline_mae", figure(v.forward_baseline_mae)},
+        {"forward_pair_count", v.forward_pairs},
+        {"cross_validated_points",
+         {{"predicted", rounded_list(v.cross_validated.predicted)},
+          {"observed", rounded_list(v.cross_validated.observed)}}},
     };
     return entry;
+}
+
+// Genotype map in cM; the engine's running sums need markers sorted by chromosome and position.
+result<std::vector<double>> marker_positions(const training_inputs& inputs) {
+    const tools::genotype_matrix& matrix = inputs.genotypes;
+    std::vector<double> cm = inputs.marker_cm;
+    if (cm.empty()) {
+        for (const std::uint32_t bp : matrix.positions) cm.push_back(bp / bp_per_mb * default_cm_per_mb);
+    }
+    if (cm.size() != matrix.marker_count())
+        return error{"format", "the marker map does not have one position per genotype column"};
+    for (std::size_t j = 1; j < cm.size(); ++j) {
+        const bool ordered = matrix.chromosomes[j - 1] < matrix.chromosomes[j] ||
+                             (matrix.chromosomes[j - 1] == matrix.chromosomes[j] && cm[j - 1] <= cm[j]);
+        if (!ordered || !std::isfinite(cm[j]))
+            return error{"format", "genotype columns must be sorted by chromosome and map position"};
+    }
+    return cm;
 }
 
 }  // namespace
@@ -184,115 +146,133 @@ std::vector<id_pair> recorded_pairs(const std::vector<pedigree_row>& pedigree) {
     return {pairs.begin(), pairs.end()};
 }
 
-result<training_output> train(const training_inputs& inputs, const training_options& options) {
+result<training_output> train(const training_inputs& inputs, const training_options& options,
+                              const progress_callback& progress) {
     const tools::genotype_matrix& matrix = inputs.genotypes;
     const std::size_t markers = matrix.marker_count();
-    if (matrix.dosages.size() != matrix.line_count() * markers) {
+    if (matrix.dosages.size() != matrix.line_count() * markers)
         return error{"format", "genotype matrix size does not match its line and marker counts"};
-    }
-
-    // A line can be a training parent only if the reference records a genotype and the matrix holds it.
-    std::unordered_map<std::string, std::size_t> matrix_row;
-    for (std::size_t i = 0; i < matrix.line_count(); ++i) matrix_row.emplace(matrix.line_ids[i], i);
-    std::unordered_map<std::string, bool> reference_genotyped;
-    for (const reference_line& line : inputs.lines) reference_genotyped[line.id] = line.genotyped;
-    const auto usable = [&](const std::string& id) {
-        const auto it = reference_genotyped.find(id);
-        return it != reference_genotyped.end() && it->second && matrix_row.count(id) != 0;
+    auto positions = marker_positions(inputs);
+    if (!positions) return positions.failure();
+    auto report = [&](trait t, std::string_view stage, std::size_t done, std::size_t total) {
+        if (progress) progress({t, stage, done, total});
     };
 
-    std::unordered_map<std::string, std::array<double, trait_count>> line_means;
-    for (const trait_mean& m : inputs.means) {
-        if (!std::isfinite(m.value)) continue;
-        auto [it, fresh] = line_means.try_emplace(m.line_id);
-        if (fresh) it->second.fill(std::numeric_limits<double>::quiet_NaN());
-        it->second[index_of(m.trait)] = m.value;
-    }
-
-    std::array<std::map<id_pair, std::vector<double>>, trait_count> descendants;
-    for (const pedigree_row& row : inputs.pedigree) {
-        const auto pair = parent_pair(row);
-        const auto means = line_means.find(row.line_id);
-        if (!pair || means == line_means.end() || !usable(pair->first) || !usable(pair->second)) continue;
-        for (trait t : all_traits) {
-            if (std::isfinite(means->second[index_of(t)]))
-                descendants[index_of(t)][*pair].push_back(means->second[index_of(t)]);
-        }
-    }
-
-    // All training parents of any trait share one Gram matrix: the p-long work happens once per line.
-    std::set<std::string> parent_set;
-    for (const auto& per_trait : descendants) {
-        for (const auto& [pair, values] : per_trait) {
-            parent_set.insert(pair.first);
-            parent_set.insert(pair.second);
-        }
-    }
-    const std::vector<std::string> parent_ids(parent_set.begin(), parent_set.end());
-    std::unordered_map<std::string, std::uint32_t> parent_index;
-    std::vector<std::uint8_t> parent_rows(parent_ids.size() * markers);
-    for (std::size_t i = 0; i < parent_ids.size(); ++i) {
-        parent_index.emplace(parent_ids[i], static_cast<std::uint32_t>(i));
-        const std::size_t row = matrix_row.at(parent_ids[i]);
-        std::copy_n(matrix.dosages.begin() + static_cast<std::ptrdiff_t>(row * markers), markers,
-                    parent_rows.begin() + static_cast<std::ptrdiff_t>(i * markers));
-    }
-    const dosage_rows rows{parent_rows, parent_ids.size(), markers};
-    const Eigen::MatrixXd gram = line_gram(rows);
-
+    // Eligible parents: lines the reference records as genotyped whose rows the matrix holds.
+    std::set<std::string> in_matrix(matrix.line_ids.begin(), matrix.line_ids.end());
     training_output out;
+    for (const reference_line& line : inputs.lines)
+        if (line.genotyped && in_matrix.count(line.id) != 0) out.genotyped_ids.push_back(line.id);
+    std::sort(out.genotyped_ids.begin(), out.genotyped_ids.end());
+
+    std::vector<pedigree_entry> entries;
+    std::unordered_map<std::string, const pedigree_row*> row_of;
+    for (const pedigree_row& row : inputs.pedigree) row_of.emplace(row.line_id, &row);
+    std::set<std::string> listed;
+    for (const reference_line& line : inputs.lines) {
+        const auto it = row_of.find(line.id);
+        entries.push_back({line.id, it == row_of.end() ? std::nullopt : it->second->parent_1,
+                           it == row_of.end() ? std::nullopt : it->second->parent_2});
+        listed.insert(line.id);
+    }
+    for (const pedigree_row& row : inputs.pedigree)
+        if (listed.count(row.line_id) == 0) entries.push_back({row.line_id, row.parent_1, row.parent_2});
+
+    report(trait::gy, "relationships", 0, 1);
+    auto built = build_relationships(entries, matrix, out.genotyped_ids);
+    if (!built) return built.failure();
+    const single_step_relationships& relationships = built.value();
+    report(trait::gy, "relationships", 1, 1);
+
     engine::bundle::contents& bundle = out.bundle;
     json traits_json = json::object();
     for (trait t : all_traits) {
         const std::size_t ti = index_of(t);
-        crosses data;
-        std::set<std::string> trait_parents;
-        for (const auto& [pair, values] : descendants[ti]) {
-            data.parents.push_back({parent_index.at(pair.first), parent_index.at(pair.second)});
-            data.target.push_back(mean_of(values));
-            trait_parents.insert(pair.first);
-            trait_parents.insert(pair.second);
+        trait_records records;
+        std::vector<std::array<std::int32_t, 2>> parents;
+        std::vector<std::optional<int>> years;
+        for (const trait_mean& m : inputs.means) {
+            if (m.trait != t || !std::isfinite(m.value) || m.count == 0) continue;
+            const auto position = relationships.pedigree.position.find(m.line_id);
+            if (position == relationships.pedigree.position.end()) continue;
+            records.individual.push_back(position->second);
+            records.value.push_back(m.value);
+            records.weight.push_back(m.count);
+            parents.push_back(relationships.pedigree.parents[position->second]);
+            const auto year = inputs.line_years.find(m.line_id);
+            years.push_back(year == inputs.line_years.end() ? std::nullopt
+                                                            : std::optional<int>(year->second));
         }
-        const std::size_t n = data.target.size();
-        if (n < options.minimum_crosses) {
-            return error{"data", std::string(info(t).code) + ": only " + std::to_string(n) +
-                                     " historical crosses of genotyped parents; at least " +
-                                     std::to_string(options.minimum_crosses) + " are needed"};
+        if (records.size() < options.minimum_records) {
+            return error{"data", std::string(info(t).code) + ": only " + std::to_string(records.size()) +
+                                     " lines with records; at least " +
+                                     std::to_string(options.minimum_records) + " are needed"};
         }
 
-        const std::uint64_t seed = mix(options.seed, ti + 1);
-        const Eigen::MatrixXd kernel = mid_parent_kernel(gram, data);
-        const std::vector<std::size_t> all = iota_indices(n);
-        const decomposed_subset subset = decompose(kernel, data.target, all);
-        const double lambda = choose_lambda(subset, lambda_grid(subset));
-        const kernel_fit fit = fit_kernel_ridge(subset, lambda);
-
-        trait_model& model = bundle.models[ti];
-        model.intercept = fit.intercept;
-        model.lambda = lambda;
-        const std::vector<double> alpha(fit.alpha.data(), fit.alpha.data() + fit.alpha.size());
-        model.effects = combine_rows(rows, line_weights(data, all, alpha, parent_ids.size()));
-        const std::vector<double> mean_share(n, 1.0 / static_cast<double>(n));
-        model.centring = combine_rows(rows, line_weights(data, all, mean_share, parent_ids.size()));
-
+        report(t, "variance", 0, 1);
+        const trait_fit fit = fit_trait(relationships, matrix, records);
+        report(t, "solve", 1, 1);
         trait_summary& summary = out.summaries[ti];
-        summary.cross_count = n;
-        summary.parent_count = trait_parents.size();
-        summary.lambda = lambda;
-        if (options.validate) summary.validation = validate(kernel, data, parent_ids.size(), options, seed);
+        summary.record_count = records.size();
+        summary.parent_count = out.genotyped_ids.size();
+        summary.variances = fit.variances;
+        const double line_variance = 2.0 * fit.variances.genetic_variance;
+        summary.heritability = line_variance / (line_variance + fit.variances.residual_variance);
+        summary.iterations = fit.solution.iterations;
+        summary.mean = fit.cross_mean;
+        summary.sd = fit.cross_sd;
+        summary.spread_scale = fit.spread_scale;
+        summary.breeding_values = fit.breeding_values;
+        summary.marker_effects = fit.marker_effects;
+
+        const std::vector<historical_cross> crosses = historical_crosses(relationships, records, parents);
+        summary.cross_count = crosses.size();
+        if (options.validate) {
+            const std::uint64_t seed = mix(options.validation.seed, ti + 1);
+            report(t, "validation", 0, 3);
+            held_out_predictions folds = cross_validate(relationships, records, crosses, fit.variances.lambda,
+                                                        fit.solution, options.validation.folds, seed);
+            report(t, "validation", 1, 3);
+            const held_out_predictions disjoint =
+                parent_disjoint(relationships, records, crosses, parents, fit.variances.lambda, fit.solution,
+                                options.validation.parent_groups, mix(seed, 2));
+            report(t, "validation", 2, 3);
+            const held_out_predictions forward =
+                forward_in_time(relationships, matrix, records, parents, years, fit.solution);
+            report(t, "validation", 3, 3);
+            summary.validation = summarise(std::move(folds), disjoint, forward);
+        }
+
+        // Until the bundle carries breeding values, the engine predicts from marker effects: the intercept
+        // puts their mean on the breeding values' mean.
+        trait_model& model = bundle.models[ti];
+        model.lambda = fit.variances.lambda;
+        model.centring.assign(markers, 0.0);
+        model.effects = fit.marker_effects;
+        double marker_mean = 0.0;
+        for (const std::uint32_t row : relationships.genotype_rows) {
+            const std::uint8_t* dosages = matrix.dosages.data() + row * markers;
+            for (std::size_t j = 0; j < markers; ++j) marker_mean += dosages[j] * fit.marker_effects[j];
+        }
+        marker_mean /= static_cast<double>(relationships.genotype_rows.size());
+        model.intercept = fit.cross_mean - marker_mean;
+
         traits_json[std::string(info(t).code)] =
-            trait_json(t, summary, {trait_parents.begin(), trait_parents.end()}, markers, options);
+            trait_json(t, summary, out.genotyped_ids, markers, inputs.simulated);
     }
 
+    out.marker_chromosomes = matrix.chromosomes;
+    out.marker_cm = std::move(positions).value();
     for (const reference_line& line : inputs.lines) bundle.lines.push_back(line);
     std::sort(bundle.lines.begin(), bundle.lines.end(),
               [](const auto& a, const auto& b) { return a.id < b.id; });
     bundle.genotypes.marker_count = markers;
-    bundle.genotypes.line_ids = parent_ids;
+    bundle.genotypes.line_ids = out.genotyped_ids;
     const std::size_t row_bytes = packed_row_bytes(markers);
-    bundle.genotypes.rows.assign(parent_ids.size() * row_bytes, 0);
-    for (std::size_t i = 0; i < parent_ids.size(); ++i) {
-        pack_dosages({parent_rows.data() + i * markers, markers},
+    bundle.genotypes.rows.assign(out.genotyped_ids.size() * row_bytes, 0);
+    for (std::size_t i = 0; i < out.genotyped_ids.size(); ++i) {
+        const std::uint32_t row = relationships.genotype_rows[i];
+        pack_dosages({matrix.dosages.data() + static_cast<std::size_t>(row) * markers, markers},
                      {bundle.genotypes.rows.data() + i * row_bytes, row_bytes});
     }
     bundle.historical_pairs = recorded_pairs(inputs.pedigree);
@@ -301,9 +281,12 @@ result<training_output> train(const training_inputs& inputs, const training_opti
     meta["bundle_version"] = engine::bundle_version;
     meta["artifact_version"] = engine::artifact_version;
     meta["input_markers"] = markers;
-    meta["source_dataset"] = source_dataset;
+    meta["source_dataset"] = !inputs.source_dataset.empty() ? inputs.source_dataset
+                             : inputs.simulated             ? simulated_source
+                                                            : imported_source;
+    meta["simulated"] = inputs.simulated;
     meta["review_status"] = review_status;
-    meta["data_notice"] = data_notice;
+    if (inputs.simulated) meta["data_notice"] = data_notice;
     meta["historical_pair_registry"] = {{"pair_count", bundle.historical_pairs.size()}};
     meta["reference_line_count"] = bundle.lines.size();
     meta["ranking"] = {{"formula", ranking_formula}, {"default_weight", 1}, {"ties", "submission order"}};

@@ -1,24 +1,27 @@
-// Trains the per-trait ridge models on historical crosses, validates them honestly and assembles the bundle.
+// Trains one single-step genomic BLUP model per trait and assembles the model bundle with its evidence.
 //
-// A historical cross is an unordered pair of genotyped reference lines recorded as the two parents of at
-// least one line with a mean for the trait; its target is the mean of those descendants' trait means, its
-// features the mid-point of the parents' dosage rows. The penalty is chosen by inner cross-validation (exact
-// leave-one-out, from one eigen-decomposition per training set) over a log grid. Validation: nested CV (outer
-// folds over crosses, penalty re-chosen inside each), parent-disjoint CV (parents dealt into groups; a
-// group's crosses are predicted by a model fitted on crosses sharing no parent with them, repeated over
-// several dealings) and the baseline of predicting the training mean.
+// Per trait, every phenotyped line's mean enters, weighted by its number of observations; the pedigree links
+// ungenotyped relatives to the genotyped lines through H (single_step.hpp); λ = σe²/σu² comes from REML
+// (variance_estimation.hpp). Every genotyped line gets a breeding value, and marker effects are back-solved
+// from them for the progeny spread (trait_fit.hpp). The validation figures that need no truth come from
+// cross_validation.hpp.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bundle/bundle.hpp"
 #include "common/result.hpp"
+#include "cross_validation.hpp"
 #include "genotype_file.hpp"
 #include "model/traits.hpp"
+#include "variance_estimation.hpp"
 
 namespace tandura::train {
 
@@ -32,50 +35,65 @@ struct trait_mean {
     std::string line_id;
     engine::model::trait trait;
     double value = 0.0;
+    std::uint32_t count = 1;  // observations the mean stands for: its weight
 };
 
+inline constexpr double default_cm_per_mb = 4.0;
+
 struct training_inputs {
-    std::vector<engine::model::reference_line>
-        lines;  // every reference line; `genotyped` as the reference records it
+    std::vector<engine::model::reference_line> lines;  // every reference line; `genotyped` as recorded
     std::vector<pedigree_row> pedigree;
     std::vector<trait_mean> means;
     tools::genotype_matrix genotypes;
+    std::vector<double> marker_cm;                    // per genotype column; empty: bp × 4 cM/Mb
+    std::unordered_map<std::string, int> line_years;  // first trial year (or cohort); empty: no forward test
+    std::string source_dataset;                       // empty: a text saying what the data are
+    bool simulated = false;
 };
 
 struct training_options {
-    std::size_t outer_folds = 5;
-    std::size_t parent_groups = 4;
-    std::size_t parent_repeats = 3;
-    std::size_t minimum_crosses = 8;
-    bool validate = true;  // the nested and parent-disjoint CV figures; off for models fitted only to compare
-    std::uint64_t seed = 0x7A4D0B5EEDULL;
+    validation_options validation;
+    bool validate = true;  // the held-out figures; off for fits made only to compare
+    std::size_t minimum_records = 20;
 };
 
-struct validation_figures {
-    double nested_cv_mae = 0.0;
-    double nested_cv_spearman = 0.0;
-    double parent_disjoint_mae = 0.0;
-    double parent_disjoint_spearman = 0.0;
-    std::size_t parent_disjoint_crosses = 0;  // crosses predicted at least once parent-disjointly
-    double baseline_mae = 0.0;
+struct training_progress {
+    engine::model::trait trait;
+    std::string_view stage;  // "relationships", "variance", "solve", "validation"
+    std::size_t done = 0;
+    std::size_t total = 0;
 };
+using progress_callback = std::function<void(const training_progress&)>;
 
 struct trait_summary {
-    std::size_t cross_count = 0;
-    std::size_t parent_count = 0;
-    double lambda = 0.0;
+    std::size_t record_count = 0;
+    std::size_t cross_count = 0;   // historical crosses of genotyped parents with recorded descendants
+    std::size_t parent_count = 0;  // eligible parents: every genotyped line
+    variance_estimate variances;
+    double heritability = 0.0;  // of one observation: 2σu² / (2σu² + σe²)
+    std::size_t iterations = 0;
     validation_figures validation;
+    // What the bundle stores for the trait.
+    double mean = 0.0;
+    double sd = 0.0;
+    double spread_scale = 1.0;
+    std::vector<double> breeding_values;  // per genotyped line, `genotyped_ids` order
+    std::vector<double> marker_effects;
 };
 
 struct training_output {
     engine::bundle::contents bundle;
     std::array<trait_summary, engine::model::trait_count> summaries;
+    std::vector<std::string> genotyped_ids;  // eligible parents, sorted
+    std::vector<std::uint8_t> marker_chromosomes;
+    std::vector<double> marker_cm;
 };
 
 // The historical pair registry: every recorded pair of distinct parents, unordered (smaller id first), once.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> recorded_pairs(
     const std::vector<pedigree_row>& pedigree);
 
-[[nodiscard]] result<training_output> train(const training_inputs& inputs, const training_options& options);
+[[nodiscard]] result<training_output> train(const training_inputs& inputs, const training_options& options,
+                                            const progress_callback& progress = {});
 
 }  // namespace tandura::train

@@ -1,0 +1,231 @@
+// Historical crosses, masked refits and the figures drawn from them.
+#include "cross_validation.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "kernel_ridge.hpp"
+#include "statistics.hpp"
+#include "trait_fit.hpp"
+
+namespace tandura::train {
+namespace {
+
+trait_records without(const trait_records& records, const std::vector<std::uint8_t>& masked) {
+    trait_records kept;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (masked[i] != 0) continue;
+        kept.individual.push_back(records.individual[i]);
+        kept.value.push_back(records.value[i]);
+        kept.weight.push_back(records.weight[i]);
+    }
+    return kept;
+}
+
+double cross_prediction(const single_step_relationships& relationships, const mme_solution& solution,
+                        const historical_cross& cross) {
+    return solution.mean + 0.5 * (solution.u(relationships.genotyped[cross.a]) +
+                                  solution.u(relationships.genotyped[cross.b]));
+}
+
+void predict_into(held_out_predictions& out, const single_step_relationships& relationships,
+                  const mme_solution& solution, const std::vector<historical_cross>& crosses,
+                  const std::vector<std::size_t>& test, double baseline) {
+    for (const std::size_t c : test) {
+        out.predicted.push_back(cross_prediction(relationships, solution, crosses[c]));
+        out.observed.push_back(crosses[c].observed);
+        out.baseline.push_back(baseline);
+        out.pairs.emplace_back(crosses[c].a, crosses[c].b);
+    }
+}
+
+double mean_observed(const std::vector<historical_cross>& crosses, const std::vector<std::size_t>& which) {
+    double sum = 0.0;
+    for (const std::size_t c : which) sum += crosses[c].observed;
+    return which.empty() ? 0.0 : sum / static_cast<double>(which.size());
+}
+
+}  // namespace
+
+std::vector<historical_cross> historical_crosses(const single_step_relationships& relationships,
+                                                 const trait_records& records,
+                                                 const std::vector<std::array<std::int32_t, 2>>& parents) {
+    std::vector<std::int32_t> slot(relationships.pedigree.size(), -1);
+    for (std::size_t s = 0; s < relationships.genotyped.size(); ++s)
+        slot[relationships.genotyped[s]] = static_cast<std::int32_t>(s);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint32_t>> grouped;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto [p, q] = parents[i];
+        if (p == unknown_parent || q == unknown_parent || p == q || slot[p] < 0 || slot[q] < 0) continue;
+        const auto a = static_cast<std::uint32_t>(std::min(slot[p], slot[q]));
+        const auto b = static_cast<std::uint32_t>(std::max(slot[p], slot[q]));
+        grouped[{a, b}].push_back(static_cast<std::uint32_t>(i));
+    }
+    std::vector<historical_cross> out;
+    for (auto& [pair, descendants] : grouped) {
+        double sum = 0.0;
+        for (const std::uint32_t r : descendants) sum += records.value[r];
+        out.push_back(
+            {pair.first, pair.second, sum / static_cast<double>(descendants.size()), std::move(descendants)});
+    }
+    return out;
+}
+
+held_out_predictions cross_validate(const single_step_relationships& relationships,
+                                    const trait_records& records,
+                                    const std::vector<historical_cross>& crosses, double lambda,
+                                    const mme_solution& full, std::size_t folds, std::uint64_t seed) {
+    held_out_predictions out;
+    const std::vector<std::size_t> labels = engine::model::fold_labels(crosses.size(), folds, seed);
+    for (std::size_t fold = 0; fold < folds; ++fold) {
+        std::vector<std::uint8_t> masked(records.size(), 0);
+        std::vector<std::size_t> test;
+        std::vector<std::size_t> train;
+        for (std::size_t c = 0; c < crosses.size(); ++c) {
+            if (labels[c] != fold) {
+                train.push_back(c);
+                continue;
+            }
+            test.push_back(c);
+            for (const std::uint32_t r : crosses[c].descendant_records) masked[r] = 1;
+        }
+        if (test.empty() || train.empty()) continue;
+        const mixed_model_equations equations(relationships, without(records, masked));
+        const mme_solution solution = equations.solve(lambda, &full);
+        predict_into(out, relationships, solution, crosses, test, mean_observed(crosses, train));
+    }
+    return out;
+}
+
+held_out_predictions parent_disjoint(const single_step_relationships& relationships,
+                                     const trait_records& records,
+                                     const std::vector<historical_cross>& crosses,
+                                     const std::vector<std::array<std::int32_t, 2>>& parents, double lambda,
+                                     const mme_solution& full, std::size_t groups, std::uint64_t seed) {
+    held_out_predictions out;
+    std::set<std::uint32_t> parent_set;
+    for (const auto& c : crosses) {
+        parent_set.insert(c.a);
+        parent_set.insert(c.b);
+    }
+    const std::vector<std::uint32_t> parent_slots(parent_set.begin(), parent_set.end());
+    const std::vector<std::size_t> labels = engine::model::fold_labels(parent_slots.size(), groups, seed);
+    std::vector<std::int32_t> group_of(relationships.genotyped.size(), -1);
+    for (std::size_t k = 0; k < parent_slots.size(); ++k)
+        group_of[parent_slots[k]] = static_cast<std::int32_t>(labels[k]);
+    std::vector<std::int32_t> slot_of(relationships.pedigree.size(), -1);
+    for (std::size_t s = 0; s < relationships.genotyped.size(); ++s)
+        slot_of[relationships.genotyped[s]] = static_cast<std::int32_t>(s);
+
+    for (std::size_t g = 0; g < groups; ++g) {
+        const auto in_group = [&](std::int32_t position) {
+            return position != unknown_parent && slot_of[position] >= 0 &&
+                   group_of[slot_of[position]] == static_cast<std::int32_t>(g);
+        };
+        std::vector<std::uint8_t> masked(records.size(), 0);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto position = static_cast<std::int32_t>(records.individual[i]);
+            if (in_group(position) || in_group(parents[i][0]) || in_group(parents[i][1])) masked[i] = 1;
+        }
+        std::vector<std::size_t> test;
+        std::vector<std::size_t> train;
+        for (std::size_t c = 0; c < crosses.size(); ++c) {
+            const bool a_in = group_of[crosses[c].a] == static_cast<std::int32_t>(g);
+            const bool b_in = group_of[crosses[c].b] == static_cast<std::int32_t>(g);
+            if (a_in && b_in) test.push_back(c);
+            if (!a_in && !b_in) train.push_back(c);
+        }
+        if (test.empty() || train.empty()) continue;
+        const mixed_model_equations equations(relationships, without(records, masked));
+        const mme_solution solution = equations.solve(lambda, &full);
+        predict_into(out, relationships, solution, crosses, test, mean_observed(crosses, train));
+    }
+    return out;
+}
+
+held_out_predictions forward_in_time(const single_step_relationships& relationships,
+                                     const tools::genotype_matrix& genotypes, const trait_records& records,
+                                     const std::vector<std::array<std::int32_t, 2>>& parents,
+                                     const std::vector<std::optional<int>>& record_years,
+                                     const mme_solution& full) {
+    held_out_predictions out;
+    std::set<int> years;
+    for (const auto& y : record_years)
+        if (y) years.insert(*y);
+    if (years.size() < 3) return out;
+    const int first_held = *std::next(years.rbegin());
+    std::vector<std::uint8_t> masked(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        masked[i] = record_years[i] && *record_years[i] >= first_held ? 1 : 0;
+
+    // The crosses the held-out lines came from; the crosses still observed in training give the baseline.
+    const std::vector<historical_cross> all = historical_crosses(relationships, records, parents);
+    std::vector<historical_cross> held;
+    for (const historical_cross& cross : all) {
+        historical_cross recent = cross;
+        recent.descendant_records.clear();
+        double sum = 0.0;
+        for (const std::uint32_t r : cross.descendant_records) {
+            if (masked[r] == 0) continue;
+            recent.descendant_records.push_back(r);
+            sum += records.value[r];
+        }
+        if (recent.descendant_records.empty()) continue;
+        recent.observed = sum / static_cast<double>(recent.descendant_records.size());
+        held.push_back(std::move(recent));
+    }
+    if (held.size() < 3) return out;
+    double baseline = 0.0;
+    std::size_t baseline_count = 0;
+    for (const historical_cross& cross : all) {
+        bool any_kept = false;
+        double sum = 0.0;
+        std::size_t n = 0;
+        for (const std::uint32_t r : cross.descendant_records) {
+            if (masked[r] != 0) continue;
+            any_kept = true;
+            sum += records.value[r];
+            ++n;
+        }
+        if (!any_kept) continue;
+        baseline += sum / static_cast<double>(n);
+        ++baseline_count;
+    }
+    baseline = baseline_count == 0 ? 0.0 : baseline / static_cast<double>(baseline_count);
+
+    const trait_fit fit = fit_trait(relationships, genotypes, without(records, masked), std::nullopt, &full,
+                                    /*with_markers=*/false);
+    std::vector<std::size_t> test(held.size());
+    for (std::size_t c = 0; c < held.size(); ++c) test[c] = c;
+    predict_into(out, relationships, fit.solution, held, test, baseline);
+    return out;
+}
+
+validation_figures summarise(held_out_predictions cross_validated, const held_out_predictions& disjoint,
+                             const held_out_predictions& forward) {
+    using namespace engine::model;
+    validation_figures figures;
+    if (!cross_validated.predicted.empty()) {
+        figures.cross_validated_mae =
+            mean_absolute_error(cross_validated.predicted, cross_validated.observed);
+        figures.cross_validated_spearman = spearman(cross_validated.predicted, cross_validated.observed);
+        figures.baseline_mae = mean_absolute_error(cross_validated.baseline, cross_validated.observed);
+    }
+    if (!disjoint.predicted.empty()) {
+        figures.parent_disjoint_mae = mean_absolute_error(disjoint.predicted, disjoint.observed);
+        figures.parent_disjoint_spearman = spearman(disjoint.predicted, disjoint.observed);
+        figures.parent_disjoint_pairs = disjoint.predicted.size();
+    }
+    if (forward.predicted.size() >= 3) {
+        figures.forward_r = pearson(forward.predicted, forward.observed);
+        figures.forward_spearman = spearman(forward.predicted, forward.observed);
+        figures.forward_mae = mean_absolute_error(forward.predicted, forward.observed);
+        figures.forward_baseline_mae = mean_absolute_error(forward.baseline, forward.observed);
+        figures.forward_pairs = forward.predicted.size();
+    }
+    figures.cross_validated = std::move(cross_validated);
+    return figures;
+}
+
+}  // namespace tandura::train
