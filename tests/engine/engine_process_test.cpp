@@ -38,7 +38,7 @@ TEST(engine_process, metadata_passes_the_capability_check_and_describes_the_bund
     EXPECT_EQ(meta.at("bundle_version"), "final-v1");
     EXPECT_EQ(meta.at("artifact_version"), "2.0.0");
     EXPECT_EQ(meta.at("input_markers"), 40);
-    EXPECT_EQ(meta.at("source_dataset"), "INIA historical rice breeding dataset");
+    EXPECT_EQ(meta.at("source_dataset"), "Simulated rice breeding programme (not real data)");
     EXPECT_EQ(
         meta.at("review_status"),
         "engineering release candidate; target-device resources and breeder/scientific sign-off pending");
@@ -63,12 +63,12 @@ TEST(engine_process, metadata_passes_the_capability_check_and_describes_the_bund
         }
         EXPECT_EQ(t.at("training_parent_count"), t.at("training_parent_ids").size());
         EXPECT_GT(t.at("training_pair_count").get<int>(), 0);
-        EXPECT_EQ(t.at("model_configuration").at("family"), "ridge regression (rrBLUP)");
+        EXPECT_EQ(t.at("model_configuration").at("family"), "single-step GBLUP");
         for (const auto& [name, value] : t.at("model_configuration").items())
             EXPECT_TRUE(value.is_primitive()) << name;
-        EXPECT_EQ(t.at("known_limitations").size(), 6U);
-        EXPECT_EQ(t.at("known_limitations")[5], "Controlled LB stress was not estimable in development.");
-        for (const char* figure : {"nested_cv_mae", "nested_cv_spearman", "parent_disjoint_mae",
+        EXPECT_EQ(t.at("known_limitations")[0],
+                  "Trained on simulated data: the estimates describe no real germplasm.");
+        for (const char* figure : {"cross_validated_mae", "cross_validated_spearman", "parent_disjoint_mae",
                                    "parent_disjoint_spearman", "baseline_mae"}) {
             EXPECT_TRUE(t.at("validation").at(figure).is_number()) << figure;
         }

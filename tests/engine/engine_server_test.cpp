@@ -143,10 +143,6 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
          "SELF_CROSS", true},
         {"parent without genotype", with("predict", {{"parent_a", "L01"}, {"parent_b", "N01"}}),
          "GENOTYPE_UNAVAILABLE", true},
-        {"genotyped line that never was a parent",
-         with("predict", {{"parent_a", "G99"}, {"parent_b", "L02"}}), "PARENT_INELIGIBLE", true},
-        {"parent outside one requested trait", with("predict", {{"parent_a", "L24"}, {"parent_b", "L02"}}),
-         "PARENT_INELIGIBLE", true},
         {"objectives missing", with("rank", {{"candidates", pair}}), "OBJECTIVE_INVALID", true},
         {"objectives empty", with("rank", {{"candidates", pair}, {"objectives", json::object()}}),
          "OBJECTIVE_INVALID", true},
@@ -271,16 +267,14 @@ TEST_F(engine_server_test, rank_counts_only_eligible_unrecorded_distinct_pairs) 
         json::array({ra, rb}),          // recorded cross
         json::array({"L01", "X1"}),     // unknown line
         json::array({"L01", "N01"}),    // no genotype
-        json::array({"L01", "G99"}),    // never a training parent
-        json::array({partner, "L24"}),  // eligible for GY, not for LB
+        json::array({"L01", "G99"}),    // genotyped, never a parent: eligible all the same
     });
-    const json gy = rank(candidates, {{"GY", "maximize"}});
-    const bool l24_recorded = recorded(partner, "L24");
-    EXPECT_EQ(gy.at("eligible_candidate_count"), l24_recorded ? 1 : 2);
-    const json lb = rank(candidates, {{"GY", "maximize"}, {"LB", "minimize"}});
-    EXPECT_EQ(lb.at("eligible_candidate_count"), 1);
-    ASSERT_EQ(lb.at("candidates").size(), 1U);
-    EXPECT_EQ(lb.at("candidates")[0].at("parent_ids"), json::array({partner, "L22"}));
+    for (const json& objectives : {json{{"GY", "maximize"}}, json{{"GY", "maximize"}, {"LB", "minimize"}}}) {
+        SCOPED_TRACE(objectives.dump());
+        const json ranked = rank(candidates, objectives);
+        EXPECT_EQ(ranked.at("eligible_candidate_count"), 2);
+        ASSERT_EQ(ranked.at("candidates").size(), 2U);
+    }
 }
 
 TEST_F(engine_server_test, equal_scores_keep_submission_order) {

@@ -203,7 +203,7 @@ held_out_predictions forward_in_time(const single_step_relationships& relationsh
 }
 
 validation_figures summarise(held_out_predictions cross_validated, const held_out_predictions& disjoint,
-                             const held_out_predictions& forward) {
+                             held_out_predictions forward) {
     using namespace engine::model;
     validation_figures figures;
     if (!cross_validated.predicted.empty()) {
@@ -225,6 +225,7 @@ validation_figures summarise(held_out_predictions cross_validated, const held_ou
         figures.forward_pairs = forward.predicted.size();
     }
     figures.cross_validated = std::move(cross_validated);
+    figures.forward = std::move(forward);
     return figures;
 }
 

@@ -55,6 +55,7 @@ struct validation_figures {
     double forward_mae = none;
     std::size_t forward_pairs = 0;
     held_out_predictions cross_validated;  // kept for plots of predicted against observed
+    held_out_predictions forward;          // kept for comparison with a known truth
 };
 
 struct validation_options {
@@ -87,6 +88,6 @@ struct validation_options {
 
 [[nodiscard]] validation_figures summarise(held_out_predictions cross_validated,
                                            const held_out_predictions& disjoint,
-                                           const held_out_predictions& forward);
+                                           held_out_predictions forward);
 
 }  // namespace tandura::train

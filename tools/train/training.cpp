@@ -177,6 +177,8 @@ result<training_output> train(const training_inputs& inputs, const training_opti
     }
     for (const pedigree_row& row : inputs.pedigree)
         if (listed.count(row.line_id) == 0) entries.push_back({row.line_id, row.parent_1, row.parent_2});
+    // Positions, and so every sum, follow the ids rather than the order the caller listed them in.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 
     report(trait::gy, "relationships", 0, 1);
     auto built = build_relationships(entries, matrix, out.genotyped_ids);
@@ -188,17 +190,25 @@ result<training_output> train(const training_inputs& inputs, const training_opti
     json traits_json = json::object();
     for (trait t : all_traits) {
         const std::size_t ti = index_of(t);
-        trait_records records;
-        std::vector<std::array<std::int32_t, 2>> parents;
-        std::vector<std::optional<int>> years;
+        // Records in pedigree order whatever the input order, so the sums and the bundle bytes never depend
+        // on how the caller listed the means.
+        std::vector<std::pair<std::uint32_t, const trait_mean*>> ordered;
         for (const trait_mean& m : inputs.means) {
             if (m.trait != t || !std::isfinite(m.value) || m.count == 0) continue;
             const auto position = relationships.pedigree.position.find(m.line_id);
-            if (position == relationships.pedigree.position.end()) continue;
-            records.individual.push_back(position->second);
+            if (position != relationships.pedigree.position.end()) ordered.emplace_back(position->second, &m);
+        }
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        trait_records records;
+        std::vector<std::array<std::int32_t, 2>> parents;
+        std::vector<std::optional<int>> years;
+        for (const auto& [position, mean] : ordered) {
+            const trait_mean& m = *mean;
+            records.individual.push_back(position);
             records.value.push_back(m.value);
             records.weight.push_back(m.count);
-            parents.push_back(relationships.pedigree.parents[position->second]);
+            parents.push_back(relationships.pedigree.parents[position]);
             const auto year = inputs.line_years.find(m.line_id);
             years.push_back(year == inputs.line_years.end() ? std::nullopt
                                                             : std::optional<int>(year->second));
@@ -237,10 +247,10 @@ result<training_output> train(const training_inputs& inputs, const training_opti
                 parent_disjoint(relationships, records, crosses, parents, fit.variances.lambda, fit.solution,
                                 options.validation.parent_groups, mix(seed, 2));
             report(t, "validation", 2, 3);
-            const held_out_predictions forward =
+            held_out_predictions forward =
                 forward_in_time(relationships, matrix, records, parents, years, fit.solution);
             report(t, "validation", 3, 3);
-            summary.validation = summarise(std::move(folds), disjoint, forward);
+            summary.validation = summarise(std::move(folds), disjoint, std::move(forward));
         }
 
         // Until the bundle carries breeding values, the engine predicts from marker effects: the intercept

@@ -1,60 +1,67 @@
-// tandura-validate: how well the engine's predictions track the simulator's true cross means.
+// tandura-validate: how well the shipped model tracks the simulated programme's truth, per trait.
 //
-// Per trait, Pearson and Spearman correlation between `predict` answers of the real engine process and the
-// true cross mean (mid-point of the parents' true values from truth.tsv) on
-//   - held-out historical crosses: a fifth of the recorded crosses of genotyped parents is removed, a bundle
-//   is
-//     trained on the rest, and the engine serving it predicts the removed crosses;
-//   - new pairs: unrecorded pairs of parents eligible for every trait, predicted by the shipped bundle;
-// next to the cross-validation figures stored in the shipped bundle and next to an oracle: the same ridge
-// model trained on the same crosses with the true cross means as targets (what the markers could give without
-// noise, selection or small families).
-#include <unistd.h>
-
+//   - random pairs: Pearson r and Spearman of the engine's `predict` answers (the real engine process on the
+//     shipped bundle) with the true cross mean (mid-point of the parents' true values) on random pairs of
+//     genotyped lines;
+//   - forward in time: the trainer's own forward fit (records of the last two cohorts removed, λ
+//   re-estimated)
+//     predicting the crosses those cohorts came from, against the truth and against the observed means;
+//   - top 50: every pair of genotyped lines ranked as the engine ranks them (equal weights, GY up, DTF, NO
+//   and
+//     LB down, each trait standardised over the pool); the mean true index of the 50 best-ranked pairs as a
+//     fraction of the best 50 by the true index itself;
+//   - progeny spread: the engine's `progeny_sd` against the true SD of inbred progeny from the true QTL
+//   model,
+//     with the recombinant-inbred linkage kernel, when the engine answers with it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
+#include <random>
 #include <sstream>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "bundle/bundle.hpp"
-#include "common/command_line.hpp"
 #include "driver/engine_process.hpp"
-#include "kernel_ridge.hpp"
 #include "reference_reader.hpp"
 #include "statistics.hpp"
 #include "training.hpp"
+#include "trait_fit.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tandura;
 using engine::model::all_traits;
 using engine::model::index_of;
 using engine::model::trait;
 using engine::model::trait_count;
 using json = nlohmann::json;
-using id_pair = std::pair<std::string, std::string>;
 using values = std::array<double, trait_count>;
 
 struct arguments {
     std::string reference_db;
     std::string genotypes;
+    std::string years;
     std::string truth;
+    std::string true_model;
+    std::string qtl_genotypes;
     std::string bundle;
     std::string engine;
-    std::size_t new_pairs = 2000;
+    std::size_t pairs = 3000;
 };
 
-struct sample {
-    std::array<std::vector<double>, trait_count> predicted;
-    std::array<std::vector<double>, trait_count> truth;
+struct true_model {
+    struct effect {
+        std::size_t locus;
+        std::uint8_t chromosome;
+        double cm;
+        double size;
+    };
+    std::array<std::vector<effect>, trait_count> effects;
+    std::unordered_map<std::string, std::string> dosages;  // line → digits per locus
 };
 
 int fail(const std::string& message) {
@@ -66,7 +73,7 @@ std::map<std::string, values> read_truth(const std::string& path) {
     std::map<std::string, values> truth;
     std::ifstream in(path);
     std::string line;
-    std::getline(in, line);  // header: line_id GY DTF NO LB
+    std::getline(in, line);
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string id;
@@ -76,127 +83,104 @@ std::map<std::string, values> read_truth(const std::string& path) {
     return truth;
 }
 
-std::optional<id_pair> parents_of(const train::pedigree_row& row) {
-    if (!row.parent_1 || !row.parent_2 || row.parent_1->empty() || row.parent_2->empty() ||
-        *row.parent_1 == *row.parent_2) {
-        return std::nullopt;
+true_model read_true_model(const std::string& model_path, const std::string& genotypes_path) {
+    true_model model;
+    std::ifstream in(model_path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("trait\t", 0) == 0) continue;
+        std::istringstream fields(line);
+        std::string code;
+        std::size_t locus = 0;
+        unsigned chromosome = 0;
+        double cm = 0.0;
+        double size = 0.0;
+        if (!(fields >> code >> locus >> chromosome >> cm >> size)) continue;
+        if (const auto t = engine::model::trait_from_code(code))
+            model.effects[index_of(*t)].push_back({locus, static_cast<std::uint8_t>(chromosome), cm, size});
     }
-    return std::minmax(*row.parent_1, *row.parent_2);
+    std::ifstream genotypes(genotypes_path);
+    std::getline(genotypes, line);
+    while (std::getline(genotypes, line)) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) model.dosages.emplace(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return model;
 }
 
-// The same crosses and descendants, with every descendant's trait means replaced by its parents' true
-// mid-point.
-train::training_inputs with_true_targets(const train::training_inputs& inputs,
-                                         const std::map<std::string, values>& truth) {
-    train::training_inputs oracle = inputs;
-    std::unordered_map<std::string, id_pair> parents;
-    for (const auto& row : inputs.pedigree) {
-        if (auto p = parents_of(row)) parents[row.line_id] = *p;
-    }
-    for (auto& mean : oracle.means) {
-        const auto p = parents.find(mean.line_id);
-        if (p == parents.end()) continue;
-        const auto a = truth.find(p->second.first);
-        const auto b = truth.find(p->second.second);
-        if (a != truth.end() && b != truth.end())
-            mean.value = (a->second[index_of(mean.trait)] + b->second[index_of(mean.trait)]) / 2.0;
-    }
-    return oracle;
+// Recombinant inbred lines by selfing: K = (1 − 2c)/(1 + 2c), c = (1 − e^(−2d))/2 (Haldane, d in Morgans).
+double ril_kernel(double morgans) {
+    const double c = 0.5 * (1.0 - std::exp(-2.0 * morgans));
+    return (1.0 - 2.0 * c) / (1.0 + 2.0 * c);
 }
 
-result<engine::model::prediction_model> in_process_model(const engine::bundle::contents& bundle) {
-    engine::model::model_inputs inputs{
-        bundle.lines, bundle.genotypes, bundle.models, {}, bundle.historical_pairs};
-    for (trait t : all_traits) {
-        inputs.training_parents[index_of(t)] =
-            bundle.metadata["traits"][std::string(engine::model::info(t).code)]["training_parent_ids"]
-                .get<std::vector<std::string>>();
-    }
-    return engine::model::prediction_model::build(std::move(inputs));
-}
-
-// Asks the engine for each pair's prediction of the traits both parents are eligible for, and records it with
-// the true cross mean. The oracle model, when given, predicts the same pairs and traits in-process.
-void predict_pairs(engine::driver::engine_process& engine, const engine::model::prediction_model& eligibility,
-                   const std::vector<id_pair>& pairs, const std::map<std::string, values>& truth,
-                   sample& engine_sample, const engine::model::prediction_model* oracle,
-                   sample* oracle_sample) {
-    std::size_t n = 0;
-    for (const auto& [a, b] : pairs) {
-        const auto ta = truth.find(a);
-        const auto tb = truth.find(b);
-        const std::uint32_t ia = eligibility.find(a);
-        const std::uint32_t ib = eligibility.find(b);
-        if (ta == truth.end() || tb == truth.end() || ia == engine::model::no_line ||
-            ib == engine::model::no_line)
-            continue;
-        json traits = json::array();
-        for (trait t : all_traits) {
-            const auto bit = engine::model::prediction_model::bit(t);
-            if ((eligibility.eligible_traits(ia) & eligibility.eligible_traits(ib) & bit) != 0)
-                traits.push_back(engine::model::info(t).code);
-        }
-        if (traits.empty()) continue;
-        json request{{"protocol_version", "1.0.0"},
-                     {"request_id", "v-" + std::to_string(++n)},
-                     {"operation", "predict"},
-                     {"parent_a", a},
-                     {"parent_b", b},
-                     {"traits", traits}};
-        engine.send(request.dump() + "\n");
-        const auto line = engine.read_line();
-        if (!line) throw std::runtime_error("the engine did not answer");
-        const json response = json::parse(*line);
-        if (!response.at("ok").get<bool>())
-            throw std::runtime_error("engine refused " + a + " x " + b + ": " + line->substr(0, 300));
-        for (const auto& [code, entry] : response.at("result").at("predictions").items()) {
-            const trait t = *engine::model::trait_from_code(code);
-            const double true_mid = (ta->second[index_of(t)] + tb->second[index_of(t)]) / 2.0;
-            engine_sample.predicted[index_of(t)].push_back(entry.at("value").get<double>());
-            engine_sample.truth[index_of(t)].push_back(true_mid);
-            if (oracle != nullptr) {
-                oracle_sample->predicted[index_of(t)].push_back(
-                    oracle->predict(t, oracle->find(a), oracle->find(b)));
-                oracle_sample->truth[index_of(t)].push_back(true_mid);
-            }
+// True SD of the inbred progeny of a × b: Σ_jk a_j a_k K(d_jk) over QTL pairs on one chromosome, with
+// a_j = effect_j (x_aj − x_bj) / 2. A few hundred QTL: the double sum is cheap.
+double true_progeny_sd(const std::vector<true_model::effect>& effects, const std::string& a,
+                       const std::string& b) {
+    std::vector<double> half(effects.size());
+    for (std::size_t j = 0; j < effects.size(); ++j)
+        half[j] = effects[j].size * ((a[effects[j].locus] - '0') - (b[effects[j].locus] - '0')) / 2.0;
+    double variance = 0.0;
+    for (std::size_t j = 0; j < effects.size(); ++j) {
+        if (half[j] == 0.0) continue;
+        for (std::size_t k = 0; k < effects.size(); ++k) {
+            if (half[k] == 0.0 || effects[k].chromosome != effects[j].chromosome) continue;
+            variance += half[j] * half[k] * ril_kernel(std::abs(effects[j].cm - effects[k].cm) / 100.0);
         }
     }
+    return std::sqrt(std::max(variance, 0.0));
 }
 
-std::string cell(const sample& s, trait t) {
-    const auto& p = s.predicted[index_of(t)];
-    const auto& y = s.truth[index_of(t)];
-    char text[64];
-    std::snprintf(text, sizeof text, "%5.3f %5.3f %5zu", engine::model::pearson(p, y),
-                  engine::model::spearman(p, y), p.size());
+struct paired {
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+std::string correlation_cell(const paired& p) {
+    char text[48];
+    if (p.x.size() < 3) return "     —      —     0";
+    std::snprintf(text, sizeof text, "%6.3f %6.3f %5zu", engine::model::pearson(p.x, p.y),
+                  engine::model::spearman(p.x, p.y), p.x.size());
     return text;
 }
+
+// Signs of the ranking index: GY up, the others down.
+constexpr std::array<double, trait_count> index_sign{1.0, -1.0, -1.0, -1.0};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     arguments args;
-    cli::parser parser("tandura-validate",
-                       "--reference-db F --genotypes F --truth F --bundle DIR --engine EXE [--new-pairs N]",
-                       "Compares the engine's predictions with the simulator's true cross means.");
-    parser.text("reference-db", "F", "the simulated reference database", args.reference_db)
-        .text("genotypes", "F", "genotypes.bin", args.genotypes)
-        .text("truth", "F", "truth.tsv written by tandura-simulate", args.truth)
-        .text("bundle", "DIR", "the shipped model bundle", args.bundle)
-        .text("engine", "EXE", "the engine executable", args.engine)
-        .option("new-pairs", "N", "unrecorded pairs to predict (default 2000)",
-                [&args](const std::string& value) -> status {
-                    auto number = cli::parse_unsigned("--new-pairs", value, 0, 100'000'000);
-                    if (!number) return number.failure();
-                    args.new_pairs = static_cast<std::size_t>(number.value());
-                    return success();
-                });
-    auto asked = parser.parse(argc, argv);
-    if (!asked) return fail(asked.failure().message);
-    if (parser.answer(asked.value(), parser.program())) return 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const std::string value = argv[i + 1];
+        if (flag == "--reference-db")
+            args.reference_db = value;
+        else if (flag == "--genotypes")
+            args.genotypes = value;
+        else if (flag == "--years")
+            args.years = value;
+        else if (flag == "--truth")
+            args.truth = value;
+        else if (flag == "--true-model")
+            args.true_model = value;
+        else if (flag == "--qtl-genotypes")
+            args.qtl_genotypes = value;
+        else if (flag == "--bundle")
+            args.bundle = value;
+        else if (flag == "--engine")
+            args.engine = value;
+        else if (flag == "--pairs")
+            args.pairs = std::stoul(value);
+        else
+            return fail("unknown option " + flag);
+    }
     if (args.reference_db.empty() || args.genotypes.empty() || args.truth.empty() || args.bundle.empty() ||
-        args.engine.empty()) {
-        return fail(parser.usage_line());
+        args.engine.empty() || args.true_model.empty() || args.qtl_genotypes.empty() || args.years.empty()) {
+        return fail(
+            "usage: tandura-validate --reference-db F --genotypes F --years F --truth F --true-model F "
+            "--qtl-genotypes F --bundle DIR --engine EXE [--pairs N]");
     }
 
     try {
@@ -206,109 +190,140 @@ int main(int argc, char** argv) {
         auto matrix = tools::read_genotype_file(args.genotypes);
         if (!matrix) return fail(matrix.failure().message);
         inputs.genotypes = std::move(matrix).value();
-        const std::map<std::string, values> truth = read_truth(args.truth);
-        if (truth.empty()) return fail("no rows in " + args.truth);
-
-        // Hold out a fifth of the recorded crosses whose parents are both genotyped.
-        std::set<std::string> genotyped(inputs.genotypes.line_ids.begin(), inputs.genotypes.line_ids.end());
-        std::set<id_pair> crosses;
-        for (const auto& row : inputs.pedigree) {
-            if (auto p = parents_of(row); p && genotyped.count(p->first) && genotyped.count(p->second))
-                crosses.insert(*p);
-        }
-        const std::vector<id_pair> cross_list(crosses.begin(), crosses.end());
-        const std::vector<std::size_t> fold = engine::model::fold_labels(cross_list.size(), 5, 0x5EED);
-        std::set<id_pair> held_out;
-        for (std::size_t i = 0; i < cross_list.size(); ++i) {
-            if (fold[i] == 0) held_out.insert(cross_list[i]);
-        }
-        train::training_inputs reduced = inputs;
-        std::erase_if(reduced.pedigree, [&](const auto& row) {
-            const auto p = parents_of(row);
-            return p && held_out.count(*p) != 0;
-        });
-
-        train::training_options quick;
-        quick.validate = false;
-        std::printf("training a bundle without %zu held-out crosses, and two oracle models...\n",
-                    held_out.size());
-        auto held_bundle = train::train(reduced, quick);
-        if (!held_bundle) return fail(held_bundle.failure().message);
-        auto held_oracle = train::train(with_true_targets(reduced, truth), quick);
-        auto full_oracle = train::train(with_true_targets(inputs, truth), quick);
-        if (!held_oracle || !full_oracle) return fail("oracle training failed");
-
-        char pattern[] = "/tmp/tandura-validate-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) return fail("cannot make a temporary directory");
-        const fs::path held_dir = fs::path(pattern) / "final-v1";
-        if (auto written = engine::bundle::write_bundle(held_dir, held_bundle.value().bundle); !written) {
-            return fail(written.failure().message);
-        }
-        auto held_model = in_process_model(held_bundle.value().bundle);
-        auto held_oracle_model = in_process_model(held_oracle.value().bundle);
-        auto full_oracle_model = in_process_model(full_oracle.value().bundle);
-        auto shipped = engine::bundle::load_bundle(args.bundle);
-        if (!held_model || !held_oracle_model || !full_oracle_model || !shipped)
-            return fail("a model did not load");
-        const json shipped_meta = json::parse(shipped.value().metadata_text);
-
-        sample held_engine;
-        sample held_oracle_sample;
         {
-            engine::driver::engine_process engine(args.engine, held_dir.string());
-            const std::vector<id_pair> pairs(held_out.begin(), held_out.end());
-            predict_pairs(engine, held_model.value(), pairs, truth, held_engine, &held_oracle_model.value(),
-                          &held_oracle_sample);
+            std::ifstream years(args.years);
+            std::string line;
+            std::getline(years, line);
+            std::string id;
+            int year = 0;
+            while (years >> id >> year) inputs.line_years[id] = year;
         }
+        const std::map<std::string, values> truth = read_truth(args.truth);
+        const true_model qtl = read_true_model(args.true_model, args.qtl_genotypes);
+        if (truth.empty() || qtl.dosages.empty()) return fail("no truth rows");
 
-        // New pairs: unrecorded pairs of lines eligible for every trait in the shipped bundle.
+        auto shipped = engine::bundle::load_bundle(args.bundle);
+        if (!shipped) return fail(shipped.failure().message);
         const engine::model::prediction_model& model = shipped.value().model;
-        std::vector<std::string> pool;
-        for (const auto& id : shipped_meta["traits"]["GY"]["training_parent_ids"]) {
-            const std::uint32_t line = model.find(id.get<std::string>());
-            if (model.eligible_traits(line) == 0x0F) pool.push_back(id.get<std::string>());
-        }
-        std::vector<id_pair> new_pairs;
-        std::uint64_t state = 0xC0FFEE;
-        for (std::size_t attempt = 0;
-             new_pairs.size() < args.new_pairs && attempt < args.new_pairs * 20 && pool.size() > 1;
-             ++attempt) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            const std::size_t a = (state >> 33U) % pool.size();
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            const std::size_t b = (state >> 33U) % pool.size();
-            if (a == b || model.is_historical(model.find(pool[a]), model.find(pool[b]))) continue;
-            new_pairs.emplace_back(pool[a], pool[b]);
-        }
-        sample new_engine;
-        sample new_oracle;
+        const json meta = json::parse(shipped.value().metadata_text);
+        const std::vector<std::string> pool = meta["traits"]["GY"]["training_parent_ids"];
+
+        // Random pairs of genotyped lines, through the real engine.
+        std::mt19937_64 random(0x5EED);
+        std::array<paired, trait_count> random_pairs;
+        std::array<paired, trait_count> spread;
         {
             engine::driver::engine_process engine(args.engine, args.bundle);
-            predict_pairs(engine, model, new_pairs, truth, new_engine, &full_oracle_model.value(),
-                          &new_oracle);
+            std::size_t asked = 0;
+            while (asked < args.pairs) {
+                const std::string& a = pool[random() % pool.size()];
+                const std::string& b = pool[random() % pool.size()];
+                if (a == b) continue;
+                ++asked;
+                const json request{{"protocol_version", "1.0.0"},
+                                   {"request_id", "v-" + std::to_string(asked)},
+                                   {"operation", "predict"},
+                                   {"parent_a", a},
+                                   {"parent_b", b}};
+                engine.send(request.dump() + "\n");
+                const auto line = engine.read_line();
+                if (!line) return fail("the engine did not answer");
+                const json response = json::parse(*line);
+                if (!response.at("ok").get<bool>())
+                    return fail("engine refused " + a + " x " + b + ": " + *line);
+                for (const auto& [code, entry] : response.at("result").at("predictions").items()) {
+                    const std::size_t t = index_of(*engine::model::trait_from_code(code));
+                    random_pairs[t].x.push_back(entry.at("value").get<double>());
+                    random_pairs[t].y.push_back((truth.at(a)[t] + truth.at(b)[t]) / 2.0);
+                    if (entry.contains("progeny_sd")) {
+                        spread[t].x.push_back(entry.at("progeny_sd").get<double>());
+                        spread[t].y.push_back(
+                            true_progeny_sd(qtl.effects[t], qtl.dosages.at(a), qtl.dosages.at(b)));
+                    }
+                }
+            }
         }
-        std::error_code ec;
-        fs::remove_all(pattern, ec);
+
+        // Forward in time: the trainer's own held-out fit, compared with the truth as well.
+        std::printf("training in-process for the forward-in-time figures...\n");
+        train::training_options options;
+        auto trained = train::train(inputs, options);
+        if (!trained) return fail(trained.failure().message);
+        const std::vector<std::string>& ids = trained.value().genotyped_ids;
+        std::array<paired, trait_count> forward_truth;
+        std::array<paired, trait_count> forward_observed;
+        for (trait t : all_traits) {
+            const auto& forward = trained.value().summaries[index_of(t)].validation.forward;
+            for (std::size_t k = 0; k < forward.predicted.size(); ++k) {
+                const auto& [a, b] = forward.pairs[k];
+                forward_truth[index_of(t)].x.push_back(forward.predicted[k]);
+                forward_truth[index_of(t)].y.push_back(
+                    (truth.at(ids[a])[index_of(t)] + truth.at(ids[b])[index_of(t)]) / 2.0);
+                forward_observed[index_of(t)].x.push_back(forward.predicted[k]);
+                forward_observed[index_of(t)].y.push_back(forward.observed[k]);
+            }
+        }
+
+        // Top 50 of the whole pool by the model's standardised index, against the best 50 by the true index.
+        const std::size_t n = pool.size();
+        std::array<std::vector<double>, trait_count> predicted_line;
+        std::array<std::vector<double>, trait_count> true_line;
+        for (trait t : all_traits) {
+            for (const std::string& id : pool) {
+                const std::uint32_t line = model.find(id);
+                predicted_line[index_of(t)].push_back(model.predict(t, line, line));
+                true_line[index_of(t)].push_back(truth.at(id)[index_of(t)]);
+            }
+        }
+        std::array<std::pair<double, double>, trait_count> predicted_stats;
+        std::array<std::pair<double, double>, trait_count> true_stats;
+        for (std::size_t t = 0; t < trait_count; ++t) {
+            predicted_stats[t] = train::pair_mean_spread(predicted_line[t]);
+            true_stats[t] = train::pair_mean_spread(true_line[t]);
+        }
+        std::vector<std::pair<double, double>> scored;  // (model score, true index)
+        scored.reserve(n * (n - 1) / 2);
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = a + 1; b < n; ++b) {
+                double score = 0.0;
+                double index = 0.0;
+                for (std::size_t t = 0; t < trait_count; ++t) {
+                    const double p = (predicted_line[t][a] + predicted_line[t][b]) / 2.0;
+                    const double v = (true_line[t][a] + true_line[t][b]) / 2.0;
+                    score += index_sign[t] * (p - predicted_stats[t].first) / predicted_stats[t].second;
+                    index += index_sign[t] * (v - true_stats[t].first) / true_stats[t].second;
+                }
+                scored.emplace_back(score / trait_count, index / trait_count);
+            }
+        }
+        constexpr std::size_t top = 50;
+        auto best_by = [&](auto key) {
+            std::partial_sort(scored.begin(), scored.begin() + top, scored.end(),
+                              [&](const auto& x, const auto& y) { return key(x) > key(y); });
+            double sum = 0.0;
+            for (std::size_t k = 0; k < top; ++k) sum += scored[k].second;
+            return sum / top;
+        };
+        const double model_top = best_by([](const auto& s) { return s.first; });
+        const double best_top = best_by([](const auto& s) { return s.second; });
 
         std::printf(
-            "\nCorrelation with the true cross mean (mid-parent true value): Pearson r, Spearman rho, "
-            "pairs\n");
-        std::printf(
-            "Data are simulated (truth.tsv); pool for new pairs: %zu lines eligible for every trait.\n\n",
-            pool.size());
-        std::printf("%-5s | %-21s | %-17s | %-17s | %-17s | %-17s\n", "trait", "stored CV rho (ncv/pd)",
-                    "held-out engine", "held-out oracle", "new pairs engine", "new pairs oracle");
+            "\nSimulated programme; truth from truth.tsv and the true QTL model. Pool: %zu genotyped "
+            "lines.\n",
+            n);
+        std::printf("Columns: Pearson r, Spearman rho, pairs.\n\n");
+        std::printf("%-5s | %-20s | %-20s | %-20s | %-20s\n", "trait", "random pairs (truth)",
+                    "forward (truth)", "forward (observed)", "progeny SD (truth)");
         for (trait t : all_traits) {
-            const json& v = shipped_meta["traits"][std::string(engine::model::info(t).code)]["validation"];
-            char stored[64];
-            std::snprintf(stored, sizeof stored, "%6.3f / %6.3f", v.value("nested_cv_spearman", std::nan("")),
-                          v.value("parent_disjoint_spearman", std::nan("")));
-            std::printf("%-5s | %-21s | %s | %s | %s | %s\n",
-                        std::string(engine::model::info(t).code).c_str(), stored,
-                        cell(held_engine, t).c_str(), cell(held_oracle_sample, t).c_str(),
-                        cell(new_engine, t).c_str(), cell(new_oracle, t).c_str());
+            const std::size_t ti = index_of(t);
+            std::printf(
+                "%-5s | %-20s | %-20s | %-20s | %-20s\n", std::string(engine::model::info(t).code).c_str(),
+                correlation_cell(random_pairs[ti]).c_str(), correlation_cell(forward_truth[ti]).c_str(),
+                correlation_cell(forward_observed[ti]).c_str(), correlation_cell(spread[ti]).c_str());
         }
-        std::printf("\n(stored CV figures correlate with observed descendant means, not with the truth)\n");
+        std::printf(
+            "\nTop %zu of %zu pool pairs by the model: mean true index %.3f; best achievable %.3f (%.1f%%)\n",
+            top, scored.size(), model_top, best_top, 100.0 * model_top / best_top);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

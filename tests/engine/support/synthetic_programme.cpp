@@ -38,6 +38,7 @@ synthetic_programme make_synthetic_programme() {
     const std::array<double, 4> minor{60.0, 0.4, 0.15, 0.2};
     lcg random{20261215};
 
+    p.inputs.simulated = true;
     tools::genotype_matrix& m = p.inputs.genotypes;
     m.chromosomes.assign(markers, 1);
     for (std::size_t j = 0; j < markers; ++j)

@@ -38,6 +38,8 @@ void write_reference(const std::string& path, const train::training_inputs& inpu
             "CREATE TABLE line_trait_summary (line_id TEXT NOT NULL, trait TEXT NOT NULL, mean_value REAL,"
             " units TEXT NOT NULL, observation_count INTEGER NOT NULL);"
             "CREATE TABLE dataset_summary (key TEXT NOT NULL, value TEXT NOT NULL); BEGIN;");
+    execute(db, std::string("INSERT INTO dataset_summary VALUES ('simulated', '") +
+                    (inputs.simulated ? "true" : "false") + "')");
     for (const auto& line : inputs.lines) {
         execute(db,
                 "INSERT INTO lines VALUES (" + quoted(line.id) + "," + (line.genotyped ? "1" : "0") + ",1)");

@@ -77,25 +77,30 @@ TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effe
     }
 }
 
-TEST_F(training_test,
-       penalties_are_finite_grid_choices_and_validation_beats_the_mean_where_signal_is_strong) {
+TEST_F(training_test, variance_ratios_come_from_reml_and_validation_beats_the_mean_where_signal_is_strong) {
+    const auto genotyped = s_programme->inputs.genotypes.line_ids;
     for (trait t : all_traits) {
         SCOPED_TRACE(std::string(info(t).code));
         const train::trait_summary& s = s_output->summaries[index_of(t)];
-        EXPECT_TRUE(std::isfinite(s.lambda));
-        EXPECT_GT(s.lambda, 0.0);
-        EXPECT_EQ(s_output->bundle.models[index_of(t)].lambda, s.lambda);
+        EXPECT_TRUE(std::isfinite(s.variances.lambda));
+        EXPECT_GT(s.variances.lambda, 0.0);
+        EXPECT_GT(s.variances.evaluations, 3U);
         EXPECT_EQ(s.cross_count, t == trait::lb ? 64U : 70U);
-        EXPECT_EQ(s.parent_count, t == trait::lb ? 23U : 24U);
+        EXPECT_EQ(s.parent_count, genotyped.size());
+        EXPECT_EQ(s.breeding_values.size(), genotyped.size());
+        EXPECT_GT(s.sd, 0.0);
+        EXPECT_GT(s.spread_scale, 0.0);
         const train::validation_figures& v = s.validation;
-        EXPECT_LT(v.nested_cv_mae, v.baseline_mae);
-        EXPECT_GT(v.nested_cv_spearman, 0.5);
-        EXPECT_GT(v.parent_disjoint_crosses, 0U);
+        EXPECT_LT(v.cross_validated_mae, v.baseline_mae);
+        EXPECT_GT(v.cross_validated_spearman, 0.5);
+        EXPECT_GT(v.parent_disjoint_pairs, 0U);
         EXPECT_TRUE(std::isfinite(v.parent_disjoint_mae));
         EXPECT_TRUE(std::isfinite(v.parent_disjoint_spearman));
+        // Every genotyped line is a parent for every trait, whether or not it ever was one.
+        const auto& parents =
+            s_output->bundle.metadata["traits"][std::string(info(t).code)]["training_parent_ids"];
+        EXPECT_EQ(parents.size(), genotyped.size());
     }
-    const auto& lb_parents = s_output->bundle.metadata["traits"]["LB"]["training_parent_ids"];
-    EXPECT_EQ(std::count(lb_parents.begin(), lb_parents.end(), "L24"), 0);
 }
 
 TEST_F(training_test, identical_inputs_give_a_byte_identical_bundle) {
