@@ -22,12 +22,12 @@ nlohmann::ordered_json validation_of(const train::trait_summary& summary) {
     return {
         {"historical_crosses", summary.cross_count},
         {"parents", summary.parent_count},
-        {"cross_validated_spearman", figure(v.nested_cv_spearman)},
-        {"cross_validated_mae", figure(v.nested_cv_mae)},
+        {"cross_validated_spearman", figure(v.cross_validated_spearman)},
+        {"cross_validated_mae", figure(v.cross_validated_mae)},
         {"parent_disjoint_spearman", figure(v.parent_disjoint_spearman)},
         {"parent_disjoint_mae", figure(v.parent_disjoint_mae)},
         {"baseline_mae", figure(v.baseline_mae)},
-        {"forward_in_time_r", nullptr},
+        {"forward_in_time_r", figure(v.forward_r)},
     };
 }
 

@@ -54,7 +54,7 @@ struct training_inputs {
 struct training_options {
     validation_options validation;
     bool validate = true;  // the held-out figures; off for fits made only to compare
-    std::size_t minimum_records = 20;
+    std::size_t minimum_records = 8;
 };
 
 struct training_progress {
