@@ -228,6 +228,6 @@ test('SIGTERM ends serve mode cleanly and takes the engine with it', async (t) =
     const { code, signal } = await host.stop();
     assert.deepEqual({ code, signal }, { code: 0, signal: null });
   }
-  await new Promise((r) => setTimeout(r, 300));
+  // The host reaps its engine before it exits: not even a zombie is left behind.
   assert.throws(() => process.kill(pid, 0), /ESRCH/);
 });

@@ -43,6 +43,9 @@ async function descendants(root) {
   return found;
 }
 
+const engineBuilt = () => existsSync(path.join(path.dirname(appPath()), 'binaries/tandura-final-v1'));
+const isEngine = (c) => c.name.startsWith('tandura-final');
+
 function alive(pid) {
   try {
     process.kill(pid, 0);
@@ -114,15 +117,20 @@ describe('window', () => {
       // A blank or error page has a handful of colours; the rendered interface has many.
       await until(async () => (await app.colours()) > 16, 60000, 'the interface to render');
 
+      // The window manager holds the window at its minimum: the size changes, to no less than that.
       await app.xdo('windowsize', app.id, '600', '400');
-      await sleep(500);
-      const shrunk = await app.geometry();
+      const shrunk = await until(
+        async () => {
+          const now = await app.geometry();
+          return (now.WIDTH !== opened.WIDTH || now.HEIGHT !== opened.HEIGHT) && now;
+        },
+        20000,
+        'the window manager to resize the window',
+      );
       assert.ok(shrunk.WIDTH >= 1024 && shrunk.HEIGHT >= 640, `kept ${shrunk.WIDTH}×${shrunk.HEIGHT}`);
 
       // With the engine built, the interface starts it while booting; it must not outlive the window.
-      const engineBuilt = existsSync(path.join(path.dirname(appPath()), 'binaries/tandura-final-v1'));
-      const isEngine = (c) => c.name.startsWith('tandura-final');
-      const children = engineBuilt
+      const children = engineBuilt()
         ? await until(
             async () => {
               const found = await descendants(app.child.pid);
@@ -135,7 +143,7 @@ describe('window', () => {
       await run('wmctrl', ['-c', 'Tandura'], { env: x.env });
       const ended = await Promise.race([app.exited, sleep(20000).then(() => 'still open')]);
       assert.deepEqual(ended, { code: 0, signal: null });
-      await sleep(500);
+      // The host reaps its children before it exits.
       const engines = children.filter(isEngine);
       for (const engine of engines)
         assert.equal(alive(engine.pid), false, 'the engine ended with the window');
@@ -149,7 +157,15 @@ describe('window', () => {
     let frozen = [];
     try {
       await until(async () => (await app.colours()) > 16, 60000, 'the interface to render');
-      await sleep(1000); // the interface registers its close handling while it boots
+      // The interface asks for close requests before it boots, and starts the engine while booting; the host
+      // answers calls in order, so a running engine means the close listener is in place.
+      if (engineBuilt()) {
+        await until(
+          async () => (await descendants(app.child.pid)).some(isEngine),
+          60000,
+          'the engine to start',
+        );
+      }
       frozen = (await descendants(app.child.pid)).filter((c) => c.name.startsWith('WebKitWebProces'));
       assert.ok(frozen.length > 0, 'found the web process');
       for (const web of frozen) process.kill(web.pid, 'SIGSTOP');

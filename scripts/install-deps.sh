@@ -11,8 +11,8 @@ apt_packages=(
   libsqlite3-dev sqlite3 libhts-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libzstd-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine
   nodejs
-  chromium xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
-  python3 python3-numpy
+  chromium xvfb xauth openbox wmctrl xdotool x11-utils imagemagick webkit2gtk-driver
+  python3 python3-numpy iproute2
 )
 
 missing=()

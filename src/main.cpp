@@ -2,7 +2,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,14 +10,11 @@
 #include <optional>
 #include <string>
 
-#include <glib-unix.h>
-
 #include "common/command_line.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/relay_sink.hpp"
-#include "lib/bridge/serve_transport.hpp"
 #include "lib/commands/greet.hpp"
 #include "lib/commands/workspace_recovery.hpp"
 #include "lib/facilities/app/app_commands.hpp"
@@ -31,7 +28,9 @@
 #include "lib/facilities/window/window_commands.hpp"
 #include "lib/facilities/window/window_slot.hpp"
 #include "lib/platform/app_window.hpp"
+#include "lib/platform/http_transport.hpp"
 #include "lib/platform/main_thread.hpp"
+#include "lib/platform/signals.hpp"
 
 #include "lib/facilities/process/process_facility.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
@@ -46,6 +45,8 @@ constexpr int k_exit_usage = 2;
 constexpr int k_exit_fatal = 1;
 constexpr int k_exit_context = 101;
 constexpr std::size_t k_context_stack_bytes = 8u * 1024u * 1024u;
+// How long the host waits at exit for its children to end and be reaped.
+constexpr std::chrono::milliseconds k_reap_limit{2000};
 
 struct options {
     bool serve = false;
@@ -128,12 +129,11 @@ app_context make_context(const options& flags) {
     return std::move(*job.context);
 }
 
-gboolean on_stop_signal(gpointer) {
-    platform::quit_main_loop();
-    return G_SOURCE_CONTINUE;
-}
-
+// Children are ended and reaped before the host returns: an orphan is left a zombie where nothing reaps
+// it (PID 1 of a container often does not).
 void stop_facilities() {
+    facilities::end_all_children([] { platform::quit_main_loop(); });
+    platform::run_main_loop(k_reap_limit);
     facilities::kill_all_children();
     reference::stop_reference_reader();
     facilities::stop_sql_facility();
@@ -153,8 +153,7 @@ int main(int argc, char** argv) {
     }
     if (parser.answer(asked.value(), facilities::k_identity.name)) return 0;
     app_context context = make_context(parsed);
-    // A child that closes its pipe must not kill the host.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipes();
 
     bridge::relay_sink events;
     const facilities::facility_context facility_context{context.paths, events};
@@ -181,11 +180,11 @@ int main(int argc, char** argv) {
     reference::register_reference_commands(registry, facility_context);
     const bridge::dispatcher dispatcher(registry);
 
-    g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
-    g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
+    platform::on_stop_signal([] { platform::quit_main_loop(); });
 
     if (context.flags.serve) {
-        auto server = bridge::serve_transport::start(*context.assets, dispatcher, context.flags.port);
+        auto server = platform::http_transport::start(*context.assets, dispatcher,
+                                                      {context.flags.port, facilities::end_page_children});
         if (!server) fatal("running the application failed: " + server.failure().message);
         events.attach(server.value().get());
         std::printf("%s\n", server.value()->url().c_str());
@@ -202,9 +201,9 @@ int main(int argc, char** argv) {
             "running the application failed: no graphical display was found (serve mode needs none: tandura "
             "--serve)");
     }
-    auto opened =
-        platform::app_window::open(*context.assets, dispatcher, hub,
-                                   {context.paths.data_dir, context.flags.automation, assets::icon_files()});
+    auto opened = platform::app_window::open(*context.assets, dispatcher, hub,
+                                             {context.paths.data_dir, context.flags.automation,
+                                              assets::icon_files(), facilities::end_page_children});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
     events.attach(opened.value().get());

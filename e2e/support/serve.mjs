@@ -22,13 +22,21 @@ export function appPath() {
  * @param {string} [options.resourceDir] TANDURA_RESOURCE_DIR (where `data/tandura-reference.sqlite` is looked for).
  * @param {Record<string, string>} [options.env] extra environment.
  * @param {number} [options.timeoutMs] how long to wait for the address line (default 30 s).
+ * @param {string[]} [options.launcher] a command that runs the host in its own process (e.g. prlimit ... --).
  * @returns {Promise<{url: string, origin: string, token: string, configDir: string, dataDir: string,
  *   workspaceDir: string, process: import('node:child_process').ChildProcess, stderr(): string,
  *   invoke(cmd: string, args?: object): Promise<unknown>, post(body: string, headers?: object): Promise<Response>,
  *   subscribe(onMessage: (message: object) => void): Promise<{close(): void}>, stop(): Promise<{code: number|null, signal: string|null}>}>}
  *   Rejects when the host exits before it is ready; the error carries `code`, `signal` and `stderr`.
  */
-export async function startServe({ configDir, dataDir, resourceDir, env = {}, timeoutMs = 30000 } = {}) {
+export async function startServe({
+  configDir,
+  dataDir,
+  resourceDir,
+  env = {},
+  timeoutMs = 30000,
+  launcher = [],
+} = {}) {
   const made = [];
   const temporary = (prefix) => {
     const dir = mkdtempSync(path.join(tmpdir(), prefix));
@@ -40,7 +48,8 @@ export async function startServe({ configDir, dataDir, resourceDir, env = {}, ti
   const childEnv = { ...process.env, XDG_CONFIG_HOME: config, XDG_DATA_HOME: data, ...env };
   if (resourceDir) childEnv.TANDURA_RESOURCE_DIR = resourceDir;
 
-  const child = spawn(appPath(), ['--serve', '--port', '0'], {
+  const command = [...launcher, appPath(), '--serve', '--port', '0'];
+  const child = spawn(command[0], command.slice(1), {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -120,7 +129,7 @@ export async function startServe({ configDir, dataDir, resourceDir, env = {}, ti
       if (answer.ok) return answer.result;
       throw answer.error;
     },
-    /** Reads the event stream; messages are {channel, ...} as the host sends them, in order. */
+    /** Reads the event stream; messages are {channel, ...} as the page receives them, in order. */
     async subscribe(onMessage) {
       const controller = new AbortController();
       const response = await fetch(`${origin}/ipc/events?token=${encodeURIComponent(token)}`, {
@@ -140,9 +149,12 @@ export async function startServe({ configDir, dataDir, resourceDir, env = {}, ti
               const data = frame
                 .split('\n')
                 .filter((l) => l.startsWith('data: '))
-                .map((l) => l.slice(6))
-                .join('\n');
-              if (data) onMessage(JSON.parse(data));
+                .map((l) => l.slice(6));
+              // A JSON header, and for a line message the line itself as its payload.
+              if (data.length === 0) continue;
+              const message = JSON.parse(data[0]);
+              if (data.length > 1) message.payload = data.slice(1).join('\n');
+              onMessage(message);
             }
           }
         } catch {

@@ -7,29 +7,6 @@
 
 namespace tandura::bridge {
 
-result<call> parse_call(std::string_view text) {
-    if (text.size() > k_max_message_bytes) {
-        return error{"message",
-                     "bridge message refused: larger than " + std::to_string(k_max_message_bytes) + " bytes"};
-    }
-    json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (message.is_discarded()) return error{"message", "bridge message refused: not JSON"};
-    if (!message.is_object()) return error{"message", "bridge message refused: not a JSON object"};
-    const auto cmd = message.find("cmd");
-    if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
-        return error{"message", "bridge message refused: it names no command"};
-    }
-    call parsed{cmd->get<std::string>(), json::object()};
-    if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
-        if (!args->is_object()) {
-            return error{"message",
-                         "bridge message refused: `args` of command `" + parsed.cmd + "` is not an object"};
-        }
-        parsed.args = std::move(*args);
-    }
-    return parsed;
-}
-
 void dispatcher::dispatch(const call& request, const reply& answer) const {
     if (is_facility_command(request.cmd) && !is_allowed(request.cmd)) {
         answer.fail(request.cmd + " not allowed: it is outside the capability set of the window `main`");

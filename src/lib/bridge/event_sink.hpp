@@ -21,6 +21,11 @@ public:
     virtual ~event_sink() = default;
     // Delivers `message` to the page callback behind `channel`, in call order. Thread-safe.
     virtual void to_channel(channel_id channel, json message) = 0;
+    // Delivers {"event": event, "payload": line}, in order with to_channel. A transport that can carry the
+    // line as text (a child's output, one line per message) overrides this; `line` is valid UTF-8.
+    virtual void line_to_channel(channel_id channel, std::string_view event, std::string line) {
+        to_channel(channel, json{{"event", event}, {"payload", std::move(line)}});
+    }
 };
 
 }  // namespace tandura::bridge

@@ -13,6 +13,9 @@
 // The host closes the window by itself if that has not happened within five seconds.
 #include "lib/bridge/page_scripts.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tandura::bridge {
 
 std::string_view window_bridge_script() {
@@ -35,8 +38,8 @@ std::string_view window_bridge_script() {
     return handler.postMessage(body).then(
       (text) => {
         const answer = JSON.parse(text);
-        if (answer.ok) return answer.value;
-        throw answer.value;
+        if (answer.ok) return answer.result;
+        throw answer.error;
       },
       (e) => { throw 'bridge call failed: ' + (e && e.message ? e.message : e); });
   }
@@ -74,9 +77,15 @@ std::string_view serve_bridge_script() {
 
   const channels = new Map();
   let nextChannel = Math.floor(Math.random() * 2 ** 40) * 1024;
-  const events = new EventSource('/ipc/events?token=' + encodeURIComponent(token));
+  // This document's id: the host counts and ends what a page started by it.
+  const page = String(Math.floor(Math.random() * 2 ** 52) + 1);
+  const events = new EventSource(
+    '/ipc/events?token=' + encodeURIComponent(token) + '&page=' + page);
+  // A frame is a JSON header line, {channel, ...message}, and for a line message the line itself.
   events.onmessage = (e) => {
-    const message = JSON.parse(e.data);
+    const cut = e.data.indexOf('\n');
+    const message = JSON.parse(cut < 0 ? e.data : e.data.slice(0, cut));
+    if (cut >= 0) message.payload = e.data.slice(cut + 1);
     const callback = channels.get(message.channel);
     if (!callback) return;
     delete message.channel;
@@ -94,7 +103,11 @@ std::string_view serve_bridge_script() {
     try {
       response = await fetch('/ipc/invoke', {
         method: 'POST',
-        headers: { Authorization: 'Bearer ' + token, 'Content-Type': 'application/json' },
+        headers: {
+          Authorization: 'Bearer ' + token,
+          'Content-Type': 'application/json',
+          'X-Tandura-Page': page,
+        },
         body,
       });
     } catch (e) {
@@ -118,6 +131,24 @@ std::string_view serve_bridge_script() {
   });
 })();
 )JS";
+}
+
+std::string inject_bridge_script(std::string_view html) {
+    const std::string tag = "<script src=\"" + std::string(k_serve_bridge_path) + "\"></script>";
+    std::string lowered(html);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    std::size_t head = lowered.find("<head");
+    while (head != std::string::npos && head + 5 < lowered.size() && lowered[head + 5] != '>' &&
+           !std::isspace(static_cast<unsigned char>(lowered[head + 5]))) {
+        head = lowered.find("<head", head + 5);  // skip <header>
+    }
+    std::string out(html);
+    if (head == std::string::npos) return tag + out;
+    const std::size_t end = lowered.find('>', head);
+    if (end == std::string::npos) return tag + out;
+    out.insert(end + 1, tag);
+    return out;
 }
 
 }  // namespace tandura::bridge

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,27 +14,50 @@ namespace tandura::bridge {
 class relay_sink final : public event_sink {
 public:
     void attach(event_sink* target) {
-        std::vector<std::pair<channel_id, json>> held;
+        std::vector<held> waiting;
         std::lock_guard lock(m_mutex);
         m_target = target;
         if (m_target == nullptr) return;
-        held.swap(m_held);
-        for (auto& [channel, message] : held) m_target->to_channel(channel, std::move(message));
+        waiting.swap(m_held);
+        for (auto& message : waiting) forward(std::move(message));
     }
 
     void to_channel(channel_id channel, json message) override {
         std::lock_guard lock(m_mutex);
-        if (m_target != nullptr) {
-            m_target->to_channel(channel, std::move(message));
-        } else {
-            m_held.emplace_back(channel, std::move(message));
-        }
+        hold_or_forward({channel, std::move(message), {}, std::nullopt});
+    }
+
+    void line_to_channel(channel_id channel, std::string_view event, std::string line) override {
+        std::lock_guard lock(m_mutex);
+        hold_or_forward({channel, nullptr, std::string(event), std::move(line)});
     }
 
 private:
+    struct held {
+        channel_id channel;
+        json message;
+        std::string event;  // with `line`: a line message
+        std::optional<std::string> line;
+    };
+
+    void hold_or_forward(held message) {
+        if (m_target == nullptr) {
+            m_held.push_back(std::move(message));
+        } else {
+            forward(std::move(message));
+        }
+    }
+    void forward(held message) {
+        if (message.line) {
+            m_target->line_to_channel(message.channel, message.event, std::move(*message.line));
+        } else {
+            m_target->to_channel(message.channel, std::move(message.message));
+        }
+    }
+
     std::mutex m_mutex;
     event_sink* m_target = nullptr;
-    std::vector<std::pair<channel_id, json>> m_held;
+    std::vector<held> m_held;
 };
 
 }  // namespace tandura::bridge

@@ -37,7 +37,8 @@ struct reply::state {
     std::atomic<bool> m_answered{false};
 };
 
-reply::reply(deliver_fn deliver) : m_state(std::make_shared<state>(std::move(deliver))) {}
+reply::reply(deliver_fn deliver, page_id page)
+    : m_state(std::make_shared<state>(std::move(deliver))), m_page(page) {}
 
 void reply::ok(json result) const {
     m_state->answer(true, to_text(result));
@@ -50,6 +51,14 @@ void reply::fail(std::string message) const {
 }
 void reply::fail_value(json error) const {
     m_state->answer(false, to_text(error));
+}
+
+std::string envelope(bool ok, std::string_view json_text) {
+    std::string out(ok ? R"({"ok":true,"result":)" : R"({"ok":false,"error":)");
+    out.reserve(out.size() + json_text.size() + 1);
+    out += json_text;
+    out += '}';
+    return out;
 }
 
 }  // namespace tandura::bridge

@@ -14,6 +14,7 @@
 #include "lib/facilities/window/close_guard.hpp"
 #include "lib/platform/gobject_ptr.hpp"
 #include "lib/platform/main_thread.hpp"
+#include "lib/platform/user_folders.hpp"
 
 namespace tandura::platform {
 namespace {
@@ -35,6 +36,8 @@ struct app_window::impl {
     const assets::asset_table& assets;
     const bridge::dispatcher& dispatcher;
     facilities::close_guard guard;
+    std::function<void(bridge::page_id)> page_gone;
+    bridge::page_id page = 1;  // the document now shown; calls are counted against it
     gobject_ptr<WebKitWebContext> context;
     gobject_ptr<WebKitUserContentManager> content;
     GtkWidget* window = nullptr;  // owned by GTK once shown; destroyed through destroy()
@@ -91,8 +94,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 
 void return_answer(WebKitScriptMessageReply* reply, JSCContext* context, bool ok,
                    const std::string& json_text) {
-    const std::string wrapped =
-        std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"value\":" + json_text + "}";
+    const std::string wrapped = bridge::envelope(ok, json_text);
     JSCValue* value = jsc_value_new_string(context, wrapped.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -113,13 +115,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     // Held until the answer is delivered, which may be after this handler returns.
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
-    bridge::reply answer([reply, context](bool ok, std::string json_text) {
-        post([reply, context, ok, json_text = std::move(json_text)] {
-            return_answer(reply, context, ok, json_text);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        });
-    });
+    bridge::reply answer(
+        [reply, context](bool ok, std::string json_text) {
+            post([reply, context, ok, json_text = std::move(json_text)] {
+                return_answer(reply, context, ok, json_text);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(context);
+            });
+        },
+        self->page);
     self->dispatcher.dispatch_text(text, answer);
     return TRUE;
 }
@@ -159,10 +163,18 @@ void on_destroy(GtkWidget*, gpointer data) {
     quit_main_loop();
 }
 
+// The shown document is replaced or lost: everything it started is unreachable from now on.
+void end_page(impl& self) {
+    if (self.page_gone) self.page_gone(self.page);
+    ++self.page;
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<impl*>(data);
+    if (event != WEBKIT_LOAD_STARTED) return;
     // A new document: the previous page's listeners and channels are gone with it.
-    if (event == WEBKIT_LOAD_STARTED && self->guard.on_page_gone()) self->destroy_window();
+    end_page(*self);
+    if (self->guard.on_page_gone()) self->destroy_window();
 }
 
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -170,6 +182,7 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
     auto* self = static_cast<impl*>(data);
     warn(std::string("the page's web process ended (") +
          (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated") + ")");
+    end_page(*self);
     if (self->guard.on_page_gone()) {
         self->destroy_window();
         return FALSE;
@@ -223,8 +236,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // Saves into the user's download folder (the home folder when there is none) under the suggested name,
 // never over an existing file: the browser convention, with no dialog to get lost behind the window.
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    const std::filesystem::path dir = folder != nullptr ? folder : g_get_home_dir();
+    const std::filesystem::path dir = user_folder_path(user_folder::download).value_or(g_get_home_dir());
     std::string name = std::filesystem::path(suggested != nullptr ? suggested : "").filename().string();
     if (name.empty() || name == "." || name == "..") name = "download";
     const std::filesystem::path wanted(name);
@@ -321,6 +333,7 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
                                                      const window_options& options) {
     auto state = std::make_unique<impl>(assets, dispatcher, events);
     impl* self = state.get();
+    self->page_gone = options.page_gone;
 
     // Local storage persists only when the data manager has its own data and cache directories.
     const auto data_dir = options.data_dir / "webview" / "data";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -21,6 +22,9 @@ struct window_options {
     std::filesystem::path data_dir;                // the web view's storage lives below it
     bool automation = false;                       // let a WebDriver session drive the web view
     std::span<const assets::embedded_file> icons;  // PNG files, any sizes
+    // Runs when the document that made calls as `page` is replaced (reload, navigation) or its web
+    // process ends: what it started can no longer be reached.
+    std::function<void(bridge::page_id)> page_gone;
 };
 
 class app_window final : public facilities::window_control, public bridge::event_sink {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
-#include "lib/bridge/serve_transport.hpp"
+#include "lib/bridge/page_scripts.hpp"
 
 namespace tandura::assets {
 namespace {

@@ -1,4 +1,4 @@
-// Dispatch: message parsing, the order of checks, and one answer per call whatever the handler does.
+// Dispatch: the order of checks, and one answer per call whatever the handler does.
 #include "lib/bridge/dispatcher.hpp"
 
 #include <gtest/gtest.h>
@@ -13,41 +13,6 @@ namespace {
 
 using testing::capture;
 using testing::captured_answers;
-
-TEST(parse_call, refuses_messages_that_are_not_a_call) {
-    const struct {
-        std::string text;
-        std::string error_contains;
-    } cases[] = {
-        {"nope", "not JSON"},
-        {"", "not JSON"},
-        {"[1,2]", "not a JSON object"},
-        {"\"greet\"", "not a JSON object"},
-        {"{}", "names no command"},
-        {R"({"cmd": 3})", "names no command"},
-        {R"({"cmd": ""})", "names no command"},
-        {R"({"cmd": "greet", "args": [1]})", "not an object"},
-        {std::string(k_max_message_bytes + 1, ' '), "larger than"},
-    };
-    for (const auto& c : cases) {
-        auto parsed = parse_call(c.text);
-        ASSERT_FALSE(parsed) << c.text.substr(0, 40);
-        EXPECT_NE(parsed.failure().message.find(c.error_contains), std::string::npos)
-            << parsed.failure().message;
-    }
-}
-
-TEST(parse_call, accepts_a_command_with_or_without_arguments) {
-    auto with = parse_call(R"({"cmd": "greet", "args": {"name": "Ana"}})");
-    ASSERT_TRUE(with);
-    EXPECT_EQ(with.value().cmd, "greet");
-    EXPECT_EQ(with.value().args, json({{"name", "Ana"}}));
-    for (const char* text : {R"({"cmd": "greet"})", R"({"cmd": "greet", "args": null})"}) {
-        auto without = parse_call(text);
-        ASSERT_TRUE(without) << text;
-        EXPECT_EQ(without.value().args, json::object());
-    }
-}
 
 struct dispatch_fixture : ::testing::Test {
     command_registry registry;

@@ -1,6 +1,9 @@
 // The process commands against a scripted sidecar placed in a temporary executable directory.
 #include "lib/facilities/process/process_facility.hpp"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -12,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "lib/bridge/command_registry.hpp"
+#include "lib/platform/main_thread.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -27,6 +30,7 @@ using nlohmann::json;
 // Echoes short lines, measures long ones, ends on "quit" with a last line lacking its line feed.
 constexpr const char* sidecar_script = R"(#!/usr/bin/perl
 $| = 1;
+my $stubborn = -e "$0.stubborn";  # ignores the end of its input
 open(my $mark, '>', "$0.ran"); close($mark);
 if (-e "$0.hold") { select(undef, undef, undef, 0.01) until -e "$0.go"; }
 print STDERR "engine warming up\n";
@@ -38,6 +42,7 @@ while (my $line = <STDIN>) {
     if (length($line) > 100) { print "received " . length($line) . " bytes\n"; next; }
     print "echo $line\n";
 }
+sleep 600 if $stubborn;
 )";
 
 struct recording_sink : bridge::event_sink {
@@ -65,26 +70,30 @@ protected:
         register_process_commands(m_registry, {m_paths, m_sink});
     }
     void TearDown() override {
-        kill_all_children();
-        run_until([&] { return terminated(); }, std::chrono::seconds(5));
+        bool ended = false;
+        end_all_children([&] { ended = true; }, std::chrono::milliseconds(0));
+        run_until([&] { return ended; }, std::chrono::seconds(5));
         fs::remove_all(m_paths.executable_dir);
     }
 
     fs::path sidecar() const { return m_paths.executable_dir / "binaries" / "tandura-final-v1"; }
 
     // The answer slot fills when the command answers, now or on a later turn of the loop.
-    std::shared_ptr<std::optional<answer>> send(const std::string& name, const json& args) {
+    std::shared_ptr<std::optional<answer>> send(const std::string& name, const json& args,
+                                                bridge::page_id page = 0) {
         auto slot = std::make_shared<std::optional<answer>>();
         const bridge::command* command = m_registry.find(name);
         EXPECT_NE(command, nullptr) << name;
-        (*command)(args, bridge::reply([slot](bool ok, std::string text) {
-                       *slot = answer{ok, json::parse(text)};
-                   }));
+        (*command)(args, bridge::reply(
+                             [slot](bool ok, std::string text) {
+                                 *slot = answer{ok, json::parse(text)};
+                             },
+                             page));
         return slot;
     }
 
-    answer call(const std::string& name, const json& args) {
-        auto slot = send(name, args);
+    answer call(const std::string& name, const json& args, bridge::page_id page = 0) {
+        auto slot = send(name, args, page);
         run_until([&] { return slot->has_value(); });
         EXPECT_TRUE(slot->has_value()) << name << " never answered";
         return slot->value_or(answer{false, "no answer"});
@@ -102,16 +111,24 @@ protected:
     // Turns the loop until `done`; the limit only keeps a broken build from hanging the suite.
     template <typename predicate>
     static void run_until(predicate done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        const guint tick = g_timeout_add(
-            20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            g_main_context_iteration(nullptr, TRUE);
-        g_source_remove(tick);
+        platform::run_main_loop_until(done, limit);
     }
 
     bool terminated() const {
         return m_sink.messages.empty() || m_sink.messages.back()["event"] == "Terminated";
+    }
+
+    std::size_t count(const std::string& event) const {
+        return static_cast<std::size_t>(std::count_if(m_sink.messages.begin(), m_sink.messages.end(),
+                                                      [&](const json& m) { return m["event"] == event; }));
+    }
+
+    std::vector<json> payloads_of(bridge::channel_id channel, const std::string& event) const {
+        std::vector<json> found;
+        for (const auto& m : m_sink.messages) {
+            if (m["channel"] == channel && m["event"] == event) found.push_back(m["payload"]);
+        }
+        return found;
     }
 
     std::vector<std::string> payloads(const std::string& event) const {
@@ -261,6 +278,70 @@ TEST_F(process_commands, a_missing_sidecar_fails_the_spawn_with_the_system_messa
     EXPECT_FALSE(failed.ok);
     EXPECT_NE(failed.value.get<std::string>().find(sidecar().string()), std::string::npos) << failed.value;
     EXPECT_TRUE(m_sink.messages.empty());
+}
+
+TEST_F(process_commands, a_page_runs_at_most_one_engine_and_its_replacement) {
+    const auto spawn_on = [&](bridge::page_id page, int channel) {
+        return call("plugin:shell|spawn", spawn_args({{"onEvent", "__CHANNEL__:" + std::to_string(channel)}}),
+                    page);
+    };
+    const answer first = spawn_on(1, 1);
+    ASSERT_TRUE(first.ok) << first.value;
+    ASSERT_TRUE(spawn_on(1, 2).ok);
+    const answer third = spawn_on(1, 3);
+    EXPECT_FALSE(third.ok);
+    EXPECT_EQ(third.value, "too many engine processes for this page: at most 2 may run at once");
+    EXPECT_TRUE(spawn_on(2, 4).ok) << "another page has its own room";
+
+    ASSERT_TRUE(call("plugin:shell|kill", {{"cmd", "killChild"}, {"pid", first.value}}).ok);
+    run_until([&] { return !payloads_of(1, "Terminated").empty(); });
+    EXPECT_TRUE(spawn_on(1, 5).ok) << "an ended engine makes room";
+    run_until([&] { return payloads_of(5, "Stdout").size() == 1; });
+}
+
+TEST_F(process_commands, the_engines_of_a_page_that_has_gone_are_ended) {
+    ASSERT_TRUE(call("plugin:shell|spawn", spawn_args({{"onEvent", "__CHANNEL__:1"}}), 1).ok);
+    const answer other = call("plugin:shell|spawn", spawn_args({{"onEvent", "__CHANNEL__:2"}}), 2);
+    ASSERT_TRUE(other.ok);
+    run_until([&] { return payloads_of(1, "Stdout").size() == 1 && payloads_of(2, "Stdout").size() == 1; });
+
+    end_page_children(1);
+    run_until([&] { return !payloads_of(1, "Terminated").empty(); });
+    EXPECT_EQ(payloads_of(1, "Terminated"),
+              std::vector<json>{json({{"code", nullptr}, {"signal", SIGKILL}})});
+    ASSERT_TRUE(call("plugin:shell|stdin_write", {{"pid", other.value}, {"buffer", "still here\n"}}).ok);
+    run_until([&] { return payloads_of(2, "Stdout").size() == 2; });
+    EXPECT_EQ(payloads_of(2, "Stdout").back(), "echo still here");
+}
+
+// The host used to return from main with its engine killed but never reaped: a zombie where nothing
+// reaps orphans.
+TEST_F(process_commands, ending_all_children_lets_them_finish_kills_the_stubborn_and_reaps_every_one) {
+    const auto end_all = [&](std::chrono::milliseconds grace) {
+        bool ended = false;
+        end_all_children([&] { ended = true; }, grace);
+        run_until([&] { return ended; });
+        return ended;
+    };
+    const answer willing = call("plugin:shell|spawn", spawn_args({{"onEvent", "__CHANNEL__:1"}}));
+    ASSERT_TRUE(willing.ok);
+    run_until([&] { return payloads_of(1, "Stdout").size() == 1; });
+    // A child that ends at the end of its input is not killed, however long the grace.
+    ASSERT_TRUE(end_all(std::chrono::minutes(10)));
+    EXPECT_EQ(payloads_of(1, "Terminated"), std::vector<json>{json({{"code", 0}, {"signal", nullptr}})});
+
+    { std::ofstream(sidecar().string() + ".stubborn") << ""; }
+    const answer stubborn = call("plugin:shell|spawn", spawn_args({{"onEvent", "__CHANNEL__:2"}}));
+    ASSERT_TRUE(stubborn.ok);
+    run_until([&] { return payloads_of(2, "Stdout").size() == 1; });
+    ASSERT_TRUE(end_all(std::chrono::milliseconds(50)));
+    EXPECT_EQ(payloads_of(2, "Terminated"),
+              std::vector<json>{json({{"code", nullptr}, {"signal", SIGKILL}})});
+
+    for (const json& pid : {willing.value, stubborn.value}) {
+        EXPECT_NE(kill(pid.get<int>(), 0), 0) << "still exists (a zombie?): " << pid;
+    }
+    EXPECT_TRUE(end_all(std::chrono::minutes(10))) << "with no children it ends at once";
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
-// URL scope check and GIO launching; the page never gets a way to run a program of its choice.
+// URL scope check and the desktop's launcher; the page never gets a way to run a program of its choice.
 #include "lib/facilities/opener/opener.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 
-#include <gio/gio.h>
-
 #include "lib/bridge/arguments.hpp"
+#include "lib/platform/uri_launcher.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -16,12 +14,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::array<std::string_view, 4> k_allowed_schemes = {"http", "https", "mailto", "tel"};
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 status refuse(std::string_view url) {
     return error{"scope",
@@ -32,32 +24,19 @@ status refuse(std::string_view url) {
 }  // namespace
 
 status check_open_url(std::string_view url) {
-    GError* failure = nullptr;
-    GUri* parsed = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, &failure);
-    if (parsed == nullptr) {
-        const std::string why = failure != nullptr ? failure->message : "malformed";
-        g_clear_error(&failure);
-        return error{"argument", "invalid url " + std::string(url) + ": " + why};
-    }
-    const std::string scheme = lower(g_uri_get_scheme(parsed));
-    const char* host = g_uri_get_host(parsed);
-    const bool has_host = host != nullptr && *host != '\0';
-    g_uri_unref(parsed);
+    const auto parsed = platform::parse_uri(url);
+    if (!parsed)
+        return error{"argument", "invalid url " + std::string(url) + ": " + parsed.failure().message};
+    const std::string& scheme = parsed.value().scheme;
     if (std::find(k_allowed_schemes.begin(), k_allowed_schemes.end(), scheme) == k_allowed_schemes.end()) {
         return refuse(url);
     }
-    if ((scheme == "http" || scheme == "https") && !has_host) return refuse(url);
+    if ((scheme == "http" || scheme == "https") && parsed.value().host.empty()) return refuse(url);
     return success();
 }
 
 uri_launcher default_uri_launcher() {
-    return [](const std::string& uri) -> status {
-        GError* failure = nullptr;
-        if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure)) return success();
-        const std::string why = failure != nullptr ? failure->message : "no handler";
-        g_clear_error(&failure);
-        return error{"opener", "could not open " + uri + ": " + why};
-    };
+    return platform::launch_default_handler;
 }
 
 void register_opener_commands(bridge::command_registry& registry, uri_launcher launch) {
@@ -88,12 +67,8 @@ void register_opener_commands(bridge::command_registry& registry, uri_launcher l
         if (!target.is_absolute() || !std::filesystem::exists(target, ec)) {
             return answer.fail("cannot reveal " + item + ": not an existing absolute path");
         }
-        GFile* folder = g_file_new_for_path(target.parent_path().c_str());
-        char* uri = g_file_get_uri(folder);
-        const std::string folder_uri = uri;
-        g_free(uri);
-        g_object_unref(folder);
-        if (auto launched = launch(folder_uri); !launched) return answer.fail(launched.failure().message);
+        if (auto launched = launch(platform::file_uri(target.parent_path())); !launched)
+            return answer.fail(launched.failure().message);
         answer.ok(nullptr);
     });
 }

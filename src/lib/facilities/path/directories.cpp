@@ -6,9 +6,8 @@
 
 #include <cstdlib>
 
-#include <glib.h>
-
 #include "lib/facilities/app/app_identity.hpp"
+#include "lib/platform/user_folders.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -17,12 +16,6 @@ namespace fs = std::filesystem;
 
 fs::path app_dir(const fs::path& base) {
     return base / std::string(k_identity.identifier);
-}
-
-std::optional<fs::path> special_directory(GUserDirectory which) {
-    const char* dir = g_get_user_special_dir(which);
-    if (dir == nullptr || *dir == '\0') return std::nullopt;
-    return fs::path(dir);
 }
 
 }  // namespace
@@ -86,19 +79,20 @@ result<fs::path> resolve_directory(std::string_view kind, const host_paths& path
         }
         return error{"path", "the runtime directory is not set (XDG_RUNTIME_DIR)"};
     }
+    using platform::user_folder;
     struct special {
         std::string_view kind;
-        GUserDirectory which;
+        user_folder which;
     };
     static constexpr special k_special[] = {
-        {"Desktop", G_USER_DIRECTORY_DESKTOP},     {"Document", G_USER_DIRECTORY_DOCUMENTS},
-        {"Download", G_USER_DIRECTORY_DOWNLOAD},   {"Picture", G_USER_DIRECTORY_PICTURES},
-        {"Audio", G_USER_DIRECTORY_MUSIC},         {"Video", G_USER_DIRECTORY_VIDEOS},
-        {"Public", G_USER_DIRECTORY_PUBLIC_SHARE}, {"Template", G_USER_DIRECTORY_TEMPLATES},
+        {"Desktop", user_folder::desktop},     {"Document", user_folder::documents},
+        {"Download", user_folder::download},   {"Picture", user_folder::pictures},
+        {"Audio", user_folder::music},         {"Video", user_folder::videos},
+        {"Public", user_folder::public_share}, {"Template", user_folder::templates},
     };
     for (const auto& s : k_special) {
         if (s.kind != kind) continue;
-        if (auto dir = special_directory(s.which)) return *dir;
+        if (auto dir = platform::user_folder_path(s.which)) return *dir;
         return error{"path", "the " + std::string(kind) + " directory is not configured for this user"};
     }
     return error{"argument", "unknown directory kind `" + std::string(kind) + "`"};

@@ -1,6 +1,10 @@
 // Child processes for the page: the engine sidecar only, with its output lines and exit as channel events.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/facility_context.hpp"
 
@@ -9,12 +13,27 @@ namespace tandura::facilities {
 // The one program the page may start, resolved below the executable's directory.
 inline constexpr const char* engine_program = "binaries/tandura-final-v1";
 
+// A page runs one engine, and may start its replacement before the old one has ended; every page
+// together (serve mode serves several) at most this many.
+inline constexpr std::size_t k_max_children_per_page = 2;
+inline constexpr std::size_t k_max_children = 8;
+
 // `plugin:shell|spawn`, `plugin:shell|stdin_write`, `plugin:shell|kill`. Call on the thread that runs the
-// default GLib main context; every child's I/O is driven by that loop.
+// main loop; every child's I/O is driven by that loop. Output lines reach the page through
+// event_sink::line_to_channel ("Stdout", "Stderr"); "Error" and "Terminated" (last) as messages.
 void register_process_commands(bridge::command_registry& registry, const facility_context& context);
 
-// Kills every running child with its process group. Safe to call more than once; also runs when the host
-// exits.
+// The page is gone (reloaded, closed): its children can no longer be reached, so they are killed.
+void end_page_children(bridge::page_id page);
+
+// Ends every child at shut-down: its input is closed (the engine then exits by itself), and after `grace`
+// whatever still runs is killed with its process group. `ended` runs on the main loop once every child has
+// ended and been reaped; the loop must keep running until then.
+void end_all_children(std::function<void()> ended,
+                      std::chrono::milliseconds grace = std::chrono::milliseconds(500));
+
+// Kills every running child with its process group, from any thread. Runs when the host exits, as a
+// last resort.
 void kill_all_children();
 
 }  // namespace tandura::facilities

@@ -1,0 +1,59 @@
+// Serve mode: the bridge and the embedded interface over HTTP on 127.0.0.1, for tests and development.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.hpp"
+#include "lib/assets/asset_table.hpp"
+#include "lib/bridge/dispatcher.hpp"
+#include "lib/bridge/event_sink.hpp"
+
+namespace tandura::platform {
+
+// Routes:
+//   GET  /__tandura/bridge.js            the page's bridge script (also referenced from index.html)
+//   POST /ipc/invoke                     Authorization: Bearer TOKEN; X-Tandura-Page: the page's id
+//   (optional);
+//                                        body: a call message -> the answer envelope, HTTP 200 either way
+//   GET  /ipc/events?token=TOKEN&page=ID server-sent events, one channel frame per event: `data: HEADER`,
+//                                        and for a line message a second `data: LINE`
+//   GET  anything else                   the embedded assets, unknown paths answered with index.html
+// Refused once the headers are in, before any body is read, with the connection closed after the answer:
+// a missing or repeated Host, a Host other than 127.0.0.1:PORT, an Origin present and other than
+// http://127.0.0.1:PORT (403); a missing or wrong token on /ipc/ (401); a method the route does not take
+// (405); a body where none belongs or one over the message limit, declared or streamed (413). Every
+// answer closes its connection: libsoup 3.2 leaks the descriptor of a kept-alive connection the client
+// closes.
+class http_transport final : public bridge::event_sink {
+public:
+    struct options {
+        std::uint16_t port = 0;  // 0 picks a free port
+        // Runs on the main thread when a page's last event stream has gone (tab closed or reloaded).
+        std::function<void(bridge::page_id)> page_gone;
+    };
+
+    // Listens on 127.0.0.1. Main thread only.
+    static result<std::unique_ptr<http_transport>> start(const assets::asset_table& assets,
+                                                         const bridge::dispatcher& dispatcher,
+                                                         options settings);
+    ~http_transport() override;
+    http_transport(const http_transport&) = delete;
+    http_transport& operator=(const http_transport&) = delete;
+
+    // http://127.0.0.1:PORT/#token=TOKEN
+    [[nodiscard]] std::string url() const;
+    // Held until an event stream is connected, so nothing sent before the page subscribes is lost.
+    void to_channel(bridge::channel_id channel, bridge::json message) override;
+    void line_to_channel(bridge::channel_id channel, std::string_view event, std::string line) override;
+
+    struct impl;
+
+private:
+    explicit http_transport(std::unique_ptr<impl> state);
+    std::unique_ptr<impl> m_impl;
+};
+
+}  // namespace tandura::platform
