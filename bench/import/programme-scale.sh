@@ -32,11 +32,14 @@ echo "stages"
 grep -E ' done in ' "$work/stderr.txt" | sed -E 's/^tandura-import: /  /'
 wall=$(grep 'Elapsed (wall clock)' "$work/stderr.txt" | awk '{ print $NF }')
 peak_kb=$(grep 'Maximum resident set size' "$work/stderr.txt" | awk '{ print $NF }')
+cpu=$(awk -F': ' '/User time|System time/ { sum += $2 } END { printf "%.1f", sum }' "$work/stderr.txt")
+load=$(cut -d' ' -f1 /proc/loadavg)
 read_seconds=$(grep -E '^tandura-import: read_genotypes .* done in' "$work/stderr.txt" | sed -E 's/.* done in ([0-9.]+) s/\1/')
-awk -v wall="$wall" -v kb="$peak_kb" -v plain="$plain_bytes" -v read="$read_seconds" -v zcat="$zcat_seconds" 'BEGIN {
+awk -v wall="$wall" -v cpu="$cpu" -v load="$load" -v kb="$peak_kb" -v plain="$plain_bytes" -v read="$read_seconds" -v zcat="$zcat_seconds" 'BEGIN {
   n = split(wall, part, ":"); seconds = 0
   for (i = 1; i <= n; i++) seconds = seconds * 60 + part[i]
-  printf "total           %.1f s (target < 180 s: %s)\n", seconds, seconds < 180 ? "met" : "MISSED"
+  printf "total           %.1f s (target < 180 s: %s); CPU time %.1f s; load average %s on this machine\n",
+    seconds, seconds < 180 ? "met" : "MISSED", cpu, load
   printf "peak memory     %.0f MB (target < 4096 MB: %s)\n", kb / 1024, kb < 4096 * 1024 ? "met" : "MISSED"
   printf "VCF reading     %.1f MB/s of VCF text (%.2f s)\n", plain / 1e6 / read, read
   printf "zcat            %.1f MB/s (%.2f s)\n", plain / 1e6 / zcat, zcat

@@ -44,8 +44,7 @@ void progress_reporter::end() {
     m_timings.push_back({m_stage, m_subject, m_step, seconds});
     if (m_style == style::json) emit(m_total, m_total);
     if (m_style == style::text) {
-        std::fprintf(m_out, "tandura-import: %s%s%s done in %.2f s\n", m_stage.c_str(),
-                     m_subject.empty() ? "" : " ", m_subject.c_str(), seconds);
+        std::fprintf(m_out, "tandura-import: %s done in %.2f s\n", title().c_str(), seconds);
         std::fflush(m_out);
     }
 }
