@@ -57,6 +57,20 @@ describe('exploration views in serve mode', () => {
     await traitRows.nth(4).waitFor(WAIT);
     assert.equal(await traitRows.count(), 5);
     assert.match(await text(page.getByText(/^GY: kg\/ha \| /)), /Maximize$/);
+    const validationRows = page.getByRole('table').nth(1).getByRole('row');
+    assert.equal(await validationRows.count(), 5);
+    const figures = [];
+    for (let row = 1; row < 5; row += 1) {
+      const cells = await validationRows.nth(row).getByRole('cell').allTextContents();
+      assert.equal(cells.length, 7, cells.join(' | '));
+      for (const cell of cells.slice(1)) assert.match(cell, /^-?[\d,]*\.?\d+$/, cells.join(' | '));
+      figures.push(cells.slice(1).map((cell) => Number(cell.replaceAll(',', ''))));
+    }
+    // Columns: CV MAE, parent-disjoint MAE, two Spearman, baseline MAE, forward-in-time r.
+    const passes = figures.every(([mae, , , , baseline, forward]) => mae < baseline && forward >= 0.5);
+    const status = await text(page.getByText('Validation status').locator('xpath=following-sibling::*[1]'));
+    assert.equal(status, passes ? 'Historical validation passed' : 'Validation figures shown per trait');
+    assert.match(await text(page.getByText(/^Simulated rice breeding programme/)), /not real data/);
 
     await visit(page, '/settings');
     await page.getByText('Verified by final-v1 loader').waitFor(WAIT);

@@ -732,4 +732,30 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'The saved workspace could not be read, so Tandura started a new, empty one. The damaged file was kept unchanged as {file} in the same folder.',
     'Ruang kerja yang tersimpan tidak dapat dibaca, sehingga Tandura memulai ruang kerja baru yang kosong. Berkas yang rusak disimpan tanpa diubah sebagai {file} di folder yang sama.',
   ],
+  ['Cross-validated MAE', 'MAE validasi silang'],
+  ['Spearman (cross-validated)', 'Spearman (validasi silang)'],
+  ['Forward-in-time r', 'r validasi maju (waktu)'],
+  ['Validation figures shown per trait', 'Angka validasi ditampilkan per sifat'],
+  [
+    'Validation is shown as passed only when, for every trait, the cross-validated MAE is below the baseline MAE (the mean of the training crosses) and the forward-in-time r is at least 0.5.',
+    'Validasi ditampilkan sebagai lulus hanya jika, untuk setiap sifat, MAE validasi silang lebih kecil daripada MAE dasar (rerata persilangan pelatihan) dan r validasi maju (waktu) sekurang-kurangnya 0,5.',
+  ],
+  ['Simulated rice breeding programme (not real data)', 'Program pemuliaan padi simulasi (bukan data nyata)'],
+  ['Imported breeding programme', 'Program pemuliaan impor'],
+  [
+    'Trained on simulated data: the estimates describe no real germplasm.',
+    'Dilatih dengan data simulasi: estimasi tidak menggambarkan plasma nutfah nyata.',
+  ],
+  [
+    "Cross means are the mean of the parents' genomic breeding values; genotype-by-environment effects are not modelled.",
+    'Rerata persilangan adalah rerata nilai pemuliaan genomik kedua tetua; efek interaksi genotipe × lingkungan tidak dimodelkan.',
+  ],
+  [
+    'Progeny spread assumes additive effects and fully inbred progeny; it is corrected for the shrinkage of the marker effects.',
+    'Sebaran keturunan mengasumsikan efek aditif dan keturunan yang sepenuhnya galur murni; sebaran ini dikoreksi terhadap penyusutan efek marka.',
+  ],
+  [
+    'Validation uses records of the same programme; there is no independent data set.',
+    'Validasi menggunakan catatan dari program yang sama; tidak ada set data independen.',
+  ],
 ]);

@@ -42,8 +42,18 @@ const METADATA: EngineMetadata = {
       SHARED,
       'Controlled LB stress was not estimable in development.',
     ]),
-    DTF: trait('days', ['minimize', 'maximize'], { family: 'ridge' }, [SHARED]),
-    GY: trait('kg/ha', ['maximize'], { family: 'gblup' }, []),
+    DTF: {
+      ...trait('days', ['minimize', 'maximize'], { family: 'ridge' }, [SHARED]),
+      validation: {
+        cross_validated_mae: 1.828,
+        parent_disjoint_mae: 2.145,
+        cross_validated_spearman: 0.668,
+        parent_disjoint_spearman: 0.5854,
+        baseline_mae: 2.524,
+        forward_r: 0.6377,
+      },
+    },
+    GY: { ...trait('kg/ha', ['maximize'], { family: 'gblup' }, []), validation: { forward_r: null } },
     NO: trait('modified SES IRRI rating points', ['minimize'], { family: 'gblup' }, [SHARED]),
   },
 };
@@ -101,7 +111,6 @@ describe('ModelInsightsView', () => {
       ['GY', 'gblup', ''],
       ['NO', 'gblup', ''],
     ]);
-    expect(within(validationTable).getAllByRole('row')).toHaveLength(1);
     expect(
       within(validationTable).getByRole('columnheader', { name: 'Spearman (parent-disjoint)' }),
     ).toBeInTheDocument();
@@ -111,6 +120,30 @@ describe('ModelInsightsView', () => {
     expect(
       screen.getByText('DTF: days | 812 training pairs | 64 eligible parents | Minimize / Maximize'),
     ).toBeInTheDocument();
+  });
+
+  it('fills one validation row per trait and states the criterion behind the neutral status', async () => {
+    renderView();
+    const [, validationTable] = await screen.findAllByRole('table');
+    const rows = within(validationTable).getAllByRole('row').slice(1);
+    const dashes = Array<string>(6).fill('—');
+    expect(
+      rows.map((row) =>
+        within(row)
+          .getAllByRole('cell')
+          .map((cell) => cell.textContent),
+      ),
+    ).toEqual([
+      ['LB', ...dashes],
+      ['DTF', '1.83', '2.15', '0.668', '0.585', '2.52', '0.638'],
+      ['GY', ...dashes],
+      ['NO', ...dashes],
+    ]);
+    expect(screen.getByText('Validation status').nextElementSibling).toHaveTextContent(
+      'Validation figures shown per trait',
+    );
+    expect(screen.queryByText('Historical validation passed')).not.toBeInTheDocument();
+    expect(screen.getByText(/^Validation is shown as passed only when, for every trait/)).toBeInTheDocument();
   });
 
   it('lists the review status first and each shared limitation once', async () => {

@@ -9,15 +9,12 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
 import { FailureAlert, LoadingLine, SectionCaption } from '../shared/view-parts';
 import { countText, limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
-
-const VALIDATION_HEADINGS = [
-  'Trait',
-  'Nested CV MAE',
-  'Parent-disjoint MAE',
-  'Spearman (nested CV)',
-  'Spearman (parent-disjoint)',
-  'Baseline MAE',
-] as const;
+import {
+  VALIDATION_CRITERION,
+  VALIDATION_HEADINGS,
+  validationCells,
+  validationStatus,
+} from './validation-figures';
 
 const SCOPE_CARDS = [
   {
@@ -43,7 +40,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
   const traits = traitEntries(metadata);
   const overview: [string, string][] = [
     ['Model bundle', metadata.bundle_version],
-    ['Validation status', t('Historical validation passed')],
+    ['Validation status', t(validationStatus(metadata))],
     ['External expert review', t('Pending')],
     ['Usage', t('Decision-support only')],
     ['Training', t('Completed')],
@@ -134,8 +131,22 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
                     ))}
                   </TableRow>
                 </TableHeader>
-                <TableBody />
+                <TableBody>
+                  {traits.map(([code, entry]) => (
+                    <TableRow key={code} className="h-[42px]">
+                      {validationCells(code, entry, locale).map((cell, column) => (
+                        <TableCell
+                          key={VALIDATION_HEADINGS[column]}
+                          className={column === 0 ? 'font-medium' : 'tabular-nums'}
+                        >
+                          {cell}
+                        </TableCell>
+                      ))}
+                    </TableRow>
+                  ))}
+                </TableBody>
               </Table>
+              <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
               <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
                 <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
                 <span className="font-medium tabular-nums">

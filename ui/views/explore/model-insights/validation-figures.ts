@@ -1,0 +1,78 @@
+// The validation figures the trainer stores per trait, as table cells, and the status they support.
+import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import type { NumberLocale } from '@/i18n/translate';
+
+export const VALIDATION_HEADINGS = [
+  'Trait',
+  'Cross-validated MAE',
+  'Parent-disjoint MAE',
+  'Spearman (cross-validated)',
+  'Spearman (parent-disjoint)',
+  'Baseline MAE',
+  'Forward-in-time r',
+] as const;
+
+export const VALIDATION_PASSED = 'Historical validation passed';
+export const VALIDATION_NEUTRAL = 'Validation figures shown per trait';
+export const VALIDATION_CRITERION =
+  'Validation is shown as passed only when, for every trait, the cross-validated MAE is below the baseline MAE (the mean of the training crosses) and the forward-in-time r is at least 0.5.';
+
+const MINIMUM_FORWARD_R = 0.5;
+
+/** Metadata member names, in the table's column order after the trait. */
+const FIGURES = [
+  'cross_validated_mae',
+  'parent_disjoint_mae',
+  'cross_validated_spearman',
+  'parent_disjoint_spearman',
+  'baseline_mae',
+  'forward_r',
+] as const;
+
+type Figure = (typeof FIGURES)[number];
+export type ValidationFigures = Record<Figure, number | undefined>;
+
+/** A figure the trainer could not compute is stored as null; anything not a finite number counts as missing. */
+export function validationFigures(entry: Partial<TraitCapabilities>): ValidationFigures {
+  const stored: unknown = entry.validation;
+  const source = stored !== null && typeof stored === 'object' ? (stored as Record<string, unknown>) : {};
+  const figures = {} as ValidationFigures;
+  for (const name of FIGURES) {
+    const value = source[name];
+    figures[name] = typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+  }
+  return figures;
+}
+
+export function validationCells(
+  trait: string,
+  entry: Partial<TraitCapabilities>,
+  locale: NumberLocale,
+): string[] {
+  const figures = validationFigures(entry);
+  const format = new Intl.NumberFormat(locale, { maximumSignificantDigits: 3 });
+  return [
+    trait,
+    ...FIGURES.map((name) => (figures[name] === undefined ? '—' : format.format(figures[name]))),
+  ];
+}
+
+function meetsCriterion(figures: ValidationFigures): boolean {
+  const { cross_validated_mae: mae, baseline_mae: baseline, forward_r: forward } = figures;
+  return (
+    mae !== undefined &&
+    baseline !== undefined &&
+    forward !== undefined &&
+    mae < baseline &&
+    forward >= MINIMUM_FORWARD_R
+  );
+}
+
+/** Passed only when every trait the bundle lists meets the criterion; a bundle without traits has passed nothing. */
+export function validationStatus(
+  metadata: Pick<EngineMetadata, 'traits'>,
+): typeof VALIDATION_PASSED | typeof VALIDATION_NEUTRAL {
+  const entries = Object.values(metadata.traits ?? {});
+  const passed = entries.length > 0 && entries.every((entry) => meetsCriterion(validationFigures(entry)));
+  return passed ? VALIDATION_PASSED : VALIDATION_NEUTRAL;
+}
