@@ -1,17 +1,9 @@
 // Starts a virtual X display with a window manager (so WM_DELETE_WINDOW closes work), and stops it.
 import { spawn, execFile } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-
-function freeDisplay() {
-  for (let n = 90; n < 190; n += 1) {
-    if (!existsSync(`/tmp/.X11-unix/X${n}`) && !existsSync(`/tmp/.X${n}-lock`)) return n;
-  }
-  throw new Error('no free X display number');
-}
 
 async function waitFor(check, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;
@@ -39,16 +31,41 @@ function stopChild(child, timeoutMs = 3000) {
  * @returns {Promise<{display: string, env: NodeJS.ProcessEnv, stop(): Promise<void>}>}
  */
 export async function startXvfb({ width = 1920, height = 1080 } = {}) {
-  const number = freeDisplay();
+  // Xvfb picks a free display itself and names it on descriptor 3: choosing one by looking for lock files
+  // races with every other test run on the machine.
+  const xvfb = spawn(
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+    {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    },
+  );
+  let number;
+  try {
+    number = await new Promise((resolve, reject) => {
+      let text = '';
+      const timer = setTimeout(() => reject(new Error('Xvfb named no display within 30 s')), 30000);
+      xvfb.stdio[3].setEncoding('utf8');
+      xvfb.stdio[3].on('data', (chunk) => {
+        text += chunk;
+        if (!text.includes('\n')) return;
+        clearTimeout(timer);
+        resolve(Number(text.trim()));
+      });
+      xvfb.once('exit', (code) => {
+        clearTimeout(timer);
+        reject(new Error(`Xvfb exited (${code}) before naming a display`));
+      });
+    });
+  } catch (error) {
+    await stopChild(xvfb);
+    throw error;
+  }
   const display = `:${number}`;
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
-    stdio: 'ignore',
-  });
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
   let openbox;
   try {
-    await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), 30000, `Xvfb on ${display}`);
     openbox = spawn('openbox', [], { env, stdio: 'ignore' });
     await waitFor(
       () =>
