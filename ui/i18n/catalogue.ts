@@ -758,4 +758,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Validation uses records of the same programme; there is no independent data set.',
     'Validasi menggunakan catatan dari program yang sama; tidak ada set data independen.',
   ],
+  ['Close', 'Tutup'],
+  ['Weights', 'Bobot'],
+  ['Recorded', 'Tercatat'],
 ]);

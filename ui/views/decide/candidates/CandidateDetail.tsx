@@ -20,7 +20,7 @@ import type { CandidateActions } from './RowActionsMenu';
 import { StatusRadioItems } from './RowActionsMenu';
 import { statusBadgeClass } from './StatusBadge';
 import { bundleVersionOf, savedEstimates } from './saved-analysis';
-import { shownDate, statusLabel } from './workspace-logic';
+import { shownDate, shownStatus } from './workspace-logic';
 
 export interface DetailActions extends CandidateActions {
   viewPedigree: () => void;
@@ -131,7 +131,7 @@ export function CandidateDetail({
                     statusBadgeClass(candidate.reviewStatus),
                   )}
                 >
-                  {t(statusLabel(candidate.reviewStatus))}
+                  {shownStatus(candidate.reviewStatus, t)}
                   <ChevronDownIcon className="size-3" aria-hidden />
                 </button>
               </DropdownMenuTrigger>
@@ -171,7 +171,7 @@ export function CandidateDetail({
           <ul className="flex flex-col gap-1 text-sm">
             <li>
               <span className="text-muted-foreground">{t('Current status:')}</span>{' '}
-              {t(statusLabel(candidate.reviewStatus))} ·{' '}
+              {shownStatus(candidate.reviewStatus, t)} ·{' '}
               <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
             </li>
             <li>

@@ -3,7 +3,7 @@ import type { ComponentProps } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
 import { cn } from '@/shell/ui/cn';
-import { statusLabel } from './workspace-logic';
+import { shownStatus } from './workspace-logic';
 
 const COLOURS: Record<string, string> = {
   draft: 'bg-muted text-muted-foreground',
@@ -29,7 +29,7 @@ export function StatusBadge({
       className={cn(statusBadgeClass(status), className)}
       {...props}
     >
-      {t(statusLabel(status))}
+      {shownStatus(status, t)}
     </Badge>
   );
 }

@@ -107,7 +107,7 @@ describe('comparison rows', () => {
     expect(rows['GY estimasi']).toEqual(['8512,3457 kg/ha', '9001,0000 kg/ha']);
     expect(rows['DTF estimasi']).toEqual(['97,0000 hari', null]);
     expect(rows['Tujuan sifat']).toEqual([null, 'GY: Maksimalkan, LB: Minimalkan']);
-    expect(rows.Weights).toEqual([null, 'GY: 1, LB: 0,5']);
+    expect(rows.Bobot).toEqual([null, 'GY: 1, LB: 0,5']);
   });
 });
 

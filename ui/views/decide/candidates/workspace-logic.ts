@@ -23,9 +23,12 @@ export type SourceFilter = CandidateSource | 'all';
 
 export const COMPARISON_LIMIT = 3;
 
-/** The shown text of a status; a value outside the four is shown as stored. */
-export function statusLabel(status: string): string {
-  return STATUS_OPTIONS.find((option) => option.value === status)?.label ?? status;
+type Translate = (text: string) => string;
+
+/** The shown text of a status, translated; a value outside the four is shown as stored. */
+export function shownStatus(status: string, t: Translate): string {
+  const label = STATUS_OPTIONS.find((option) => option.value === status)?.label;
+  return label === undefined ? status : t(label);
 }
 
 export interface ListQuery {

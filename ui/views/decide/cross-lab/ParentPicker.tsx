@@ -114,7 +114,7 @@ export function ParentPicker({ slot, text, onTextChange, lines, resolved, confli
               <li role="presentation" className="px-2 py-1.5 text-sm text-muted-foreground">
                 {t('No lines match “')}
                 {trimmed}
-                {t('”.')}
+                {'”.'}
               </li>
             ) : (
               suggestions.map((line, index) => {
