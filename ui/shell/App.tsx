@@ -1,12 +1,12 @@
 // Root composition, outermost first: the services, theme, interface density, language, then the router with the layout.
 import { useState } from 'react';
 import { createBrowserRouter, RouterProvider } from 'react-router';
-import { InterfaceDensityProvider } from '@/i18n/density';
+import { InterfaceDensityProvider } from '@/shell/preferences/density';
 import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
 import { createAppRoutes } from './routes';
 import { ServicesProvider } from './services-context';
-import { ThemeProvider } from './theme';
+import { ThemeProvider } from './preferences/theme';
 import { TooltipProvider } from './ui/tooltip';
 
 export function App({ services }: { services: Services }) {

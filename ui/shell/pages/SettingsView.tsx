@@ -13,7 +13,7 @@ import {
   CpuIcon,
 } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
-import { useInterfaceDensity } from '@/i18n/density';
+import { useInterfaceDensity } from '@/shell/preferences/density';
 import { useLanguage, useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';

@@ -2,6 +2,8 @@
 import type { ReactNode } from 'react';
 import { ThemeProvider as NextThemesProvider, useTheme } from 'next-themes';
 
+export const THEME_KEY = 'tandura-theme';
+
 export type ThemeChoice = 'light' | 'dark' | 'system';
 export const THEME_CHOICES: readonly ThemeChoice[] = ['light', 'dark', 'system'];
 
@@ -10,7 +12,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     <NextThemesProvider
       attribute="class"
       defaultTheme="light"
-      storageKey="tandura-theme"
+      storageKey={THEME_KEY}
       themes={['light', 'dark']}
       enableSystem
       enableColorScheme

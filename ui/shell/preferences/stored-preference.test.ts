@@ -1,6 +1,13 @@
-// Stored language and density: validation, defaults, and storage that fails.
-import { applyInterfaceDensity, applyLanguage, readInterfaceDensity, readLanguage } from './preferences';
+// Stored preferences, language and density: validation, defaults, and storage that fails.
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { LANGUAGE } from '@/i18n/preferences';
+import { DENSITY } from './density';
+import { applyPreference, readPreference } from './stored-preference';
+
+const readLanguage = () => readPreference(LANGUAGE);
+const readInterfaceDensity = () => readPreference(DENSITY);
+const applyLanguage = (value: 'english' | 'indonesian') => applyPreference(LANGUAGE, value);
+const applyInterfaceDensity = (value: 'compact' | 'comfortable') => applyPreference(DENSITY, value);
 
 afterEach(() => {
   vi.restoreAllMocks();
