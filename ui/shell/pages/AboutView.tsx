@@ -4,7 +4,8 @@ import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
-import { DataNotice, SectionCaption, useDataNotice } from '@/views/explore/shared/view-parts';
+import { DataNotice, useDataNotice } from '@/views/explore/shared/data-notice';
+import { SectionCaption } from '../status';
 
 /** The product emblem, served by the host at a fixed address. */
 const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';

@@ -7,7 +7,7 @@ import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
 import { formatFixed } from '../shared/format';
 import { isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
-import { StatusDot } from '../shared/StatusDot';
+import { StatusDot } from '@/shell/status';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
 
 export type SaveState = 'idle' | 'saving' | 'saved' | 'conflict';
@@ -77,7 +77,7 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
       <Cell className="truncate font-mono">{row.parentB}</Cell>
       <Cell>
         <span className="inline-flex items-center gap-1.5">
-          <StatusDot on />
+          <StatusDot available />
           {t(row.genotype)}
         </span>
       </Cell>

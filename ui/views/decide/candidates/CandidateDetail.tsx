@@ -38,7 +38,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
 function Section({ title, label, children }: { title: string; label: string; children: ReactNode }) {
   return (
     <section aria-label={label} className="flex flex-col gap-2 border-t border-border pt-3">
-      <SectionCaption>{title}</SectionCaption>
+      <SectionCaption as="h3">{title}</SectionCaption>
       {children}
     </section>
   );

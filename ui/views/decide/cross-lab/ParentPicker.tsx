@@ -7,7 +7,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { Input } from '@/shell/ui/input';
 import { cn } from '@/shell/ui/cn';
 import { buttonVariants } from '@/shell/ui/button';
-import { StatusDot } from '../shared/StatusDot';
+import { StatusDot } from '@/shell/status';
 import { availabilityWords, suggestLines, type Slot } from './cross-lab-logic';
 
 export interface ParentPickerProps {
@@ -74,7 +74,7 @@ export function ParentPicker({ slot, text, onTextChange, lines, resolved, confli
           {t('Parent')} {slot}
         </span>
         <span className="flex items-center gap-1.5 text-xs text-muted-foreground">
-          <StatusDot on={resolved?.hasGenotype === true} />
+          <StatusDot available={resolved?.hasGenotype === true} />
           {resolved?.hasGenotype ? t('Genotype available') : t('No genotype')}
         </span>
       </div>

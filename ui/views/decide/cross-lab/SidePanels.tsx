@@ -3,7 +3,7 @@ import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
-import { StatusDot } from '../shared/StatusDot';
+import { Availability } from '@/shell/status';
 
 function ParentPanel({ title, line, text }: { title: string; line: LineRecord | undefined; text: string }) {
   const { t } = useTranslate();
@@ -23,9 +23,8 @@ function ParentPanel({ title, line, text }: { title: string; line: LineRecord | 
         {rows.map(([label, on]) => (
           <div key={label} className="flex items-center justify-between gap-2">
             <dt className="text-muted-foreground">{t(label)}</dt>
-            <dd className="flex items-center gap-1.5">
-              <StatusDot on={on} />
-              {t(on ? 'Available' : 'Not available')}
+            <dd>
+              <Availability available={on} />
             </dd>
           </div>
         ))}

@@ -9,7 +9,8 @@ import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
-import { FailureAlert, LoadingLine, useDataNotice } from '../shared/view-parts';
+import { FailureAlert, LoadingLine } from '@/shell/status';
+import { useDataNotice } from '../shared/data-notice';
 import {
   DEFAULT_FILTERS,
   filterLines,

@@ -1,5 +1,5 @@
 // The profile region of the Line Explorer: one line's availability, parents and trait means, and where to take it next.
-import { memo, type ReactNode } from 'react';
+import { memo } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
@@ -7,7 +7,8 @@ import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { crossLabHref, pedigreeHref } from '../shared/links';
-import { AvailabilityDot, DataNotice, SectionCaption } from '../shared/view-parts';
+import { Availability, DetailRow, SectionCaption } from '@/shell/status';
+import { DataNotice } from '../shared/data-notice';
 import { formatTraitValue, traitValue } from './line-filters';
 import { TRAITS } from '@/services/traits';
 
@@ -42,31 +43,31 @@ export const LineProfile = memo(function LineProfile({
         </CardHeader>
         <CardContent className="flex flex-col">
           <dl className="divide-y divide-border text-sm">
-            <Row label={t('Genotype availability')}>
+            <DetailRow label={t('Genotype availability')}>
               <Availability available={line.hasGenotype} />
-            </Row>
-            <Row label={t('Pedigree availability')}>
+            </DetailRow>
+            <DetailRow label={t('Pedigree availability')}>
               <Availability available={line.hasPedigree} />
-            </Row>
-            <Row label={t('Phenotype observations')}>
+            </DetailRow>
+            <DetailRow label={t('Phenotype observations')}>
               <span className="tabular-nums">
                 {typeof observations === 'number' ? new Intl.NumberFormat(locale).format(observations) : '—'}
               </span>
-            </Row>
-            <Row label={t('Known parents')}>
+            </DetailRow>
+            <DetailRow label={t('Known parents')}>
               {parents.length > 0 ? <span className="font-mono break-all">{parents.join(' × ')}</span> : '—'}
-            </Row>
+            </DetailRow>
           </dl>
           <SectionCaption as="h3" className="mt-4 mb-1">
             {t('Historical phenotype summary')}
           </SectionCaption>
           <dl className="divide-y divide-border text-sm">
             {TRAITS.map((trait) => (
-              <Row key={trait.code} label={t(trait.profileLabel)}>
+              <DetailRow key={trait.code} label={t(trait.profileLabel)}>
                 <span className="tabular-nums">
                   {formatTraitValue(trait.code, traitValue(line, trait.code))}
                 </span>
-              </Row>
+              </DetailRow>
             ))}
           </dl>
           <div className="mt-3 border-t border-border pt-3">
@@ -96,22 +97,3 @@ export const LineProfile = memo(function LineProfile({
     </div>
   );
 });
-
-function Row({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-4 py-2">
-      <dt className="text-muted-foreground">{label}</dt>
-      <dd className="text-right font-medium">{children}</dd>
-    </div>
-  );
-}
-
-function Availability({ available }: { available: boolean }) {
-  const { t } = useTranslate();
-  return (
-    <span className="inline-flex items-center gap-1.5">
-      <AvailabilityDot available={available} />
-      {available ? t('Available') : t('Not available')}
-    </span>
-  );
-}

@@ -9,7 +9,7 @@ import { Card } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { crossLabHref } from '../shared/links';
-import { AvailabilityDot } from '../shared/view-parts';
+import { StatusDot } from '@/shell/status';
 import { emptyStateQueryLabel, formatTraitValue, pageInfo, traitValue } from './line-filters';
 import { TRAITS } from '@/services/traits';
 
@@ -143,7 +143,7 @@ function FlagCell({ flag }: { flag: boolean }) {
   return (
     <TableCell>
       <span className="inline-flex items-center gap-1.5">
-        <AvailabilityDot available={flag} />
+        <StatusDot available={flag} />
         {flag ? t('Yes') : t('No')}
       </span>
     </TableCell>

@@ -7,7 +7,7 @@ import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
-import { FailureAlert, LoadingLine, SectionCaption } from '../shared/view-parts';
+import { FailureAlert, LoadingLine, SectionCaption } from '@/shell/status';
 import { countText, limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
 import {
   VALIDATION_CRITERION,

@@ -13,7 +13,8 @@ import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
-import { DataNotice, FailureAlert, SectionCaption } from '../shared/view-parts';
+import { FailureAlert, SectionCaption } from '@/shell/status';
+import { DataNotice } from '../shared/data-notice';
 import { OverviewLoading } from './OverviewLoading';
 import { coverage, formatDate, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
 

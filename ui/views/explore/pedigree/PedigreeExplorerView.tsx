@@ -19,7 +19,7 @@ import { Button } from '@/shell/ui/button';
 import { Card, CardContent } from '@/shell/ui/card';
 import { Input } from '@/shell/ui/input';
 import { crossLabHref, lineProfileHref } from '../shared/links';
-import { AvailabilityDot, FailureAlert, LoadingLine } from '../shared/view-parts';
+import { Availability, DetailRow, FailureAlert, LoadingLine } from '@/shell/status';
 import type { CanvasControls } from './PedigreeCanvas';
 import { centredLineId, generationCounts, layoutEdges, layoutNodes } from './pedigree-layout';
 
@@ -269,25 +269,6 @@ function LegendItem({ swatch, children }: { swatch: ReactNode; children: ReactNo
         {swatch}
       </span>
       {children}
-    </span>
-  );
-}
-
-function DetailRow({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-start justify-between gap-4 py-2">
-      <dt className="shrink-0 text-muted-foreground">{label}</dt>
-      <dd className="text-right font-medium">{children}</dd>
-    </div>
-  );
-}
-
-function Availability({ available }: { available: boolean }) {
-  const { t } = useTranslate();
-  return (
-    <span className="inline-flex items-center gap-1.5">
-      <AvailabilityDot available={available} />
-      {available ? t('Available') : t('Not available')}
     </span>
   );
 }
