@@ -1,5 +1,6 @@
-// Text field building block, 32 px high.
-import type { ComponentProps } from 'react';
+// Text field building blocks, 32 px high: the plain field and the search field.
+import type { ComponentProps, ReactNode } from 'react';
+import { SearchIcon } from 'lucide-react';
 import { cn } from './cn';
 
 export function Input({ className, type, ...props }: ComponentProps<'input'>) {
@@ -18,5 +19,27 @@ export function Input({ className, type, ...props }: ComponentProps<'input'>) {
       )}
       {...props}
     />
+  );
+}
+
+/**
+ * A text field with a magnifier at its start; `wrapperClassName` sizes the pair, and `children` (a suggestion
+ * list) are placed after the field inside the same positioned wrapper.
+ */
+export function SearchInput({
+  wrapperClassName,
+  className,
+  children,
+  ...props
+}: Omit<ComponentProps<'input'>, 'children'> & { wrapperClassName?: string; children?: ReactNode }) {
+  return (
+    <div className={cn('relative', wrapperClassName)}>
+      <SearchIcon
+        aria-hidden
+        className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
+      />
+      <Input className={cn('pl-8', className)} {...props} />
+      {children}
+    </div>
   );
 }

@@ -1,6 +1,6 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
 import { startTransition, useId, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Loader2Icon, SearchIcon } from 'lucide-react';
+import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
 import type { EngineClientApi } from '@/engine/types';
 import { engineErrorText } from '@/engine/engine-error-text';
@@ -11,7 +11,7 @@ import { Label, labelClasses } from '@/shell/ui/label';
 import { TRAIT_CODES, type TraitCode } from '@/services/traits';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
-import { Input } from '@/shell/ui/input';
+import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
@@ -175,19 +175,12 @@ export function BreedDesignerView() {
           )}
 
           <StepCard step={1} title={t('Select Parent Pool')}>
-            <div className="relative">
-              <SearchIcon
-                className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
-                aria-hidden
-              />
-              <Input
-                value={filters.search}
-                placeholder={t('Search parent lines')}
-                aria-label={t('Search parent lines')}
-                className="pl-8"
-                onChange={(event) => setFilter({ search: event.target.value })}
-              />
-            </div>
+            <SearchInput
+              value={filters.search}
+              placeholder={t('Search parent lines')}
+              aria-label={t('Search parent lines')}
+              onChange={(event) => setFilter({ search: event.target.value })}
+            />
             <div className="flex flex-wrap gap-2">
               {FILTER_SELECTS.map(({ key, label, name }) => (
                 <Select key={key} value={filters[key]} onValueChange={(value) => setFilter({ [key]: value })}>

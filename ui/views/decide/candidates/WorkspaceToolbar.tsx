@@ -1,5 +1,5 @@
 // The toolbar above the candidates (search, filters, sort, layout, more options, Create) and the comparison bar.
-import { EllipsisVerticalIcon, LayoutGridIcon, ListIcon, PlusIcon, SearchIcon } from 'lucide-react';
+import { EllipsisVerticalIcon, LayoutGridIcon, ListIcon, PlusIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { Button } from '@/shell/ui/button';
 import {
@@ -12,7 +12,7 @@ import {
   DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from '@/shell/ui/dropdown-menu';
-import { Input } from '@/shell/ui/input';
+import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
 import {
@@ -50,20 +50,14 @@ export function WorkspaceToolbar(props: ToolbarProps) {
       aria-label={t('Candidate filters and actions')}
       className="flex flex-wrap items-center gap-2"
     >
-      <div className="relative w-full 2xl:w-auto 2xl:min-w-44 2xl:flex-1">
-        <SearchIcon
-          className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
-          aria-hidden
-        />
-        <Input
-          type="search"
-          value={props.search}
-          placeholder={t('Search candidates')}
-          aria-label={t('Search candidates')}
-          className="pl-8"
-          onChange={(event) => props.onSearch(event.target.value)}
-        />
-      </div>
+      <SearchInput
+        wrapperClassName="w-full 2xl:w-auto 2xl:min-w-44 2xl:flex-1"
+        type="search"
+        value={props.search}
+        placeholder={t('Search candidates')}
+        aria-label={t('Search candidates')}
+        onChange={(event) => props.onSearch(event.target.value)}
+      />
       <Select value={props.status} onValueChange={(value) => props.onStatus(value as StatusFilter)}>
         <SelectTrigger aria-label={t('Filter by review status')}>
           <span className="text-muted-foreground">{t('Status')}</span>

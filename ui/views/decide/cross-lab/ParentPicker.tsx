@@ -1,10 +1,10 @@
 // One parent slot: free text with suggestions from the reference lines, its resolution and its warnings.
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
-import { CheckIcon, SearchIcon } from 'lucide-react';
+import { CheckIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
-import { Input } from '@/shell/ui/input';
+import { SearchInput } from '@/shell/ui/input';
 import { cn } from '@/shell/ui/cn';
 import { buttonVariants } from '@/shell/ui/button';
 import { StatusDot } from '@/shell/status';
@@ -78,31 +78,26 @@ export function ParentPicker({ slot, text, onTextChange, lines, resolved, confli
           {resolved?.hasGenotype ? t('Genotype available') : t('No genotype')}
         </span>
       </div>
-      <div className="relative">
-        <SearchIcon
-          className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
-          aria-hidden
-        />
-        <Input
-          value={text}
-          placeholder="GID_1233"
-          aria-label={t('Parent {slot}', { slot })}
-          aria-invalid={conflict || undefined}
-          aria-autocomplete="list"
-          aria-expanded={open}
-          aria-controls={open ? listId : undefined}
-          aria-activedescendant={open && active >= 0 ? optionId(active) : undefined}
-          autoComplete="off"
-          spellCheck={false}
-          className="pl-8 font-mono"
-          onFocus={() => setOpen(true)}
-          onChange={(event) => {
-            onTextChange(event.target.value);
-            setOpen(true);
-            setActive(-1);
-          }}
-          onKeyDown={onKeyDown}
-        />
+      <SearchInput
+        value={text}
+        placeholder="GID_1233"
+        aria-label={t('Parent {slot}', { slot })}
+        aria-invalid={conflict || undefined}
+        aria-autocomplete="list"
+        aria-expanded={open}
+        aria-controls={open ? listId : undefined}
+        aria-activedescendant={open && active >= 0 ? optionId(active) : undefined}
+        autoComplete="off"
+        spellCheck={false}
+        className="font-mono"
+        onFocus={() => setOpen(true)}
+        onChange={(event) => {
+          onTextChange(event.target.value);
+          setOpen(true);
+          setActive(-1);
+        }}
+        onKeyDown={onKeyDown}
+      >
         {open && (
           <ul
             id={listId}
@@ -149,7 +144,7 @@ export function ParentPicker({ slot, text, onTextChange, lines, resolved, confli
             )}
           </ul>
         )}
-      </div>
+      </SearchInput>
       {conflict ? (
         <p className="text-xs text-destructive" role="alert">
           {t('Parent B is the same line as Parent A.')}

@@ -1,13 +1,12 @@
 // Line Explorer: filter bar, the paged table of reference lines and the profile of one selected line.
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { useLocation, useSearchParams } from 'react-router';
-import { SearchIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
-import { Input } from '@/shell/ui/input';
+import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { FailureAlert, LoadingLine } from '@/shell/status';
 import { useDataNotice } from '../shared/data-notice';
@@ -93,20 +92,14 @@ export function LineExplorerView() {
       )}
 
       <div className="flex flex-wrap items-center gap-2" role="search">
-        <div className="relative w-48">
-          <SearchIcon
-            aria-hidden
-            className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
-          />
-          <Input
-            type="search"
-            value={filters.search}
-            onChange={(event) => update({ search: event.target.value })}
-            placeholder={t('Search LINE_ID')}
-            aria-label={t('Search LINE_ID')}
-            className="pl-8"
-          />
-        </div>
+        <SearchInput
+          wrapperClassName="w-48"
+          type="search"
+          value={filters.search}
+          onChange={(event) => update({ search: event.target.value })}
+          placeholder={t('Search LINE_ID')}
+          aria-label={t('Search LINE_ID')}
+        />
         <TriStateSelect label="Genotype" value={filters.genotype} onChange={setGenotype} />
         <TriStateSelect label="Phenotype" value={filters.phenotype} onChange={setPhenotype} />
         <TriStateSelect label="Pedigree" value={filters.pedigree} onChange={setPedigree} />

@@ -1,14 +1,7 @@
 // Pedigree Explorer: the recorded neighbourhood of one line as a four-column graph, with its details and next steps.
 import { Suspense, lazy, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
-import {
-  ChevronRightIcon,
-  MaximizeIcon,
-  RotateCcwIcon,
-  SearchIcon,
-  ZoomInIcon,
-  ZoomOutIcon,
-} from 'lucide-react';
+import { ChevronRightIcon, MaximizeIcon, RotateCcwIcon, ZoomInIcon, ZoomOutIcon } from 'lucide-react';
 import { useTheme } from 'next-themes';
 import { useTranslate } from '@/i18n/language';
 import type { PedigreeNeighborhood } from '@/services/reference-types';
@@ -17,7 +10,7 @@ import { useViewData } from '@/shell/view-data-loader';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent } from '@/shell/ui/card';
-import { Input } from '@/shell/ui/input';
+import { SearchInput } from '@/shell/ui/input';
 import { crossLabHref, lineProfileHref } from '../shared/links';
 import { Availability, DetailRow, FailureAlert, LoadingLine } from '@/shell/status';
 import type { CanvasControls } from './PedigreeCanvas';
@@ -175,23 +168,18 @@ function Toolbar({ counts, onSearch, onZoomIn, onZoomOut, onFit, onReset }: Tool
   const [text, setText] = useState('');
   return (
     <div className="flex min-h-[34px] flex-wrap items-center gap-2">
-      <div className="relative w-48">
-        <SearchIcon
-          aria-hidden
-          className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground"
-        />
-        <Input
-          type="search"
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter' && text.trim() !== '') onSearch(text.trim());
-          }}
-          placeholder={t('Search LINE_ID')}
-          aria-label={t('Search LINE_ID')}
-          className="h-[34px] pl-8"
-        />
-      </div>
+      <SearchInput
+        wrapperClassName="w-48"
+        type="search"
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter' && text.trim() !== '') onSearch(text.trim());
+        }}
+        placeholder={t('Search LINE_ID')}
+        aria-label={t('Search LINE_ID')}
+        className="h-[34px] pl-8"
+      />
       <Badge variant="secondary" className="h-[26px] gap-1.5">
         {t('Ancestors')} <span className="tabular-nums">{counts.ancestors}</span>
         <ChevronRightIcon aria-hidden />
