@@ -3,7 +3,8 @@
 // Builds the real interface (production mode) behind a page that first fills the session-memory store, opens
 // it in Chromium at 1280×800, performs each interaction, and reads the browser's own Event Timing entries
 // (input to next paint) and Long Tasks. A 50-candidate run in the same process is the baseline.
-// Usage: node bench/ui/workspace-bench.mjs [count=5000]
+// Usage: node bench/ui/workspace-bench.mjs [count=5000] (`make bench` passes the build folder first; a count is
+// the first argument made of digits).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -13,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
-const count = Number(process.argv[2] ?? 5000);
+const count = Number(process.argv.slice(2).find((argument) => /^\d+$/.test(argument)) ?? 5000);
 const BASELINE = 50;
 const TARGET_MS = 100;
 const ROUNDS = 5;

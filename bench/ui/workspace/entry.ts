@@ -1,13 +1,14 @@
 // Benchmark page: fills the page's session-memory store with N candidates, then starts the real interface.
-import { getCandidateStore } from '@/services/candidate-store';
 import type { CandidateSource, ReviewStatus } from '@/services/candidate-types';
+import { pageServices } from '@/services/services';
 
 const STATUSES: ReviewStatus[] = ['draft', 'review', 'reviewed', 'archived'];
 const SOURCES: CandidateSource[] = ['cross-lab', 'breed-designer', 'manual'];
 const TAGS = ['pilot', 'demo', 'cold', 'early', 'blast', 'yield'];
 
 async function seed(count: number) {
-  const store = getCandidateStore();
+  // The same services the interface takes when it starts below: no host, so candidates live in session memory.
+  const store = pageServices().candidates;
   for (let index = 0; index < count; index += 1) {
     const source = SOURCES[index % SOURCES.length];
     await store.create({
