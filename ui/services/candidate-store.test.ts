@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '@/test-support/fake-host';
 import {
   STATEMENT,
-  UNIQUE_NAME_FAILURE,
   WORKSPACE_DB,
   withWorkspaceDatabase,
   type Row,
@@ -63,8 +62,6 @@ interface Case {
   only?: Variant['kind'];
   run(store: CandidateStore, rows: Row[]): Promise<unknown>;
   expected: unknown;
-  /** Where the two variants must differ. */
-  workspace?: unknown;
 }
 
 const cases: Case[] = [
@@ -130,13 +127,13 @@ const cases: Case[] = [
     ],
   },
   {
-    behaviour: 'compares non-ASCII letter case in memory only',
+    behaviour:
+      'folds only the ASCII letters, as SQLite does, so names differing in other letters are distinct',
     run: async (store) => {
       await store.create({ name: 'Étoile', ...pair });
-      return errorOf(store.create({ name: 'étoile', ...pair }));
+      return [await errorOf(store.create({ name: 'étoile', ...pair })), await store.count()];
     },
-    expected: { name: 'CandidateNameConflictError', message: 'A candidate named "étoile" already exists.' },
-    workspace: 'no error',
+    expected: ['no error', 2],
   },
   {
     behaviour: 'merges an update, keeping the name when the new one is blank and notes untrimmed',
@@ -227,14 +224,16 @@ const cases: Case[] = [
     expected: analysis,
   },
   {
-    behaviour: 'renames onto a taken name only where the database guards names',
+    behaviour: 'refuses a rename onto a taken name as a name conflict and keeps the old name',
     run: async (store) => {
       await store.create({ name: 'Taken', ...pair });
       const other = await store.create({ name: 'Other', ...pair });
-      return errorOf(store.update(other.id, { name: 'taken' }));
+      return [await errorOf(store.update(other.id, { name: ' TAKEN ' })), (await store.get(other.id))?.name];
     },
-    expected: 'no error',
-    workspace: { name: 'HostError', message: UNIQUE_NAME_FAILURE.message },
+    expected: [
+      { name: 'CandidateNameConflictError', message: 'A candidate named "TAKEN" already exists.' },
+      'Other',
+    ],
   },
   {
     behaviour: 'reads tags that are not a JSON array as no tags, and absent source and status as defaults',
@@ -286,8 +285,7 @@ describe.each(variants)('the $kind candidate store', (variant) => {
   it.each(cases.filter((item) => !item.only || item.only === variant.kind))('$behaviour', async (item) => {
     const { store, rows } = variant.make();
     const result = await item.run(store, rows ?? []);
-    const expected = variant.kind === 'workspace' && 'workspace' in item ? item.workspace : item.expected;
-    expect(result).toEqual(expected);
+    expect(result).toEqual(item.expected);
   });
 });
 
@@ -319,7 +317,6 @@ describe('the workspace store on the wire', () => {
     const db = WORKSPACE_DB;
     expect(calls).toEqual([
       { command: 'plugin:sql|load', args: { db } },
-      { command: 'plugin:sql|select', args: { db, query: STATEMENT.nameTaken, values: ['Pair'] } },
       {
         command: 'plugin:sql|execute',
         args: {
@@ -375,6 +372,20 @@ describe('the workspace store on the wire', () => {
       'plugin:sql|load',
       'plugin:sql|select',
     ]);
+  });
+
+  it('takes only the name rule refusal for a name conflict and passes any other refusal on', async () => {
+    const { host } = sqlHost();
+    const store = createWorkspaceCandidateStore(host.client);
+    host.handle('plugin:sql|execute', () => {
+      throw { code: 'busy', message: 'database is locked' };
+    });
+    await expect(store.create({ name: 'Pair', ...pair })).rejects.toMatchObject({
+      name: 'HostError',
+      command: 'plugin:sql|execute',
+      code: 'busy',
+      message: 'database is locked',
+    });
   });
 
   it('fails a read whose analysis text is not JSON', async () => {

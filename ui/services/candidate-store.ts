@@ -7,12 +7,14 @@ import {
   type CandidateStore,
   type CandidateUpdate,
 } from './candidate-types';
-import type { HostClient } from './host';
+import { isHostError, type HostClient } from './host';
 import { workspaceSql, type SqlValue } from './workspace-sql-client';
 
 export const SESSION_MEMORY_BACKEND = 'session-memory';
 export const WORKSPACE_BACKEND = 'sqlite-workspace';
 export const EMPTY_NAME_MESSAGE = 'Candidate name must not be empty.';
+/** The SQL facility's code for a write its UNIQUE constraint refused. */
+const UNIQUE_VIOLATION = 'unique_violation';
 
 const COLUMNS =
   'id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json';
@@ -20,7 +22,6 @@ const COLUMNS =
 export const STATEMENTS = {
   list: `SELECT ${COLUMNS} FROM candidates ORDER BY updated_at DESC`,
   get: `SELECT ${COLUMNS} FROM candidates WHERE id = $1`,
-  nameTaken: 'SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE',
   insert: `INSERT INTO candidates (${COLUMNS}) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`,
   update:
     'UPDATE candidates SET name = $1, notes = $2, review_status = $3, tags = $4, updated_at = $5 WHERE id = $6',
@@ -40,6 +41,14 @@ const now = () => new Date().toISOString();
 
 function cleanTags(tags: readonly string[]): string[] {
   return tags.map((tag) => String(tag).trim()).filter((tag) => tag !== '');
+}
+
+/**
+ * A name as the uniqueness rule compares it: SQLite's NOCASE folds only the ASCII letters A to Z, and the
+ * session store folds the same way, so a name is taken or free alike in both.
+ */
+export function foldNameCase(name: string): string {
+  return name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
 }
 
 function trimmedName(name: string): string {
@@ -87,6 +96,16 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
   const sequences = new Map<string, number>();
   let seq = 0;
 
+  /** The database's uniqueness rule, kept in memory: no two candidates share a name up to ASCII case. */
+  const refuseTakenName = (name: string, except?: string) => {
+    const folded = foldNameCase(name);
+    for (const existing of records.values()) {
+      if (existing.id !== except && foldNameCase(existing.name) === folded) {
+        throw new CandidateNameConflictError(name);
+      }
+    }
+  };
+
   const keep = (candidate: Candidate) => {
     records.set(candidate.id, candidate);
     seq += 1;
@@ -114,10 +133,7 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
 
     async create(input) {
       const name = trimmedName(input.name);
-      const folded = name.toLowerCase();
-      for (const existing of records.values()) {
-        if (existing.name.toLowerCase() === folded) throw new CandidateNameConflictError(name);
-      }
+      refuseTakenName(name);
       const candidate = copy(buildCandidate(input, name, newCandidateId(), now()));
       keep(candidate);
       return copy(candidate);
@@ -127,6 +143,7 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
       const candidate = records.get(id);
       if (!candidate) return null;
       const merged = copy(merge(candidate, changes));
+      refuseTakenName(merged.name, id);
       keep(merged);
       return copy(merged);
     },
@@ -212,6 +229,16 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
     return sql.execute(await open(), query, values);
   }
 
+  /** Writes a row whose name the table's UNIQUE rule guards; a refusal by that rule is the name conflict. */
+  async function writeNamed(name: string, query: string, values: SqlValue[]): Promise<[number, number]> {
+    try {
+      return await execute(query, values);
+    } catch (failure) {
+      if (isHostError(failure, UNIQUE_VIOLATION)) throw new CandidateNameConflictError(name);
+      throw failure;
+    }
+  }
+
   async function get(id: string): Promise<Candidate | null> {
     const rows = await select<CandidateRow>(STATEMENTS.get, [id]);
     return rows.length > 0 ? rowToCandidate(rows[0]) : null;
@@ -231,10 +258,8 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
       const name = trimmedName(input.name);
       const id = newCandidateId();
       const timestamp = now();
-      const taken = await select<{ id: string }>(STATEMENTS.nameTaken, [name]);
-      if (taken.length > 0) throw new CandidateNameConflictError(name);
       const candidate = buildCandidate(input, name, id, timestamp);
-      await execute(STATEMENTS.insert, [
+      await writeNamed(name, STATEMENTS.insert, [
         candidate.id,
         candidate.name,
         candidate.parentA,
@@ -254,7 +279,7 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
       const candidate = await get(id);
       if (!candidate) return null;
       const merged = merge(candidate, changes);
-      await execute(STATEMENTS.update, [
+      await writeNamed(merged.name, STATEMENTS.update, [
         merged.name,
         merged.notes,
         merged.reviewStatus,

@@ -5,7 +5,6 @@ import type { FakeHost } from './fake-host';
 export const STATEMENT = {
   list: 'SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json FROM candidates ORDER BY updated_at DESC',
   get: 'SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json FROM candidates WHERE id = $1',
-  nameTaken: 'SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE',
   insert:
     'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)',
   update:
@@ -51,8 +50,6 @@ export function withWorkspaceDatabase(host: FakeHost): { rows: Row[] } {
     [STATEMENT.list]: () =>
       [...rows].sort((a, b) => String(b.updated_at).localeCompare(String(a.updated_at))),
     [STATEMENT.get]: ([id]) => rows.filter((row) => row.id === id),
-    [STATEMENT.nameTaken]: ([name]) =>
-      rows.filter((row) => nocase(row.name) === nocase(String(name))).map(({ id }) => ({ id })),
     [STATEMENT.insert]: (values) => {
       if (nameTaken(values[1])) throw UNIQUE_NAME_FAILURE;
       rows.push(Object.fromEntries(COLUMNS.map((column, i) => [column, values[i] as string | null])));
