@@ -21,5 +21,8 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['./test-setup.ts'],
     include: ['**/*.test.{ts,tsx}'],
+    // A guard against a test that never ends, not a speed check: on a shared, loaded machine a jsdom test
+    // that opens a dialog can take several seconds, which the 5 s default mistook for a hang.
+    testTimeout: 30_000,
   },
 });
