@@ -1,8 +1,9 @@
-// Small presentational parts every view shares: status dots and availability, detail rows, section captions,
-// the loading and failure lines, the missing-value dash.
+// Small presentational parts every view shares: status dots and availability, detail rows, section captions and
+// the cards they head, the loading and failure lines, the missing-value dash.
 import type { ComponentProps, ReactNode } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { VIEW_LOAD_ERROR_TEXT } from './view-data-loader';
+import { Card, CardContent, CardHeader, CardTitle } from './ui/card';
 import { cn } from './ui/cn';
 
 export const MISSING_VALUE = '—';
@@ -61,6 +62,32 @@ export function SectionCaption({
   ...props
 }: ComponentProps<'h2'> & { as?: 'h2' | 'h3' | 'p' }) {
   return <Tag className={cn('section-caption', className)} {...props} />;
+}
+
+/** A card headed by a section caption; `caution` tints it for limitations and warnings. */
+export function SectionCard({
+  title,
+  caution = false,
+  className,
+  contentClassName,
+  children,
+}: {
+  title: string;
+  caution?: boolean;
+  className?: string;
+  contentClassName?: string;
+  children: ReactNode;
+}) {
+  return (
+    <Card className={cn(caution && 'border-caution-border bg-caution-bg', className)}>
+      <CardHeader>
+        <CardTitle>
+          <SectionCaption className={cn(caution && 'text-caution')}>{title}</SectionCaption>
+        </CardTitle>
+      </CardHeader>
+      <CardContent className={contentClassName}>{children}</CardContent>
+    </Card>
+  );
 }
 
 /** A loading text (a catalogue key), announced politely. */

@@ -1,11 +1,9 @@
 // About: what Tandura is, where its dataset comes from, what its estimates may be used for, and the notices.
-import type { ReactNode } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
-import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
-import { cn } from '@/shell/ui/cn';
+import { Card, CardContent } from '@/shell/ui/card';
 import { DataNotice, useDataNotice } from '@/views/explore/shared/data-notice';
-import { SectionCaption } from '../status';
+import { SectionCard } from '../status';
 
 /** The product emblem, served by the host at a fixed address. */
 const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
@@ -45,17 +43,17 @@ export function AboutView() {
       </Card>
 
       <div className="grid items-start gap-4 @[75rem]:grid-cols-2">
-        <AboutCard title={t('Dataset Attribution')}>
+        <SectionCard title={t('Dataset Attribution')}>
           <p className="text-sm">
             {t(
               'Dataset source: INIA Uruguay historical rice breeding data. Dryad DOI: 10.5061/dryad.x69p8czn8.',
             )}
           </p>
           <DataNotice notice={notice} className="mt-2" />
-        </AboutCard>
+        </SectionCard>
 
         <div className="flex flex-col gap-4">
-          <AboutCard title={t('Research and Scientific Limitations')} caution>
+          <SectionCard title={t('Research and Scientific Limitations')} caution>
             <ul className="flex flex-col gap-2 text-sm">
               {ABOUT_LIMITATIONS.map((text) => (
                 <li key={text} className="flex gap-2">
@@ -64,38 +62,17 @@ export function AboutView() {
                 </li>
               ))}
             </ul>
-          </AboutCard>
-          <AboutCard title={t('Open-Source Licenses and Acknowledgements')}>
+          </SectionCard>
+          <SectionCard title={t('Open-Source Licenses and Acknowledgements')}>
             <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
               <span>{t('Third-party license notices')}</span>
               <span className="text-muted-foreground">
                 {t('Third-party notices included with the application')}
               </span>
             </div>
-          </AboutCard>
+          </SectionCard>
         </div>
       </div>
     </div>
-  );
-}
-
-function AboutCard({
-  title,
-  caution = false,
-  children,
-}: {
-  title: string;
-  caution?: boolean;
-  children: ReactNode;
-}) {
-  return (
-    <Card className={cn(caution && 'border-caution-border bg-caution-bg')}>
-      <CardHeader>
-        <CardTitle>
-          <SectionCaption className={cn(caution && 'text-caution')}>{title}</SectionCaption>
-        </CardTitle>
-      </CardHeader>
-      <CardContent>{children}</CardContent>
-    </Card>
   );
 }

@@ -1,5 +1,4 @@
 // Overview: the reference dataset's size and coverage, the workspace, the engine's status and shortcuts into the views.
-import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import { ArrowUpRightIcon } from 'lucide-react';
 import type { EngineMetadata } from '@/engine/types';
@@ -10,10 +9,10 @@ import type { Services } from '@/services/services';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { Card, CardContent } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
-import { FailureAlert, SectionCaption } from '@/shell/status';
+import { DetailRow, FailureAlert, SectionCaption, SectionCard, StatusDot } from '@/shell/status';
 import { DataNotice } from '../shared/data-notice';
 import { OverviewLoading } from './OverviewLoading';
 import { coverage, formatDate, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
@@ -80,129 +79,109 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
       </div>
 
       <div className="grid gap-4 @[48rem]:grid-cols-3">
-        <Card className="@[48rem]:col-span-2">
-          <CardHeader>
-            <CardTitle>
-              <SectionCaption>{t('DATASET OVERVIEW')}</SectionCaption>
-            </CardTitle>
-          </CardHeader>
-          <CardContent className="flex flex-col gap-4">
-            <div>
-              <div className="flex items-center justify-between gap-4 text-sm">
-                <span className="text-muted-foreground">{t('Dataset source')}</span>
-                <span className="font-medium">INIA Uruguay</span>
-              </div>
-              <DataNotice notice={summary.data_notice} className="mt-2" />
+        <SectionCard
+          title={t('DATASET OVERVIEW')}
+          className="@[48rem]:col-span-2"
+          contentClassName="flex flex-col gap-4"
+        >
+          <div>
+            <div className="flex items-center justify-between gap-4 text-sm">
+              <span className="text-muted-foreground">{t('Dataset source')}</span>
+              <span className="font-medium">INIA Uruguay</span>
             </div>
-            <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
-              <span className="text-muted-foreground">{t('Data categories')}</span>
-              <ul className="flex flex-wrap justify-end gap-1.5">
-                {DATA_CATEGORIES.map((category) => (
-                  <li
-                    key={category}
-                    className="rounded-md border border-border bg-secondary px-2 py-0.5 text-xs font-medium"
-                  >
-                    {t(category)}
-                  </li>
-                ))}
-              </ul>
-            </div>
-            {bars.map(([label, covered, keepVisible]) => (
-              <CoverageBar
-                key={label}
-                label={t(label)}
-                {...coverage(covered, summary.line_count, locale, t)}
-                keepVisible={keepVisible}
-              />
-            ))}
-          </CardContent>
-        </Card>
-
-        <Card>
-          <CardHeader>
-            <CardTitle>
-              <SectionCaption>{t('QUICK ACTIONS')}</SectionCaption>
-            </CardTitle>
-          </CardHeader>
-          <CardContent>
-            <nav aria-label={t('QUICK ACTIONS')} className="flex flex-col gap-2">
-              {QUICK_ACTIONS.map((action) => (
-                <Button
-                  key={action.to}
-                  asChild
-                  variant={action.primary ? 'default' : 'outline'}
-                  className="h-9 w-full justify-between"
+            <DataNotice notice={summary.data_notice} className="mt-2" />
+          </div>
+          <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
+            <span className="text-muted-foreground">{t('Data categories')}</span>
+            <ul className="flex flex-wrap justify-end gap-1.5">
+              {DATA_CATEGORIES.map((category) => (
+                <li
+                  key={category}
+                  className="rounded-md border border-border bg-secondary px-2 py-0.5 text-xs font-medium"
                 >
-                  <Link to={action.to}>
-                    {t(action.label)}
-                    <ArrowUpRightIcon aria-hidden />
-                  </Link>
-                </Button>
+                  {t(category)}
+                </li>
               ))}
-            </nav>
-          </CardContent>
-        </Card>
+            </ul>
+          </div>
+          {bars.map(([label, covered, keepVisible]) => (
+            <CoverageBar
+              key={label}
+              label={t(label)}
+              {...coverage(covered, summary.line_count, locale, t)}
+              keepVisible={keepVisible}
+            />
+          ))}
+        </SectionCard>
+
+        <SectionCard title={t('QUICK ACTIONS')}>
+          <nav aria-label={t('QUICK ACTIONS')} className="flex flex-col gap-2">
+            {QUICK_ACTIONS.map((action) => (
+              <Button
+                key={action.to}
+                asChild
+                variant={action.primary ? 'default' : 'outline'}
+                className="h-9 w-full justify-between"
+              >
+                <Link to={action.to}>
+                  {t(action.label)}
+                  <ArrowUpRightIcon aria-hidden />
+                </Link>
+              </Button>
+            ))}
+          </nav>
+        </SectionCard>
       </div>
 
       <div className="grid gap-4 @[48rem]:grid-cols-3">
-        <Card className="@[48rem]:col-span-2">
-          <CardHeader>
-            <CardTitle>
-              <SectionCaption>{t('Research Workspace')}</SectionCaption>
-            </CardTitle>
-          </CardHeader>
-          <CardContent className="flex flex-col gap-4">
-            <div className="grid grid-cols-3 gap-3">
-              <Tile count={counts.saved} caption={t('Saved candidates')} />
-              <Tile count={counts.draft} caption={t('Draft candidates')} />
-              <Tile count={counts.awaitingReview} caption={t('Awaiting review')} />
-            </div>
-            <div>
-              <SectionCaption as="h3" className="mb-1">
-                {t('Recent local activity')}
-              </SectionCaption>
-              <ul className="divide-y divide-border text-sm">
-                {recentActivity(candidates).map((candidate) => (
-                  <li key={candidate.id} className="flex items-center justify-between gap-4 py-2">
-                    <span className="min-w-0 truncate">
-                      {t('Saved candidate · {name}', { name: candidate.name })}
-                    </span>
-                    <time
-                      dateTime={candidate.updatedAt}
-                      className="shrink-0 text-muted-foreground tabular-nums"
-                    >
-                      {formatDate(candidate.updatedAt, locale)}
-                    </time>
-                  </li>
-                ))}
-              </ul>
-            </div>
-          </CardContent>
-        </Card>
+        <SectionCard
+          title={t('Research Workspace')}
+          className="@[48rem]:col-span-2"
+          contentClassName="flex flex-col gap-4"
+        >
+          <div className="grid grid-cols-3 gap-3">
+            <Tile count={counts.saved} caption={t('Saved candidates')} />
+            <Tile count={counts.draft} caption={t('Draft candidates')} />
+            <Tile count={counts.awaitingReview} caption={t('Awaiting review')} />
+          </div>
+          <div>
+            <SectionCaption as="h3" className="mb-1">
+              {t('Recent local activity')}
+            </SectionCaption>
+            <ul className="divide-y divide-border text-sm">
+              {recentActivity(candidates).map((candidate) => (
+                <li key={candidate.id} className="flex items-center justify-between gap-4 py-2">
+                  <span className="min-w-0 truncate">
+                    {t('Saved candidate · {name}', { name: candidate.name })}
+                  </span>
+                  <time
+                    dateTime={candidate.updatedAt}
+                    className="shrink-0 text-muted-foreground tabular-nums"
+                  >
+                    {formatDate(candidate.updatedAt, locale)}
+                  </time>
+                </li>
+              ))}
+            </ul>
+          </div>
+        </SectionCard>
 
-        <Card>
-          <CardHeader>
-            <CardTitle>
-              <SectionCaption>{t('System Status')}</SectionCaption>
-            </CardTitle>
-          </CardHeader>
-          <CardContent>
-            <dl className="divide-y divide-border text-sm">
-              <StatusRow label={t('Offline')}>
-                <span className="inline-flex items-center gap-1.5">
-                  <span aria-hidden className="size-[7px] rounded-full bg-primary" />
-                  {t('Local')}
-                </span>
-              </StatusRow>
-              <StatusRow label={t('Model bundle')}>
-                <span className="font-mono">{metadata.bundle_version}</span>
-              </StatusRow>
-              <StatusRow label={t('Validation status')}>{t('Historical validation passed')}</StatusRow>
-              <StatusRow label={t('External expert review')}>{t('Pending')}</StatusRow>
-              <StatusRow label={t('Predictive ranking')}>{t('Enabled for eligible parents')}</StatusRow>
-            </dl>
-          </CardContent>
-        </Card>
+        <SectionCard title={t('System Status')}>
+          <dl className="divide-y divide-border text-sm">
+            <DetailRow label={t('Offline')}>
+              <span className="inline-flex items-center gap-1.5">
+                <StatusDot available />
+                {t('Local')}
+              </span>
+            </DetailRow>
+            <DetailRow label={t('Model bundle')}>
+              <span className="font-mono">{metadata.bundle_version}</span>
+            </DetailRow>
+            <DetailRow label={t('Validation status')}>{t('Historical validation passed')}</DetailRow>
+            <DetailRow label={t('External expert review')}>{t('Pending')}</DetailRow>
+            <DetailRow label={t('Predictive ranking')}>{t('Enabled for eligible parents')}</DetailRow>
+          </dl>
+        </SectionCard>
       </div>
     </div>
   );
@@ -240,15 +219,6 @@ function Tile({ count, caption }: { count: number; caption: string }) {
     <div className="rounded-lg border border-border bg-secondary/60 px-3 py-2.5">
       <p className="text-2xl font-semibold tabular-nums">{String(count)}</p>
       <p className="text-xs text-muted-foreground">{caption}</p>
-    </div>
-  );
-}
-
-function StatusRow({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-4 py-2">
-      <dt className="text-muted-foreground">{label}</dt>
-      <dd className="text-right font-medium">{children}</dd>
     </div>
   );
 }
