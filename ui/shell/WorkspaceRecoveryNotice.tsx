@@ -1,10 +1,9 @@
 // The notice that start-up found the workspace damaged, kept it aside unchanged and began a new one.
 import { useEffect, useState } from 'react';
-import { TriangleAlertIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { readWorkspaceRecovery, type WorkspaceRecovery } from '@/services/workspace-recovery';
 import { useServices } from '@/shell/services-context';
-import { cn } from '@/shell/ui/cn';
+import { CautionPanel } from '@/shell/status';
 
 export const RECOVERY_TITLE = 'Workspace database replaced';
 export const RECOVERY_TEXT =
@@ -32,20 +31,9 @@ export function WorkspaceRecoveryNotice({
   }, [host]);
   if (!recovery) return null;
   return (
-    <section
-      role="alert"
-      aria-label={t(RECOVERY_TITLE)}
-      className={cn(
-        'rounded-xl border border-caution-border bg-caution-bg p-4 text-sm text-caution',
-        className,
-      )}
-    >
-      <h2 className="mb-1 flex items-center gap-2 font-semibold">
-        <TriangleAlertIcon className="size-4" aria-hidden />
-        {t(RECOVERY_TITLE)}
-      </h2>
+    <CautionPanel title={t(RECOVERY_TITLE)} heading="h2" role="alert" className={className}>
       <p>{t(RECOVERY_TEXT, { file: recovery.keptFile })}</p>
       {showPath && <p className="mt-1 font-mono text-xs break-all">{recovery.keptPath}</p>}
-    </section>
+    </CautionPanel>
   );
 }

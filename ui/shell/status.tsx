@@ -1,6 +1,7 @@
 // Small presentational parts every view shares: status dots and availability, detail rows, section captions and
-// the cards they head, the loading and failure lines, the missing-value dash.
+// the cards they head, the caution panel and list, the loading and failure lines, the missing-value dash.
 import type { ComponentProps, ReactNode } from 'react';
+import { TriangleAlertIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { VIEW_LOAD_ERROR_TEXT } from './view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from './ui/card';
@@ -87,6 +88,54 @@ export function SectionCard({
       </CardHeader>
       <CardContent className={contentClassName}>{children}</CardContent>
     </Card>
+  );
+}
+
+/** The amber panel for limitations and warnings: a titled section under a warning sign. */
+export function CautionPanel({
+  title,
+  heading: Heading = 'h3',
+  role,
+  className,
+  children,
+}: {
+  /** Already translated; it also names the section. */
+  title: string;
+  heading?: 'h2' | 'h3';
+  role?: 'alert';
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <section
+      role={role}
+      aria-label={title}
+      className={cn(
+        'rounded-xl border border-caution-border bg-caution-bg p-4 text-sm text-caution',
+        className,
+      )}
+    >
+      <Heading className="mb-2 flex items-center gap-2 font-semibold">
+        <TriangleAlertIcon className="size-4" aria-hidden />
+        {title}
+      </Heading>
+      {children}
+    </section>
+  );
+}
+
+/** Limitations as a list under amber dots; the texts are catalogue keys. */
+export function CautionList({ texts }: { texts: readonly string[] }) {
+  const { t } = useTranslate();
+  return (
+    <ul className="flex flex-col gap-2 text-sm">
+      {texts.map((text) => (
+        <li key={text} className="flex gap-2">
+          <span aria-hidden className="mt-[7px] size-1.5 shrink-0 rounded-full bg-caution" />
+          <span>{t(text)}</span>
+        </li>
+      ))}
+    </ul>
   );
 }
 

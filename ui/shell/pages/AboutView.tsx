@@ -3,7 +3,7 @@ import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardContent } from '@/shell/ui/card';
 import { DataNotice, useDataNotice } from '@/views/explore/shared/data-notice';
-import { SectionCard } from '../status';
+import { CautionList, SectionCard } from '../status';
 
 /** The product emblem, served by the host at a fixed address. */
 const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
@@ -54,14 +54,7 @@ export function AboutView() {
 
         <div className="flex flex-col gap-4">
           <SectionCard title={t('Research and Scientific Limitations')} caution>
-            <ul className="flex flex-col gap-2 text-sm">
-              {ABOUT_LIMITATIONS.map((text) => (
-                <li key={text} className="flex gap-2">
-                  <span aria-hidden className="mt-[7px] size-1.5 shrink-0 rounded-full bg-caution" />
-                  <span>{t(text)}</span>
-                </li>
-              ))}
-            </ul>
+            <CautionList texts={ABOUT_LIMITATIONS} />
           </SectionCard>
           <SectionCard title={t('Open-Source Licenses and Acknowledgements')}>
             <div className="flex flex-wrap items-center justify-between gap-2 text-sm">

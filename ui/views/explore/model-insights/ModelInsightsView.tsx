@@ -7,7 +7,7 @@ import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
-import { FailureAlert, LoadingLine, SectionCaption } from '@/shell/status';
+import { CautionList, FailureAlert, LoadingLine, SectionCaption } from '@/shell/status';
 import { countText, limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
 import {
   VALIDATION_CRITERION,
@@ -187,14 +187,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
               </CardTitle>
             </CardHeader>
             <CardContent>
-              <ul className="flex flex-col gap-2 text-sm">
-                {limitations(metadata).map((text) => (
-                  <li key={text} className="flex gap-2">
-                    <span aria-hidden className="mt-[7px] size-1.5 shrink-0 rounded-full bg-caution" />
-                    <span>{t(text)}</span>
-                  </li>
-                ))}
-              </ul>
+              <CautionList texts={limitations(metadata)} />
             </CardContent>
           </Card>
         </aside>
