@@ -65,15 +65,17 @@ export function SectionCaption({
   return <Tag className={cn('section-caption', className)} {...props} />;
 }
 
-/** A card headed by a section caption; `caution` tints it for limitations and warnings. */
+/** A card headed by a section caption, after an icon if given; `caution` tints it for limitations and warnings. */
 export function SectionCard({
   title,
+  icon,
   caution = false,
   className,
   contentClassName,
   children,
 }: {
   title: string;
+  icon?: ReactNode;
   caution?: boolean;
   className?: string;
   contentClassName?: string;
@@ -83,7 +85,19 @@ export function SectionCard({
     <Card className={cn(caution && 'border-caution-border bg-caution-bg', className)}>
       <CardHeader>
         <CardTitle>
-          <SectionCaption className={cn(caution && 'text-caution')}>{title}</SectionCaption>
+          <SectionCaption
+            className={cn(
+              caution && 'text-caution',
+              icon !== undefined && 'flex items-center gap-2 [&_svg]:size-3.5',
+            )}
+          >
+            {icon !== undefined && (
+              <span aria-hidden className="inline-flex">
+                {icon}
+              </span>
+            )}
+            {title}
+          </SectionCaption>
         </CardTitle>
       </CardHeader>
       <CardContent className={contentClassName}>{children}</CardContent>

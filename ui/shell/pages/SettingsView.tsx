@@ -19,10 +19,10 @@ import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
-import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
+import { SectionCard } from '../status';
 import { EngineActionGuard, loadSettingsValues } from './settings-data';
 
 export const READY_MESSAGE = 'The final-v1 service is ready. Bundle integrity was verified during loading.';
@@ -246,21 +246,12 @@ export function SettingsView() {
   );
 }
 
+/** Setting rows lay themselves out by the card's width. */
 function SettingsCard({ icon, title, children }: { icon: ReactNode; title: string; children: ReactNode }) {
   return (
-    <Card className="@container/card">
-      <CardHeader>
-        <CardTitle>
-          <h2 className="section-caption flex items-center gap-2 [&_svg]:size-3.5">
-            <span aria-hidden className="inline-flex">
-              {icon}
-            </span>
-            {title}
-          </h2>
-        </CardTitle>
-      </CardHeader>
-      <CardContent className="flex flex-col">{children}</CardContent>
-    </Card>
+    <SectionCard icon={icon} title={title} className="@container/card" contentClassName="flex flex-col">
+      {children}
+    </SectionCard>
   );
 }
 
