@@ -46,12 +46,25 @@ export function Availability({ available }: { available: boolean }) {
   );
 }
 
-/** One label and value of a detail list (`<dl>`); the label keeps its width and the value wraps. */
-export function DetailRow({ label, children }: { label: string; children: ReactNode }) {
+/**
+ * One label and value of a detail list (`<dl>`); the label keeps its width and the value wraps. The class names
+ * adjust spacing and the value's weight where a panel is denser.
+ */
+export function DetailRow({
+  label,
+  className,
+  valueClassName,
+  children,
+}: {
+  label: string;
+  className?: string;
+  valueClassName?: string;
+  children: ReactNode;
+}) {
   return (
-    <div className="flex items-start justify-between gap-4 py-2">
+    <div className={cn('flex items-start justify-between gap-4 py-2', className)}>
       <dt className="shrink-0 text-muted-foreground">{label}</dt>
-      <dd className="text-right font-medium">{children}</dd>
+      <dd className={cn('text-right font-medium', valueClassName)}>{children}</dd>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // What the historical registry said about the pair, and whether both parents were checked against the models.
 import type { ReactNode } from 'react';
 import { useTranslate } from '@/i18n/language';
+import { DetailRow } from '@/shell/status';
 import { Card, CardAction, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 
 export interface HistoricalEvidenceProps {
@@ -9,12 +10,12 @@ export interface HistoricalEvidenceProps {
   hasPrediction: boolean;
 }
 
+/** Rows wrap their value under the label when the card is narrow. */
 function Row({ label, children }: { label: string; children: ReactNode }) {
   return (
-    <div className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 border-b border-border py-2 last:border-0">
-      <dt className="text-sm text-muted-foreground">{label}</dt>
-      <dd className="text-sm font-medium">{children}</dd>
-    </div>
+    <DetailRow label={label} className="flex-wrap items-baseline gap-x-4 gap-y-1">
+      {children}
+    </DetailRow>
   );
 }
 
@@ -31,7 +32,7 @@ export function HistoricalEvidenceCard({ bothResolved, historical, hasPrediction
         </CardAction>
       </CardHeader>
       <CardContent>
-        <dl>
+        <dl className="divide-y divide-border text-sm">
           <Row label={t('Historical cross record')}>
             {known
               ? t(historical ? 'Recorded in historical registry' : 'Not recorded in historical registry')

@@ -3,7 +3,7 @@ import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
-import { Availability } from '@/shell/status';
+import { Availability, DetailRow } from '@/shell/status';
 
 function ParentPanel({ title, line, text }: { title: string; line: LineRecord | undefined; text: string }) {
   const { t } = useTranslate();
@@ -21,12 +21,14 @@ function ParentPanel({ title, line, text }: { title: string; line: LineRecord | 
       </p>
       <dl className="mt-2 space-y-1 text-sm">
         {rows.map(([label, on]) => (
-          <div key={label} className="flex items-center justify-between gap-2">
-            <dt className="text-muted-foreground">{t(label)}</dt>
-            <dd>
-              <Availability available={on} />
-            </dd>
-          </div>
+          <DetailRow
+            key={label}
+            label={t(label)}
+            className="items-center gap-2 py-0"
+            valueClassName="font-normal"
+          >
+            <Availability available={on} />
+          </DetailRow>
         ))}
       </dl>
     </div>
@@ -70,15 +72,13 @@ export function ModelInformationCard() {
       </CardHeader>
       <CardContent>
         <dl className="space-y-1.5 text-sm">
-          <div className="flex justify-between gap-3">
-            <dt className="text-muted-foreground">{t('Bundle')}</dt>
-            <dd className="font-mono">final-v1</dd>
-          </div>
+          <DetailRow label={t('Bundle')} className="gap-3 py-0" valueClassName="font-mono font-normal">
+            final-v1
+          </DetailRow>
           {MODEL_ROWS.map(([label, value]) => (
-            <div key={label} className="flex justify-between gap-3">
-              <dt className="text-muted-foreground">{t(label)}</dt>
-              <dd className="text-right">{t(value)}</dd>
-            </div>
+            <DetailRow key={label} label={t(label)} className="gap-3 py-0" valueClassName="font-normal">
+              {t(value)}
+            </DetailRow>
           ))}
         </dl>
       </CardContent>
