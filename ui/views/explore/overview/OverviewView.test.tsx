@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
 import type { Candidate } from '@/services/candidate-types';
 import type { Services } from '@/services/services';
-import { withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
+import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase, type Row } from '@/test-support/fake-workspace-database';
 import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
@@ -142,6 +142,21 @@ describe('OverviewView', () => {
       'href',
       '/breed-designer',
     );
+  });
+
+  it.each([
+    ['no trait carries validation figures', undefined, 'Validation figures shown per trait'],
+    [
+      'every trait beats the baseline with forward-in-time r ≥ 0.5',
+      { cross_validated_mae: 1, baseline_mae: 2, forward_r: 0.6 },
+      'Historical validation passed',
+    ],
+  ])('shows the validation status the bundle supports when %s', async (_, validation, status) => {
+    const metadata = engineMetadata();
+    for (const entry of Object.values(metadata.traits)) entry.validation = validation;
+    engine.answer('metadata', () => metadata);
+    renderOverview();
+    expect((await screen.findByText('Validation status')).nextElementSibling).toHaveTextContent(status);
   });
 
   it('counts the workspace and lists the four most recent candidates', async () => {

@@ -16,6 +16,7 @@ import { DetailRow, FailureAlert, SectionCaption, SectionCard, StatusDot } from 
 import { DataNotice } from '../shared/data-notice';
 import { OverviewLoading } from './OverviewLoading';
 import { coverage, formatDate, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
+import { validationStatus } from '../model-insights/validation-figures';
 
 interface OverviewData {
   summary: DatasetSummary;
@@ -177,7 +178,7 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
             <DetailRow label={t('Model bundle')}>
               <span className="font-mono">{metadata.bundle_version}</span>
             </DetailRow>
-            <DetailRow label={t('Validation status')}>{t('Historical validation passed')}</DetailRow>
+            <DetailRow label={t('Validation status')}>{t(validationStatus(metadata))}</DetailRow>
             <DetailRow label={t('External expert review')}>{t('Pending')}</DetailRow>
             <DetailRow label={t('Predictive ranking')}>{t('Enabled for eligible parents')}</DetailRow>
           </dl>
