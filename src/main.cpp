@@ -19,6 +19,9 @@
 #include "lib/commands/workspace_recovery.hpp"
 #include "lib/facilities/app/app_commands.hpp"
 #include "lib/facilities/app/app_identity.hpp"
+#include "lib/facilities/dialog/chosen_files.hpp"
+#include "lib/facilities/dialog/dialog_commands.hpp"
+#include "lib/facilities/dialog/scripted_chooser.hpp"
 #include "lib/facilities/event/event_commands.hpp"
 #include "lib/facilities/event/event_hub.hpp"
 #include "lib/facilities/facility_context.hpp"
@@ -28,6 +31,7 @@
 #include "lib/facilities/window/window_commands.hpp"
 #include "lib/facilities/window/window_slot.hpp"
 #include "lib/platform/app_window.hpp"
+#include "lib/platform/file_chooser.hpp"
 #include "lib/platform/http_transport.hpp"
 #include "lib/platform/main_thread.hpp"
 #include "lib/platform/signals.hpp"
@@ -44,7 +48,7 @@ using namespace tandura;
 constexpr int k_exit_usage = 2;
 constexpr int k_exit_fatal = 1;
 constexpr int k_exit_context = 101;
-constexpr std::size_t k_context_stack_bytes = 8u * 1024u * 1024u;
+constexpr std::size_t k_context_stack_bytes = std::size_t{8} * 1024 * 1024;
 // How long the host waits at exit for its children to end and be reaped.
 constexpr std::chrono::milliseconds k_reap_limit{2000};
 
@@ -117,7 +121,7 @@ void* build_context(void* data) {
 app_context make_context(const options& flags) {
     context_job job{flags, std::nullopt, {}};
     pthread_attr_t attributes;
-    pthread_t thread;
+    pthread_t thread{};
     if (pthread_attr_init(&attributes) != 0 ||
         pthread_attr_setstacksize(&attributes, k_context_stack_bytes) != 0 ||
         pthread_create(&thread, &attributes, build_context, &job) != 0) {
@@ -127,6 +131,17 @@ app_context make_context(const options& flags) {
     pthread_join(thread, nullptr);
     if (!job.context) fatal("could not build the application context: " + job.failure, k_exit_context);
     return std::move(*job.context);
+}
+
+// The seam is named in the environment the host starts with; serve mode without it has no dialog at all.
+facilities::file_chooser make_file_chooser(bool serve) {
+    if (const char* answers = std::getenv(facilities::dialog_answers_variable);
+        answers != nullptr && *answers != '\0') {
+        std::fprintf(stderr, "tandura: file dialogs answered from %s (test seam)\n", answers);
+        return facilities::scripted_chooser(answers);
+    }
+    if (serve) return {};
+    return platform::choose_files;
 }
 
 // Children are ended and reaped before the host returns: an orphan is left a zombie where nothing reaps
@@ -166,6 +181,9 @@ int main(int argc, char** argv) {
         fatal("running the application failed: " + started.failure().message);
     }
     facilities::register_sql_commands(registry, facility_context);
+    facilities::chosen_files chosen_files;
+    const facilities::file_chooser file_chooser = make_file_chooser(context.flags.serve);
+    facilities::register_dialog_commands(registry, chosen_files, file_chooser);
     facilities::event_hub hub(events);
     facilities::register_event_commands(registry, hub);
     facilities::register_path_commands(registry, facility_context);

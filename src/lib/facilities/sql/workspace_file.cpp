@@ -1,15 +1,13 @@
 // Start-up of the workspace file: what counts as damaged, and how a damaged file is kept out of the way.
 #include "lib/facilities/sql/workspace_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <ctime>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "lib/atomic_file.hpp"
 #include "lib/facilities/sql/migrations.hpp"
 
 namespace tandura::sql {
@@ -56,7 +54,7 @@ std::uintmax_t size_or_zero(const fs::path& file) {
 }
 
 fs::path with_suffix(const fs::path& file, std::string_view suffix) {
-    return fs::path(file.native() + std::string(suffix));
+    return {file.native() + std::string(suffix)};
 }
 
 status check_integrity(connection& db) {
@@ -74,31 +72,40 @@ status check_integrity(connection& db) {
                    (findings.empty() ? std::string("no answer") : findings.front()));
 }
 
+status check_is_table(connection& db, const expected_table& table) {
+    auto kind = db.prepare("SELECT type FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    if (!kind) return classified(db.handle(), kind.failure());
+    if (auto bound = kind.value().bind_text(1, table.name); !bound) return bound.failure();
+    auto found = kind.value().step();
+    if (!found) return classified(db.handle(), found.failure());
+    if (!found.value()) return damaged("table " + std::string(table.name) + " is missing");
+    if (kind.value().column_text(0) != "table") {
+        return damaged(std::string(table.name) + " is a " + std::string(kind.value().column_text(0)) +
+                       ", not a table");
+    }
+    return success();
+}
+
+status check_columns(connection& db, const expected_table& table) {
+    auto listed = db.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+    if (!listed) return classified(db.handle(), listed.failure());
+    for (const auto column : table.columns) {
+        sqlite3_reset(listed.value().handle());
+        if (auto bound = listed.value().bind_text(1, table.name); !bound) return bound.failure();
+        if (auto bound = listed.value().bind_text(2, column); !bound) return bound.failure();
+        auto present = listed.value().step();
+        if (!present) return classified(db.handle(), present.failure());
+        if (!present.value()) {
+            return damaged("table " + std::string(table.name) + " has no column " + std::string(column));
+        }
+    }
+    return success();
+}
+
 status check_schema(connection& db) {
     for (const auto& table : expected_schema()) {
-        auto kind = db.prepare("SELECT type FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
-        if (!kind) return classified(db.handle(), kind.failure());
-        if (auto bound = kind.value().bind_text(1, table.name); !bound) return bound.failure();
-        auto found = kind.value().step();
-        if (!found) return classified(db.handle(), found.failure());
-        if (!found.value()) return damaged("table " + std::string(table.name) + " is missing");
-        if (kind.value().column_text(0) != "table") {
-            return damaged(std::string(table.name) + " is a " + std::string(kind.value().column_text(0)) +
-                           ", not a table");
-        }
-
-        auto listed = db.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
-        if (!listed) return classified(db.handle(), listed.failure());
-        for (const auto column : table.columns) {
-            sqlite3_reset(listed.value().handle());
-            if (auto bound = listed.value().bind_text(1, table.name); !bound) return bound.failure();
-            if (auto bound = listed.value().bind_text(2, column); !bound) return bound.failure();
-            auto present = listed.value().step();
-            if (!present) return classified(db.handle(), present.failure());
-            if (!present.value()) {
-                return damaged("table " + std::string(table.name) + " has no column " + std::string(column));
-            }
-        }
+        if (auto checked = check_is_table(db, table); !checked) return checked;
+        if (auto checked = check_columns(db, table); !checked) return checked;
     }
     return success();
 }
@@ -128,14 +135,6 @@ result<connection> open_checked(const fs::path& file) {
     return opened;
 }
 
-// The rename must reach the disk before a new file takes the old name.
-void sync_directory(const fs::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Renames the file and its companions to `<name>.damaged-<time>[-n]`; answers the kept file's path.
 result<fs::path> move_aside(const fs::path& file, std::chrono::system_clock::time_point now) {
     const std::string stem = file.native() + ".damaged-" + file_timestamp(now);
@@ -158,6 +157,7 @@ result<fs::path> move_aside(const fs::path& file, std::chrono::system_clock::tim
             return error{"sql", "cannot move " + companion.filename().string() + " aside: " + ec.message()};
         }
     }
+    // The rename must reach the disk before a new file takes the old name.
     sync_directory(file.parent_path());
     return kept;
 }
@@ -170,7 +170,7 @@ std::string file_timestamp(std::chrono::system_clock::time_point now) {
     gmtime_r(&seconds, &utc);
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, length);
+    return {text, length};
 }
 
 result<opened_workspace> open_workspace(const fs::path& file, std::chrono::system_clock::time_point now) {

@@ -1,0 +1,153 @@
+// Argument checks for the file dialogs, tokens for what was chosen, and writing text to a chosen file.
+#include "lib/facilities/dialog/dialog_commands.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "lib/atomic_file.hpp"
+
+namespace tandura::facilities {
+namespace {
+
+namespace fs = std::filesystem;
+using bridge::json;
+
+constexpr std::size_t k_max_title = 200;
+constexpr std::size_t k_max_filters = 10;
+constexpr std::size_t k_max_extensions = 10;
+constexpr std::size_t k_max_extension = 10;
+
+void fail(const bridge::reply& answer, std::string code, std::string message) {
+    answer.fail_value({{"code", std::move(code)}, {"message", std::move(message)}});
+}
+
+result<std::string> optional_text(const json& args, const char* key, std::size_t limit) {
+    const auto found = args.find(key);
+    if (found == args.end() || found->is_null()) return std::string();
+    if (!found->is_string()) return error{"argument", std::string("`") + key + "` must be a string"};
+    const auto& text = found->get_ref<const std::string&>();
+    if (text.size() > limit) return error{"argument", std::string("`") + key + "` is too long"};
+    return text;
+}
+
+// A name the user may keep or change; never a path into another folder.
+result<std::string> suggested_name(const json& args) {
+    auto name = optional_text(args, "suggestedName", 255);
+    if (!name) return name;
+    const std::string& text = name.value();
+    if (text == "." || text == ".." || text.find('/') != std::string::npos ||
+        text.find('\0') != std::string::npos) {
+        return error{"argument", "`suggestedName` must be a file name without a folder"};
+    }
+    return name;
+}
+
+// Letters and digits, with dots only between them ("csv", "tar.gz"): never a pattern of the page's own.
+bool plain_extension(const std::string& extension) {
+    if (extension.empty() || extension.size() > k_max_extension || extension.front() == '.' ||
+        extension.back() == '.' || extension.find("..") != std::string::npos) {
+        return false;
+    }
+    return std::all_of(extension.begin(), extension.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0 || c == '.'; });
+}
+
+result<std::vector<platform::file_filter>> filters(const json& args) {
+    std::vector<platform::file_filter> out;
+    const auto found = args.find("filters");
+    if (found == args.end() || found->is_null()) return out;
+    if (!found->is_array() || found->size() > k_max_filters) {
+        return error{"argument", "`filters` must be a list of at most 10 filters"};
+    }
+    for (const auto& item : *found) {
+        const auto name = item.find("name");
+        const auto extensions = item.find("extensions");
+        if (!item.is_object() || name == item.end() || !name->is_string() ||
+            name->get_ref<const std::string&>().size() > k_max_title || extensions == item.end() ||
+            !extensions->is_array() || extensions->empty() || extensions->size() > k_max_extensions) {
+            return error{"argument", "each filter needs a `name` and a list of `extensions`"};
+        }
+        platform::file_filter filter{name->get<std::string>(), {}};
+        for (const auto& extension : *extensions) {
+            if (!extension.is_string() || !plain_extension(extension.get<std::string>())) {
+                return error{"argument",
+                             "a filter extension is letters and digits (dots only between them), without the "
+                             "leading dot"};
+            }
+            filter.extensions.push_back(extension.get<std::string>());
+        }
+        out.push_back(std::move(filter));
+    }
+    return out;
+}
+
+result<platform::file_request> request_of(const json& args, bool save) {
+    platform::file_request request;
+    request.save = save;
+    auto title = optional_text(args, "title", k_max_title);
+    if (!title) return title.failure();
+    request.title = title.value();
+    auto listed = filters(args);
+    if (!listed) return listed.failure();
+    request.filters = std::move(listed.value());
+    if (save) {
+        auto name = suggested_name(args);
+        if (!name) return name.failure();
+        request.suggested_name = name.value();
+    } else if (const auto multiple = args.find("multiple"); multiple != args.end() && !multiple->is_null()) {
+        if (!multiple->is_boolean()) return error{"argument", "`multiple` must be true or false"};
+        request.multiple = multiple->get<bool>();
+    }
+    return request;
+}
+
+json chosen(chosen_files& files, const fs::path& file, file_use use) {
+    return {{"token", files.grant(file, use)}, {"path", file.string()}, {"name", file.filename().string()}};
+}
+
+bridge::command dialog_command(chosen_files& files, file_chooser chooser, bool save) {
+    return [&files, chooser = std::move(chooser), save](const json& args, const bridge::reply& answer) {
+        if (!chooser)
+            return fail(answer, "unavailable", "no file dialog can be shown without the application window");
+        auto request = request_of(args, save);
+        if (!request) return fail(answer, "argument", request.failure().message);
+        chooser(request.value(),
+                [&files, answer, save, multiple = request.value().multiple](std::vector<fs::path> picked) {
+                    if (picked.empty()) return answer.ok(nullptr);
+                    if (save) return answer.ok(chosen(files, picked.front(), file_use::write));
+                    json list = json::array();
+                    for (const auto& file : picked) {
+                        list.push_back(chosen(files, file, file_use::read));
+                        if (!multiple) break;
+                    }
+                    answer.ok(std::move(list));
+                });
+    };
+}
+
+}  // namespace
+
+void register_dialog_commands(bridge::command_registry& registry, chosen_files& files,
+                              const file_chooser& chooser) {
+    registry.add("dialog_save", dialog_command(files, chooser, true));
+    registry.add("dialog_open", dialog_command(files, chooser, false));
+    registry.add("dialog_write_text", [&files](const json& args, const bridge::reply& answer) {
+        const auto token = args.find("token");
+        const auto text = args.find("text");
+        if (token == args.end() || !token->is_string() || text == args.end() || !text->is_string()) {
+            return fail(answer, "argument", "`token` and `text` must be strings");
+        }
+        const auto file = files.find(token->get<std::string>(), file_use::write);
+        if (!file) return fail(answer, "token", "the chosen file is no longer known; choose it again");
+        const auto& bytes = text->get_ref<const std::string&>();
+        if (auto written = replace_file_with(*file, bytes); !written) {
+            return fail(answer, "io",
+                        "could not write " + file->filename().string() + ": " + written.failure().message);
+        }
+        files.spend(token->get<std::string>());
+        answer.ok({{"path", file->string()}, {"bytes", bytes.size()}});
+    });
+}
+
+}  // namespace tandura::facilities
