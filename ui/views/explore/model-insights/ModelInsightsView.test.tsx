@@ -58,6 +58,18 @@ const METADATA: EngineMetadata = {
   },
 };
 
+/** The text of each body row's cells, row by row. */
+function bodyCells(table: HTMLElement): (string | null)[][] {
+  return within(table)
+    .getAllByRole('row')
+    .slice(1)
+    .map((row) =>
+      within(row)
+        .getAllByRole('cell')
+        .map((cell) => cell.textContent),
+    );
+}
+
 let services: Services;
 let engine: FakeEngine;
 
@@ -98,14 +110,7 @@ describe('ModelInsightsView', () => {
   it('lists trait models in the engine order, with an empty cell for a family without hyperparameters', async () => {
     renderView();
     const [traitTable, validationTable] = await screen.findAllByRole('table');
-    const rows = within(traitTable).getAllByRole('row').slice(1);
-    expect(
-      rows.map((row) =>
-        within(row)
-          .getAllByRole('cell')
-          .map((cell) => cell.textContent),
-      ),
-    ).toEqual([
+    expect(bodyCells(traitTable)).toEqual([
       ['LB', 'ridge', 'alpha = 3.5'],
       ['DTF', 'ridge', ''],
       ['GY', 'gblup', ''],
@@ -125,15 +130,8 @@ describe('ModelInsightsView', () => {
   it('fills one validation row per trait and states the criterion behind the neutral status', async () => {
     renderView();
     const [, validationTable] = await screen.findAllByRole('table');
-    const rows = within(validationTable).getAllByRole('row').slice(1);
     const dashes = Array<string>(6).fill('—');
-    expect(
-      rows.map((row) =>
-        within(row)
-          .getAllByRole('cell')
-          .map((cell) => cell.textContent),
-      ),
-    ).toEqual([
+    expect(bodyCells(validationTable)).toEqual([
       ['LB', ...dashes],
       ['DTF', '1.83', '2.15', '0.668', '0.585', '2.52', '0.638'],
       ['GY', ...dashes],
