@@ -13,8 +13,9 @@ import {
   DropdownMenuTrigger,
 } from '@/shell/ui/dropdown-menu';
 import { SearchInput } from '@/shell/ui/input';
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { Select, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
+import { OptionItems } from '../shared/OptionItems';
 import {
   COMPARISON_LIMIT,
   SORT_OPTIONS,
@@ -63,27 +64,16 @@ export function WorkspaceToolbar(props: ToolbarProps) {
           <span className="text-muted-foreground">{t('Status')}</span>
           <SelectValue />
         </SelectTrigger>
-        <SelectContent>
+        <OptionItems options={STATUS_OPTIONS}>
           <SelectItem value="all">{t('All')}</SelectItem>
-          {STATUS_OPTIONS.map((option) => (
-            <SelectItem key={option.value} value={option.value}>
-              {t(option.label)}
-            </SelectItem>
-          ))}
-        </SelectContent>
+        </OptionItems>
       </Select>
       <Select value={props.sort} onValueChange={(value) => props.onSort(value as SortKey)}>
         <SelectTrigger aria-label={t('Sort candidates')}>
           <span className="text-muted-foreground">{t('Sort')}</span>
           <SelectValue />
         </SelectTrigger>
-        <SelectContent>
-          {SORT_OPTIONS.map((option) => (
-            <SelectItem key={option.value} value={option.value}>
-              {t(option.label)}
-            </SelectItem>
-          ))}
-        </SelectContent>
+        <OptionItems options={SORT_OPTIONS} />
       </Select>
       <DropdownMenu>
         <DropdownMenuTrigger asChild>

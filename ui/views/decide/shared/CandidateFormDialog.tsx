@@ -17,7 +17,7 @@ import {
 } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
 import { Label, labelClasses } from '@/shell/ui/label';
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { Select, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { TagChips } from '@/shell/ui/tag-chips';
 import { AlertLine } from './AlertLine';
 import {
@@ -29,6 +29,7 @@ import {
 } from './candidate-form';
 import { noticeText } from './notice';
 import { NotesField } from './NotesField';
+import { OptionItems } from './OptionItems';
 
 export type CandidateFormVariant = 'cross-lab' | 'manual';
 
@@ -184,13 +185,7 @@ export function CandidateFormDialog({
                 <SelectTrigger aria-labelledby={statusId} className="w-44">
                   <SelectValue />
                 </SelectTrigger>
-                <SelectContent>
-                  {STATUS_OPTIONS.map((option) => (
-                    <SelectItem key={option.value} value={option.value}>
-                      {t(option.label)}
-                    </SelectItem>
-                  ))}
-                </SelectContent>
+                <OptionItems options={STATUS_OPTIONS} />
               </Select>
             )}
           </div>
