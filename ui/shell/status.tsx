@@ -4,10 +4,11 @@ import type { ComponentProps, ReactNode } from 'react';
 import { TriangleAlertIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { VIEW_LOAD_ERROR_TEXT } from './view-data-loader';
+import { MISSING_VALUE } from '@/i18n/format';
 import { Card, CardContent, CardHeader, CardTitle } from './ui/card';
 import { cn } from './ui/cn';
 
-export const MISSING_VALUE = '—';
+export { MISSING_VALUE };
 
 /** A filled 7 px primary dot for available/yes/done, a hollow bordered dot for no/unavailable. */
 export function StatusDot({

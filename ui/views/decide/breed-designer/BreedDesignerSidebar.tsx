@@ -4,7 +4,7 @@ import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
-import { formatCount } from '../shared/format';
+import { formatCount } from '@/i18n/format';
 import { GENERATION_RULES, availabilityText, type Availability } from './breed-designer-logic';
 
 function Row({ label, children }: { label: string; children: ReactNode }) {

@@ -231,7 +231,7 @@ describe('BreedDesignerView ranking', () => {
     await user.click(generateButton());
     const row = (await screen.findByText('C-001')).closest<HTMLElement>('[role=row]')!;
     expect(row).toHaveTextContent('Prioritization Score: 0.9877');
-    expect(row).toHaveTextContent('GY: 10.13 days');
+    expect(row).toHaveTextContent('GY: 10 days');
     expect(
       within(row)
         .getAllByRole('cell')

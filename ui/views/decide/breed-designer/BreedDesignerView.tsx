@@ -15,7 +15,7 @@ import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
-import { formatCount } from '../shared/format';
+import { formatCount } from '@/i18n/format';
 import {
   GENERATION_RULES,
   INITIAL_FILTERS,

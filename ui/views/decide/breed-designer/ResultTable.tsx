@@ -2,10 +2,9 @@
 import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
-import { SCORE_DECIMALS } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
-import { formatFixed } from '../shared/format';
+import { formatScore, formatTrait } from '@/i18n/format';
 import { isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
 import { StatusDot } from '@/shell/status';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
@@ -56,19 +55,11 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
       <Cell>
         <div className="font-mono font-medium">{row.candidateId}</div>
         <div className="mt-0.5 text-xs text-muted-foreground">
-          {t('Prioritization Score:')}{' '}
-          <span className="tabular-nums">
-            {typeof score === 'number' && Number.isFinite(score)
-              ? formatFixed(score, SCORE_DECIMALS, locale)
-              : '—'}
-          </span>
+          {t('Prioritization Score:')} <span className="tabular-nums">{formatScore(score, locale)}</span>
         </div>
         {Object.entries(row.analysis.predictions).map(([code, entry]) => (
           <div key={code} className="text-xs text-muted-foreground tabular-nums">
-            {code}:{' '}
-            {typeof entry?.value === 'number' && Number.isFinite(entry.value)
-              ? formatFixed(entry.value, 2, locale)
-              : '—'}{' '}
+            {code}: {formatTrait(code, entry?.value, locale)}{' '}
             {typeof entry?.units === 'string' ? t(entry.units) : ''}
           </div>
         ))}

@@ -9,6 +9,7 @@ import {
   Trash2Icon,
 } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
 import type { Candidate } from '@/services/candidate-types';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
@@ -20,7 +21,7 @@ import type { CandidateActions } from './RowActionsMenu';
 import { StatusRadioItems } from './RowActionsMenu';
 import { statusBadgeClass } from './StatusBadge';
 import { bundleVersionOf, savedEstimates } from './saved-analysis';
-import { shownDate, shownStatus } from './workspace-logic';
+import { shownStatus } from './workspace-logic';
 
 export interface DetailActions extends CandidateActions {
   viewPedigree: () => void;
@@ -96,6 +97,7 @@ export function CandidateDetail({
   actions: DetailActions;
 }) {
   const { t } = useTranslate();
+  const format = useFormat();
   if (!candidate) {
     return (
       <Card size="sm">
@@ -148,10 +150,10 @@ export function CandidateDetail({
             )}
           </Field>
           <Field label={t('Date created')}>
-            <span className="tabular-nums">{shownDate(candidate.createdAt)}</span>
+            <span className="tabular-nums">{format.date(candidate.createdAt)}</span>
           </Field>
           <Field label={t('Last updated')}>
-            <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
+            <span className="tabular-nums">{format.date(candidate.updatedAt)}</span>
           </Field>
         </dl>
 
@@ -172,11 +174,11 @@ export function CandidateDetail({
             <li>
               <span className="text-muted-foreground">{t('Current status:')}</span>{' '}
               {shownStatus(candidate.reviewStatus, t)} ·{' '}
-              <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
+              <span className="tabular-nums">{format.date(candidate.updatedAt)}</span>
             </li>
             <li>
               <span className="text-muted-foreground">{t('Candidate created')}</span>{' '}
-              <span className="tabular-nums">{shownDate(candidate.createdAt)}</span>
+              <span className="tabular-nums">{format.date(candidate.createdAt)}</span>
             </li>
           </ul>
         </Section>

@@ -1,6 +1,7 @@
 // The visible candidates as a table (list layout) or as cards (grid layout), with comparison boxes.
 import { memo, useEffect, useRef, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
 import type { Candidate } from '@/services/candidate-types';
 import { Badge } from '@/shell/ui/badge';
 import { cn } from '@/shell/ui/cn';
@@ -9,7 +10,7 @@ import { MISSING_VALUE } from '@/shell/status';
 import { HoverTip } from './HoverTip';
 import { RowActionsMenu, type CandidateActions } from './RowActionsMenu';
 import { StatusBadge } from './StatusBadge';
-import { COMPARISON_LIMIT, shownDate, tagsCell, type Layout } from './workspace-logic';
+import { COMPARISON_LIMIT, tagsCell, type Layout } from './workspace-logic';
 
 export interface CandidateListProps {
   layout: Layout;
@@ -65,6 +66,7 @@ function TagsCell({ tags }: { tags: readonly string[] }) {
 }
 
 const CandidateRow = memo(function CandidateRow(props: ItemProps) {
+  const format = useFormat();
   const { candidate, selected, actions } = props;
   return (
     <TableRow
@@ -92,7 +94,7 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
         <TagsCell tags={candidate.tags} />
       </TableCell>
       <TableCell className="text-xs text-muted-foreground tabular-nums">
-        {shownDate(candidate.updatedAt)}
+        {format.date(candidate.updatedAt)}
       </TableCell>
       <TableCell className="w-10 pr-3 text-right">
         <RowActionsMenu candidate={candidate} actions={actions} />
@@ -104,6 +106,7 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
 const CandidateCard = memo(function CandidateCard(props: ItemProps) {
   const { candidate, selected, actions } = props;
   const { t } = useTranslate();
+  const format = useFormat();
   return (
     <article
       aria-label={candidate.name}
@@ -138,7 +141,7 @@ const CandidateCard = memo(function CandidateCard(props: ItemProps) {
         ))}
       </div>
       <div className="text-xs text-muted-foreground">
-        {t('Updated')} <span className="tabular-nums">{shownDate(candidate.updatedAt)}</span>
+        {t('Updated')} <span className="tabular-nums">{format.date(candidate.updatedAt)}</span>
       </div>
     </article>
   );

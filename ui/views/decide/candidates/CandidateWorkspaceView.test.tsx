@@ -262,7 +262,7 @@ describe('Candidate Workspace', () => {
       within(gy)
         .getAllByRole('cell')
         .map((cell) => cell.textContent),
-    ).toEqual(['Not saved', '8000.0000 kg/ha', 'Not saved']);
+    ).toEqual(['Not saved', '8,000 kg/ha', 'Not saved']);
     await user.click(within(dialog).getByRole('button', { name: 'Back to Workspace' }));
     await user.clear(screen.getByRole('searchbox', { name: 'Search candidates' }));
 

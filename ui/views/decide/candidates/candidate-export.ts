@@ -1,9 +1,9 @@
 // Writes saved candidates to a JSON file the breeder can keep or pass on, offered as a download.
 import type { Candidate } from '@/services/candidate-types';
+import { offerDownload } from '@/shell/download';
 
 export const EXPORT_CONTENT_TYPE = 'application/json';
 export const MANY_CANDIDATES_FILE = 'tandura-candidates.json';
-export const LINK_RELEASE_MS = 1000;
 
 /** A candidate with exactly the exported keys, in their fixed order; `analysis` only when there is one. */
 function exportedCandidate(candidate: Candidate): Record<string, unknown> {
@@ -39,20 +39,10 @@ export function exportFileName(candidates: readonly Candidate[]): string {
   return `candidate-${candidates[0].id.replace(/[^A-Za-z0-9_-]/g, '')}.json`;
 }
 
-/** Offers the candidates as a file download through a temporary link, released a second later. */
+/** Offers the candidates as a file download. */
 export function exportCandidates(candidates: readonly Candidate[]): void {
-  const blob = new Blob([exportDocument(candidates)], { type: EXPORT_CONTENT_TYPE });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = exportFileName(candidates);
-  link.rel = 'noopener';
-  link.style.display = 'none';
-  document.body.append(link);
-  link.click();
-  // Releasing at once can cancel the download before the browser has read the blob.
-  setTimeout(() => {
-    link.remove();
-    URL.revokeObjectURL(url);
-  }, LINK_RELEASE_MS);
+  offerDownload(
+    new Blob([exportDocument(candidates)], { type: EXPORT_CONTENT_TYPE }),
+    exportFileName(candidates),
+  );
 }

@@ -72,10 +72,10 @@ describe('comparison rows', () => {
     expect(table(comparisonRows([crossLab, designer, manual], english, 'en-US'))).toEqual({
       'Parent A': ['cross_A', 'designer_A', 'manual_A'],
       'Parent B': ['cross_B', 'designer_B', 'manual_B'],
-      'GY estimate': ['8512.3457 kg/ha', '9001.0000 kg/ha', null],
-      'DTF estimate': ['97.0000 days', null, null],
-      'NO estimate': ['4.5000 modified SES IRRI rating points', null, null],
-      'LB estimate': ['3.2500 SES IRRI rating points', '2.5000 SES IRRI rating points', null],
+      'GY estimate': ['8,512 kg/ha', '9,001 kg/ha', null],
+      'DTF estimate': ['97.0 days', null, null],
+      'NO estimate': ['4.5 modified SES IRRI rating points', null, null],
+      'LB estimate': ['3.3 SES IRRI rating points', '2.5 SES IRRI rating points', null],
       'Trait objectives': [null, 'GY: Maximize, LB: Minimize', null],
       Weights: [null, 'GY: 1, LB: 0.5', null],
       'Prioritization Score': [null, '0.8765', null],
@@ -102,10 +102,10 @@ describe('comparison rows', () => {
     expect(table(comparisonRows([candidate('x', analysis)], english, 'en-US'))[label]).toEqual([null]);
   });
 
-  it('writes numbers without grouping in the interface locale and translates words and units', () => {
+  it('writes each trait with its decimals and the marks of the interface locale, and translates words and units', () => {
     const rows = table(comparisonRows([crossLab, designer], indonesian, 'id-ID'));
-    expect(rows['GY estimasi']).toEqual(['8512,3457 kg/ha', '9001,0000 kg/ha']);
-    expect(rows['DTF estimasi']).toEqual(['97,0000 hari', null]);
+    expect(rows['GY estimasi']).toEqual(['8.512 kg/ha', '9.001 kg/ha']);
+    expect(rows['DTF estimasi']).toEqual(['97,0 hari', null]);
     expect(rows['Tujuan sifat']).toEqual([null, 'GY: Maksimalkan, LB: Minimalkan']);
     expect(rows.Bobot).toEqual([null, 'GY: 1, LB: 0,5']);
   });
@@ -114,7 +114,7 @@ describe('comparison rows', () => {
 describe('saved estimates in the detail column', () => {
   it('keeps the snapshot key order and leaves the directions untranslated', () => {
     expect(savedEstimates(designer, indonesian, 'id-ID')).toEqual({
-      predictions: ['LB: 2,5000 poin penilaian SES IRRI', 'GY: 9001,0000 kg/ha'],
+      predictions: ['LB: 2,5 poin penilaian SES IRRI', 'GY: 9.001 kg/ha'],
       objectives: 'GY maximize, LB minimize',
       weights: 'GY 1, LB 0,5',
       score: '0,8765',

@@ -1,7 +1,7 @@
 // Reads a candidate's frozen analysis for display: the comparison rows and the detail column's lines.
 import type { Candidate } from '@/services/candidate-types';
-import { SCORE_DECIMALS } from '@/services/traits';
-import { fixedDecimals, isFiniteNumber, shortestDecimal } from './candidate-format';
+import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
+import type { NumberLocale } from '@/i18n/translate';
 
 type Translate = (text: string, values?: Record<string, string | number>) => string;
 
@@ -29,8 +29,8 @@ function estimateOf(entry: unknown): Estimate | null {
   return { value: fields.value, units: typeof fields.units === 'string' ? fields.units : '' };
 }
 
-function estimateText(estimate: Estimate, t: Translate, locale: string): string {
-  const value = fixedDecimals(estimate.value, 4, locale);
+function estimateText(code: string, estimate: Estimate, t: Translate, locale: NumberLocale): string {
+  const value = formatTrait(code, estimate.value, locale);
   return estimate.units ? `${value} ${t(estimate.units)}` : value;
 }
 
@@ -54,13 +54,13 @@ function objectivesText(objectives: unknown, t: Translate): string | null {
     .join(', ');
 }
 
-function weightsText(weights: unknown, locale: string): string | null {
+function weightsText(weights: unknown, locale: NumberLocale): string | null {
   const entries = Object.entries(record(weights) ?? {});
   if (entries.length === 0) return null;
   return entries
     .map(
       ([code, weight]) =>
-        `${code}: ${isFiniteNumber(weight) ? shortestDecimal(weight, locale) : String(weight)}`,
+        `${code}: ${isFiniteNumber(weight) ? formatNumber(weight, locale) : String(weight)}`,
     )
     .join(', ');
 }
@@ -69,7 +69,7 @@ function weightsText(weights: unknown, locale: string): string | null {
 export function comparisonRows(
   candidates: readonly Candidate[],
   t: Translate,
-  locale: string,
+  locale: NumberLocale,
 ): ComparisonRow[] {
   const snapshots = candidates.map(snapshotOf);
   const row = (
@@ -85,15 +85,13 @@ export function comparisonRows(
     ...TRAIT_ORDER.map((code) =>
       row(`${code} ${t('estimate')}`, (snapshot) => {
         const estimate = estimateOf(record(snapshot.predictions)?.[code]);
-        return estimate ? estimateText(estimate, t, locale) : null;
+        return estimate ? estimateText(code, estimate, t, locale) : null;
       }),
     ),
     row(t('Trait objectives'), (snapshot) => objectivesText(snapshot.objectives, t)),
     row(t('Weights'), (snapshot) => weightsText(snapshot.weights, locale)),
     row(t('Prioritization Score'), (snapshot) =>
-      isFiniteNumber(snapshot.applicationScore)
-        ? fixedDecimals(snapshot.applicationScore, SCORE_DECIMALS, locale)
-        : null,
+      isFiniteNumber(snapshot.applicationScore) ? formatScore(snapshot.applicationScore, locale) : null,
     ),
     { ...row(t('Model bundle'), (snapshot) => nonEmpty(snapshot.bundleVersion)), mono: true },
     row(t('Historical status'), (snapshot) =>
@@ -115,12 +113,16 @@ export interface SavedEstimates {
 }
 
 /** The detail column's estimate lines, or null without a snapshot. Directions stay untranslated there. */
-export function savedEstimates(candidate: Candidate, t: Translate, locale: string): SavedEstimates | null {
+export function savedEstimates(
+  candidate: Candidate,
+  t: Translate,
+  locale: NumberLocale,
+): SavedEstimates | null {
   const snapshot = snapshotOf(candidate);
   if (!snapshot) return null;
   const predictions = Object.entries(record(snapshot.predictions) ?? {}).map(([code, entry]) => {
     const estimate = estimateOf(entry);
-    return `${code}: ${estimate ? estimateText(estimate, t, locale) : '—'}`;
+    return `${code}: ${estimate ? estimateText(code, estimate, t, locale) : '—'}`;
   });
   const objectives = Object.entries(record(snapshot.objectives) ?? {});
   const weights = Object.entries(record(snapshot.weights) ?? {});
@@ -135,13 +137,11 @@ export function savedEstimates(candidate: Candidate, t: Translate, locale: strin
         ? weights
             .map(
               ([code, weight]) =>
-                `${code} ${isFiniteNumber(weight) ? shortestDecimal(weight, locale) : String(weight)}`,
+                `${code} ${isFiniteNumber(weight) ? formatNumber(weight, locale) : String(weight)}`,
             )
             .join(', ')
         : null,
-    score: isFiniteNumber(snapshot.applicationScore)
-      ? fixedDecimals(snapshot.applicationScore, SCORE_DECIMALS, locale)
-      : null,
+    score: isFiniteNumber(snapshot.applicationScore) ? formatScore(snapshot.applicationScore, locale) : null,
   };
 }
 

@@ -120,8 +120,3 @@ export function comparedCandidates(selection: readonly string[], list: readonly 
   const byId = new Map(list.map((candidate) => [candidate.id, candidate]));
   return selection.flatMap((id) => byId.get(id) ?? []);
 }
-
-/** YYYY-MM-DD as stored (UTC), never shifted into the local time zone. */
-export function shownDate(timestamp: string): string {
-  return timestamp.slice(0, 10);
-}

@@ -130,7 +130,7 @@ afterEach(async () => {
 });
 
 describe('CrossLabView analysis', () => {
-  it('asks the registry first and the model second, then shows grouped estimates with at most three decimals', async () => {
+  it('asks the registry first and the model second, then shows grouped estimates with each trait’s decimals', async () => {
     const user = await renderView();
     await choosePair(user, 'gid_1', 'GID_2');
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
@@ -142,8 +142,8 @@ describe('CrossLabView analysis', () => {
       ['GID_1', 'GID_2'],
     ]);
     expect(engine.requests[2]).not.toHaveProperty('traits');
-    expect(estimateCell('Grain Yield')).toHaveTextContent('4,123.457');
-    expect(estimateCell('Days to Flowering')).toHaveTextContent('98.25');
+    expect(estimateCell('Grain Yield')).toHaveTextContent('4,123');
+    expect(estimateCell('Days to Flowering')).toHaveTextContent('98.3');
     expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
     expect(screen.getAllByText(/· Yes \(selected traits\)/)).toHaveLength(2);
   });

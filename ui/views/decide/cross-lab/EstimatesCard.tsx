@@ -5,7 +5,7 @@ import { TRAITS, type TraitCode } from '@/services/traits';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
-import { formatEstimate } from '../shared/format';
+import { formatTrait } from '@/i18n/format';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 export type Estimates = Record<TraitCode, number | null>;
@@ -62,7 +62,7 @@ export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardPr
                     ) : value === null ? (
                       '—'
                     ) : (
-                      formatEstimate(value, locale)
+                      formatTrait(trait.code, value, locale)
                     )}
                   </TableCell>
                   <TableCell className="whitespace-normal text-muted-foreground">{t(trait.unit)}</TableCell>

@@ -1,5 +1,7 @@
 // What Model Insights derives from the engine metadata: trait model rows, per-trait lines and limitations.
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import { formatCount } from '@/i18n/format';
+import type { NumberLocale } from '@/i18n/translate';
 
 type Translate = (text: string, values?: Record<string, string | number>) => string;
 
@@ -32,17 +34,15 @@ export function directionLabel(direction: unknown): 'Maximize' | 'Minimize' {
   return direction === 'maximize' ? 'Maximize' : 'Minimize';
 }
 
-export function countText(value: unknown, locale: string): string {
-  return typeof value === 'number' && Number.isFinite(value)
-    ? new Intl.NumberFormat(locale).format(value)
-    : '—';
+export function countText(value: unknown, locale: NumberLocale): string {
+  return formatCount(value, locale);
 }
 
 export function traitLine(
   trait: string,
   entry: Partial<TraitCapabilities>,
   t: Translate,
-  locale: string,
+  locale: NumberLocale,
 ): string {
   const units = typeof entry.units === 'string' ? t(entry.units) : '—';
   const directions = (Array.isArray(entry.ranking_directions) ? entry.ranking_directions : [])

@@ -190,9 +190,7 @@ describe('OverviewView', () => {
     renderOverview();
     expect(await screen.findByText('1.234 dari 2.730 galur · 45,2%')).toBeInTheDocument();
     expect(screen.getByText('90.123')).toBeInTheDocument();
-    expect(screen.getByText('Kandidat tersimpan · Sixth').nextElementSibling).toHaveTextContent(
-      new Date('2025-03-06T10:00:00.000Z').toLocaleDateString('id-ID'),
-    );
+    expect(screen.getByText('Kandidat tersimpan · Sixth').nextElementSibling).toHaveTextContent('6 Mar 2025');
     expect(screen.queryByText('Recorded lines')).not.toBeInTheDocument();
   });
 });

@@ -15,7 +15,8 @@ import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { DetailRow, FailureAlert, SectionCaption, SectionCard, StatusDot } from '@/shell/status';
 import { DataNotice } from '../shared/data-notice';
 import { OverviewLoading } from './OverviewLoading';
-import { coverage, formatDate, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
+import { formatDate } from '@/i18n/format';
+import { coverage, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
 import { validationStatus } from '../model-insights/validation-figures';
 
 interface OverviewData {

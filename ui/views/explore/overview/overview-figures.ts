@@ -1,4 +1,6 @@
 // Overview figures: grouped counts, coverage captions and the workspace tallies, in the interface locale.
+import { formatCount, formatPercent } from '@/i18n/format';
+import type { NumberLocale } from '@/i18n/translate';
 import type { Candidate } from '@/services/candidate-types';
 
 type Translate = (text: string, values?: Record<string, string | number>) => string;
@@ -11,8 +13,8 @@ function isCount(value: unknown): value is number {
 }
 
 /** A grouped figure, or "—" when the dataset summary lacks it. */
-export function groupedNumber(value: unknown, locale: string): string {
-  return isCount(value) ? new Intl.NumberFormat(locale).format(value) : '—';
+export function groupedNumber(value: unknown, locale: NumberLocale): string {
+  return formatCount(value, locale);
 }
 
 export interface Coverage {
@@ -20,16 +22,15 @@ export interface Coverage {
   caption: string;
 }
 
-export function coverage(covered: unknown, total: unknown, locale: string, t: Translate): Coverage {
+export function coverage(covered: unknown, total: unknown, locale: NumberLocale, t: Translate): Coverage {
   if (!isCount(covered) || !isCount(total)) return { percent: 0, caption: '—' };
   const percent = total === 0 ? 0 : (covered / total) * 100;
-  const oneDecimal = new Intl.NumberFormat(locale, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
   return {
     percent,
     caption: t(COVERAGE_CAPTION, {
       covered: groupedNumber(covered, locale),
       total: groupedNumber(total, locale),
-      percent: oneDecimal.format(percent),
+      percent: formatPercent(percent, locale),
     }),
   };
 }
@@ -53,9 +54,4 @@ export function workspaceCounts(candidates: readonly Candidate[]): WorkspaceCoun
 /** The store already lists the most recently updated first. */
 export function recentActivity(candidates: readonly Candidate[]): Candidate[] {
   return candidates.slice(0, RECENT_ACTIVITY_COUNT);
-}
-
-export function formatDate(iso: string, locale: string): string {
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? '—' : date.toLocaleDateString(locale);
 }

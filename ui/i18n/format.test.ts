@@ -1,0 +1,49 @@
+import { describe, expect, it } from 'vitest';
+import { formatCount, formatDate, formatNumber, formatScore, formatTrait, traitDecimals } from './format';
+
+describe('formatting numbers for people', () => {
+  it.each([
+    // The raw values users saw before, each with its trait's decimals and both languages' marks.
+    ['GY', 10509.1904, '10,509', '10.509'],
+    ['GY', 9209.333, '9,209', '9.209'],
+    ['DTF', 96.66666666666667, '96.7', '96,7'],
+    ['NO', 102.22222222222223, '102.2', '102,2'],
+    ['LB', 19000, '19,000.0', '19.000,0'],
+    ['LB', -0.04, '0.0', '0,0'],
+    ['LB', -1.25, '-1.3', '-1,3'],
+  ])('writes %s %s as %s / %s', (code, value, english, indonesian) => {
+    expect(formatTrait(code, value, 'en-US')).toBe(english);
+    expect(formatTrait(code, value, 'id-ID')).toBe(indonesian);
+  });
+
+  it('keeps scores at four decimals, counts whole, and typed values at up to three', () => {
+    expect(formatScore(0.98765, 'en-US')).toBe('0.9877');
+    expect(formatScore(0.5, 'id-ID')).toBe('0,5000');
+    expect(formatCount(19000, 'id-ID')).toBe('19.000');
+    expect(formatNumber(0.12345, 'en-US')).toBe('0.123');
+    expect(formatNumber(2, 'en-US')).toBe('2');
+  });
+
+  it.each([null, undefined, Number.NaN, Number.POSITIVE_INFINITY, '12'])('shows %s as missing', (value) => {
+    expect(formatTrait('GY', value, 'en-US')).toBe('—');
+  });
+
+  it('gives a code it does not know the widest trait decimals rather than none', () => {
+    expect(traitDecimals('XYZ')).toBe(1);
+  });
+});
+
+describe('formatting dates for people', () => {
+  it.each([
+    ['en-US', 'Dec 15, 2026'],
+    ['id-ID', '15 Des 2026'],
+  ] as const)('writes one date form in %s', (locale, expected) => {
+    expect(formatDate('2026-12-15', locale)).toBe(expected);
+    // A timestamp at local noon is the same day in every time zone the test may run in.
+    expect(formatDate(new Date(2026, 11, 15, 12), locale)).toBe(expected);
+  });
+
+  it.each(['', null, 'not a date'])('shows %j as missing', (value) => {
+    expect(formatDate(value, 'en-US')).toBe('—');
+  });
+});
