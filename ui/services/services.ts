@@ -7,12 +7,15 @@ import type { CandidateStore } from './candidate-types';
 import { pageHostClient, type HostClient } from './host';
 import { createReferenceService } from './reference-service';
 import type { ReferenceService } from './reference-types';
+import { createViewStateStore, type ViewStateStore } from './view-state';
 
 export interface Services {
   host: HostClient;
   reference: ReferenceService;
   candidates: CandidateStore;
   engine: EngineClientApi;
+  /** What the views were showing, kept while the page lives. */
+  views: ViewStateStore;
 }
 
 /** A fresh set over `host`: the engine runs through its process commands unless another client is given. */
@@ -25,6 +28,7 @@ export function createServices(
     reference: createReferenceService(host),
     candidates: createCandidateStore(host),
     engine,
+    views: createViewStateStore(),
   };
 }
 

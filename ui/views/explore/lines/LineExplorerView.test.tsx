@@ -1,5 +1,5 @@
-// Line Explorer over the real reference service on a fake host: load states, filtering with paging, selection
-// and outgoing links.
+// Line Explorer over the real reference service on a fake host: load states, filtering, sorting and paging,
+// selection by pointer and keyboard, pasted lists, outgoing links, and what survives leaving the view.
 import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
@@ -11,12 +11,13 @@ import { lineRecord, servicesOver, withReferenceData, withServices } from '@/tes
 import { LineExplorerView } from './LineExplorerView';
 
 // Role queries over a rendered table are slow in jsdom on a busy machine; this is headroom, not a speed check.
-vi.setConfig({ testTimeout: 20_000 });
+vi.setConfig({ testTimeout: 40_000 });
 
 const line = (id: string, overrides: Partial<LineRecord> = {}) =>
   lineRecord(id, { name: id, hasPedigree: false, phenotypeObservations: 3, ...overrides });
 
-const ODD_ID = 'IRGA 417/2#b';
+// Sorts first by name, so its row leads the first page.
+const ODD_ID = 'A IRGA 417/2#b';
 // 23 lines: ODD_ID first, then GID_1 … GID_22; even-numbered GIDs lack a genotype.
 const LINES: LineRecord[] = [
   line(ODD_ID, {
@@ -46,7 +47,7 @@ const bodyRows = () =>
   within(screen.getByRole('region', { name: 'Lines table' }))
     .getAllByRole('row')
     .slice(1);
-const footer = () => screen.getByText(/^Rows/);
+const footer = () => screen.getByText(/^Rows \d/);
 async function search(user: ReturnType<typeof userEvent.setup>, text: string) {
   await user.click(screen.getByRole('searchbox', { name: 'Search LINE_ID' }));
   await user.paste(text);
@@ -177,4 +178,89 @@ describe('LineExplorerView', () => {
     await search(user, 'GID_1');
     expect(within(detail).getByRole('heading', { name: 'GID_2' })).toBeInTheDocument();
   });
+
+  it('sorts by a clicked column, turns it around, and changes the page size', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    await screen.findByText('GID_9');
+    // Natural order: GID_2 before GID_10.
+    expect(bodyRows().map((row) => row.dataset.lineId)).toEqual([ODD_ID, ...range(1, 9)]);
+    await user.click(screen.getByRole('button', { name: /Observations/ }));
+    expect(bodyRows()[0]).toHaveAttribute('data-line-id', ODD_ID);
+    expect(screen.getByRole('columnheader', { name: /Observations/ })).toHaveAttribute(
+      'aria-sort',
+      'descending',
+    );
+    await user.click(screen.getByRole('button', { name: 'LINE_ID' }));
+    await user.click(screen.getByRole('button', { name: 'LINE_ID' }));
+    expect(bodyRows()[0]).toHaveAttribute('data-line-id', 'GID_22');
+
+    await user.click(screen.getByRole('combobox', { name: 'Rows per page' }));
+    await user.click(await screen.findByRole('option', { name: '25' }));
+    expect(bodyRows()).toHaveLength(23);
+    expect(footer()).toHaveTextContent('Rows 1–23');
+  });
+
+  it('goes to a typed page number, clamped to the pages there are', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    await screen.findByText('GID_9');
+    const field = screen.getByRole('textbox', { name: 'Page number' });
+    await user.clear(field);
+    await user.type(field, '9{Enter}');
+    expect(footer()).toHaveTextContent('Rows 21–23');
+  });
+
+  it('moves the selection with the arrow keys across pages, and / goes to the search', async () => {
+    const user = userEvent.setup();
+    renderAt('/lines?select=GID_9');
+    await screen.findByRole('heading', { name: 'GID_9' });
+    screen.getByRole('group', { name: 'Lines table' }).focus();
+    await user.keyboard('{ArrowDown}{ArrowDown}');
+    const detail = screen.getByRole('region', { name: 'Line detail' });
+    expect(within(detail).getByRole('heading', { name: 'GID_11' })).toBeInTheDocument();
+    expect(footer()).toHaveTextContent('Rows 11–20');
+    await user.keyboard('/');
+    expect(screen.getByRole('searchbox', { name: 'Search LINE_ID' })).toHaveFocus();
+  });
+
+  it('narrows the table to a pasted list of identifiers', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    await screen.findByText('GID_9');
+    await user.click(screen.getByRole('button', { name: 'Paste IDs' }));
+    await user.click(screen.getByRole('textbox', { name: 'Paste IDs' }));
+    await user.paste('gid_3, GID_12\nNOPE');
+    expect(screen.getByText(/2 found · 1 not in the dataset/)).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Apply' }));
+    expect(screen.getByText('2 of 23 lines')).toBeInTheDocument();
+    expect(bodyRows().map((row) => row.dataset.lineId)).toEqual(['GID_3', 'GID_12']);
+  });
+
+  it('keeps filters, sort, page and selection when the view is left and opened again', async () => {
+    const user = userEvent.setup();
+    const first = renderAt();
+    await screen.findByText('GID_9');
+    await user.click(screen.getByRole('button', { name: /Observations/ }));
+    await search(user, 'GID');
+    await user.click(screen.getByRole('button', { name: 'Next' }));
+    await user.click(within(bodyRows()[0]).getByRole('button', { name: 'Profile' }));
+    const chosen = bodyRows()[0].dataset.lineId!;
+    first.unmount();
+
+    renderAt();
+    await screen.findByRole('heading', { name: chosen });
+    expect(screen.getByRole('searchbox', { name: 'Search LINE_ID' })).toHaveValue('GID');
+    expect(footer()).toHaveTextContent('Rows 11–20');
+    expect(screen.getByRole('columnheader', { name: /Observations/ })).toHaveAttribute(
+      'aria-sort',
+      'descending',
+    );
+    const detail = screen.getByRole('region', { name: 'Line detail' });
+    expect(within(detail).getByRole('heading', { name: chosen })).toBeInTheDocument();
+  });
 });
+
+function range(from: number, to: number): string[] {
+  return Array.from({ length: to - from + 1 }, (_, i) => `GID_${from + i}`);
+}

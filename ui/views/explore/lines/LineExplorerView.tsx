@@ -1,26 +1,37 @@
-// Line Explorer: filter bar, the paged table of reference lines and the profile of one selected line.
-import { memo, useCallback, useMemo, useRef, useState } from 'react';
-import { useLocation, useSearchParams } from 'react-router';
+// Line Explorer: filter bar, the sorted and paged table of reference lines and the profile of one selected line.
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useLocation, useNavigate, useSearchParams } from 'react-router';
+import { ClipboardPasteIcon, XIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
+import { useModelReady } from '@/shell/use-model-ready';
+import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
 import { Button } from '@/shell/ui/button';
 import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { FailureAlert, LoadingLine } from '@/shell/status';
+import { PasteIdsDialog } from '../../shared/PasteIdsDialog';
+import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import { useDataNotice } from '../shared/data-notice';
 import {
   DEFAULT_FILTERS,
+  DEFAULT_SORT,
+  PAGE_SIZE,
   filterLines,
   filtersAreDefault,
   searchKeys,
   selectedLine,
+  sortLines,
   type LineFilters,
+  type LineSort,
   type TriState,
 } from './line-filters';
 import { LinesTable } from './LinesTable';
 import { LineProfile } from './LineProfile';
+import { TraitRangeFilter } from './TraitRangeFilter';
 
 const NO_LINES: readonly LineRecord[] = [];
 
@@ -28,38 +39,63 @@ const NO_LINES: readonly LineRecord[] = [];
 function useSelection(): [string | null, (id: string) => void] {
   const { search } = useLocation();
   const [params] = useSearchParams();
-  const [state, setState] = useState(() => ({ search, id: params.get('select') }));
-  let current = state;
-  if (state.search !== search) {
-    current = { search, id: params.get('select') ?? state.id };
-    setState(current);
-  }
-  const choose = useCallback((id: string) => setState((previous) => ({ ...previous, id })), []);
-  return [current.id, choose];
+  const [selected, setSelected] = useViewState<string | null>('lines/selected', null);
+  const seenSearch = useViewRef<string | null>('lines/seen-search', null);
+  useEffect(() => {
+    if (seenSearch.current === search) return;
+    seenSearch.current = search;
+    const wanted = params.get('select');
+    if (wanted !== null) setSelected(wanted);
+  }, [search, params, seenSearch, setSelected]);
+  // Before the effect has run, the address already names the line to show.
+  const fromAddress = seenSearch.current !== search ? params.get('select') : null;
+  return [fromAddress ?? selected, setSelected];
+}
+
+function isTyping(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
 }
 
 export function LineExplorerView() {
   const { t } = useTranslate();
-  const { reference } = useServices();
+  const format = useFormat();
+  const navigate = useNavigate();
+  const { reference, views } = useServices();
   const { data, error } = useViewData(() => reference.allLines(), [reference]);
   const notice = useDataNotice();
+  const modelReady = useModelReady();
   const lines = data ?? NO_LINES;
   const keys = useMemo(() => searchKeys(lines), [lines]);
-  const [filters, setFilters] = useState<LineFilters>(DEFAULT_FILTERS);
-  const filtered = useMemo(() => filterLines(lines, filters, keys), [lines, filters, keys]);
+  const [filters, setFilters] = useViewState<LineFilters>('lines/filters', DEFAULT_FILTERS);
+  const [sort, setSort] = useViewState<LineSort>('lines/sort', DEFAULT_SORT);
+  const [paging, setPaging] = useViewState('lines/paging', { index: 0, size: PAGE_SIZE as number });
+  const [pasteOpen, setPasteOpen] = useState(false);
+  const filtered = useMemo(
+    () => filterLines(lines, filters, keys, modelReady),
+    [lines, filters, keys, modelReady],
+  );
+  const sorted = useMemo(() => sortLines(filtered, sort), [filtered, sort]);
 
-  // Every filter edit and the arrival of the data start again on the first page.
-  const [paging, setPaging] = useState({ lines, index: 0 });
-  const pageIndex = paging.lines === lines ? paging.index : 0;
-  const setPageIndex = useCallback((index: number) => setPaging({ lines, index }), [lines]);
+  const setPageIndex = useCallback(
+    (index: number) => setPaging((current) => ({ ...current, index })),
+    [setPaging],
+  );
 
   const [selectedId, setSelectedId] = useSelection();
   const selected = selectedLine(filtered, lines, selectedId);
   const profileRef = useRef<HTMLElement>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const showProfile = useCallback(() => {
+    // On narrow windows the profile sits below the table.
+    requestAnimationFrame(() => {
+      profileRef.current?.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
+      profileRef.current?.querySelector<HTMLElement>('[data-profile-heading]')?.focus();
+    });
+  }, []);
   const select = useCallback(
     (id: string) => {
       setSelectedId(id);
-      // On narrow windows the profile sits below the table.
       requestAnimationFrame(() =>
         profileRef.current?.scrollIntoView({ block: 'nearest', behavior: 'smooth' }),
       );
@@ -67,21 +103,60 @@ export function LineExplorerView() {
     [setSelectedId],
   );
 
+  /** Arrow keys walk the sorted list; the page follows the selection. */
+  const moveSelection = useCallback(
+    (step: number) => {
+      if (sorted.length === 0) return;
+      const at = sorted.findIndex((line) => line.id === selectedId);
+      const next = at < 0 ? 0 : Math.min(sorted.length - 1, Math.max(0, at + step));
+      setSelectedId(sorted[next].id);
+      setPageIndex(Math.floor(next / paging.size));
+    },
+    [sorted, selectedId, setSelectedId, setPageIndex, paging.size],
+  );
+
+  // "/" anywhere in the view (outside a text field) goes to the search.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== '/' || event.ctrlKey || event.metaKey || event.altKey || isTyping(event.target))
+        return;
+      if (document.querySelector('[role="dialog"]')) return;
+      event.preventDefault();
+      searchRef.current?.focus();
+    };
+    document.addEventListener('keydown', onKeyDown);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, []);
+
   // Stable handlers let the unchanged parts of the filter bar skip re-rendering on every keystroke.
   const update = useCallback(
     (changes: Partial<LineFilters>) => {
       setFilters((current) => ({ ...current, ...changes }));
       setPageIndex(0);
     },
-    [setPageIndex],
+    [setFilters, setPageIndex],
   );
   const clear = useCallback(() => {
     setFilters(DEFAULT_FILTERS);
     setPageIndex(0);
-  }, [setPageIndex]);
+  }, [setFilters, setPageIndex]);
   const setGenotype = useCallback((genotype: TriState) => update({ genotype }), [update]);
   const setPhenotype = useCallback((phenotype: TriState) => update({ phenotype }), [update]);
   const setPedigree = useCallback((pedigree: TriState) => update({ pedigree }), [update]);
+  const setModelReady = useCallback((modelReady: TriState) => update({ modelReady }), [update]);
+  const changeSort = useCallback(
+    (next: LineSort) => {
+      setSort(next);
+      setPageIndex(0);
+    },
+    [setSort, setPageIndex],
+  );
+
+  const usePastedAsPool = () => {
+    if (!filters.ids) return;
+    views.set(BREED_DESIGNER_POOL_IDS, [...filters.ids]);
+    navigate('/breed-designer');
+  };
 
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
@@ -93,32 +168,68 @@ export function LineExplorerView() {
 
       <div className="flex flex-wrap items-center gap-2" role="search">
         <SearchInput
+          ref={searchRef}
           wrapperClassName="w-48"
           type="search"
           value={filters.search}
           onChange={(event) => update({ search: event.target.value })}
           placeholder={t('Search LINE_ID')}
           aria-label={t('Search LINE_ID')}
+          aria-keyshortcuts="/"
         />
         <TriStateSelect label="Genotype" value={filters.genotype} onChange={setGenotype} />
         <TriStateSelect label="Phenotype" value={filters.phenotype} onChange={setPhenotype} />
         <TriStateSelect label="Pedigree" value={filters.pedigree} onChange={setPedigree} />
+        {modelReady && (
+          <TriStateSelect label="Model-ready" value={filters.modelReady} onChange={setModelReady} />
+        )}
+        <TraitRangeFilter ranges={filters.ranges} onChange={(ranges) => update({ ranges })} />
+        <Button variant="outline" onClick={() => setPasteOpen(true)}>
+          <ClipboardPasteIcon aria-hidden />
+          {t('Paste IDs')}
+        </Button>
         <Button variant="ghost" onClick={clear} disabled={filtersAreDefault(filters)}>
           {t('Clear')}
         </Button>
         <p className="ml-auto text-sm text-muted-foreground tabular-nums" aria-live="polite">
-          {filtered.length.toLocaleString()} {t('of')} {lines.length.toLocaleString()} {t('lines')}
+          {format.count(filtered.length)} {t('of')} {format.count(lines.length)} {t('lines')}
         </p>
       </div>
+
+      {filters.ids && (
+        <div className="-mt-2 flex flex-wrap items-center gap-2 text-sm">
+          <span className="inline-flex items-center gap-1 rounded-full border border-border bg-secondary py-0.5 pr-1 pl-2.5">
+            {t('Pasted list · {count} lines', { count: format.count(filters.ids.length) })}
+            <button
+              type="button"
+              className="inline-flex size-5 items-center justify-center rounded-full hover:bg-muted"
+              aria-label={t('Clear pasted list')}
+              onClick={() => update({ ids: null })}
+            >
+              <XIcon aria-hidden className="size-3.5" />
+            </button>
+          </span>
+          <Button variant="link" size="xs" className="px-0" onClick={usePastedAsPool}>
+            {t('Use as Breed Designer pool')}
+          </Button>
+        </div>
+      )}
 
       <div className="flex flex-col gap-4 @[72rem]:flex-row @[72rem]:items-start">
         <section aria-label={t('Lines table')} className="min-w-0 flex-1">
           <LinesTable
-            rows={filtered}
-            pageIndex={pageIndex}
+            rows={sorted}
+            pageIndex={paging.index}
+            pageSize={paging.size}
             onPageChange={setPageIndex}
+            onPageSizeChange={(size) => setPaging({ index: 0, size })}
+            sort={sort}
+            onSortChange={changeSort}
             selectedId={selected?.id ?? null}
             onSelect={select}
+            onMove={moveSelection}
+            onOpen={showProfile}
+            modelReady={modelReady}
             search={filters.search}
             onClearFilters={clear}
           />
@@ -128,9 +239,15 @@ export function LineExplorerView() {
           aria-label={t('Line detail')}
           className="w-full shrink-0 @[72rem]:w-[420px]"
         >
-          <LineProfile line={selected} notice={notice} />
+          <LineProfile line={selected} notice={notice} lines={lines} modelReady={modelReady} />
         </section>
       </div>
+      <PasteIdsDialog
+        open={pasteOpen}
+        onOpenChange={setPasteOpen}
+        lines={lines}
+        onApply={(ids) => update({ ids })}
+      />
     </div>
   );
 }

@@ -1,7 +1,8 @@
 // The profile region of the Line Explorer: one line's availability, parents and trait means, and where to take it next.
-import { memo } from 'react';
+import { Suspense, lazy, memo } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
@@ -9,17 +10,27 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { crossLabHref, pedigreeHref } from '../shared/links';
 import { Availability, DetailRow, SectionCaption } from '@/shell/status';
 import { DataNotice } from '../shared/data-notice';
-import { formatTraitValue, traitValue } from './line-filters';
+import { traitValue } from './line-filters';
+import { ModelReadyMark } from './LinesTable';
 import { TRAITS } from '@/services/traits';
+
+// The plots come with the chart library, loaded only when a profile is first shown.
+const TraitDistributions = lazy(() => import('./TraitDistributions'));
 
 export const LineProfile = memo(function LineProfile({
   line,
   notice,
+  lines,
+  modelReady,
 }: {
   line: LineRecord | undefined;
   notice?: string;
+  /** Every line, for the distributions the selected one is placed in. */
+  lines: readonly LineRecord[];
+  modelReady: ReadonlySet<string> | undefined;
 }) {
-  const { t, locale } = useTranslate();
+  const { t } = useTranslate();
+  const format = useFormat();
   if (!line) {
     return (
       <Card className="flex min-h-[400px] items-center justify-center px-6 text-center">
@@ -35,7 +46,19 @@ export const LineProfile = memo(function LineProfile({
       <Card>
         <CardHeader>
           <CardTitle className="flex flex-wrap items-center gap-2">
-            <h2 className="font-mono text-xl font-semibold break-all">{line.id}</h2>
+            <h2
+              data-profile-heading
+              tabIndex={-1}
+              className="rounded-sm font-mono text-xl font-semibold break-all outline-none focus-visible:ring-2 focus-visible:ring-ring/60"
+            >
+              {line.id}
+            </h2>
+            {modelReady?.has(line.id) && line.hasGenotype && (
+              <span className="inline-flex items-center gap-1 text-xs font-normal text-primary">
+                <ModelReadyMark />
+                {t('Model-ready')}
+              </span>
+            )}
             <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
               {t('Historical observations')}
             </Badge>
@@ -50,9 +73,7 @@ export const LineProfile = memo(function LineProfile({
               <Availability available={line.hasPedigree} />
             </DetailRow>
             <DetailRow label={t('Phenotype observations')}>
-              <span className="tabular-nums">
-                {typeof observations === 'number' ? new Intl.NumberFormat(locale).format(observations) : '—'}
-              </span>
+              <span className="tabular-nums">{format.count(observations)}</span>
             </DetailRow>
             <DetailRow label={t('Known parents')}>
               {parents.length > 0 ? <span className="font-mono break-all">{parents.join(' × ')}</span> : '—'}
@@ -64,12 +85,18 @@ export const LineProfile = memo(function LineProfile({
           <dl className="divide-y divide-border text-sm">
             {TRAITS.map((trait) => (
               <DetailRow key={trait.code} label={t(trait.profileLabel)}>
-                <span className="tabular-nums">
-                  {formatTraitValue(trait.code, traitValue(line, trait.code))}
+                <span className="tabular-nums" data-trait={trait.code}>
+                  {format.trait(trait.code, traitValue(line, trait.code))}
                 </span>
               </DetailRow>
             ))}
           </dl>
+          <SectionCaption as="h3" className="mt-4 mb-1">
+            {t('Where this line sits among all lines')}
+          </SectionCaption>
+          <Suspense fallback={<div className="h-24" />}>
+            <TraitDistributions line={line} lines={lines} />
+          </Suspense>
           <div className="mt-3 border-t border-border pt-3">
             <SectionCaption as="h3" className="mb-1">
               {t('Data provenance')}

@@ -1,4 +1,4 @@
-// Filtering, paging, selection lookup and trait formatting of the Line Explorer.
+// Filtering, sorting, paging and selection lookup of the Line Explorer.
 import { describe, expect, it } from 'vitest';
 import type { LineRecord } from '@/services/reference-types';
 import {
@@ -6,8 +6,10 @@ import {
   emptyStateQueryLabel,
   filterLines,
   filtersAreDefault,
-  formatTraitValue,
+  nextSort,
+  pageIndexFromInput,
   pageInfo,
+  sortLines,
   selectedLine,
   traitValue,
 } from './line-filters';
@@ -102,22 +104,71 @@ describe('empty state and trait values', () => {
     expect(emptyStateQueryLabel('   ')).toBe('any of your filters');
   });
 
-  it.each([
-    ['GY', 5230.5, (5230.5).toLocaleString()],
-    ['GY', 5230, (5230).toLocaleString()],
-    ['DTF', 97.25, '97.25'],
-    ['NO', 3, '3.0'],
-    ['LB', 4.46, '4.5'],
-    ['LB', null, '—'],
-  ] as const)('%s %s is shown as %s', (trait, value, expected) => {
-    expect(formatTraitValue(trait, value)).toBe(expected);
-  });
-
   it('treats a missing estimate and a null value alike', () => {
     const withNull = line('A', '', [{ trait: 'GY', value: null, unit: 'kg/ha', observationCount: 0 }]);
     expect(traitValue(withNull, 'GY')).toBeNull();
     expect(traitValue(withNull, 'NO')).toBeNull();
     const withValue = line('B', '', [{ trait: 'NO', value: 2, unit: 'x', observationCount: 1 }]);
     expect(traitValue(withValue, 'NO')).toBe(2);
+  });
+});
+
+const est = (GY: number | null, NO?: number): LineRecord['estimates'] => [
+  { trait: 'GY', value: GY, unit: 'kg/ha', observationCount: 1 },
+  ...(NO === undefined ? [] : [{ trait: 'NO', value: NO, unit: 'x', observationCount: 1 }]),
+];
+
+describe('sortLines', () => {
+  const sortable = [
+    line('GID_100', 'g', est(8000)),
+    line('GID_2', 'g', est(null)),
+    line('GID_10', 'g', est(9000)),
+    line('gid_1', 'g', est(8000)),
+  ];
+  it.each([
+    [{ column: 'id', descending: false }, ['gid_1', 'GID_2', 'GID_10', 'GID_100']],
+    [{ column: 'id', descending: true }, ['GID_100', 'GID_10', 'GID_2', 'gid_1']],
+    // Ties in identifier order; a missing value goes last either way.
+    [{ column: 'GY', descending: true }, ['GID_10', 'gid_1', 'GID_100', 'GID_2']],
+    [{ column: 'GY', descending: false }, ['gid_1', 'GID_100', 'GID_10', 'GID_2']],
+  ] as const)('%j orders naturally with missing values last', (sort, expected) => {
+    expect(ids(sortLines(sortable, sort))).toEqual(expected);
+  });
+
+  it('turns the same column around and starts a trait column highest first', () => {
+    expect(nextSort({ column: 'id', descending: false }, 'id')).toEqual({ column: 'id', descending: true });
+    expect(nextSort({ column: 'id', descending: false }, 'GY')).toEqual({ column: 'GY', descending: true });
+  });
+});
+
+describe('range, model-ready and pasted-list filters', () => {
+  const ranged = [line('A', 'g', est(7000, 2)), line('B', '', est(8500, 6)), line('C', 'g', est(null))];
+  const ready = new Set(['A', 'B']);
+  it.each([
+    [{ ranges: { GY: { min: 8000, max: null } } }, ['B']],
+    [{ ranges: { GY: { min: null, max: 7000 } } }, ['A']],
+    [{ ranges: { NO: { min: 1, max: 3 }, GY: { min: null, max: null } } }, ['A']],
+    // Genotyped and in the engine's list: B is listed but has no genotype.
+    [{ modelReady: 'yes' }, ['A']],
+    [{ modelReady: 'no' }, ['B', 'C']],
+    [{ ids: ['c', 'a'] }, ['A', 'C']],
+  ] as const)('%j keeps %j', (patch, expected) => {
+    expect(ids(filterLines(ranged, { ...DEFAULT_FILTERS, ...patch }, undefined, ready))).toEqual(expected);
+  });
+
+  it('ignores the model-ready filter while eligibility is unknown', () => {
+    expect(ids(filterLines(ranged, { ...DEFAULT_FILTERS, modelReady: 'yes' }))).toEqual(['A', 'B', 'C']);
+  });
+});
+
+describe('pageIndexFromInput', () => {
+  it.each([
+    ['3', 10, 2],
+    ['0', 10, 0],
+    ['99', 10, 9],
+    ['  ', 10, null],
+    ['2.5', 10, null],
+  ] as const)('%j of %i pages goes to index %j', (raw, pages, expected) => {
+    expect(pageIndexFromInput(raw, pages)).toBe(expected);
   });
 });
