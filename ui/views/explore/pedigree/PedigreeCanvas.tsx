@@ -1,4 +1,5 @@
-// The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, pan, zoom and fit.
+// The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, captions that move with
+// the graph, pan, zoom that never shrinks labels below 11 px, and fits to the first rows of each column.
 import { memo, useImperativeHandle, useState, type CSSProperties, type Ref } from 'react';
 import {
   Background,
@@ -8,6 +9,7 @@ import {
   ReactFlowProvider,
   useNodesState,
   useReactFlow,
+  ViewportPortal,
   type ColorMode,
   type Node,
   type NodeProps,
@@ -17,43 +19,56 @@ import { useTranslate } from '@/i18n/language';
 import { cn } from '@/shell/ui/cn';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import {
+  CAPTION_Y,
+  COLUMN_X,
   FIT_PADDING,
   GRID_GAP,
   NODE_HEIGHT,
   NODE_WIDTH,
+  READABLE_ZOOM,
   RESET_FIT_DURATION_MS,
+  fitNodeIds,
   type CanvasEdge,
   type CanvasNode,
   type GidNodeData,
 } from './pedigree-layout';
+import type { PedigreeColumn } from '@/services/reference-types';
 
 export interface CanvasControls {
   zoomIn(): void;
   zoomOut(): void;
   fitView(): void;
+  /** Brings one generation into view at a readable zoom. */
+  showColumn(column: PedigreeColumn): void;
 }
 
 export interface PedigreeCanvasProps {
   nodes: CanvasNode[];
   edges: CanvasEdge[];
   onOpen: (id: string) => void;
+  /** The "+N more" node was pressed. */
+  onExpand: () => void;
+  /** Column captions, translated, in column order. */
+  captions: readonly string[];
   controlsRef: Ref<CanvasControls>;
   colorMode: ColorMode;
   /** After a reset the fit is animated; the first fit is immediate. */
   animateFit: boolean;
 }
 
-type GidNode = Node<GidNodeData & { onOpen: (id: string) => void }, 'gid'>;
+type GidNode = Node<GidNodeData & { onOpen: (id: string) => void; onExpand: () => void }, 'gid'>;
 
 const KIND_STYLES = {
   normal: 'bg-card border-graph-border text-foreground',
   selected: 'bg-accent border-primary text-accent-foreground',
   missing: 'bg-graph-missing border-graph-missing-border text-muted-foreground',
+  more: 'bg-secondary border-dashed border-graph-border text-foreground',
 } as const;
 
 const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<GidNode>) {
   const { t } = useTranslate();
   const genotypeText = data.hasGenotype ? t('Genotype available') : t('No genotype');
+  const more = data.kind === 'more';
   return (
     <div style={{ width: NODE_WIDTH, height: NODE_HEIGHT }} className="relative">
       <Handle
@@ -64,15 +79,24 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
       />
       <button
         type="button"
-        onClick={() => data.onOpen(id)}
+        onClick={() => (more ? data.onExpand() : data.onOpen(id))}
+        aria-label={more ? t('Show {count} more descendants', { count: data.hidden ?? 0 }) : undefined}
         className={cn(
           'nodrag flex h-full w-full cursor-pointer items-center gap-2 rounded-md border px-2.5 text-left shadow-sm outline-none focus-visible:ring-2 focus-visible:ring-ring/60',
           KIND_STYLES[data.kind] ?? KIND_STYLES.normal,
           selected && 'ring-2 ring-primary ring-offset-1 ring-offset-(--tnd-panel-bg)',
         )}
       >
-        <span className="min-w-0 flex-1 truncate font-mono text-xs font-medium">{data.label}</span>
-        <GenotypeDot available={data.hasGenotype} text={genotypeText} />
+        {more ? (
+          <span className="min-w-0 flex-1 truncate text-center text-xs font-medium">
+            {t('+{count} more', { count: data.hidden ?? 0 })}
+          </span>
+        ) : (
+          <>
+            <span className="min-w-0 flex-1 truncate font-mono text-xs font-medium">{data.label}</span>
+            <GenotypeDot available={data.hasGenotype} text={genotypeText} />
+          </>
+        )}
       </button>
       <Handle
         type="source"
@@ -112,24 +136,41 @@ function GenotypeDot({ available, text }: { available: boolean; text: string }) 
 
 const NODE_TYPES = { gid: GidNodeView };
 
-function Canvas({ nodes, edges, onOpen, controlsRef, colorMode, animateFit }: PedigreeCanvasProps) {
+function Canvas({
+  nodes,
+  edges,
+  onOpen,
+  onExpand,
+  captions,
+  controlsRef,
+  colorMode,
+  animateFit,
+}: PedigreeCanvasProps) {
   const flow = useReactFlow();
   const [liveNodes, , onNodesChange] = useNodesState<GidNode>(
     nodes.map((node) => ({
       ...node,
       width: NODE_WIDTH,
       height: NODE_HEIGHT,
-      data: { ...node.data, onOpen },
+      data: { ...node.data, onOpen, onExpand },
     })),
   );
+  const fitOptions = (column?: PedigreeColumn) => ({
+    nodes: fitNodeIds(nodes, column).map((id) => ({ id })),
+    padding: FIT_PADDING,
+    minZoom: READABLE_ZOOM,
+    maxZoom: 1.5,
+  });
 
   useImperativeHandle(
     controlsRef,
     () => ({
       zoomIn: () => void flow.zoomIn(),
       zoomOut: () => void flow.zoomOut(),
-      fitView: () => void flow.fitView({ padding: FIT_PADDING }),
+      fitView: () => void flow.fitView(fitOptions()),
+      showColumn: (column: PedigreeColumn) => void flow.fitView({ ...fitOptions(column), duration: 200 }),
     }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the nodes are fixed for the canvas's life
     [flow],
   );
 
@@ -140,13 +181,14 @@ function Canvas({ nodes, edges, onOpen, controlsRef, colorMode, animateFit }: Pe
       nodeTypes={NODE_TYPES}
       onNodesChange={onNodesChange}
       fitView
-      fitViewOptions={{ padding: FIT_PADDING, duration: animateFit ? RESET_FIT_DURATION_MS : undefined }}
+      fitViewOptions={{ ...fitOptions(), duration: animateFit ? RESET_FIT_DURATION_MS : undefined }}
+      panOnScroll
       nodesDraggable={false}
       nodesConnectable={false}
       nodesFocusable={false}
       edgesFocusable={false}
       elementsSelectable
-      minZoom={0.01}
+      minZoom={READABLE_ZOOM}
       colorMode={colorMode}
       proOptions={{ hideAttribution: true }}
       // The canvas takes the panel colour and the graph border for its dot grid in both themes.
@@ -158,6 +200,19 @@ function Canvas({ nodes, edges, onOpen, controlsRef, colorMode, animateFit }: Pe
       }
     >
       <Background gap={[GRID_GAP, GRID_GAP]} size={1} />
+      {/* In graph coordinates, so the captions pan and zoom with their columns. */}
+      <ViewportPortal>
+        {(Object.keys(COLUMN_X) as PedigreeColumn[]).map((column, index) => (
+          <div
+            key={column}
+            aria-hidden
+            className="section-caption pointer-events-none absolute text-center text-[12px] whitespace-nowrap"
+            style={{ transform: `translate(${COLUMN_X[column]}px, ${CAPTION_Y}px)`, width: NODE_WIDTH }}
+          >
+            {captions[index]}
+          </div>
+        ))}
+      </ViewportPortal>
     </ReactFlow>
   );
 }

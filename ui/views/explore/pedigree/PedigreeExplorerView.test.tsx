@@ -14,12 +14,14 @@ vi.setConfig({ testTimeout: 20_000 });
 
 // The real canvas needs layout the test DOM lacks; this one draws each placed node as a button.
 vi.mock('./PedigreeCanvas', () => ({
-  default: ({ nodes, onOpen }: PedigreeCanvasProps) => (
+  default: ({ nodes, onOpen, onExpand }: PedigreeCanvasProps) => (
     <ul aria-label="canvas">
       {nodes.map((node) => (
         <li key={node.id}>
-          <button type="button" onClick={() => onOpen(node.id)}>
-            {`${node.id} @${node.position.x},${node.position.y}`}
+          <button type="button" onClick={() => (node.data.kind === 'more' ? onExpand() : onOpen(node.id))}>
+            {node.data.kind === 'more'
+              ? `+${node.data.hidden} more`
+              : `${node.id} @${node.position.x},${node.position.y}`}
           </button>
         </li>
       ))}
@@ -38,6 +40,8 @@ const LINES = [
   lineRecord('P2', { hasGenotype: false, knownParents: ['GID_1233'] }),
   lineRecord('D1', { hasGenotype: false, knownParents: ['GID_1233'] }),
   lineRecord('LONE'),
+  lineRecord('BIG'),
+  ...Array.from({ length: 15 }, (_, i) => lineRecord(`K${i}`, { knownParents: ['BIG'] })),
 ];
 
 let services: Services;
@@ -143,5 +147,31 @@ describe('PedigreeExplorerView', () => {
       'Local Tandura data or services could not be loaded.',
     );
     expect(screen.queryByRole('region', { name: 'Pedigree graph' })).not.toBeInTheDocument();
+  });
+
+  it('folds a family of more than twelve behind "+3 more", which expands it', async () => {
+    const user = userEvent.setup();
+    renderAt('/pedigree?line=BIG');
+    const canvas = await screen.findByRole('list', { name: 'canvas' });
+    expect(within(canvas).getAllByRole('button')).toHaveLength(1 + 12 + 1);
+    await user.click(within(canvas).getByRole('button', { name: '+3 more' }));
+    const expanded = await screen.findByRole('list', { name: 'canvas' });
+    expect(within(expanded).getAllByRole('button')).toHaveLength(1 + 15);
+    expect(within(expanded).getByRole('button', { name: /^K14 @612,/ })).toBeInTheDocument();
+  });
+
+  it('comes back to the line last shown, and lists the lines seen before it', async () => {
+    const user = userEvent.setup();
+    const first = renderAt('/pedigree?line=LONE');
+    await screen.findByRole('heading', { name: 'LONE' });
+    await user.type(screen.getByRole('searchbox', { name: 'Search LINE_ID' }), 'BIG{Enter}');
+    await screen.findByRole('heading', { name: 'BIG' });
+    first.unmount();
+
+    renderAt('/pedigree');
+    expect(await screen.findByRole('heading', { name: 'BIG' })).toBeInTheDocument();
+    await user.click(within(details()).getByRole('button', { name: 'LONE' }));
+    expect(await screen.findByRole('heading', { name: 'LONE' })).toBeInTheDocument();
+    expect(screen.getByTestId('location')).toHaveTextContent('/pedigree?line=LONE');
   });
 });

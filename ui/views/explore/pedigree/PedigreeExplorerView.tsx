@@ -1,31 +1,65 @@
 // Pedigree Explorer: the recorded neighbourhood of one line as a four-column graph, with its details and next steps.
-import { Suspense, lazy, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Suspense, lazy, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
-import { ChevronRightIcon, MaximizeIcon, RotateCcwIcon, ZoomInIcon, ZoomOutIcon } from 'lucide-react';
+import {
+  ChevronRightIcon,
+  DownloadIcon,
+  MaximizeIcon,
+  RotateCcwIcon,
+  ZoomInIcon,
+  ZoomOutIcon,
+} from 'lucide-react';
 import { useTheme } from 'next-themes';
 import { useTranslate } from '@/i18n/language';
 import type { PedigreeNeighborhood } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
+import { useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent } from '@/shell/ui/card';
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from '@/shell/ui/dropdown-menu';
 import { SearchInput } from '@/shell/ui/input';
 import { crossLabHref, lineProfileHref } from '../shared/links';
 import { Availability, DetailRow, FailureAlert, LoadingLine } from '@/shell/status';
 import type { CanvasControls } from './PedigreeCanvas';
-import { centredLineId, generationCounts, layoutEdges, layoutNodes } from './pedigree-layout';
+import {
+  DEFAULT_LINE_ID,
+  centredLineId,
+  generationCounts,
+  layoutEdges,
+  layoutNodes,
+  visibleEdges,
+} from './pedigree-layout';
 
 const PedigreeCanvas = lazy(() => import('./PedigreeCanvas'));
 
 const COLUMN_CAPTIONS = ['ANCESTORS · −2', 'PARENTS · −1', 'SELECTED', 'DESCENDANTS · +1'] as const;
 
+const HISTORY_LENGTH = 8;
+
 export function PedigreeExplorerView() {
   const [params] = useSearchParams();
   const navigate = useNavigate();
-  const lineId = centredLineId(params);
+  // The address names the line when it carries one; otherwise the line last looked at comes back.
+  const [lastLine, setLastLine] = useViewState<string>('pedigree/line', DEFAULT_LINE_ID);
+  const [history, setHistory] = useViewState<readonly string[]>('pedigree/history', []);
+  const lineId = centredLineId(params, lastLine);
   const { reference } = useServices();
   const { data, error } = useViewData(() => reference.getPedigreeNeighborhood(lineId), [reference, lineId]);
+
+  useEffect(() => {
+    if (data === undefined) return;
+    setLastLine(data.selectedId);
+    setHistory((current) =>
+      [data.selectedId, ...current.filter((id) => id !== data.selectedId)].slice(0, HISTORY_LENGTH),
+    );
+  }, [data, setLastLine, setHistory]);
 
   const recentre = (id: string) => {
     if (id === lineId) return;
@@ -35,22 +69,43 @@ export function PedigreeExplorerView() {
   if (error !== undefined) return <FailureAlert text={error} />;
   if (data === undefined) return <LoadingLine text="Loading local pedigree…" />;
   // A fresh neighbourhood rebuilds the toolbar, its search text and the canvas from scratch.
-  return <PedigreeContent key={data.selectedId} neighborhood={data} onRecentre={recentre} />;
+  return (
+    <PedigreeContent
+      key={data.selectedId}
+      neighborhood={data}
+      onRecentre={recentre}
+      history={history.filter((id) => id !== data.selectedId)}
+    />
+  );
 }
 
 function PedigreeContent({
   neighborhood,
   onRecentre,
+  history,
 }: {
   neighborhood: PedigreeNeighborhood;
   onRecentre: (id: string) => void;
+  history: readonly string[];
 }) {
   const { t } = useTranslate();
   const { resolvedTheme } = useTheme();
   const controls = useRef<CanvasControls>(null);
+  const canvasRef = useRef<HTMLDivElement>(null);
   const [resets, setResets] = useState(0);
-  const nodes = useMemo(() => layoutNodes(neighborhood), [neighborhood]);
-  const edges = useMemo(() => layoutEdges(neighborhood.edges), [neighborhood]);
+  const [expandedFamilies, setExpandedFamilies] = useViewState<readonly string[]>('pedigree/expanded', []);
+  const expanded = expandedFamilies.includes(neighborhood.selectedId);
+  const expand = () => setExpandedFamilies((current) => [...current, neighborhood.selectedId]);
+  const nodes = useMemo(() => layoutNodes(neighborhood, expanded), [neighborhood, expanded]);
+  const edges = useMemo(() => layoutEdges(visibleEdges(neighborhood.edges, nodes)), [neighborhood, nodes]);
+  const captions = COLUMN_CAPTIONS.map((caption) => t(caption));
+  const exportAs = (kind: 'svg' | 'png') => {
+    import('./pedigree-export')
+      .then(({ exportPedigree }) =>
+        exportPedigree(kind, { nodes, edges, captions, lineId: neighborhood.selectedId, t }),
+      )
+      .catch((failure: unknown) => console.error('Tandura', failure));
+  };
   const counts = generationCounts(neighborhood.nodes);
   const centred = neighborhood.nodes.find((node) => node.id === neighborhood.selectedId);
 
@@ -67,28 +122,32 @@ function PedigreeContent({
         >
           <Toolbar
             counts={counts}
+            onAncestors={() => controls.current?.showColumn('ancestor')}
+            onDescendants={() => {
+              if (!expanded && counts.descendants > nodes.filter((n) => n.column === 'descendant').length)
+                expand();
+              controls.current?.showColumn('descendant');
+            }}
+            onExport={exportAs}
             onSearch={onRecentre}
             onZoomIn={() => controls.current?.zoomIn()}
             onZoomOut={() => controls.current?.zoomOut()}
             onFit={() => controls.current?.fitView()}
             onReset={() => setResets((count) => count + 1)}
           />
-          <div className="flex h-[max(420px,calc(100vh-16rem))] flex-col overflow-hidden rounded-xl border border-border bg-panel">
-            {/* Captions sit in their own strip so they never hide nodes and stay put under pan and zoom. */}
-            <div aria-hidden className="grid shrink-0 grid-cols-4 border-b border-border/60">
-              {COLUMN_CAPTIONS.map((caption) => (
-                <span key={caption} className="section-caption px-3 py-2 text-center text-[11px]">
-                  {t(caption)}
-                </span>
-              ))}
-            </div>
+          <div
+            ref={canvasRef}
+            className="flex h-[max(420px,calc(100vh-16rem))] flex-col overflow-hidden rounded-xl border border-border bg-panel"
+          >
             <div className="relative min-h-0 flex-1">
               <Suspense fallback={null}>
                 <PedigreeCanvas
-                  key={resets}
+                  key={`${resets}-${expanded}`}
                   nodes={nodes}
                   edges={edges}
                   onOpen={onRecentre}
+                  onExpand={expand}
+                  captions={captions}
                   controlsRef={controls}
                   colorMode={resolvedTheme === 'dark' ? 'dark' : 'light'}
                   animateFit={resets > 0}
@@ -133,6 +192,24 @@ function PedigreeContent({
               <p className="mt-3 border-t border-border pt-3 text-xs text-muted-foreground">
                 {t('Example data. Edges show recorded parent–offspring relationships only.')}
               </p>
+              {history.length > 0 && (
+                <div className="mt-3 border-t border-border pt-3">
+                  <p className="section-caption mb-1.5">{t('Recently viewed')}</p>
+                  <div className="flex flex-wrap gap-1.5">
+                    {history.map((id) => (
+                      <Button
+                        key={id}
+                        variant="outline"
+                        size="xs"
+                        className="font-mono"
+                        onClick={() => onRecentre(id)}
+                      >
+                        {id}
+                      </Button>
+                    ))}
+                  </div>
+                </div>
+              )}
             </CardContent>
           </Card>
           <Card size="sm">
@@ -156,6 +233,9 @@ function PedigreeContent({
 
 interface ToolbarProps {
   counts: { ancestors: number; descendants: number };
+  onAncestors: () => void;
+  onDescendants: () => void;
+  onExport: (kind: 'svg' | 'png') => void;
   onSearch: (id: string) => void;
   onZoomIn: () => void;
   onZoomOut: () => void;
@@ -163,7 +243,17 @@ interface ToolbarProps {
   onReset: () => void;
 }
 
-function Toolbar({ counts, onSearch, onZoomIn, onZoomOut, onFit, onReset }: ToolbarProps) {
+function Toolbar({
+  counts,
+  onAncestors,
+  onDescendants,
+  onExport,
+  onSearch,
+  onZoomIn,
+  onZoomOut,
+  onFit,
+  onReset,
+}: ToolbarProps) {
   const { t } = useTranslate();
   const [text, setText] = useState('');
   return (
@@ -180,13 +270,17 @@ function Toolbar({ counts, onSearch, onZoomIn, onZoomOut, onFit, onReset }: Tool
         aria-label={t('Search LINE_ID')}
         className="h-[34px] pl-8"
       />
-      <Badge variant="secondary" className="h-[26px] gap-1.5">
-        {t('Ancestors')} <span className="tabular-nums">{counts.ancestors}</span>
-        <ChevronRightIcon aria-hidden />
+      <Badge asChild variant="secondary" className="h-[26px] gap-1.5">
+        <button type="button" onClick={onAncestors} disabled={counts.ancestors === 0}>
+          {t('Ancestors')} <span className="tabular-nums">{counts.ancestors}</span>
+          <ChevronRightIcon aria-hidden />
+        </button>
       </Badge>
-      <Badge variant="secondary" className="h-[26px] gap-1.5">
-        {t('Descendants')} <span className="tabular-nums">{counts.descendants}</span>
-        <ChevronRightIcon aria-hidden />
+      <Badge asChild variant="secondary" className="h-[26px] gap-1.5">
+        <button type="button" onClick={onDescendants} disabled={counts.descendants === 0}>
+          {t('Descendants')} <span className="tabular-nums">{counts.descendants}</span>
+          <ChevronRightIcon aria-hidden />
+        </button>
       </Badge>
       <div className="ml-auto flex items-center gap-1.5">
         <Button
@@ -216,6 +310,18 @@ function Toolbar({ counts, onSearch, onZoomIn, onZoomOut, onFit, onReset }: Tool
         >
           <MaximizeIcon aria-hidden />
         </Button>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="outline" className="h-[34px]">
+              <DownloadIcon aria-hidden />
+              {t('Export view')}
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="end">
+            <DropdownMenuItem onSelect={() => onExport('png')}>{t('Export as PNG')}</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => onExport('svg')}>{t('Export as SVG')}</DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
         <Button variant="outline" className="h-[34px]" onClick={onReset}>
           <RotateCcwIcon aria-hidden />
           {t('Reset Graph')}

@@ -2,7 +2,16 @@
 import { describe, expect, it } from 'vitest';
 import type { PedigreeColumn, PedigreeNode } from '@/services/reference-types';
 import { pedigreeHref } from '../shared/links';
-import { centredLineId, generationCounts, layoutEdges, layoutNodes } from './pedigree-layout';
+import {
+  FAMILY_LIMIT,
+  MORE_NODE_ID,
+  centredLineId,
+  fitNodeIds,
+  generationCounts,
+  layoutEdges,
+  layoutNodes,
+  visibleEdges,
+} from './pedigree-layout';
 
 function node(id: string, column: PedigreeColumn): PedigreeNode {
   const depth = { ancestor: -2, parent: -1, selected: 0, descendant: 1 }[column];
@@ -90,5 +99,42 @@ describe('centredLineId', () => {
 
   it('encodes the identifier in a pedigree link', () => {
     expect(pedigreeHref('A/B C&x')).toBe('/pedigree?line=A%2FB%20C%26x');
+  });
+});
+
+describe('a large family', () => {
+  const family = [
+    node('S', 'selected'),
+    ...Array.from({ length: 20 }, (_, i) => node(`D${i}`, 'descendant')),
+  ];
+  const edges = family.slice(1).map((d) => ({ source: 'S', target: d.id }));
+
+  it('shows the first twelve descendants and one "+N more" node for the rest, with one edge to it', () => {
+    const placed = layoutNodes({ nodes: family, selectedId: 'S' });
+    const descendants = placed.filter((n) => n.column === 'descendant');
+    expect(descendants).toHaveLength(FAMILY_LIMIT + 1);
+    const more = descendants[FAMILY_LIMIT];
+    expect(more).toMatchObject({ id: MORE_NODE_ID, position: { x: 612, y: 150 + 12 * 120 } });
+    expect(more.data).toMatchObject({ kind: 'more', hidden: 8 });
+    const shown = visibleEdges(edges, placed);
+    expect(shown).toHaveLength(FAMILY_LIMIT + 1);
+    expect(shown.filter((e) => e.target === MORE_NODE_ID)).toHaveLength(1);
+  });
+
+  it('draws every descendant once expanded', () => {
+    const placed = layoutNodes({ nodes: family, selectedId: 'S' }, true);
+    expect(placed.some((n) => n.id === MORE_NODE_ID)).toBe(false);
+    expect(visibleEdges(edges, placed)).toHaveLength(20);
+  });
+
+  it('fits the first view to the first rows of every column, or of one column', () => {
+    const placed = layoutNodes({ nodes: family, selectedId: 'S' });
+    expect(fitNodeIds(placed)).toEqual(['S', 'D0', 'D1', 'D2', 'D3']);
+    expect(fitNodeIds(placed, 'descendant')).toEqual(['D0', 'D1', 'D2', 'D3']);
+  });
+
+  it('falls back to the line last shown when the address names none', () => {
+    expect(centredLineId(new URLSearchParams(''), 'GID_7')).toBe('GID_7');
+    expect(centredLineId(new URLSearchParams('select=GID_2'), 'GID_7')).toBe('GID_2');
   });
 });

@@ -1,0 +1,137 @@
+// The pedigree as a picture the breeder can keep: the laid-out graph drawn as a standalone SVG in the current
+// theme's colours, or that SVG rendered to PNG.
+import { getSmoothStepPath, Position } from '@xyflow/react';
+import { offerDownload } from '@/shell/download';
+import {
+  CAPTION_Y,
+  COLUMN_X,
+  NODE_HEIGHT,
+  NODE_WIDTH,
+  type CanvasEdge,
+  type CanvasNode,
+} from './pedigree-layout';
+
+type Translate = (text: string, values?: Record<string, string | number>) => string;
+
+export interface PedigreePicture {
+  nodes: readonly CanvasNode[];
+  edges: readonly CanvasEdge[];
+  captions: readonly string[];
+  lineId: string;
+  t: Translate;
+}
+
+const MARGIN = 24;
+const PNG_SCALE = 2;
+
+/** The theme's colours as the page has them now, so the file looks like the screen. */
+function themeColours(root: Element = document.documentElement) {
+  const style = getComputedStyle(root);
+  const read = (name: string, fallback: string) => style.getPropertyValue(name).trim() || fallback;
+  return {
+    background: read('--tnd-panel-bg', '#fbfaf7'),
+    card: read('--card', '#fff'),
+    text: read('--foreground', '#1b1f1d'),
+    muted: read('--muted-foreground', '#5f6561'),
+    border: read('--tnd-graph-border', '#c9c5bb'),
+    accent: read('--accent', '#e3efe8'),
+    primary: read('--primary', '#256b50'),
+    secondary: read('--secondary', '#f6f4ee'),
+  };
+}
+
+function escapeXml(text: string): string {
+  return text.replace(/[<>&"']/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
+export function pedigreeSvg(picture: PedigreePicture, colours = themeColours()): string {
+  const { nodes, edges, captions, t } = picture;
+  const right = Math.max(...nodes.map((n) => n.position.x + NODE_WIDTH), COLUMN_X.descendant + NODE_WIDTH);
+  const bottom = Math.max(...nodes.map((n) => n.position.y + NODE_HEIGHT));
+  const left = 0;
+  const top = CAPTION_Y - 8;
+  const width = right - left + 2 * MARGIN;
+  const height = bottom - top + 2 * MARGIN;
+  const byId = new Map(nodes.map((node) => [node.id, node]));
+  const parts: string[] = [];
+  parts.push(
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="${left - MARGIN} ${top - MARGIN} ${width} ${height}" font-family="Geist Variable, system-ui, sans-serif">`,
+    `<rect x="${left - MARGIN}" y="${top - MARGIN}" width="${width}" height="${height}" fill="${colours.background}"/>`,
+  );
+  Object.values(COLUMN_X).forEach((x, index) => {
+    parts.push(
+      `<text x="${x + NODE_WIDTH / 2}" y="${CAPTION_Y + 12}" text-anchor="middle" font-size="11" font-weight="600" letter-spacing="0.5" fill="${colours.muted}">${escapeXml(captions[index] ?? '')}</text>`,
+    );
+  });
+  for (const edge of edges) {
+    const source = byId.get(edge.source);
+    const target = byId.get(edge.target);
+    if (!source || !target) continue;
+    const [path] = getSmoothStepPath({
+      sourceX: source.position.x + NODE_WIDTH,
+      sourceY: source.position.y + NODE_HEIGHT / 2,
+      sourcePosition: Position.Right,
+      targetX: target.position.x,
+      targetY: target.position.y + NODE_HEIGHT / 2,
+      targetPosition: Position.Left,
+    });
+    parts.push(`<path d="${path}" fill="none" stroke="${colours.border}" stroke-width="1.5"/>`);
+  }
+  for (const node of nodes) {
+    const { x, y } = node.position;
+    const { kind } = node.data;
+    const fill = kind === 'selected' ? colours.accent : kind === 'more' ? colours.secondary : colours.card;
+    const stroke = kind === 'selected' ? colours.primary : colours.border;
+    const label = kind === 'more' ? t('+{count} more', { count: node.data.hidden ?? 0 }) : node.data.label;
+    parts.push(
+      `<rect x="${x}" y="${y}" width="${NODE_WIDTH}" height="${NODE_HEIGHT}" rx="6" fill="${fill}" stroke="${stroke}"${kind === 'more' ? ' stroke-dasharray="4 3"' : ''}/>`,
+      `<text x="${x + 10}" y="${y + NODE_HEIGHT / 2 + 4}" font-size="12" font-family="ui-monospace, monospace" fill="${colours.text}">${escapeXml(label)}</text>`,
+    );
+    if (kind !== 'more') {
+      parts.push(
+        node.data.hasGenotype
+          ? `<circle cx="${x + NODE_WIDTH - 12}" cy="${y + NODE_HEIGHT / 2}" r="3.5" fill="${colours.primary}"/>`
+          : `<circle cx="${x + NODE_WIDTH - 12}" cy="${y + NODE_HEIGHT / 2}" r="3" fill="none" stroke="${colours.muted}"/>`,
+      );
+    }
+  }
+  parts.push('</svg>');
+  return parts.join('');
+}
+
+function svgToPng(svg: string): Promise<Blob> {
+  return new Promise((resolve, reject) => {
+    const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+    const image = new Image();
+    image.onload = () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width * PNG_SCALE;
+      canvas.height = image.height * PNG_SCALE;
+      const context = canvas.getContext('2d');
+      if (!context) {
+        URL.revokeObjectURL(url);
+        reject(new Error('No drawing context for the PNG.'));
+        return;
+      }
+      context.scale(PNG_SCALE, PNG_SCALE);
+      context.drawImage(image, 0, 0);
+      URL.revokeObjectURL(url);
+      canvas.toBlob(
+        (blob) => (blob ? resolve(blob) : reject(new Error('The PNG could not be made.'))),
+        'image/png',
+      );
+    };
+    image.onerror = () => {
+      URL.revokeObjectURL(url);
+      reject(new Error('The pedigree picture could not be drawn.'));
+    };
+    image.src = url;
+  });
+}
+
+export async function exportPedigree(kind: 'svg' | 'png', picture: PedigreePicture): Promise<void> {
+  const svg = pedigreeSvg(picture);
+  const name = `pedigree-${picture.lineId.replace(/[^A-Za-z0-9_-]/g, '_')}.${kind}`;
+  const blob = kind === 'svg' ? new Blob([svg], { type: 'image/svg+xml' }) : await svgToPng(svg);
+  offerDownload(blob, name);
+}
