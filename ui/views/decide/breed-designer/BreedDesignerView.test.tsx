@@ -1,6 +1,6 @@
 // Breed Designer over real services and a fake host with a scripted engine: pool, validation, clamping,
 // outdated answers and row saves.
-import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -15,6 +15,7 @@ import {
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
 import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import { BreedDesignerView } from './BreedDesignerView';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
@@ -262,6 +263,42 @@ describe('BreedDesignerView ranking', () => {
     expect(await screen.findByText('C-050')).toBeInTheDocument();
     expect(screen.getAllByRole('row')).toHaveLength(51);
     expect(screen.getByText('66', { exact: false }).textContent).toBe('66');
+  });
+});
+
+describe('BreedDesignerView across views', () => {
+  it('keeps inputs and results when left, and shows an answer that arrived while away', async () => {
+    let answer!: () => void;
+    engine.answer('rank', (request) => new Promise((resolve) => (answer = () => resolve(ranked(request)))));
+    const first = await renderView();
+    await first.clear(weightField('NO'));
+    await first.type(weightField('NO'), '2');
+    await first.click(generateButton());
+    expect(generateButton()).toHaveTextContent('Analyzing…');
+    cleanup();
+
+    await act(async () => answer());
+    await renderView();
+    expect(weightField('NO')).toHaveValue(2);
+    expect(await screen.findByText('C-001')).toBeInTheDocument();
+    expect(generateButton()).toHaveTextContent('Generate Candidate Pairs');
+    expect(rankRequests()).toHaveLength(1);
+  });
+
+  it('takes a list pasted elsewhere as its pool until it is cleared, dropping results made without it', async () => {
+    const user = await renderView();
+    await user.click(generateButton());
+    expect(await screen.findByText('C-001')).toBeInTheDocument();
+    cleanup();
+
+    services.views.set(BREED_DESIGNER_POOL_IDS, ['L4', 'L1', 'U3']);
+    await renderView();
+    expect(screen.getByText('Pasted list · 3 lines')).toBeInTheDocument();
+    // U3 is not genotyped, so the default filter keeps it out even though it was pasted.
+    expect(poolSize()).toBe('Selected: 2 lines');
+    expect(screen.getByText('Generate candidate pairs to see results.')).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: 'Clear pasted list' }));
+    expect(poolSize()).toBe('Selected: 3 lines');
   });
 });
 

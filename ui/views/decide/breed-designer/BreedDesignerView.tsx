@@ -1,5 +1,5 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import { startTransition, useId, useMemo, useRef, useState, type ReactNode } from 'react';
+import { startTransition, useId, useMemo, type ReactNode } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
 import type { EngineClientApi } from '@/engine/types';
@@ -14,7 +14,10 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { useViewData } from '@/shell/view-data-loader';
+import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { AlertLine } from '../shared/AlertLine';
+import { PastedListChip } from '../../shared/PastedListChip';
+import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import { formatCount } from '@/i18n/format';
 import {
   GENERATION_RULES,
@@ -49,6 +52,8 @@ interface Results {
   eligible: number;
   /** Identifies one set of rows; the table is rebuilt whenever it changes. */
   version: number;
+  /** The pasted list the pool was narrowed to when ranked. */
+  pasted: readonly string[] | null;
 }
 
 function StepCard({ step, title, children }: { step: number; title: string; children: ReactNode }) {
@@ -83,24 +88,32 @@ export function BreedDesignerView() {
     () => loadInputs(reference, engine),
     [reference, engine],
   );
-  const [filters, setFilters] = useState<PoolFilters>(INITIAL_FILTERS);
-  const [weights, setWeights] = useState<Weights>(INITIAL_WEIGHTS);
-  const [dtfPriority, setDtfPriority] = useState<DtfPriority>('');
-  const [maxCandidates, setMaxCandidates] = useState(INITIAL_MAX_CANDIDATES);
-  const [results, setResults] = useState<Results | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
+  // Kept in the view-state store: leaving for another view and coming back loses no input and no result, and
+  // a ranking that finishes meanwhile is shown on return.
+  const [filters, setFilters] = useViewState<PoolFilters>('breed-designer/filters', INITIAL_FILTERS);
+  const [weights, setWeights] = useViewState<Weights>('breed-designer/weights', INITIAL_WEIGHTS);
+  const [dtfPriority, setDtfPriority] = useViewState<DtfPriority>('breed-designer/dtf-priority', '');
+  const [maxCandidates, setMaxCandidates] = useViewState(
+    'breed-designer/max-candidates',
+    INITIAL_MAX_CANDIDATES,
+  );
+  const [pasted, setPasted] = useViewState<readonly string[] | null>(BREED_DESIGNER_POOL_IDS, null);
+  const [stored, setResults] = useViewState<Results | null>('breed-designer/results', null);
+  const [busy, setBusy] = useViewState('breed-designer/busy', false);
+  const [message, setMessage] = useViewState<string | null>('breed-designer/message', null);
   // Read after an await, so they live outside React state.
-  const generation = useRef(0);
-  const inFlight = useRef(false);
-  const versions = useRef(0);
+  const generation = useViewRef('breed-designer/generation', 0);
+  const inFlight = useViewRef('breed-designer/in-flight', false);
+  const versions = useViewRef('breed-designer/versions', 0);
   const dtfLabel = useId();
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
   const pool = useMemo(
-    () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights) : []),
-    [inputs, parents, filters, weights],
+    () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights, pasted) : []),
+    [inputs, parents, filters, weights, pasted],
   );
+  // A list pasted in Line Explorer since the ranking was made voids its results.
+  const results = stored !== null && stored.pasted === pasted ? stored : null;
 
   /** Any input change voids a running ranking and hides results that no longer match the inputs. */
   const invalidate = () => {
@@ -128,6 +141,7 @@ export function BreedDesignerView() {
     setBusy(true);
     setMessage(null);
     const mine = generation.current;
+    const rankedPasted = pasted;
     const request = buildRankRequest(weights, dtfPriority, maxCandidates);
     try {
       const result = await rankParentPairs(
@@ -142,7 +156,9 @@ export function BreedDesignerView() {
       versions.current += 1;
       const version = versions.current;
       // Up to 500 rows: let React render them in slices rather than in one long task.
-      startTransition(() => setResults({ rows, eligible: result.eligible_candidate_count, version }));
+      startTransition(() =>
+        setResults({ rows, eligible: result.eligible_candidate_count, version, pasted: rankedPasted }),
+      );
     } catch (failure) {
       setMessage(engineErrorText(failure));
     } finally {
@@ -195,6 +211,15 @@ export function BreedDesignerView() {
                 </Select>
               ))}
             </div>
+            {pasted && (
+              <PastedListChip
+                count={pasted.length}
+                onClear={() => {
+                  setPasted(null);
+                  invalidate();
+                }}
+              />
+            )}
             <p className="text-sm">
               {t('Selected:')}{' '}
               <span className="font-semibold tabular-nums">{formatCount(pool.length, locale)}</span>{' '}

@@ -63,12 +63,17 @@ describe('computePool', () => {
     ['genotype "any" lets ungenotyped lines in', { genotype: 'any' }, {}, ['L1', 'L2', 'L3', 'X4', 'L5']],
     ['phenotype "yes" requires the flag', { phenotype: 'yes' }, {}, ['L1', 'X4', 'L5']],
     ['pedigree "no" requires the flag to be false', { pedigree: 'no' }, {}, ['X4']],
-  ])('%s', (_name, filters, weights, expected) => {
+    // A pasted list narrows the pool but never lets in a line the engine or the filters keep out.
+    ['a pasted list keeps its eligible lines in dataset order', {}, {}, ['L1', 'L5'], ['L5', 'L2', 'L1']],
+    ['a pasted list of unknown ids empties the pool', {}, {}, [], ['L9']],
+    ['the filters still apply to a pasted list', { search: '5' }, {}, ['L5'], ['L5', 'L1']],
+  ])('%s', (_name, filters, weights, expected, pasted: string[] | null = null) => {
     const pool = computePool(
       lines,
       parents,
       { ...INITIAL_FILTERS, ...filters },
       { ...INITIAL_WEIGHTS, ...weights },
+      pasted,
     );
     expect(ids(pool)).toEqual(expected);
   });

@@ -58,20 +58,26 @@ function passes(flag: boolean, filter: Availability): boolean {
   return filter === 'any' || flag === (filter === 'yes');
 }
 
-/** Lines the engine accepts as parents for every selected trait, narrowed by the filters, in dataset order. */
+/**
+ * Lines the engine accepts as parents for every selected trait, narrowed by the filters and, when given, to a
+ * pasted list of identifiers (as the dataset writes them), in dataset order.
+ */
 export function computePool(
   lines: readonly LineRecord[],
   parents: TrainingParents,
   filters: PoolFilters,
   weights: Weights,
+  pasted: readonly string[] | null = null,
 ): LineRecord[] {
   const traits = selectedTraits(weights);
   if (traits.length === 0) return [];
   const sets = traits.map((code) => parents.get(code) ?? new Set<string>());
+  const listed = pasted === null ? null : new Set(pasted);
   const needle = filters.search.trim().toLowerCase();
   return lines.filter(
     (line) =>
       sets.every((set) => set.has(line.id)) &&
+      (listed === null || listed.has(line.id)) &&
       (needle === '' || line.id.toLowerCase().includes(needle)) &&
       passes(line.hasGenotype, filters.genotype) &&
       passes(line.hasPhenotype, filters.phenotype) &&

@@ -1,7 +1,7 @@
 // Line Explorer: filter bar, the sorted and paged table of reference lines and the profile of one selected line.
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate, useSearchParams } from 'react-router';
-import { ClipboardPasteIcon, XIcon } from 'lucide-react';
+import { ClipboardPasteIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
@@ -14,6 +14,7 @@ import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { FailureAlert, LoadingLine } from '@/shell/status';
 import { PasteIdsDialog } from '../../shared/PasteIdsDialog';
+import { PastedListChip } from '../../shared/PastedListChip';
 import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import { useDataNotice } from '../shared/data-notice';
 import {
@@ -197,21 +198,12 @@ export function LineExplorerView() {
       </div>
 
       {filters.ids && (
-        <div className="-mt-2 flex flex-wrap items-center gap-2 text-sm">
-          <span className="inline-flex items-center gap-1 rounded-full border border-border bg-secondary py-0.5 pr-1 pl-2.5">
-            {t('Pasted list · {count} lines', { count: format.count(filters.ids.length) })}
-            <button
-              type="button"
-              className="inline-flex size-5 items-center justify-center rounded-full hover:bg-muted"
-              aria-label={t('Clear pasted list')}
-              onClick={() => update({ ids: null })}
-            >
-              <XIcon aria-hidden className="size-3.5" />
-            </button>
-          </span>
-          <Button variant="link" size="xs" className="px-0" onClick={usePastedAsPool}>
-            {t('Use as Breed Designer pool')}
-          </Button>
+        <div className="-mt-2">
+          <PastedListChip count={filters.ids.length} onClear={() => update({ ids: null })}>
+            <Button variant="link" size="xs" className="px-0" onClick={usePastedAsPool}>
+              {t('Use as Breed Designer pool')}
+            </Button>
+          </PastedListChip>
         </div>
       )}
 
