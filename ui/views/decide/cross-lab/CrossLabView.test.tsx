@@ -1,6 +1,6 @@
 // Cross Lab over real services and a fake host with a scripted engine: the phase machine, outdated answers,
 // failure texts, saving and the snapshot.
-import { act, configure, render, screen, within } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useNavigate, type NavigateFunction } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -284,6 +284,28 @@ describe('CrossLabView slots', () => {
     expect(screen.queryByText('Analysis complete')).toBeNull();
     expect(estimateCell('Grain Yield')).toHaveTextContent('—');
     expect(screen.getByRole('button', { name: 'Save Candidate' })).toBeDisabled();
+  });
+
+  it('keeps the pair and its analysis when left, and fills only the slot a later address names', async () => {
+    const user = await renderView('/cross-lab?a=GID_1&b=GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
+    cleanup();
+
+    // Back through the sidebar: no parents in the address, nothing lost and nothing asked again.
+    await renderView('/cross-lab');
+    expect(slot('A')).toHaveValue('GID_1');
+    expect(slot('B')).toHaveValue('GID_2');
+    expect(screen.getByText('Analysis complete')).toBeInTheDocument();
+    expect(estimateCell('Grain Yield')).toHaveTextContent('4,123');
+    expect(operations().filter((operation) => operation === 'predict')).toHaveLength(1);
+    cleanup();
+
+    // "Use as Parent A" elsewhere names only A: B stays.
+    await renderView('/cross-lab?a=GID_3');
+    expect(slot('A')).toHaveValue('GID_3');
+    expect(slot('B')).toHaveValue('GID_2');
+    expect(screen.queryByText('Analysis complete')).toBeNull();
   });
 
   it('treats the list as empty when it cannot be loaded', async () => {

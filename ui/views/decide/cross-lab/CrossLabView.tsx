@@ -9,6 +9,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { TRAIT_CODES } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
+import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
 import { crossLabSnapshot } from '../shared/analysis-snapshot';
@@ -45,19 +46,23 @@ export function CrossLabView() {
   const lines = data ?? NO_LINES;
   const index = useMemo(() => indexLines(lines), [lines]);
 
-  const [textA, setTextA] = useState(() => queryParam(location.search, 'a') ?? '');
-  const [textB, setTextB] = useState(() => queryParam(location.search, 'b') ?? '');
-  const [phase, setPhase] = useState<Phase>('idle');
-  const [estimates, setEstimates] = useState<Estimates>(NO_ESTIMATES);
-  const [prediction, setPrediction] = useState<PredictResult | null>(null);
-  const [historical, setHistorical] = useState<boolean | null>(null);
-  const [analysisMessage, setAnalysisMessage] = useState<string | null>(null);
+  // The pair and its last analysis live in the view-state store, so leaving Cross Lab loses neither; a
+  // running analysis that ends meanwhile is shown on return. Dialogs stay local and close on leaving.
+  const [textA, setTextA] = useViewState('cross-lab/a', () => queryParam(location.search, 'a') ?? '');
+  const [textB, setTextB] = useViewState('cross-lab/b', () => queryParam(location.search, 'b') ?? '');
+  const [phase, setPhase] = useViewState<Phase>('cross-lab/phase', 'idle');
+  const [estimates, setEstimates] = useViewState<Estimates>('cross-lab/estimates', NO_ESTIMATES);
+  const [prediction, setPrediction] = useViewState<PredictResult | null>('cross-lab/prediction', null);
+  const [historical, setHistorical] = useViewState<boolean | null>('cross-lab/historical', null);
+  const [analysisMessage, setAnalysisMessage] = useViewState<string | null>('cross-lab/message', null);
   const [noteOpen, setNoteOpen] = useState(false);
   const [note, setNote] = useState(DEFAULT_RESEARCH_NOTE);
   const [saveDialog, setSaveDialog] = useState<SaveDialog>(CLOSED_SAVE_DIALOG);
   // Counters, not state: they must be read after an await without waiting for a render.
-  const generation = useRef(0);
-  const inFlight = useRef(false);
+  const generation = useViewRef('cross-lab/generation', 0);
+  const inFlight = useViewRef('cross-lab/in-flight', false);
+  /** The address last applied to the slots; coming back to the same address keeps the breeder's edits. */
+  const appliedSearch = useViewRef<string | null>('cross-lab/applied-search', null);
   const saving = useRef(false);
 
   const lineA = resolveLine(textA, index);
@@ -76,15 +81,19 @@ export function CrossLabView() {
     setEstimates(NO_ESTIMATES);
     // The save dialog describes the dropped result; it must not outlive it.
     setSaveDialog((dialog) => (dialog.open && !dialog.saving ? { ...dialog, open: false } : dialog));
-  }, []);
+  }, [generation, setPrediction, setHistorical, setPhase, setEstimates]);
 
   useEffect(() => {
-    invalidate();
+    if (appliedSearch.current === location.search) return;
+    appliedSearch.current = location.search;
     const a = queryParam(location.search, 'a');
     const b = queryParam(location.search, 'b');
+    // An address without parents (the sidebar link) changes nothing; one parent leaves the other slot alone.
+    if (a === null && b === null) return;
+    invalidate();
     if (a !== null) setTextA(a);
     if (b !== null) setTextB(b);
-  }, [location.search, invalidate]);
+  }, [location.search, invalidate, appliedSearch, setTextA, setTextB]);
 
   const editA = (text: string) => {
     setTextA(text);
