@@ -23,7 +23,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'An offline desktop application for exploring rice breeding data, inspecting pedigrees, and analyzing parent pairs with experimental, research-only models.',
     'Aplikasi desktop luring untuk menjelajahi data pemuliaan padi, memeriksa silsilah, dan menganalisis pasangan tetua dengan model eksperimental khusus penelitian.',
   ],
-  ['Version 0.1.0', 'Versi 0.1.0'],
+  ['Version {version}', 'Versi {version}'],
   ['Any', 'Semua'],
   ['Available', 'Tersedia'],
   ['Unavailable', 'Tidak tersedia'],

@@ -26,6 +26,7 @@ function renderAbout() {
 beforeEach(() => {
   host = fakeHost();
   withReferenceData(host, [], { data_notice: NOTICE });
+  host.handle('plugin:app|version', () => '0.1.1');
   services = servicesOver(host);
 });
 afterEach(() => {
@@ -36,7 +37,8 @@ describe('AboutView', () => {
   it('states the product, the attribution, the eight limitations in order and the simulated-data note', async () => {
     renderAbout();
     expect(screen.getByRole('heading', { name: 'Tandura' })).toBeInTheDocument();
-    expect(screen.getByText('Version 0.1.0')).toBeInTheDocument();
+    // The version is the host's, the same one Settings shows.
+    expect(await screen.findByText('Version 0.1.1')).toBeInTheDocument();
     expect(screen.getAllByRole('listitem').map((item) => item.textContent)).toEqual([...ABOUT_LIMITATIONS]);
     expect(await screen.findByText(NOTICE)).toBeInTheDocument();
   });

@@ -2,6 +2,7 @@
 import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardContent } from '@/shell/ui/card';
+import { useAppVersion } from '@/shell/use-app-version';
 import { DataNotice, useDataNotice } from '@/views/explore/shared/data-notice';
 import { CautionList, SectionCard } from '../status';
 
@@ -23,6 +24,7 @@ export function AboutView() {
   const { t } = useTranslate();
   // The simulated-data note is a bonus: About shows the same content whether or not the data can be read.
   const notice = useDataNotice();
+  const version = useAppVersion();
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
       <Card>
@@ -38,7 +40,7 @@ export function AboutView() {
               )}
             </p>
           </div>
-          <Badge variant="secondary">{t('Version 0.1.0')}</Badge>
+          {version !== undefined && <Badge variant="secondary">{t('Version {version}', { version })}</Badge>}
         </CardContent>
       </Card>
 

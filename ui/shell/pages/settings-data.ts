@@ -1,6 +1,7 @@
 // What Settings loads from the engine and the host, and the guard that keeps engine actions one at a time.
 import type { EngineClientApi, EngineMetadata } from '@/engine/types';
 import type { HostClient } from '@/services/host';
+import { readAppVersion } from '../use-app-version';
 
 export const BUNDLE_SEGMENTS = ['_internal', 'bundles', 'final-v1'] as const;
 /** The host's names for the application configuration and resource directories. */
@@ -26,7 +27,7 @@ export async function loadSettingsValues(engine: EngineClientApi, host: HostClie
   const bundleLocation = await host.invoke<string>('plugin:path|join', {
     paths: [resourceDir, ...BUNDLE_SEGMENTS],
   });
-  const version = await host.invoke<string>('plugin:app|version');
+  const version = await readAppVersion(host);
   return { metadata, storageLocation, bundleLocation, version };
 }
 
