@@ -91,7 +91,8 @@ describe('decision views in serve mode', () => {
     );
     assert.match(
       (await first.textContent()) ?? '',
-      /Prioritization Score: \d\.\d{4}GY: [\d,]+\.\d{2} kg\/ha/,
+      // Yield is shown in whole kg/ha.
+      /Prioritization Score: \d\.\d{4}GY: [\d,]+ kg\/ha/,
     );
     const [parentA, parentB] = await first
       .getByRole('cell')
@@ -154,7 +155,7 @@ describe('decision views in serve mode', () => {
       .getByRole('row')
       .evaluateAll((rows) => rows.slice(1).map((row) => row.children[1].textContent.trim()));
     assert.equal(estimates.length, 4);
-    for (const value of estimates) assert.match(value, /^-?[\d,]+(\.\d{1,3})?$/);
+    for (const value of estimates) assert.match(value, /^-?[\d,]+(\.\d)?$/);
     await shoot(page, 'cross-lab-light');
 
     await page.getByRole('button', { name: 'Save Candidate' }).click();
@@ -176,9 +177,16 @@ describe('decision views in serve mode', () => {
     assert.deepEqual(Object.keys(analysis), ['bundleVersion', 'predictions', 'isHistoricalPair']);
     assert.equal(analysis.bundleVersion, 'final-v1');
     assert.equal(analysis.isHistoricalPair, false);
-    const shown = new Intl.NumberFormat('en-US', { maximumFractionDigits: 3 });
+    // Stored as answered, shown with each trait's decimals: yield whole, the others to one place.
+    const shown = (digits) =>
+      new Intl.NumberFormat('en-US', { minimumFractionDigits: digits, maximumFractionDigits: digits });
     assert.deepEqual(
-      ['GY', 'DTF', 'NO', 'LB'].map((code) => shown.format(analysis.predictions[code].value)),
+      [
+        ['GY', 0],
+        ['DTF', 1],
+        ['NO', 1],
+        ['LB', 1],
+      ].map(([code, digits]) => shown(digits).format(analysis.predictions[code].value)),
       estimates,
     );
 

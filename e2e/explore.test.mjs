@@ -119,7 +119,7 @@ describe('exploration views in serve mode', () => {
   });
 
   test('clicking a pedigree node re-centres on it and Back returns to the previous line', async () => {
-    await visit(page, '/pedigree');
+    await visit(page, '/pedigree?line=GID_1233');
     const details = page.getByRole('region', { name: 'Selected line details' });
     await details.getByRole('heading', { name: 'GID_1233' }).waitFor(WAIT);
     const nodeIds = await page
@@ -136,11 +136,11 @@ describe('exploration views in serve mode', () => {
 
     await page.goBack();
     await details.getByRole('heading', { name: 'GID_1233' }).waitFor(WAIT);
-    assert.equal(new URL(page.url()).search, '');
+    assert.equal(new URL(page.url()).search, '?line=GID_1233');
   });
 
   test('Fit to view and Reset Graph both return a zoomed graph to its fitted view', async () => {
-    await visit(page, '/pedigree');
+    await visit(page, '/pedigree?line=GID_1233');
     await page.locator('.react-flow__node[data-id="GID_1233"]').waitFor(WAIT);
     const viewport = page.locator('.react-flow__viewport');
     const transform = () => viewport.evaluate((element) => element.style.transform);

@@ -190,7 +190,8 @@ describe('Candidate Workspace in serve mode', () => {
         .getByRole('cell')
         .allTextContents();
     const [gyLab, gyManual] = await cells('GY estimate');
-    assert.match(gyLab, /^\d+\.\d{4} kg\/ha$/);
+    // Yield in whole kg/ha, grouped as English writes it.
+    assert.match(gyLab, /^\d{1,3}(,\d{3})* kg\/ha$/);
     assert.equal(gyManual, 'Not saved');
     assert.deepEqual(await cells('Model bundle'), ['final-v1', 'Not saved']);
     assert.deepEqual(await cells('Trait objectives'), ['Not saved', 'Not saved']);

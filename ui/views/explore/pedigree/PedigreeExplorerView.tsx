@@ -61,6 +61,12 @@ export function PedigreeExplorerView() {
     );
   }, [data, setLastLine, setHistory]);
 
+  // The address always names the line shown, so Back and Forward return to the lines seen, not to the last one.
+  const named = params.has('line') || params.has('select');
+  useEffect(() => {
+    if (!named) navigate({ search: `?line=${encodeURIComponent(lineId)}` }, { replace: true });
+  }, [named, lineId, navigate]);
+
   const recentre = (id: string) => {
     if (id === lineId) return;
     navigate({ search: `?line=${encodeURIComponent(id)}` });
