@@ -3,6 +3,8 @@ import type { Language } from './preferences';
 
 export type TranslateValues = Readonly<Record<string, string | number>>;
 export type NumberLocale = 'en-US' | 'id-ID';
+/** A lookup bound to the interface language, as views get it from `useTranslate()`. */
+export type Translate = (text: string, values?: TranslateValues) => string;
 
 const placeholder = /\{([A-Za-z0-9_]+)\}/g;
 

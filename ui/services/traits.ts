@@ -16,8 +16,8 @@ export interface Trait {
    * the trait's fixed objective; with two the breeder chooses.
    */
   directions: readonly Direction[];
-  /** Cross Lab's Predictive Ranking badge; `translate` is false for the one text shown as it is. */
-  ranking: { text: string; translate: boolean };
+  /** Cross Lab's Predictive Ranking badge, a catalogue key. */
+  ranking: string;
   /** Decimals a value of this trait is shown with. */
   decimals: number;
 }
@@ -29,7 +29,7 @@ export const TRAITS: readonly Trait[] = [
     unit: 'kg/ha',
     profileLabel: 'Grain Yield (kg/ha)',
     directions: ['maximize'],
-    ranking: { text: 'Maximize', translate: true },
+    ranking: 'Maximize',
     decimals: 0,
   },
   {
@@ -38,7 +38,7 @@ export const TRAITS: readonly Trait[] = [
     unit: 'days',
     profileLabel: 'Days to Flowering (days)',
     directions: ['minimize', 'maximize'],
-    ranking: { text: 'Earlier / Later', translate: false },
+    ranking: 'Earlier / Later',
     decimals: 1,
   },
   {
@@ -47,7 +47,7 @@ export const TRAITS: readonly Trait[] = [
     unit: 'modified SES IRRI rating points',
     profileLabel: 'Stem Rot (severity rating)',
     directions: ['minimize'],
-    ranking: { text: 'Minimize', translate: true },
+    ranking: 'Minimize',
     decimals: 1,
   },
   {
@@ -56,7 +56,7 @@ export const TRAITS: readonly Trait[] = [
     unit: 'SES IRRI rating points',
     profileLabel: 'Leaf Blast (severity rating)',
     directions: ['minimize'],
-    ranking: { text: 'Minimize', translate: true },
+    ranking: 'Minimize',
     decimals: 1,
   },
 ];

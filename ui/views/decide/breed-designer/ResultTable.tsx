@@ -148,7 +148,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
       setState('saving');
       setMessage(null);
       setTouched(true);
-      const input = rowCandidateInput(row, kind);
+      const input = rowCandidateInput(row, kind, t);
       try {
         await candidates.create(input);
         setState('saved');

@@ -112,11 +112,11 @@ describe('comparison rows', () => {
 });
 
 describe('saved estimates in the detail column', () => {
-  it('keeps the snapshot key order and leaves the directions untranslated', () => {
+  it('keeps the snapshot key order and translates the directions', () => {
     expect(savedEstimates(designer, indonesian, 'id-ID')).toEqual({
       predictions: ['LB: 2,5 poin penilaian SES IRRI', 'GY: 9.001 kg/ha'],
-      objectives: 'GY maximize, LB minimize',
-      weights: 'GY 1, LB 0,5',
+      objectives: 'GY: Maksimalkan, LB: Minimalkan',
+      weights: 'GY: 1, LB: 0,5',
       score: '0,8765',
     });
   });

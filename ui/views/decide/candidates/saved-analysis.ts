@@ -112,7 +112,7 @@ export interface SavedEstimates {
   score: string | null;
 }
 
-/** The detail column's estimate lines, or null without a snapshot. Directions stay untranslated there. */
+/** The detail column's estimate lines, or null without a snapshot; objectives and weights read as in the comparison. */
 export function savedEstimates(
   candidate: Candidate,
   t: Translate,
@@ -124,23 +124,10 @@ export function savedEstimates(
     const estimate = estimateOf(entry);
     return `${code}: ${estimate ? estimateText(code, estimate, t, locale) : '—'}`;
   });
-  const objectives = Object.entries(record(snapshot.objectives) ?? {});
-  const weights = Object.entries(record(snapshot.weights) ?? {});
   return {
     predictions,
-    objectives:
-      objectives.length > 0
-        ? objectives.map(([code, direction]) => `${code} ${String(direction)}`).join(', ')
-        : null,
-    weights:
-      weights.length > 0
-        ? weights
-            .map(
-              ([code, weight]) =>
-                `${code} ${isFiniteNumber(weight) ? formatNumber(weight, locale) : String(weight)}`,
-            )
-            .join(', ')
-        : null,
+    objectives: objectivesText(snapshot.objectives, t),
+    weights: weightsText(snapshot.weights, locale),
     score: isFiniteNumber(snapshot.applicationScore) ? formatScore(snapshot.applicationScore, locale) : null,
   };
 }

@@ -67,9 +67,7 @@ export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardPr
                   </TableCell>
                   <TableCell className="whitespace-normal text-muted-foreground">{t(trait.unit)}</TableCell>
                   <TableCell>
-                    <Badge variant="secondary">
-                      {trait.ranking.translate ? t(trait.ranking.text) : trait.ranking.text}
-                    </Badge>
+                    <Badge variant="secondary">{t(trait.ranking)}</Badge>
                   </TableCell>
                 </TableRow>
               );
