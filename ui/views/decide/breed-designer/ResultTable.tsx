@@ -159,7 +159,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
         savingRows.current.delete(id);
       }
     },
-    [candidates],
+    [candidates, t],
   );
 
   return (
