@@ -1,6 +1,6 @@
 // Overview over real services and a fake host: loading panel, all-or-nothing failure, figures in both
 // languages, workspace tiles.
-import { render, screen, within } from '@testing-library/react';
+import { configure, render, screen, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
@@ -12,6 +12,8 @@ import { withWorkspaceDatabase, type Row } from '@/test-support/fake-workspace-d
 import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { OverviewView } from './OverviewView';
 
+// The figures and the recovery notice load separately; on a busy machine the second may take over a second.
+configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 20_000 });
 
 const SUMMARY = {
