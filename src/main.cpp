@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
     platform::on_stop_signal([] { platform::quit_main_loop(); });
 
     if (context.flags.serve) {
-        auto server = platform::http_transport::start(*context.assets, dispatcher,
-                                                      {context.flags.port, facilities::end_page_children});
+        auto server = platform::http_transport::start(*context.assets, dispatcher, context.flags.port);
         if (!server) fatal("running the application failed: " + server.failure().message);
+        server.value()->on_page_gone(facilities::end_page_children);
         events.attach(server.value().get());
         std::printf("%s\n", server.value()->url().c_str());
         std::fflush(stdout);
@@ -219,12 +219,14 @@ int main(int argc, char** argv) {
             "running the application failed: no graphical display was found (serve mode needs none: tandura "
             "--serve)");
     }
-    auto opened = platform::app_window::open(*context.assets, dispatcher, hub,
-                                             {context.paths.data_dir, context.flags.automation,
-                                              assets::icon_files(), facilities::end_page_children});
+    auto opened =
+        platform::app_window::open(*context.assets, dispatcher, hub,
+                                   {context.paths.data_dir, context.flags.automation, assets::icon_files()});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
-    events.attach(opened.value().get());
+    bridge::transport& page = opened.value()->transport();
+    page.on_page_gone(facilities::end_page_children);
+    events.attach(&page);
     platform::run_main_loop();
     events.attach(nullptr);
     window.attach(nullptr);

@@ -1,7 +1,9 @@
 // Page side of the bridge. Both variants offer the same two functions:
 //
-//   __TANDURA_HOST__.invoke(cmd, args) -> Promise: resolves with the command's result, rejects with its
-//       error value (a plain string for the host's own commands and for the bridge's refusals).
+//   __TANDURA_HOST__.invoke(cmd, args, body?) -> Promise: resolves with the command's result, rejects
+//       with its error value (a plain string for the host's own commands and for the bridge's refusals).
+//       `body`, {name, text}, carries one string argument raw instead of inside the JSON (an engine
+//       request line).
 //   __TANDURA_HOST__.channel(onMessage) -> "__CHANNEL__:<id>": pass it as an argument (e.g. `onEvent` of
 //       plugin:shell|spawn, `handler` of plugin:event|listen); messages arrive in order.
 //
@@ -17,31 +19,43 @@
 #include <cctype>
 
 namespace tandura::bridge {
+namespace {
 
-std::string_view window_bridge_script() {
-    return R"JS((() => {
-  'use strict';
-  if (window.__TANDURA_HOST__ || !window.webkit || !window.webkit.messageHandlers ||
-      !window.webkit.messageHandlers.tandura) return;
-  const handler = window.webkit.messageHandlers.tandura;
+// What both variants share: the call message (call_message.hpp), the answer envelope (reply.hpp), channel
+// frames (channel_frame.hpp) and the global. A variant defines `send(text) -> Promise<answer text>` first.
+constexpr std::string_view k_core = R"JS(
   const channels = new Map();
   // Channel ids start at a random offset so a message meant for a previous page is never taken for ours.
   let nextChannel = Math.floor(Math.random() * 2 ** 40) * 1024;
 
-  function invoke(cmd, args) {
-    let body;
+  // A JSON header line, and for a raw argument a line feed and its text.
+  function callText(cmd, args, body) {
+    const header = { cmd, args: args === undefined ? {} : args };
+    if (body === undefined) return JSON.stringify(header);
+    header.body = body.name;
+    return JSON.stringify(header) + '\n' + body.text;
+  }
+
+  async function invoke(cmd, args, body) {
+    let text;
     try {
-      body = JSON.stringify({ cmd, args: args === undefined ? {} : args });
+      text = callText(cmd, args, body);
     } catch (e) {
-      return Promise.reject('bridge message refused: arguments are not JSON (' + e + ')');
+      throw 'bridge message refused: arguments are not JSON (' + e + ')';
     }
-    return handler.postMessage(body).then(
-      (text) => {
-        const answer = JSON.parse(text);
-        if (answer.ok) return answer.result;
-        throw answer.error;
-      },
-      (e) => { throw 'bridge call failed: ' + (e && e.message ? e.message : e); });
+    const answer = JSON.parse(await send(text));
+    if (answer.ok) return answer.result;
+    throw answer.error;
+  }
+
+  // A frame: the JSON header {channel, ...message}, and for a line message the line, its payload.
+  function deliver(header, line) {
+    const message = JSON.parse(header);
+    if (line !== undefined) message.payload = line;
+    const callback = channels.get(message.channel);
+    if (!callback) return;
+    delete message.channel;
+    callback(message);
   }
 
   function channel(onMessage) {
@@ -50,22 +64,26 @@ std::string_view window_bridge_script() {
     return '__CHANNEL__:' + id;
   }
 
-  Object.defineProperty(window, '__TANDURA_CHANNEL__', {
-    value: (id, message) => {
-      const callback = channels.get(id);
-      if (callback) callback(message);
-    },
-  });
   Object.defineProperty(window, '__TANDURA_HOST__', {
     value: Object.freeze({ invoke, channel }),
     enumerable: true,
   });
-})();
 )JS";
-}
 
-std::string_view serve_bridge_script() {
-    return R"JS((() => {
+constexpr std::string_view k_window = R"JS(
+  'use strict';
+  if (window.__TANDURA_HOST__ || !window.webkit || !window.webkit.messageHandlers ||
+      !window.webkit.messageHandlers.tandura) return;
+  const handler = window.webkit.messageHandlers.tandura;
+  const send = (text) =>
+    handler.postMessage(text).catch((e) => {
+      throw 'bridge call failed: ' + (e && e.message ? e.message : e);
+    });
+  // The host hands frames over as function arguments, never as script source.
+  Object.defineProperty(window, '__TANDURA_DELIVER__', { value: (header, line) => deliver(header, line) });
+)JS";
+
+constexpr std::string_view k_serve = R"JS(
   'use strict';
   if (window.__TANDURA_HOST__) return;
   const key = 'tandura-serve-token';
@@ -74,63 +92,47 @@ std::string_view serve_bridge_script() {
   const token = match ? decodeURIComponent(match[1]) : sessionStorage.getItem(key);
   if (!token) return;
   sessionStorage.setItem(key, token);
-
-  const channels = new Map();
-  let nextChannel = Math.floor(Math.random() * 2 ** 40) * 1024;
   // This document's id: the host counts and ends what a page started by it.
   const page = String(Math.floor(Math.random() * 2 ** 52) + 1);
-  const events = new EventSource(
-    '/ipc/events?token=' + encodeURIComponent(token) + '&page=' + page);
-  // A frame is a JSON header line, {channel, ...message}, and for a line message the line itself.
-  events.onmessage = (e) => {
-    const cut = e.data.indexOf('\n');
-    const message = JSON.parse(cut < 0 ? e.data : e.data.slice(0, cut));
-    if (cut >= 0) message.payload = e.data.slice(cut + 1);
-    const callback = channels.get(message.channel);
-    if (!callback) return;
-    delete message.channel;
-    callback(message);
-  };
 
-  async function invoke(cmd, args) {
-    let body;
-    try {
-      body = JSON.stringify({ cmd, args: args === undefined ? {} : args });
-    } catch (e) {
-      throw 'bridge message refused: arguments are not JSON (' + e + ')';
-    }
+  async function send(text) {
     let response;
     try {
       response = await fetch('/ipc/invoke', {
         method: 'POST',
-        headers: {
-          Authorization: 'Bearer ' + token,
-          'Content-Type': 'application/json',
-          'X-Tandura-Page': page,
-        },
-        body,
+        headers: { Authorization: 'Bearer ' + token, 'Content-Type': 'text/plain', 'X-Tandura-Page': page },
+        body: text,
       });
     } catch (e) {
       throw 'bridge call failed: ' + (e && e.message ? e.message : e);
     }
     if (!response.ok) throw 'bridge call refused: HTTP ' + response.status;
-    const answer = await response.json();
-    if (answer.ok) return answer.result;
-    throw answer.error;
+    return response.text();
   }
 
-  function channel(onMessage) {
-    const id = ++nextChannel;
-    channels.set(id, onMessage);
-    return '__CHANNEL__:' + id;
-  }
-
-  Object.defineProperty(window, '__TANDURA_HOST__', {
-    value: Object.freeze({ invoke, channel }),
-    enumerable: true,
-  });
-})();
+  // An event's data is the frame's header line, then its line if it has one.
+  const events = new EventSource('/ipc/events?token=' + encodeURIComponent(token) + '&page=' + page);
+  events.onmessage = (e) => {
+    const cut = e.data.indexOf('\n');
+    if (cut < 0) deliver(e.data);
+    else deliver(e.data.slice(0, cut), e.data.slice(cut + 1));
+  };
 )JS";
+
+std::string assemble(std::string_view variant) {
+    return "(() => {" + std::string(variant) + std::string(k_core) + "})();\n";
+}
+
+}  // namespace
+
+std::string_view window_bridge_script() {
+    static const std::string script = assemble(k_window);
+    return script;
+}
+
+std::string_view serve_bridge_script() {
+    static const std::string script = assemble(k_serve);
+    return script;
 }
 
 std::string inject_bridge_script(std::string_view html) {

@@ -6,13 +6,13 @@
 
 namespace tandura::bridge {
 
-// Window: injected at document start; posts calls to the script message handler "tandura", which
-// answers each with the envelope (reply.hpp) as JSON text; channel messages arrive via
-// __TANDURA_CHANNEL__(id, message).
+// Window: injected at document start; posts calls to the script message handler "tandura", which answers
+// each with the envelope (reply.hpp) as JSON text; channel frames are handed to __TANDURA_DELIVER__(header,
+// line?) as function arguments.
 std::string_view window_bridge_script();
 
 // Serve mode: served as /__tandura/bridge.js before the module scripts; the token comes from the
-// page's "#token=" fragment; calls go to POST /ipc/invoke, channel messages come from /ipc/events.
+// page's "#token=" fragment; calls go to POST /ipc/invoke, channel frames come from /ipc/events.
 std::string_view serve_bridge_script();
 
 // Where serve mode serves serve_bridge_script().

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "lib/bridge/page_scripts.hpp"
 #include "lib/facilities/app/app_identity.hpp"
 #include "lib/facilities/opener/opener.hpp"
 #include "lib/facilities/window/close_guard.hpp"
 #include "lib/platform/gobject_ptr.hpp"
 #include "lib/platform/main_thread.hpp"
 #include "lib/platform/user_folders.hpp"
+#include "lib/platform/window_transport.hpp"
 
 namespace tandura::platform {
 namespace {
@@ -30,17 +30,14 @@ void warn(const std::string& text) {
 }  // namespace
 
 struct app_window::impl {
-    impl(const assets::asset_table& a, const bridge::dispatcher& d, facilities::event_hub& e)
-        : assets(a), dispatcher(d), guard(e) {}
+    impl(const assets::asset_table& a, facilities::event_hub& e) : assets(a), guard(e) {}
 
     const assets::asset_table& assets;
-    const bridge::dispatcher& dispatcher;
     facilities::close_guard guard;
-    std::function<void(bridge::page_id)> page_gone;
-    bridge::page_id page = 1;  // the document now shown; calls are counted against it
     gobject_ptr<WebKitWebContext> context;
     gobject_ptr<WebKitUserContentManager> content;
-    GtkWidget* window = nullptr;  // owned by GTK once shown; destroyed through destroy()
+    std::unique_ptr<window_transport> bridge;  // after `content`, so it goes first
+    GtkWidget* window = nullptr;               // owned by GTK once shown; destroyed through destroy()
     WebKitWebView* view = nullptr;
     guint fallback_timer = 0;
     bool destroyed = false;
@@ -92,42 +89,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void return_answer(WebKitScriptMessageReply* reply, JSCContext* context, bool ok,
-                   const std::string& json_text) {
-    const std::string wrapped = bridge::envelope(ok, json_text);
-    JSCValue* value = jsc_value_new_string(context, wrapped.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-}
-
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-    auto* self = static_cast<impl*>(data);
-    JSCContext* context = jsc_value_get_context(value);
-    if (!jsc_value_is_string(value)) {
-        return_answer(reply, context, false, "\"bridge message refused: not a JSON text\"");
-        return TRUE;
-    }
-    char* raw = jsc_value_to_string(value);
-    const std::string text = raw != nullptr ? raw : "";
-    g_free(raw);
-
-    // Held until the answer is delivered, which may be after this handler returns.
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(context);
-    bridge::reply answer(
-        [reply, context](bool ok, std::string json_text) {
-            post([reply, context, ok, json_text = std::move(json_text)] {
-                return_answer(reply, context, ok, json_text);
-                webkit_script_message_reply_unref(reply);
-                g_object_unref(context);
-            });
-        },
-        self->page);
-    self->dispatcher.dispatch_text(text, answer);
-    return TRUE;
-}
-
 gboolean on_fallback_expired(gpointer data) {
     auto* self = static_cast<impl*>(data);
     self->fallback_timer = 0;
@@ -157,23 +118,18 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<impl*>(data);
+    self->bridge->show_in(nullptr);
     self->destroyed = true;
     self->window = nullptr;
     self->view = nullptr;
     quit_main_loop();
 }
 
-// The shown document is replaced or lost: everything it started is unreachable from now on.
-void end_page(impl& self) {
-    if (self.page_gone) self.page_gone(self.page);
-    ++self.page;
-}
-
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<impl*>(data);
     if (event != WEBKIT_LOAD_STARTED) return;
     // A new document: the previous page's listeners and channels are gone with it.
-    end_page(*self);
+    self->bridge->page_ended();
     if (self->guard.on_page_gone()) self->destroy_window();
 }
 
@@ -182,7 +138,7 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
     auto* self = static_cast<impl*>(data);
     warn(std::string("the page's web process ended (") +
          (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated") + ")");
-    end_page(*self);
+    self->bridge->page_ended();
     if (self->guard.on_page_gone()) {
         self->destroy_window();
         return FALSE;
@@ -331,9 +287,8 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
                                                      const bridge::dispatcher& dispatcher,
                                                      facilities::event_hub& events,
                                                      const window_options& options) {
-    auto state = std::make_unique<impl>(assets, dispatcher, events);
+    auto state = std::make_unique<impl>(assets, events);
     impl* self = state.get();
-    self->page_gone = options.page_gone;
 
     // Local storage persists only when the data manager has its own data and cache directories.
     const auto data_dir = options.data_dir / "webview" / "data";
@@ -359,21 +314,14 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
 
     self->content.reset(webkit_user_content_manager_new());
     WebKitUserContentManager* content = self->content.get();
-    g_signal_connect(content, "script-message-with-reply-received::tandura", G_CALLBACK(on_message), self);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "tandura",
-                                                                                nullptr)) {
-        return error{"window", "the bridge's script message handler could not be registered"};
-    }
-    const std::string script(bridge::window_bridge_script());
-    WebKitUserScript* user_script =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    auto bridge = window_transport::attach(content, dispatcher);
+    if (!bridge) return bridge.failure();
+    self->bridge = std::move(bridge.value());
 
     self->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content, "is-controlled-by-automation",
                                               options.automation ? TRUE : FALSE, nullptr));
+    self->bridge->show_in(self->view);
     g_signal_connect(self->view, "load-changed", G_CALLBACK(on_load_changed), self);
     g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), self);
     g_signal_connect(self->view, "decide-policy", G_CALLBACK(on_decide_policy), self);
@@ -456,15 +404,8 @@ bool app_window::toggle_maximize() {
     return true;
 }
 
-void app_window::to_channel(bridge::channel_id channel, bridge::json message) {
-    std::string script = "window.__TANDURA_CHANNEL__&&window.__TANDURA_CHANNEL__(" + std::to_string(channel) +
-                         "," + message.dump(-1, ' ', false, bridge::json::error_handler_t::replace) + ");";
-    impl* self = m_impl.get();
-    post([self, script = std::move(script)] {
-        if (self->destroyed || self->view == nullptr) return;
-        webkit_web_view_evaluate_javascript(self->view, script.c_str(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
-    });
+bridge::transport& app_window::transport() {
+    return *m_impl->bridge;
 }
 
 }  // namespace tandura::platform

@@ -2,14 +2,13 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <span>
 
 #include "common/result.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/dispatcher.hpp"
-#include "lib/bridge/event_sink.hpp"
+#include "lib/bridge/transport.hpp"
 #include "lib/facilities/event/event_hub.hpp"
 #include "lib/facilities/window/window_control.hpp"
 
@@ -22,12 +21,9 @@ struct window_options {
     std::filesystem::path data_dir;                // the web view's storage lives below it
     bool automation = false;                       // let a WebDriver session drive the web view
     std::span<const assets::embedded_file> icons;  // PNG files, any sizes
-    // Runs when the document that made calls as `page` is replaced (reload, navigation) or its web
-    // process ends: what it started can no longer be reached.
-    std::function<void(bridge::page_id)> page_gone;
 };
 
-class app_window final : public facilities::window_control, public bridge::event_sink {
+class app_window final : public facilities::window_control {
 public:
     // Creates the window `main`, shows it and starts loading the interface. Main thread only.
     static result<std::unique_ptr<app_window>> open(const assets::asset_table& assets,
@@ -41,7 +37,8 @@ public:
     [[nodiscard]] std::optional<facilities::window_facts> facts() const override;
     void destroy() override;
     bool toggle_maximize() override;
-    void to_channel(bridge::channel_id channel, bridge::json message) override;
+    // The bridge to the page this window shows.
+    [[nodiscard]] bridge::transport& transport();
 
     struct impl;
 

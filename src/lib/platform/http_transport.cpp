@@ -389,9 +389,8 @@ http_transport::~http_transport() = default;
 
 result<std::unique_ptr<http_transport>> http_transport::start(const assets::asset_table& assets,
                                                               const bridge::dispatcher& dispatcher,
-                                                              options settings) {
+                                                              std::uint16_t port) {
     auto state = std::make_unique<impl>(assets, dispatcher);
-    state->page_gone = std::move(settings.page_gone);
     auto token = random_token();
     if (!token) return token.failure();
     state->token = std::move(token.value());
@@ -399,7 +398,7 @@ result<std::unique_ptr<http_transport>> http_transport::start(const assets::asse
     state->server.reset(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "Tandura", nullptr)));
     soup_server_add_early_handler(state->server.get(), nullptr, early_checks, state.get(), nullptr);
     soup_server_add_handler(state->server.get(), nullptr, handle, state.get(), nullptr);
-    auto listener = http_listener::open(state->server.get(), settings.port);
+    auto listener = http_listener::open(state->server.get(), port);
     if (!listener) return listener.failure();
     state->listener = std::move(listener.value());
     state->host = "127.0.0.1:" + std::to_string(state->listener->port());
@@ -418,6 +417,10 @@ result<std::unique_ptr<http_transport>> http_transport::start(const assets::asse
 
 std::string http_transport::url() const {
     return m_impl->origin + "/#token=" + m_impl->token;
+}
+
+void http_transport::on_page_gone(std::function<void(bridge::page_id)> listener) {
+    m_impl->page_gone = std::move(listener);
 }
 
 void http_transport::to_channel(bridge::channel_id channel, json message) {

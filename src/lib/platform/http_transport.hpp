@@ -9,7 +9,7 @@
 #include "common/result.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/dispatcher.hpp"
-#include "lib/bridge/event_sink.hpp"
+#include "lib/bridge/transport.hpp"
 
 namespace tandura::platform {
 
@@ -27,24 +27,20 @@ namespace tandura::platform {
 // (405); a body where none belongs or one over the message limit, declared or streamed (413). Every
 // answer closes its connection: libsoup 3.2 leaks the descriptor of a kept-alive connection the client
 // closes.
-class http_transport final : public bridge::event_sink {
+class http_transport final : public bridge::transport {
 public:
-    struct options {
-        std::uint16_t port = 0;  // 0 picks a free port
-        // Runs on the main thread when a page's last event stream has gone (tab closed or reloaded).
-        std::function<void(bridge::page_id)> page_gone;
-    };
-
-    // Listens on 127.0.0.1. Main thread only.
+    // Listens on 127.0.0.1:`port` (0 picks a free port). Main thread only.
     static result<std::unique_ptr<http_transport>> start(const assets::asset_table& assets,
                                                          const bridge::dispatcher& dispatcher,
-                                                         options settings);
+                                                         std::uint16_t port);
     ~http_transport() override;
     http_transport(const http_transport&) = delete;
     http_transport& operator=(const http_transport&) = delete;
 
     // http://127.0.0.1:PORT/#token=TOKEN
     [[nodiscard]] std::string url() const;
+    // A page is gone when its last event stream has gone (tab closed or reloaded).
+    void on_page_gone(std::function<void(bridge::page_id)> listener) override;
     // Held until an event stream is connected, so nothing sent before the page subscribes is lost.
     void to_channel(bridge::channel_id channel, bridge::json message) override;
     void line_to_channel(bridge::channel_id channel, std::string_view event, std::string line) override;
