@@ -46,7 +46,8 @@ describe('bridge in serve mode', () => {
     assert.match(await rejection(host.invoke('no_such_command')), /command no_such_command not found/);
     assert.match(await rejection(host.invoke('greet', {})), /invalid args `name` for command `greet`/);
     assert.match(await rejection(host.invoke('greet', { name: 42 })), /invalid args `name`/);
-    assert.match(await rejection(host.invoke('plugin:tray|new')), /is not supported on this platform/);
+    // A facility command without a handler here has no grant either.
+    assert.match(await rejection(host.invoke('plugin:tray|new')), /plugin:tray\|new not allowed/);
     for (const [body, pattern] of [
       ['not json', /not JSON/],
       ['{}', /names no command/],

@@ -1,4 +1,4 @@
-// One table of every facility command granted to the window; anything else is refused before it runs.
+// Grants follow the registry; the refusals are the one list kept by hand.
 #include "lib/bridge/capabilities.hpp"
 
 #include <algorithm>
@@ -7,135 +7,28 @@
 namespace tandura::bridge {
 namespace {
 
-constexpr std::array<std::string_view, 102> k_allowed = {
-    // app
-    "plugin:app|bundle_type",
-    "plugin:app|identifier",
-    "plugin:app|name",
-    "plugin:app|register_listener",
-    "plugin:app|remove_listener",
-    "plugin:app|supports_multiple_windows",
-    "plugin:app|version",
-    "plugin:app|shell_version",
-    // event
-    "plugin:event|emit",
-    "plugin:event|emit_to",
-    "plugin:event|listen",
-    "plugin:event|unlisten",
-    // image
-    "plugin:image|from_bytes",
-    "plugin:image|from_path",
-    "plugin:image|new",
-    "plugin:image|rgba",
-    "plugin:image|size",
-    // menu
-    "plugin:menu|append",
-    "plugin:menu|create_default",
-    "plugin:menu|get",
-    "plugin:menu|insert",
-    "plugin:menu|is_checked",
-    "plugin:menu|is_enabled",
-    "plugin:menu|items",
-    "plugin:menu|new",
-    "plugin:menu|popup",
-    "plugin:menu|prepend",
-    "plugin:menu|remove",
-    "plugin:menu|remove_at",
-    "plugin:menu|set_accelerator",
-    "plugin:menu|set_as_app_menu",
-    "plugin:menu|set_as_help_menu_for_nsapp",
-    "plugin:menu|set_as_window_menu",
-    "plugin:menu|set_as_windows_menu_for_nsapp",
-    "plugin:menu|set_checked",
-    "plugin:menu|set_enabled",
-    "plugin:menu|set_icon",
-    "plugin:menu|set_text",
-    "plugin:menu|text",
-    // opener (open_url is further limited to web, e-mail and telephone links by the opener itself)
-    "plugin:opener|open_url",
-    "plugin:opener|reveal_item_in_dir",
-    // path
-    "plugin:path|basename",
-    "plugin:path|dirname",
-    "plugin:path|extname",
-    "plugin:path|is_absolute",
-    "plugin:path|join",
-    "plugin:path|normalize",
-    "plugin:path|resolve",
-    "plugin:path|resolve_directory",
-    // resources
-    "plugin:resources|close",
-    // shell (spawn is further limited to the engine sidecar by the process facility)
-    "plugin:shell|spawn",
-    "plugin:shell|stdin_write",
-    "plugin:shell|kill",
-    // sql
-    "plugin:sql|load",
-    "plugin:sql|execute",
-    "plugin:sql|select",
-    "plugin:sql|close",
-    // tray
-    "plugin:tray|get_by_id",
-    "plugin:tray|new",
-    "plugin:tray|remove_by_id",
-    "plugin:tray|set_icon",
-    "plugin:tray|set_icon_as_template",
-    "plugin:tray|set_icon_with_as_template",
-    "plugin:tray|set_menu",
-    "plugin:tray|set_show_menu_on_left_click",
-    "plugin:tray|set_temp_dir_path",
-    "plugin:tray|set_title",
-    "plugin:tray|set_tooltip",
-    "plugin:tray|set_visible",
-    // webview
-    "plugin:webview|get_all_webviews",
-    "plugin:webview|internal_toggle_devtools",
-    "plugin:webview|webview_position",
-    "plugin:webview|webview_size",
-    // window: queries, plus destroy and the maximise toggle
-    "plugin:window|activity_name",
-    "plugin:window|available_monitors",
-    "plugin:window|current_monitor",
-    "plugin:window|cursor_position",
-    "plugin:window|destroy",
-    "plugin:window|get_all_windows",
-    "plugin:window|inner_position",
-    "plugin:window|inner_size",
-    "plugin:window|internal_toggle_maximize",
-    "plugin:window|is_always_on_top",
-    "plugin:window|is_closable",
-    "plugin:window|is_decorated",
-    "plugin:window|is_enabled",
-    "plugin:window|is_focused",
-    "plugin:window|is_fullscreen",
-    "plugin:window|is_maximizable",
-    "plugin:window|is_maximized",
-    "plugin:window|is_minimizable",
-    "plugin:window|is_minimized",
-    "plugin:window|is_resizable",
-    "plugin:window|is_visible",
-    "plugin:window|monitor_from_point",
-    "plugin:window|outer_position",
-    "plugin:window|outer_size",
-    "plugin:window|primary_monitor",
-    "plugin:window|scale_factor",
-    "plugin:window|scene_identifier",
-    "plugin:window|theme",
-    "plugin:window|title",
+constexpr std::array<std::string_view, 6> k_refused = {
+    "plugin:shell|execute",          "plugin:shell|open",
+    "plugin:window|close",           "plugin:window|create",
+    "plugin:webview|create_webview", "plugin:webview|create_webview_window",
 };
+// Setters of these families change the window behind the interface's back.
+constexpr std::array<std::string_view, 2> k_refused_setters = {"plugin:window|set_", "plugin:webview|set_"};
 
 }  // namespace
-
-std::span<const std::string_view> capability_set() {
-    return k_allowed;
-}
 
 bool is_facility_command(std::string_view name) {
     return name.starts_with("plugin:");
 }
 
-bool is_allowed(std::string_view name) {
-    return std::find(k_allowed.begin(), k_allowed.end(), name) != k_allowed.end();
+bool is_refused(std::string_view name) {
+    return std::find(k_refused.begin(), k_refused.end(), name) != k_refused.end() ||
+           std::any_of(k_refused_setters.begin(), k_refused_setters.end(),
+                       [name](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+bool is_granted(const command_registry& commands, std::string_view name) {
+    return is_facility_command(name) && !is_refused(name) && commands.find(name) != nullptr;
 }
 
 }  // namespace tandura::bridge

@@ -8,17 +8,13 @@
 namespace tandura::bridge {
 
 void dispatcher::dispatch(const call& request, const reply& answer) const {
-    if (is_facility_command(request.cmd) && !is_allowed(request.cmd)) {
+    if (is_facility_command(request.cmd) && !is_granted(m_commands, request.cmd)) {
         answer.fail(request.cmd + " not allowed: it is outside the capability set of the window `main`");
         return;
     }
     const command* handler = m_commands.find(request.cmd);
     if (handler == nullptr) {
-        if (is_facility_command(request.cmd)) {
-            answer.fail(request.cmd + " is not supported on this platform");
-        } else {
-            answer.fail("command " + request.cmd + " not found");
-        }
+        answer.fail("command " + request.cmd + " not found");
         return;
     }
     // The one boundary where anything a handler throws becomes the call's error.

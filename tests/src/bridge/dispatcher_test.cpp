@@ -47,7 +47,7 @@ TEST_F(dispatch_fixture, checks_capability_then_command_then_arguments_each_with
     } cases[] = {
         {R"({"cmd": "plugin:shell|execute", "args": {"program": "sh"}})", false, "not allowed"},
         {R"({"cmd": "plugin:window|set_size"})", false, "not allowed"},
-        {R"({"cmd": "plugin:tray|new"})", false, "plugin:tray|new is not supported on this platform"},
+        {R"({"cmd": "plugin:tray|new"})", false, "plugin:tray|new not allowed"},
         {R"({"cmd": "no_such_command"})", false, "command no_such_command not found"},
         {R"({"cmd": "greet"})", false, "invalid args `name` for command `greet`"},
         {R"({"cmd": "greet", "args": {"name": 7}})", false, "invalid args `name` for command `greet`"},
