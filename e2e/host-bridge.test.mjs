@@ -98,7 +98,10 @@ describe('bridge in serve mode', () => {
     });
     assert.equal(typeof pid, 'number');
     const request = { protocol_version: '1.0.0', request_id: 'tandura-1', operation: 'metadata' };
-    await host.invoke('plugin:shell|stdin_write', { pid, buffer: `${JSON.stringify(request)}\n` });
+    // The request line travels raw after the call's header line, as the page sends it.
+    const header = JSON.stringify({ cmd: 'plugin:shell|stdin_write', args: { pid }, body: 'buffer' });
+    const written = await host.post(`${header}\n${JSON.stringify(request)}\n`);
+    assert.deepEqual(await written.json(), { ok: true, result: null });
     const deadline = Date.now() + 60000;
     while (!messages.some((m) => m.event === 'Stdout') && Date.now() < deadline) {
       await new Promise((r) => setTimeout(r, 50));

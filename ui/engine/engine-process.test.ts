@@ -61,6 +61,22 @@ describe('hostProcessLauncher', () => {
     ]);
   });
 
+  it('hands each request line to the bridge as a raw argument, never inside the call JSON', async () => {
+    const raws: unknown[] = [];
+    const client = createHostClient({
+      invoke: async <T>(command: string, _args?: Record<string, unknown>, raw?: unknown) => {
+        if (command === 'plugin:shell|stdin_write') raws.push(raw);
+        return (command === 'plugin:shell|spawn' ? 7 : null) as T;
+      },
+      channel: () => '__CHANNEL__:1',
+    });
+    const process = await hostProcessLauncher(client).spawn(() => {});
+    await process.write('{"request_id":"tandura-1","note":"a \\"quoted\\" text"}\n');
+    expect(raws).toEqual([
+      { name: 'buffer', text: '{"request_id":"tandura-1","note":"a \\"quoted\\" text"}\n' },
+    ]);
+  });
+
   it.each(['plugin:shell|spawn', 'plugin:shell|stdin_write', 'plugin:shell|kill'])(
     'turns a %s failure into a HostError carrying the host text',
     async (command) => {

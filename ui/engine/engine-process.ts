@@ -60,8 +60,9 @@ function toProcessEvent(message: unknown): ProcessEvent | undefined {
 }
 
 /**
- * Largest piece of a line sent in one host call, in UTF-16 code units. The bridge serialises each
- * call's arguments on the page's main thread; a 12 MB line in one call holds it for a long task.
+ * Largest piece of a line sent in one host call, in UTF-16 code units. Each call's text is copied on the
+ * page's main thread (in Chromium a request body costs about 100 ms per MiB); a 12 MB line in one call
+ * holds it for a long task.
  */
 export const WRITE_PIECE = 1 << 18;
 
@@ -133,7 +134,8 @@ export function hostProcessLauncher(host: HostClient): EngineProcessLauncher {
         onEvent: host.channel(onMessage),
       });
       const write = pieceWriter(async (buffer) => {
-        await host.invoke('plugin:shell|stdin_write', { pid, buffer });
+        // The line crosses the bridge as itself, not as a JSON string inside the call.
+        await host.invoke('plugin:shell|stdin_write', { pid }, { name: 'buffer', text: buffer });
       });
       return {
         pid,

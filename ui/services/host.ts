@@ -1,9 +1,18 @@
 // The one way the interface reaches the desktop host: a client over the page's bridge whose failures are HostErrors.
 
+/**
+ * One string argument carried beside a call's JSON instead of inside it: the host receives it as the
+ * argument `name`, and neither side escapes or parses its text (an engine request line crosses as itself).
+ */
+export interface RawArgument {
+  name: string;
+  text: string;
+}
+
 /** The bridge the host places on the page before any script runs; its presence is the host-mode flag. */
 export interface TanduraHost {
   /** Calls a named host command; rejects with the command's error value. */
-  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>, raw?: RawArgument): Promise<T>;
   /** Registers a callback and returns the token to pass as a channel argument (e.g. `onEvent`). */
   channel(onMessage: (message: unknown) => void): string;
 }
@@ -68,8 +77,8 @@ export function toHostError(command: string, reason: unknown): HostError {
 export interface HostClient {
   /** False in a plain browser preview: every call then fails with the code `unavailable`. */
   readonly available: boolean;
-  /** Calls a host command; rejects with a HostError. */
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  /** Calls a host command, with `raw` as one more argument carried as text; rejects with a HostError. */
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>, raw?: RawArgument): Promise<T>;
   /** Registers a callback for a command's events and returns the token naming it in that command's arguments. */
   channel(onMessage: (message: unknown) => void): string;
 }
@@ -88,9 +97,11 @@ export function createHostClient(bridge: TanduraHost | undefined): HostClient {
   }
   return {
     available: true,
-    async invoke<T>(command: string, args?: Record<string, unknown>) {
+    async invoke<T>(command: string, args?: Record<string, unknown>, raw?: RawArgument) {
       try {
-        return await bridge.invoke<T>(command, args);
+        return await (raw === undefined
+          ? bridge.invoke<T>(command, args)
+          : bridge.invoke<T>(command, args, raw));
       } catch (reason) {
         throw toHostError(command, reason);
       }

@@ -1,5 +1,5 @@
 // A desktop host for tests: each command answered by a handler the test gives, and channels it can send on.
-import { createHostClient, type HostClient, type TanduraHost } from '@/services/host';
+import { createHostClient, type HostClient, type RawArgument, type TanduraHost } from '@/services/host';
 
 /** Answers one call; a thrown value is what the command rejects with, as the real bridge would. */
 export type CommandHandler = (args: Record<string, unknown>) => unknown;
@@ -20,7 +20,9 @@ export function fakeHost(handlers: Record<string, CommandHandler> = {}): FakeHos
   const channels = new Map<string, (message: unknown) => void>();
   const calls: FakeHost['calls'] = [];
   const bridge: TanduraHost = {
-    async invoke<T>(command: string, args: Record<string, unknown> = {}) {
+    // A raw argument reaches the command as the host's bridge gives it: one more argument.
+    async invoke<T>(command: string, given: Record<string, unknown> = {}, raw?: RawArgument) {
+      const args = raw === undefined ? given : { ...given, [raw.name]: raw.text };
       calls.push({ command, args });
       const handler = table.get(command);
       if (!handler) throw `unknown command ${command}`;
