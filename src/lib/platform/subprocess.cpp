@@ -2,11 +2,14 @@
 #include "lib/platform/subprocess.hpp"
 
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <thread>
 
 #include <gio/gio.h>
 #include <gio/gunixoutputstream.h>
@@ -43,6 +46,7 @@ struct subprocess::impl {
     GOutputStream* in = nullptr;  // owned by `process`
 
     bool exited = false;
+    bool reaped_here = false;  // by kill_and_reap, behind GLib's back
     bool out_done = false;
     bool err_done = false;
     bool ended = false;
@@ -225,8 +229,31 @@ void subprocess::close_input() {
 }
 
 void subprocess::kill_group() {
-    if (m_impl->exited) return;
+    if (m_impl->exited || m_impl->reaped_here) return;
     if (kill(-m_impl->pid, SIGKILL) != 0) g_subprocess_force_exit(m_impl->process.get());
+}
+
+bool subprocess::kill_and_reap(std::chrono::steady_clock::time_point deadline) {
+    if (m_impl->exited || m_impl->reaped_here) return true;
+    const pid_t pid = m_impl->pid;
+    kill(-pid, SIGKILL);
+    for (;;) {
+        // WNOWAIT looks without reaping, so GLib's watch, which reaps on a thread of its own, gets the
+        // child first and never finds it gone.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return true;  // ECHILD: reaped by the watch
+        }
+        const bool dead = info.si_pid == pid;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (!dead) return false;
+            waitpid(pid, nullptr, WNOHANG);
+            m_impl->reaped_here = true;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace tandura::platform

@@ -1,6 +1,7 @@
 // A child program with piped standard streams, in a process group of its own, driven by the main loop.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,6 +48,10 @@ public:
     void close_input();
     // SIGKILL to the child's whole process group.
     void kill_group();
+    // The last resort at exit, when the loop no longer turns: SIGKILL to the group, then wait until
+    // `deadline` for the child to be reaped. GLib's watch normally reaps it; a child it left is reaped
+    // here at the deadline, so the host never leaves a zombie behind. False if it was still running.
+    bool kill_and_reap(std::chrono::steady_clock::time_point deadline);
 
     struct impl;
 

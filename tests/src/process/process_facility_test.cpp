@@ -263,6 +263,8 @@ TEST_F(process_commands, killing_ends_the_child_and_whatever_it_started) {
             EXPECT_TRUE(call("plugin:shell|kill", {{"cmd", "killChild"}, {"pid", spawned.value}}).ok);
         } else {
             kill_all_children();
+            // Reaped before it returns, though the loop did not turn: the host exits right after it.
+            EXPECT_NE(kill(spawned.value.get<int>(), 0), 0) << "still exists (a zombie?)";
         }
         run_until([&] { return terminated(); });
         ASSERT_FALSE(m_sink.messages.empty());

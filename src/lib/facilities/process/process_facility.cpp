@@ -2,8 +2,6 @@
 // channel events, in order.
 #include "lib/facilities/process/process_facility.hpp"
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -158,11 +156,10 @@ result<std::string> buffer_arg(const json& args) {
 
 }  // namespace
 
-void kill_all_children() {
+void kill_all_children(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     std::lock_guard lock(children_mutex);
-    for (const auto& [pid, entry] : children()) {
-        if (!entry.process->exited()) kill(-pid, SIGKILL);
-    }
+    for (const auto& [pid, entry] : children()) entry.process->kill_and_reap(deadline);
 }
 
 void end_page_children(bridge::page_id page) {
@@ -195,7 +192,7 @@ void end_all_children(std::function<void()> ended, std::chrono::milliseconds gra
 }
 
 void register_process_commands(bridge::command_registry& registry, const facility_context& context) {
-    static const bool registered_exit_hook = [] { return std::atexit(kill_all_children) == 0; }();
+    static const bool registered_exit_hook = [] { return std::atexit([] { kill_all_children(); }) == 0; }();
     (void)registered_exit_hook;
 
     bridge::event_sink* sink = &context.events;

@@ -32,8 +32,9 @@ void end_page_children(bridge::page_id page);
 void end_all_children(std::function<void()> ended,
                       std::chrono::milliseconds grace = std::chrono::milliseconds(500));
 
-// Kills every running child with its process group, from any thread. Runs when the host exits, as a
-// last resort.
-void kill_all_children();
+// The last resort when the host exits: kills every running child with its process group, and waits up to
+// `limit` for each to be reaped, without the main loop, so none is left a zombie where nothing reaps
+// orphans. Also runs at exit.
+void kill_all_children(std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 
 }  // namespace tandura::facilities
