@@ -142,7 +142,7 @@ std::string inject_bridge_script(std::string_view html) {
                    [](unsigned char c) { return std::tolower(c); });
     std::size_t head = lowered.find("<head");
     while (head != std::string::npos && head + 5 < lowered.size() && lowered[head + 5] != '>' &&
-           !std::isspace(static_cast<unsigned char>(lowered[head + 5]))) {
+           std::isspace(static_cast<unsigned char>(lowered[head + 5])) == 0) {
         head = lowered.find("<head", head + 5);  // skip <header>
     }
     std::string out(html);

@@ -99,7 +99,7 @@ gboolean on_fallback_expired(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
     auto* self = static_cast<impl*>(data);
     switch (self->guard.on_close_request()) {
         case facilities::close_guard::outcome::close_now:
@@ -116,7 +116,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
+void on_destroy(GtkWidget* /*widget*/, gpointer data) {
     auto* self = static_cast<impl*>(data);
     self->bridge->show_in(nullptr);
     self->destroyed = true;
@@ -125,7 +125,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     quit_main_loop();
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<impl*>(data);
     if (event != WEBKIT_LOAD_STARTED) return;
     // A new document: the previous page's listeners and channels are gone with it.
@@ -153,14 +153,14 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
 }
 
 // The web view only ever shows the embedded interface; links elsewhere go to the desktop's handlers.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer /*unused*/) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // A blob or data URL reached as a page (a link without a download attribute) is saved instead.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response) && uri != nullptr &&
-            std::string_view(uri).rfind("tandura://", 0) != 0) {
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) != FALSE &&
+            uri != nullptr && std::string_view(uri).rfind("tandura://", 0) != 0) {
             webkit_policy_decision_download(decision);
             return TRUE;
         }
@@ -182,7 +182,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    if (facilities::check_open_url(target) && webkit_navigation_action_is_user_gesture(action)) {
+    if (facilities::check_open_url(target) && webkit_navigation_action_is_user_gesture(action) != FALSE) {
         if (auto launched = facilities::default_uri_launcher()(target); !launched)
             warn(launched.failure().message);
     }
@@ -191,7 +191,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 // Saves into the user's download folder (the home folder when there is none) under the suggested name,
 // never over an existing file: the browser convention, with no dialog to get lost behind the window.
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer /*unused*/) {
     const std::filesystem::path dir = user_folder_path(user_folder::download).value_or(g_get_home_dir());
     std::string name = std::filesystem::path(suggested != nullptr ? suggested : "").filename().string();
     if (name.empty() || name == "." || name == "..") name = "download";
@@ -213,30 +213,30 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
 }
 
-void on_download_finished(WebKitDownload* download, gpointer) {
+void on_download_finished(WebKitDownload* download, gpointer /*unused*/) {
     const char* destination = webkit_download_get_destination(download);
     if (destination != nullptr) warn(std::string("saved ") + destination);
 }
 
-void on_download_failed(WebKitDownload*, GError* failure, gpointer) {
+void on_download_failed(WebKitDownload* /*download*/, GError* failure, gpointer /*unused*/) {
     warn(std::string("a download failed: ") + (failure != nullptr ? failure->message : "unknown error"));
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer /*unused*/) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* /*action*/, gpointer /*unused*/) {
     return nullptr;
 }
 
-WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+WebKitWebView* on_automation_create_view(WebKitAutomationSession* /*session*/, gpointer data) {
     return static_cast<impl*>(data)->view;
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer data) {
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string(facilities::k_identity.name).c_str());
     webkit_application_info_set_version(info, 0, 1, 1);
@@ -258,8 +258,8 @@ GList* load_icons(std::span<const assets::embedded_file> files) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
         if (loader == nullptr) continue;
         const bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(body->data()),
-                                                     body->size(), nullptr) &&
-                             gdk_pixbuf_loader_close(loader, nullptr);
+                                                     body->size(), nullptr) != FALSE &&
+                             gdk_pixbuf_loader_close(loader, nullptr) != FALSE;
         if (GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr; pixbuf != nullptr) {
             icons = g_list_append(icons, g_object_ref(pixbuf));
         }
@@ -385,7 +385,7 @@ std::optional<facilities::window_facts> app_window::facts() const {
     if (GtkSettings* settings = gtk_settings_get_default(); settings != nullptr) {
         g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
     }
-    f.theme = dark ? "dark" : "light";
+    f.theme = dark != FALSE ? "dark" : "light";
     return f;
 }
 
@@ -396,7 +396,7 @@ void app_window::destroy() {
 bool app_window::toggle_maximize() {
     if (m_impl->destroyed || m_impl->window == nullptr) return false;
     GtkWindow* window = GTK_WINDOW(m_impl->window);
-    if (gtk_window_is_maximized(window)) {
+    if (gtk_window_is_maximized(window) != FALSE) {
         gtk_window_unmaximize(window);
     } else {
         gtk_window_maximize(window);

@@ -33,6 +33,8 @@ public:
     ~app_window() override;
     app_window(const app_window&) = delete;
     app_window& operator=(const app_window&) = delete;
+    app_window(app_window&&) = delete;
+    app_window& operator=(app_window&&) = delete;
 
     [[nodiscard]] std::optional<facilities::window_facts> facts() const override;
     void destroy() override;

@@ -26,7 +26,7 @@ namespace {
 using bridge::json;
 
 // Events waiting for a page to subscribe, and events a subscribed page has not read yet, each at most.
-constexpr std::size_t k_max_pending_event_bytes = 64u * 1024u * 1024u;
+constexpr std::size_t k_max_pending_event_bytes = std::size_t{64} * 1024 * 1024;
 constexpr guint k_keepalive_seconds = 15;
 constexpr const char* k_body_key = "tandura-request-body";
 
@@ -97,6 +97,10 @@ struct event_stream {
 
 struct http_transport::impl {
     impl(const assets::asset_table& a, const bridge::dispatcher& d) : assets(a), calls(d) {}
+    impl(const impl&) = delete;
+    impl& operator=(const impl&) = delete;
+    impl(impl&&) = delete;
+    impl& operator=(impl&&) = delete;
     ~impl() {
         if (keepalive != 0) g_source_remove(keepalive);
         page_gone = nullptr;  // the host is ending: nothing to tell
@@ -145,7 +149,7 @@ struct http_transport::impl {
         if (page_left && page_gone) page_gone(stream->page);
     }
 
-    void write(event_stream& stream, const std::string& frame) {
+    static void write(event_stream& stream, const std::string& frame) {
         stream.unwritten += frame.size();
         soup_message_body_append(soup_server_message_get_response_body(stream.msg.get()), SOUP_MEMORY_COPY,
                                  frame.data(), frame.size());
@@ -182,7 +186,7 @@ std::size_t count_headers(SoupMessageHeaders* headers, const char* name) {
     soup_message_headers_iter_init(&iter, headers);
     const char* key = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &key, &value)) {
+    while (soup_message_headers_iter_next(&iter, &key, &value) != FALSE) {
         if (g_ascii_strcasecmp(key, name) == 0) ++count;
     }
     return count;
@@ -200,7 +204,7 @@ bool declares_body(SoupMessageHeaders* headers) {
 }
 
 // Streams the body of an accepted call into a buffer of our own, refusing it once it passes the limit.
-void on_body_chunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
+void on_body_chunk(SoupServerMessage* msg, GBytes* chunk, gpointer /*unused*/) {
     auto* body = static_cast<std::string*>(g_object_get_data(G_OBJECT(msg), k_body_key));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
@@ -212,63 +216,78 @@ void on_body_chunk(SoupServerMessage* msg, GBytes* chunk, gpointer) {
     body->append(data, size);
 }
 
-// Runs once the headers are in, before any body is read. A refused request never reaches `handle`.
-void early_checks(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data) {
-    auto* self = static_cast<impl*>(data);
-    SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
-    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection", "close");
+struct refusal {
+    guint status;
+    const char* text;
+};
 
+// The peer must have reached us as the served host, from the served origin or none.
+std::optional<refusal> check_peer(const impl& self, SoupMessageHeaders* headers) {
     if (count_headers(headers, "Host") != 1)
-        return refuse_and_close(msg, SOUP_STATUS_BAD_REQUEST, "one Host header expected");
+        return refusal{SOUP_STATUS_BAD_REQUEST, "one Host header expected"};
     const char* host = soup_message_headers_get_one(headers, "Host");
-    if (host == nullptr || self->host != host)
-        return refuse_and_close(msg, SOUP_STATUS_FORBIDDEN, "unexpected host");
+    if (host == nullptr || self.host != host) return refusal{SOUP_STATUS_FORBIDDEN, "unexpected host"};
     const char* origin = soup_message_headers_get_one(headers, "Origin");
-    if (count_headers(headers, "Origin") > 1 || (origin != nullptr && self->origin != origin))
-        return refuse_and_close(msg, SOUP_STATUS_FORBIDDEN, "foreign origin");
+    if (count_headers(headers, "Origin") > 1 || (origin != nullptr && self.origin != origin))
+        return refusal{SOUP_STATUS_FORBIDDEN, "foreign origin"};
+    return std::nullopt;
+}
 
-    const std::string_view route = path != nullptr ? path : "/";
-    const char* method = soup_server_message_get_method(msg);
-    if (!route.starts_with("/ipc/")) {
-        if (method != SOUP_METHOD_GET && method != SOUP_METHOD_HEAD)
-            return refuse_and_close(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, "use GET");
-        if (declares_body(headers))
-            return refuse_and_close(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "no body expected");
-        return;
-    }
-
-    std::string_view presented;
-    std::string bearer;
+// An event stream carries its token in the query (EventSource sends no headers); a call as a bearer token.
+std::string_view presented_token(std::string_view route, SoupMessageHeaders* headers, GHashTable* query) {
     if (route == "/ipc/events") {
         const char* value =
             query != nullptr ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
-        if (value != nullptr) presented = value;
-    } else if (const char* auth = soup_message_headers_get_one(headers, "Authorization"); auth != nullptr) {
-        bearer = auth;
-        if (bearer.starts_with("Bearer ")) presented = std::string_view(bearer).substr(7);
+        return value != nullptr ? value : "";
     }
-    if (!same_secret(presented, self->token))
-        return refuse_and_close(msg, SOUP_STATUS_UNAUTHORIZED, "missing or invalid token");
+    const char* auth = soup_message_headers_get_one(headers, "Authorization");
+    const std::string_view text = auth != nullptr ? auth : "";
+    return text.starts_with("Bearer ") ? text.substr(7) : std::string_view();
+}
 
-    if (route == "/ipc/events") {
-        if (method != SOUP_METHOD_GET)
-            return refuse_and_close(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, "use GET");
-        if (declares_body(headers))
-            return refuse_and_close(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "no body expected");
-        return;
-    }
-    if (route != "/ipc/invoke") return refuse_and_close(msg, SOUP_STATUS_NOT_FOUND, "no such route");
-    if (method != SOUP_METHOD_POST) return refuse_and_close(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, "use POST");
-    const goffset declared = soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH
-                                 ? soup_message_headers_get_content_length(headers)
-                                 : 0;
-    if (declared > static_cast<goffset>(bridge::k_max_message_bytes))
-        return refuse_and_close(msg, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "bridge message too large");
+std::optional<refusal> check_bodiless(const char* method, SoupMessageHeaders* headers, bool head_too) {
+    if (method != SOUP_METHOD_GET && (!head_too || method != SOUP_METHOD_HEAD))
+        return refusal{SOUP_STATUS_METHOD_NOT_ALLOWED, "use GET"};
+    if (declares_body(headers)) return refusal{SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "no body expected"};
+    return std::nullopt;
+}
+
+goffset declared_length(SoupMessageHeaders* headers) {
+    return soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH
+               ? soup_message_headers_get_content_length(headers)
+               : 0;
+}
+
+std::optional<refusal> check_request(const impl& self, SoupServerMessage* msg, std::string_view route,
+                                     GHashTable* query) {
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+    if (auto refused = check_peer(self, headers)) return refused;
+    const char* method = soup_server_message_get_method(msg);
+    if (!route.starts_with("/ipc/")) return check_bodiless(method, headers, /*head_too=*/true);
+    if (!same_secret(presented_token(route, headers, query), self.token))
+        return refusal{SOUP_STATUS_UNAUTHORIZED, "missing or invalid token"};
+    if (route == "/ipc/events") return check_bodiless(method, headers, /*head_too=*/false);
+    if (route != "/ipc/invoke") return refusal{SOUP_STATUS_NOT_FOUND, "no such route"};
+    if (method != SOUP_METHOD_POST) return refusal{SOUP_STATUS_METHOD_NOT_ALLOWED, "use POST"};
+    if (declared_length(headers) > static_cast<goffset>(bridge::k_max_message_bytes))
+        return refusal{SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, "bridge message too large"};
+    return std::nullopt;
+}
+
+// Runs once the headers are in, before any body is read. A refused request never reaches `handle`.
+void early_checks(SoupServer* /*server*/, SoupServerMessage* msg, const char* path, GHashTable* query,
+                  gpointer data) {
+    const auto* self = static_cast<const impl*>(data);
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Connection", "close");
+    const std::string_view route = path != nullptr ? path : "/";
+    if (auto refused = check_request(*self, msg, route, query))
+        return refuse_and_close(msg, refused->status, refused->text);
+    if (route != "/ipc/invoke") return;
 
     // libsoup would keep every chunk; the body is gathered here instead, under the limit.
     soup_message_body_set_accumulate(soup_server_message_get_request_body(msg), FALSE);
     auto* body = new std::string;
-    body->reserve(static_cast<std::size_t>(declared));
+    body->reserve(static_cast<std::size_t>(declared_length(soup_server_message_get_request_headers(msg))));
     g_object_set_data_full(G_OBJECT(msg), k_body_key, body,
                            [](gpointer p) { delete static_cast<std::string*>(p); });
     g_signal_connect(msg, "got-chunk", G_CALLBACK(on_body_chunk), nullptr);
@@ -295,7 +314,7 @@ void handle_invoke(impl* self, SoupServerMessage* msg) {
                                      call);
     soup_server_message_pause(msg);
     bridge::reply answer(
-        [call](bool ok, std::string json_text) {
+        [call](bool ok, const std::string& json_text) {
             post([call, answer = bridge::envelope(ok, json_text)] {
                 SoupServerMessage* m = call->msg.get();
                 if (!call->finished) {
@@ -353,7 +372,7 @@ void handle_events(impl* self, SoupServerMessage* msg, GHashTable* query) {
     event_stream& added = *stream;
     self->streams.push_back(std::move(stream));
     // Everything sent before the page subscribed, in order.
-    for (const auto& frame : self->held.take()) self->write(added, frame);
+    for (const auto& frame : self->held.take()) impl::write(added, frame);
 }
 
 void handle_asset(impl* self, SoupServerMessage* msg, std::string_view path) {
@@ -374,7 +393,8 @@ void handle_asset(impl* self, SoupServerMessage* msg, std::string_view path) {
     respond(msg, SOUP_STATUS_OK, mime.c_str(), *found.value().body, SOUP_MEMORY_STATIC);
 }
 
-void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data) {
+void handle(SoupServer* /*server*/, SoupServerMessage* msg, const char* path, GHashTable* query,
+            gpointer data) {
     auto* self = static_cast<impl*>(data);
     const std::string_view route = path != nullptr ? path : "/";
     if (route == "/ipc/invoke") return handle_invoke(self, msg);
@@ -408,7 +428,7 @@ result<std::unique_ptr<http_transport>> http_transport::start(const assets::asse
         [](gpointer data) -> gboolean {
             auto* self = static_cast<impl*>(data);
             static const std::string k_ping = ": ping\n\n";
-            for (auto& stream : self->streams) self->write(*stream, k_ping);
+            for (auto& stream : self->streams) impl::write(*stream, k_ping);
             return G_SOURCE_CONTINUE;
         },
         state.get());

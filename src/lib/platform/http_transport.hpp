@@ -36,6 +36,8 @@ public:
     ~http_transport() override;
     http_transport(const http_transport&) = delete;
     http_transport& operator=(const http_transport&) = delete;
+    http_transport(http_transport&&) = delete;
+    http_transport& operator=(http_transport&&) = delete;
 
     // http://127.0.0.1:PORT/#token=TOKEN
     [[nodiscard]] std::string url() const;

@@ -20,14 +20,12 @@
 namespace tandura::platform {
 namespace {
 
-pid_t host_pid = 0;
-
-// Runs in the child between fork and exec: only async-signal-safe calls.
-void child_setup(gpointer) {
+// Runs in the child between fork and exec: only async-signal-safe calls. `host` is the host's pid.
+void child_setup(gpointer host) {
     setpgid(0, 0);  // its own group, so killing the group takes its descendants too
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != host_pid) _exit(127);  // the host died before the line above took effect
-    std::signal(SIGPIPE, SIG_DFL);          // the host ignores it; the child should not inherit that
+    if (getppid() != static_cast<pid_t>(GPOINTER_TO_INT(host))) _exit(127);  // the host died before that
+    std::signal(SIGPIPE, SIG_DFL);  // the host ignores it; the child should not inherit that
 }
 
 struct pending_write {
@@ -104,15 +102,15 @@ void read_next_line(const impl_ptr& self, GDataInputStream* stream) {
     g_data_input_stream_read_line_async(stream, G_PRIORITY_DEFAULT, nullptr, on_line, hold(self));
 }
 
-void on_exit(GObject*, GAsyncResult* result, gpointer data) {
+void on_exit(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     const impl_ptr self = release(data);
     GError* failure = nullptr;
-    if (!g_subprocess_wait_finish(self->process.get(), result, &failure)) {
+    if (g_subprocess_wait_finish(self->process.get(), result, &failure) == FALSE) {
         if (self->handlers.failure) self->handlers.failure(failure->message);
         g_error_free(failure);
-    } else if (g_subprocess_get_if_exited(self->process.get())) {
+    } else if (g_subprocess_get_if_exited(self->process.get()) != FALSE) {
         self->status.code = g_subprocess_get_exit_status(self->process.get());
-    } else if (g_subprocess_get_if_signaled(self->process.get())) {
+    } else if (g_subprocess_get_if_signaled(self->process.get()) != FALSE) {
         self->status.signal = g_subprocess_get_term_sig(self->process.get());
     }
     self->exited = true;
@@ -133,7 +131,8 @@ void on_written(GObject* source, GAsyncResult* result, gpointer data) {
     const impl_ptr self = release(data);
     GError* failure = nullptr;
     gsize written = 0;
-    const bool ok = g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, &written, &failure);
+    const bool ok =
+        g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, &written, &failure) != FALSE;
     pending_write done = std::move(self->writes.front());
     self->writes.pop_front();
     self->writing = false;
@@ -174,8 +173,7 @@ result<std::shared_ptr<subprocess>> subprocess::start(const std::filesystem::pat
                                                       subprocess_handlers handlers) {
     gobject_ptr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
-    g_subprocess_launcher_set_child_setup(launcher.get(), child_setup, nullptr, nullptr);
-    host_pid = getpid();
+    g_subprocess_launcher_set_child_setup(launcher.get(), child_setup, GINT_TO_POINTER(getpid()), nullptr);
     GError* failure = nullptr;
     gobject_ptr<GSubprocess> process(
         g_subprocess_launcher_spawn(launcher.get(), &failure, program.c_str(), nullptr));
@@ -197,7 +195,7 @@ result<std::shared_ptr<subprocess>> subprocess::start(const std::filesystem::pat
                                 std::pair{g_subprocess_get_stderr_pipe(process.get()), &self->err}}) {
         stream->reset(g_data_input_stream_new(pipe));
         g_data_input_stream_set_newline_type(stream->get(), G_DATA_STREAM_NEWLINE_TYPE_LF);
-        g_buffered_input_stream_set_buffer_size(G_BUFFERED_INPUT_STREAM(stream->get()), 64 * 1024);
+        g_buffered_input_stream_set_buffer_size(G_BUFFERED_INPUT_STREAM(stream->get()), gsize{64} * 1024);
     }
     self->process = std::move(process);
     read_next_line(self, self->out.get());

@@ -36,6 +36,8 @@ public:
     ~subprocess();
     subprocess(const subprocess&) = delete;
     subprocess& operator=(const subprocess&) = delete;
+    subprocess(subprocess&&) = delete;
+    subprocess& operator=(subprocess&&) = delete;
 
     [[nodiscard]] int pid() const;
     // The child has exited (it may still be draining its pipes).

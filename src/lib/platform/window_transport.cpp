@@ -60,11 +60,11 @@ struct window_transport::impl {
 
 namespace {
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+gboolean on_message(WebKitUserContentManager* /*content*/, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto* self = static_cast<window_transport::impl*>(data);
     JSCContext* context = jsc_value_get_context(value);
-    if (!jsc_value_is_string(value)) {
+    if (jsc_value_is_string(value) == FALSE) {
         return_answer(reply, context, false, "\"bridge message refused: not a call text\"");
         return TRUE;
     }
@@ -102,8 +102,8 @@ result<std::unique_ptr<window_transport>> window_transport::attach(WebKitUserCon
     state->content = content;
     state->message_handler = g_signal_connect(content, "script-message-with-reply-received::tandura",
                                               G_CALLBACK(on_message), state.get());
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, k_handler,
-                                                                                nullptr)) {
+    if (webkit_user_content_manager_register_script_message_handler_with_reply(content, k_handler, nullptr) ==
+        FALSE) {
         g_signal_handler_disconnect(content, state->message_handler);
         return error{"window", "the bridge's script message handler could not be registered"};
     }

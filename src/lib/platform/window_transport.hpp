@@ -21,6 +21,8 @@ public:
     ~window_transport() override;
     window_transport(const window_transport&) = delete;
     window_transport& operator=(const window_transport&) = delete;
+    window_transport(window_transport&&) = delete;
+    window_transport& operator=(window_transport&&) = delete;
 
     // Where channel frames go; null once the view is gone. Main thread.
     void show_in(WebKitWebView* view);

@@ -37,7 +37,7 @@ struct grants : ::testing::Test {
         }
     }
 
-    captured_answers::answer call(const std::string& cmd, json args = json::object()) {
+    captured_answers::answer call(const std::string& cmd, json args = json::object()) const {
         auto answers = std::make_shared<captured_answers>();
         dispatcher(registry).dispatch({cmd, std::move(args)}, capture(answers));
         return answers->only();

@@ -31,10 +31,10 @@ struct dispatch_fixture : ::testing::Test {
         });
     }
 
-    captured_answers::answer run(const std::string& text) {
+    captured_answers::answer run(const std::string& text) const {
         auto answers = std::make_shared<captured_answers>();
         dispatcher(registry).dispatch_text(text, capture(answers));
-        EXPECT_EQ(answers->count(), 1u) << text;
+        EXPECT_EQ(answers->count(), 1U) << text;
         return answers->only();
     }
 };
@@ -91,6 +91,7 @@ TEST_F(dispatch_fixture, answers_once_when_a_handler_answers_twice_never_or_thro
 TEST_F(dispatch_fixture, answers_once_when_the_answer_comes_from_other_threads) {
     registry.add("racing", [](const json&, const reply& r) {
         std::vector<std::thread> threads;
+        threads.reserve(8);
         for (int i = 0; i < 8; ++i) threads.emplace_back([r, i] { r.ok(i); });
         for (auto& t : threads) t.join();
     });

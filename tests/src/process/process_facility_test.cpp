@@ -1,11 +1,10 @@
 // The process commands against a scripted sidecar placed in a temporary executable directory.
 #include "lib/facilities/process/process_facility.hpp"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +43,12 @@ while (my $line = <STDIN>) {
 }
 sleep 600 if $stubborn;
 )";
+
+std::string repeated(char c, std::size_t count) {
+    std::string text;
+    text.assign(count, c);
+    return text;
+}
 
 struct recording_sink : bridge::event_sink {
     void to_channel(bridge::channel_id channel, json message) override {
@@ -85,7 +90,7 @@ protected:
         const bridge::command* command = m_registry.find(name);
         EXPECT_NE(command, nullptr) << name;
         (*command)(args, bridge::reply(
-                             [slot](bool ok, std::string text) {
+                             [slot](bool ok, const std::string& text) {
                                  *slot = answer{ok, json::parse(text)};
                              },
                              page));
@@ -99,7 +104,7 @@ protected:
         return slot->value_or(answer{false, "no answer"});
     }
 
-    json spawn_args(json overrides = json::object()) {
+    static json spawn_args(const json& overrides = json::object()) {
         json args = {{"program", "binaries/tandura-final-v1"},
                      {"args", json::array()},
                      {"options", {{"sidecar", true}}},
@@ -196,7 +201,7 @@ TEST_F(process_commands, the_engine_echoes_lines_in_order_and_terminates_last) {
     const json pid = spawned.value;
     ASSERT_TRUE(pid.is_number_integer());
 
-    const std::string big(12 * 1000 * 1000, 'x');
+    const std::string big = repeated('x', std::size_t{12} * 1000 * 1000);
     std::vector<std::shared_ptr<std::optional<answer>>> writes = {
         send("plugin:shell|stdin_write", {{"pid", pid}, {"buffer", "one\ntw"}}),
         send("plugin:shell|stdin_write", {{"pid", pid}, {"buffer", {'o', '\n'}}}),
@@ -238,7 +243,7 @@ TEST_F(process_commands, a_large_write_to_a_child_that_is_not_reading_leaves_the
         }
     });
     auto write = send("plugin:shell|stdin_write",
-                      {{"pid", spawned.value}, {"buffer", std::string(12'000'000, 'y') + "\nquit\n"}});
+                      {{"pid", spawned.value}, {"buffer", repeated('y', 12'000'000) + "\nquit\n"}});
     returned = true;
     rescue.join();
     EXPECT_FALSE(rescued) << "stdin_write blocked until the child read";

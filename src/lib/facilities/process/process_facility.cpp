@@ -24,38 +24,40 @@ struct child_entry {
     bridge::page_id page;
 };
 
-// Touched on the main loop; the mutex only guards kill_all_children() called from elsewhere at exit.
-std::mutex children_mutex;
-std::map<int, child_entry>& children() {
-    static auto* table = new std::map<int, child_entry>;
-    return *table;
-}
+// Touched on the main loop; the mutex only guards kill_all_children() called from elsewhere at exit. Never
+// destroyed: the exit hook may still read it.
+struct children_state {
+    std::mutex mutex;
+    std::map<int, child_entry> table;
+    // Set while the host is ending its children; runs once the last one has ended.
+    std::function<void()> when_all_ended;
+    // Counts completed endings, so a grace timer left from one that completed early does nothing.
+    unsigned ending_round = 0;
+};
 
-// Set while the host is ending its children; runs once the last one has ended.
-std::function<void()>& when_all_ended() {
-    static auto* callback = new std::function<void()>;
-    return *callback;
+children_state& state() {
+    // Never destroyed, on purpose (see above).
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static auto* instance = new children_state;
+    return *instance;
 }
-
-// Counts completed endings, so a grace timer left from one that completed early does nothing.
-unsigned ending_round = 0;
 
 void forget(int pid) {
     {
-        std::lock_guard lock(children_mutex);
-        children().erase(pid);
-        if (!children().empty()) return;
+        std::lock_guard lock(state().mutex);
+        state().table.erase(pid);
+        if (!state().table.empty()) return;
     }
-    if (auto done = std::exchange(when_all_ended(), nullptr)) {
-        ++ending_round;
+    if (auto done = std::exchange(state().when_all_ended, nullptr)) {
+        ++state().ending_round;
         platform::post(std::move(done));
     }
 }
 
 std::shared_ptr<platform::subprocess> find_child(std::int64_t pid) {
-    std::lock_guard lock(children_mutex);
-    const auto it = children().find(static_cast<int>(pid));
-    return it == children().end() ? nullptr : it->second.process;
+    std::lock_guard lock(state().mutex);
+    const auto it = state().table.find(static_cast<int>(pid));
+    return it == state().table.end() ? nullptr : it->second.process;
 }
 
 error refusal(std::string message) {
@@ -64,14 +66,14 @@ error refusal(std::string message) {
 
 // Refused before anything starts: a page holds one engine, plus the one it is replacing.
 status check_room(bridge::page_id page) {
-    std::lock_guard lock(children_mutex);
+    std::lock_guard lock(state().mutex);
     std::size_t of_page = 0;
-    for (const auto& [pid, entry] : children()) of_page += entry.page == page ? 1 : 0;
+    for (const auto& [pid, entry] : state().table) of_page += entry.page == page ? 1 : 0;
     if (of_page >= k_max_children_per_page) {
         return refusal("too many engine processes for this page: at most " +
                        std::to_string(k_max_children_per_page) + " may run at once");
     }
-    if (children().size() >= k_max_children) {
+    if (state().table.size() >= k_max_children) {
         return refusal("too many engine processes: at most " + std::to_string(k_max_children) +
                        " may run at once");
     }
@@ -90,8 +92,7 @@ result<bridge::channel_id> check_spawn(const json& args) {
         return refusal("program not allowed on the configured shell scope: " + program.value());
     }
     const json* options = args.contains("options") ? &args["options"] : nullptr;
-    const bool sidecar =
-        options != nullptr && options->is_object() && options->value("sidecar", false) == true;
+    const bool sidecar = options != nullptr && options->is_object() && options->value("sidecar", false);
     if (!sidecar) {
         return refusal(std::string("the program `") + engine_program +
                        "` is a sidecar and must be spawned with the `sidecar` option");
@@ -130,8 +131,8 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
     auto started = platform::subprocess::start(executable, std::move(handlers));
     if (!started) return started.failure();
     *pid = started.value()->pid();
-    std::lock_guard lock(children_mutex);
-    children().emplace(*pid, child_entry{std::move(started.value()), page});
+    std::lock_guard lock(state().mutex);
+    state().table.emplace(*pid, child_entry{std::move(started.value()), page});
     return *pid;
 }
 
@@ -158,36 +159,32 @@ result<std::string> buffer_arg(const json& args) {
 
 void kill_all_children(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::lock_guard lock(children_mutex);
-    for (const auto& [pid, entry] : children()) entry.process->kill_and_reap(deadline);
+    std::lock_guard lock(state().mutex);
+    for (const auto& [pid, entry] : state().table) entry.process->kill_and_reap(deadline);
 }
 
 void end_page_children(bridge::page_id page) {
-    std::lock_guard lock(children_mutex);
-    for (const auto& [pid, entry] : children()) {
+    std::lock_guard lock(state().mutex);
+    for (const auto& [pid, entry] : state().table) {
         if (entry.page == page) entry.process->kill_group();
     }
 }
 
 void end_all_children(std::function<void()> ended, std::chrono::milliseconds grace) {
-    bool waiting = false;
     {
-        std::lock_guard lock(children_mutex);
-        waiting = !children().empty();
-        if (waiting) {
-            when_all_ended() = std::move(ended);
-            // An engine ends by itself at the end of its input.
-            for (const auto& [pid, entry] : children()) entry.process->close_input();
+        std::lock_guard lock(state().mutex);
+        if (state().table.empty()) {
+            platform::post(std::move(ended));
+            return;
         }
+        state().when_all_ended = std::move(ended);
+        // An engine ends by itself at the end of its input.
+        for (const auto& [pid, entry] : state().table) entry.process->close_input();
     }
-    if (!waiting) {
-        platform::post(std::move(ended));
-        return;
-    }
-    platform::post_after(grace, [round = ending_round] {
-        if (round != ending_round) return;
-        std::lock_guard lock(children_mutex);
-        for (const auto& [pid, entry] : children()) entry.process->kill_group();
+    platform::post_after(grace, [round = state().ending_round] {
+        if (round != state().ending_round) return;
+        std::lock_guard lock(state().mutex);
+        for (const auto& [pid, entry] : state().table) entry.process->kill_group();
     });
 }
 
@@ -198,7 +195,7 @@ void register_process_commands(bridge::command_registry& registry, const facilit
     bridge::event_sink* sink = &context.events;
     const std::filesystem::path executable = context.paths.executable_dir / engine_program;
 
-    registry.add("plugin:shell|spawn", [sink, executable](const json& args, bridge::reply answer) {
+    registry.add("plugin:shell|spawn", [sink, executable](const json& args, const bridge::reply& answer) {
         auto channel = check_spawn(args);
         if (!channel) return answer.fail(channel.failure().message);
         if (auto room = check_room(answer.page()); !room) return answer.fail(room.failure().message);
@@ -207,14 +204,14 @@ void register_process_commands(bridge::command_registry& registry, const facilit
         answer.ok(pid.value());
     });
 
-    registry.add("plugin:shell|stdin_write", [](const json& args, bridge::reply answer) {
+    registry.add("plugin:shell|stdin_write", [](const json& args, const bridge::reply& answer) {
         auto pid = bridge::integer_arg(args, "pid", "stdin_write");
         if (!pid) return answer.fail(pid.failure().message);
         auto bytes = buffer_arg(args);
         if (!bytes) return answer.fail(bytes.failure().message);
         const auto child = find_child(pid.value());
         if (!child) return answer.fail("no running child process with pid " + std::to_string(pid.value()));
-        child->write(std::move(bytes.value()), [answer](status written) {
+        child->write(std::move(bytes.value()), [answer](const status& written) {
             if (written) {
                 answer.ok(nullptr);
             } else {
@@ -223,7 +220,7 @@ void register_process_commands(bridge::command_registry& registry, const facilit
         });
     });
 
-    registry.add("plugin:shell|kill", [](const json& args, bridge::reply answer) {
+    registry.add("plugin:shell|kill", [](const json& args, const bridge::reply& answer) {
         auto cmd = bridge::string_arg(args, "cmd", "kill");
         if (!cmd) return answer.fail(cmd.failure().message);
         if (cmd.value() != "killChild") return answer.fail("unknown kill command: " + cmd.value());
