@@ -1,6 +1,6 @@
 // Engine benchmarks through the real process: start-up to the metadata answer, predict round trip, and
-// ranking a 1,000-line pool (499,500 pairs in one ~12 MB line) with peak memory, each next to a baseline run
-// alike.
+// ranking a 1,000-line pool of the shipped bundle by mean and by usefulness with peak memory, each next to a
+// baseline run alike.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,7 +18,7 @@
 
 #include "bundle/bundle.hpp"
 #include "driver/engine_process.hpp"
-#include "model/genotype_packing.hpp"
+#include "model/cross_products.hpp"
 
 namespace {
 
@@ -147,81 +146,30 @@ void bench_predict(const std::string& engine) {
         e.median, e.p95, c.median, e.median / c.median);
 }
 
-// A bench-only bundle: 1,200 genotyped lines, all training parents of GY, DTF and NO, the first 1,000 also of
-// LB; 3,000 recorded pairs among the first 1,000; random marker effects.
-bundle::contents bench_bundle(std::size_t markers) {
-    std::mt19937_64 random(42);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    bundle::contents b;
-    std::vector<std::string> ids;
-    for (int i = 1; i <= 1200; ++i) {
-        char id[16];
-        std::snprintf(id, sizeof id, "GID_%05d", i);
-        ids.emplace_back(id);
-        b.lines.push_back({id, true});
-    }
-    b.genotypes.marker_count = markers;
-    b.genotypes.line_ids = ids;
-    const std::size_t row_bytes = model::packed_row_bytes(markers);
-    b.genotypes.rows.resize(ids.size() * row_bytes);
-    std::vector<std::uint8_t> row(markers);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        for (auto& d : row) d = static_cast<std::uint8_t>(random() % 3);
-        model::pack_dosages(row, {b.genotypes.rows.data() + i * row_bytes, row_bytes});
-    }
-    const std::array<double, 4> intercept{8500.0, 97.0, 6.0, 4.0};
-    const std::array<double, 4> scale{8.0, 0.03, 0.01, 0.01};
-    json traits = json::object();
-    for (model::trait t : model::all_traits) {
-        auto& m = b.models[model::index_of(t)];
-        m.intercept = intercept[model::index_of(t)];
-        m.lambda = 1.0;
-        m.centring.assign(markers, 1.0);
-        m.effects.resize(markers);
-        for (double& e : m.effects) e = scale[model::index_of(t)] * normal(random);
-        const std::size_t count = t == model::trait::lb ? 1000 : 1200;
-        traits[std::string(model::info(t).code)] = {
-            {"training_parent_ids",
-             std::vector<std::string>(ids.begin(), ids.begin() + static_cast<long>(count))}};
-    }
-    std::set<std::pair<std::string, std::string>> recorded;
-    while (recorded.size() < 3000) {
-        const std::size_t x = random() % 1000;
-        const std::size_t y = random() % 1000;
-        if (x != y) recorded.emplace(std::minmax(ids[x], ids[y]));
-    }
-    b.historical_pairs.assign(recorded.begin(), recorded.end());
-    b.metadata = {{"bundle_version", bundle_version},
-                  {"artifact_version", artifact_version},
-                  {"data_notice", "benchmark-only bundle of random numbers"},
-                  {"traits", traits}};
-    return b;
-}
-
-// The inputs of the Python reference: per-line genomic values as the engine computes them.
-json reference_model(const bundle::contents& b) {
-    model::model_inputs inputs{b.lines, b.genotypes, b.models, {}, b.historical_pairs};
-    for (model::trait t : model::all_traits) {
-        inputs.training_parents[model::index_of(t)] =
-            b.metadata["traits"][std::string(model::info(t).code)]["training_parent_ids"]
-                .get<std::vector<std::string>>();
-    }
-    auto built = model::prediction_model::build(std::move(inputs));
-    if (!built) throw std::runtime_error(built.failure().message);
-    const model::prediction_model& m = built.value();
+// The inputs of the Python reference, from the shipped bundle: breeding values, scales, eligibility,
+// registry.
+json reference_model(const model::prediction_model& m, const std::filesystem::path& bundle_dir) {
     json out;
+    const json metadata = json::parse(std::ifstream(bundle_dir / "metadata.json"));
     for (model::trait t : model::all_traits) {
         const std::string code(model::info(t).code);
-        out["intercepts"][code] = m.intercept(t);
         json values = json::object();
         for (std::uint32_t i = 0; i < m.line_count(); ++i) {
             if ((m.eligible_traits(i) & model::prediction_model::bit(t)) != 0)
-                values[m.id(i)] = m.genomic_value(t, i);
+                values[m.id(i)] = m.breeding_value(t, i);
         }
-        out["values"][code] = std::move(values);
-        out["eligible"][code] = b.metadata["traits"][code]["training_parent_ids"];
+        out["breeding_values"][code] = std::move(values);
+        out["scale"][code] = {m.scale(t).mean, m.scale(t).sd};
+        out["eligible"][code] = metadata["traits"][code]["training_parent_ids"];
     }
-    out["recorded"] = b.historical_pairs;
+    out["recorded"] = json::array();
+    for (std::uint32_t a = 0; a < m.line_count(); ++a) {
+        for (std::uint32_t b = a + 1; b < m.line_count(); ++b) {
+            // Only pairs of eligible lines matter to the reference.
+            if (m.eligible_traits(a) != 0 && m.eligible_traits(b) != 0 && m.is_historical(a, b))
+                out["recorded"].push_back({m.id(a), m.id(b)});
+        }
+    }
     return out;
 }
 
@@ -243,43 +191,86 @@ double run_python(const std::string& script, const std::string& model_file, cons
     return ms(start);
 }
 
-void bench_rank(const std::string& engine, const std::string& reference_script) {
-    char pattern[] = "/tmp/tandura-engine-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const fs::path dir = pattern;
-    const bundle::contents b = bench_bundle(20000);
-    if (auto written = bundle::write_bundle(dir / "final-v1", b); !written)
-        throw std::runtime_error(written.failure().message);
+struct timed_answers {
+    summary figures;
+    json first;
+};
 
-    // The interface's pair list: each line of the pool with every later one.
-    std::string line =
-        R"({"protocol_version":"1.0.0","request_id":"rank-1","operation":"rank","candidates":[)";
-    for (std::size_t a = 0; a < 1000; ++a) {
-        for (std::size_t c = a + 1; c < 1000; ++c) {
-            line += (a == 0 && c == 1) ? "[\"" : ",[\"";
-            line += b.lines[a].id + "\",\"" + b.lines[c].id + "\"]";
-        }
-    }
-    line += R"(],"objectives":{"GY":"maximize","DTF":"minimize","NO":"minimize","LB":"minimize"},)"
-            R"("weights":{"GY":2,"DTF":1,"NO":0.5,"LB":1},"limit":500})";
-    const double megabytes = static_cast<double>(line.size()) / 1e6;
-    std::ofstream(dir / "request.json") << line;
-    std::ofstream(dir / "model.json") << reference_model(b).dump();
-    line += "\n";
-
-    engine_process p(engine, (dir / "final-v1").string());
-    p.send(metadata_line(0));
-    expect_line(p);
-    const long resting_kb = status_kb(p.pid(), "VmRSS");
-    std::vector<double> engine_ms;
-    json engine_answer;
-    for (int i = 0; i < 5; ++i) {
+timed_answers time_requests(engine_process& p, const std::string& line, int runs) {
+    std::vector<double> times;
+    json first;
+    for (int i = 0; i < runs; ++i) {
         const auto start = clock_type::now();
         p.send(line);
         const std::string answer = expect_line(p);
-        engine_ms.push_back(ms(start));
-        if (i == 0) engine_answer = json::parse(answer);
+        times.push_back(ms(start));
+        if (i == 0) {
+            first = json::parse(answer);
+            if (!first.at("ok").get<bool>()) throw std::runtime_error("rank failed: " + answer);
+        }
     }
+    return {summarise(times), first.at("result")};
+}
+
+bool same_ranking(const json& a, const json& b) {
+    if (a.at("eligible_candidate_count") != b.at("eligible_candidate_count")) return false;
+    if (a.at("candidates").size() != b.at("candidates").size()) return false;
+    for (std::size_t k = 0; k < a.at("candidates").size(); ++k) {
+        if (a["candidates"][k]["parent_ids"] != b["candidates"][k]["parent_ids"]) return false;
+    }
+    return true;
+}
+
+// Ranking a 1,000-line pool of the shipped (simulated) bundle: every genotyped line, 499,500 pairs, four
+// traits.
+void bench_rank(const std::string& engine, const std::filesystem::path& bundle_dir,
+                const std::string& reference_script) {
+    auto loaded = bundle::load_bundle(bundle_dir);
+    if (!loaded) throw std::runtime_error(loaded.failure().message);
+    const model::prediction_model& m = loaded.value().model;
+    const json metadata = json::parse(std::ifstream(bundle_dir / "metadata.json"));
+    std::vector<std::string> pool =
+        metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>();
+    if (pool.size() < 1000)
+        throw std::runtime_error("the shipped bundle has fewer than 1,000 genotyped lines");
+    pool.resize(1000);
+
+    char pattern[] = "/tmp/tandura-engine-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const fs::path dir = pattern;
+    const json head{{"protocol_version", "1.0.0"}, {"request_id", "rank-1"}, {"operation", "rank"}};
+    const json rest{
+        {"objectives", {{"GY", "maximize"}, {"DTF", "minimize"}, {"NO", "minimize"}, {"LB", "minimize"}}},
+        {"weights", {{"GY", 2}, {"DTF", 1}, {"NO", 0.5}, {"LB", 1}}},
+        {"limit", 500}};
+    const auto request = [&](const json& source, const json& options) {
+        json r = head;
+        for (const auto& [k, v] : source.items()) r[k] = v;
+        for (const auto& [k, v] : rest.items()) r[k] = v;
+        for (const auto& [k, v] : options.items()) r[k] = v;
+        return r.dump() + "\n";
+    };
+    json expanded = json::array();
+    for (std::size_t a = 0; a < pool.size(); ++a) {
+        for (std::size_t c = a + 1; c < pool.size(); ++c) expanded.push_back({pool[a], pool[c]});
+    }
+    const std::string pool_mean = request({{"pool", pool}}, json::object());
+    const std::string list_mean = request({{"candidates", expanded}}, json::object());
+    const std::string pool_useful = request({{"pool", pool}}, {{"criterion", "usefulness"}});
+    const std::string pool_capped =
+        request({{"pool", pool}}, {{"criterion", "usefulness"}, {"max_uses_per_parent", 2}});
+    std::ofstream(dir / "request.json") << pool_mean;
+    std::ofstream(dir / "model.json") << reference_model(m, bundle_dir).dump();
+
+    engine_process p(engine, bundle_dir.string());
+    p.send(metadata_line(0));
+    expect_line(p);
+    const long resting_kb = status_kb(p.pid(), "VmRSS");
+    const timed_answers by_pool = time_requests(p, pool_mean, 7);
+    const timed_answers by_list = time_requests(p, list_mean, 3);
+    const long mean_peak_kb = status_kb(p.pid(), "VmHWM");
+    const timed_answers useful = time_requests(p, pool_useful, 3);
+    const timed_answers capped = time_requests(p, pool_capped, 3);
     const long peak_kb = status_kb(p.pid(), "VmHWM");
     p.wait_exit();
 
@@ -290,28 +281,36 @@ void bench_rank(const std::string& engine, const std::string& reference_script) 
                                        (dir / "reference-out.json").string()));
     }
     const json reference = json::parse(std::ifstream(dir / "reference-out.json"));
-    const json& ours = engine_answer.at("result");
-    bool agree = ours.at("eligible_candidate_count") == reference.at("eligible_candidate_count") &&
-                 ours.at("candidates").size() == reference.at("candidates").size();
-    for (std::size_t k = 0; agree && k < ours.at("candidates").size(); ++k) {
-        agree = ours["candidates"][k]["parent_ids"] == reference["candidates"][k]["parent_ids"];
-    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 
-    const summary e = summarise(engine_ms);
     const summary py = summarise(python_ms);
     std::printf(
-        "rank of a 1,000-line pool: 499,500 pairs in one %.1f MB line, %zu eligible, top 500: median %.0f "
-        "ms, "
-        "min %.0f ms (target < 300 ms); peak RSS %.0f MB (resting %.0f MB; target < 200 MB)\n",
-        megabytes, ours.at("eligible_candidate_count").get<std::size_t>(), e.median, e.min, peak_kb / 1024.0,
-        resting_kb / 1024.0);
+        "rank of a 1,000-line pool by mean (499,500 pairs, %zu eligible, four traits, top 500), sent as the "
+        "pool: "
+        "median %.0f ms, min %.0f ms (target < 300 ms); sent as the %.1f MB pair list: median %.0f ms; same "
+        "answer: %s\n",
+        by_pool.first.at("eligible_candidate_count").get<std::size_t>(), by_pool.figures.median,
+        by_pool.figures.min, static_cast<double>(list_mean.size()) / 1e6, by_list.figures.median,
+        by_pool.first == by_list.first ? "yes" : "NO");
     std::printf(
-        "  baseline /usr/bin/python3 json + sorted reference: median %.0f ms; engine %.1fx faster (target >= "
-        "10x); "
-        "same ranking: %s\n",
-        py.median, py.median / e.median, agree ? "yes" : "NO");
+        "  baseline /usr/bin/python3 json + sorted reference: median %.0f ms; engine %.1fx faster; same "
+        "ranking: "
+        "%s\n",
+        py.median, py.median / by_pool.figures.median, same_ranking(by_pool.first, reference) ? "yes" : "NO");
+    std::printf(
+        "rank of the same pool by usefulness (best 10%% of progeny): median %.0f ms, min %.0f ms (target < 5 "
+        "s); "
+        "with each parent at most twice: median %.0f ms; %.1fx the mean ranking\n",
+        useful.figures.median, useful.figures.min, capped.figures.median,
+        useful.figures.median / by_pool.figures.median);
+    std::printf(
+        "  peak RSS %.0f MB by mean, %.0f MB with usefulness (resting %.0f MB); product instruction set: "
+        "%s\n",
+        mean_peak_kb / 1024.0, peak_kb / 1024.0, resting_kb / 1024.0,
+        model::best_instruction_set() == model::instruction_set::avx512 ? "AVX-512"
+        : model::best_instruction_set() == model::instruction_set::avx2 ? "AVX2"
+                                                                        : "baseline");
 }
 
 }  // namespace
@@ -321,7 +320,7 @@ int main() {
         std::printf("engine benchmarks (%s)\n", TANDURA_BENCH_ENGINE);
         bench_startup(TANDURA_BENCH_ENGINE);
         bench_predict(TANDURA_BENCH_ENGINE);
-        bench_rank(TANDURA_BENCH_ENGINE, TANDURA_BENCH_RANK_REFERENCE);
+        bench_rank(TANDURA_BENCH_ENGINE, TANDURA_BENCH_BUNDLE, TANDURA_BENCH_RANK_REFERENCE);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "engine_bench: %s\n", e.what());
         return 1;

@@ -22,7 +22,8 @@ using model::trait_count;
 
 constexpr std::string_view lines_magic = "TBLINE01";
 constexpr std::string_view genotypes_magic = "TBGENO01";
-constexpr std::string_view models_magic = "TBMODL01";
+constexpr std::string_view models_magic = "TBMODL02";
+constexpr std::string_view map_magic = "TBMAP001";
 constexpr std::string_view pairs_magic = "TBPAIR01";
 constexpr std::size_t max_id_bytes = 0xFFFF;
 
@@ -51,18 +52,34 @@ std::string encode_genotypes(const model::packed_genotypes& genotypes) {
     return out.bytes();
 }
 
-std::string encode_models(const std::array<model::trait_model, trait_count>& models, std::size_t markers) {
+std::string encode_models(const std::array<model::trait_model, trait_count>& models, std::size_t rows,
+                          std::size_t markers) {
     byte_writer out;
     out.raw(models_magic);
     out.u32(static_cast<std::uint32_t>(trait_count));
+    out.u32(static_cast<std::uint32_t>(rows));
     out.u32(static_cast<std::uint32_t>(markers));
     for (model::trait t : model::all_traits) {
         const model::trait_model& m = models[model::index_of(t)];
         out.text(model::info(t).code);
-        out.f64(m.intercept);
-        out.f64(m.lambda);
-        for (double v : m.centring) out.f64(v);
-        for (double v : m.effects) out.f64(v);
+        out.u8(m.has_model ? 1 : 0);
+        out.f64(m.has_model ? m.mean : 0.0);
+        out.f64(m.has_model ? m.sd : 0.0);
+        out.f64(m.has_model ? m.spread_scale : 0.0);
+        for (std::size_t g = 0; g < rows; ++g) out.f64(m.has_model ? m.breeding_values.at(g) : 0.0);
+        for (std::size_t j = 0; j < markers; ++j) out.f64(m.has_model ? m.marker_effects.at(j) : 0.0);
+    }
+    return out.bytes();
+}
+
+std::string encode_map(const model::marker_map& map) {
+    byte_writer out;
+    out.raw(map_magic);
+    out.u8(static_cast<std::uint8_t>(map.kernel));
+    out.u32(static_cast<std::uint32_t>(map.chromosomes.size()));
+    for (std::size_t j = 0; j < map.chromosomes.size(); ++j) {
+        out.u8(map.chromosomes[j]);
+        out.f64(map.positions_cm.at(j));
     }
     return out.bytes();
 }
@@ -108,26 +125,53 @@ result<model::packed_genotypes> decode_genotypes(std::string_view bytes) {
     return genotypes;
 }
 
-result<std::array<model::trait_model, trait_count>> decode_models(std::string_view bytes) {
+result<std::array<model::trait_model, trait_count>> decode_models(std::string_view bytes, std::size_t rows,
+                                                                  std::size_t markers) {
     byte_reader in(bytes);
-    if (!in.expect(models_magic)) return invalid("models.bin: not a model file");
+    if (!in.expect(models_magic)) return invalid("models.bin: not a model file of this format");
     if (in.u32() != trait_count) return invalid("models.bin: wrong trait count");
-    const std::uint32_t markers = in.u32();
-    if (in.remaining() < static_cast<std::size_t>(markers) * 16 * trait_count)
-        return invalid("models.bin: truncated");
+    if (in.u32() != rows || in.u32() != markers)
+        return invalid("models.bin: does not match the genotype block's lines and markers");
+    if (in.remaining() / trait_count < (rows + markers + 3) * 8) return invalid("models.bin: truncated");
     std::array<model::trait_model, trait_count> models;
     for (model::trait t : model::all_traits) {
         if (in.text() != model::info(t).code) return invalid("models.bin: traits out of order");
         model::trait_model& m = models[model::index_of(t)];
-        m.intercept = in.f64();
-        m.lambda = in.f64();
-        m.centring.resize(markers);
-        m.effects.resize(markers);
-        for (double& v : m.centring) v = in.f64();
-        for (double& v : m.effects) v = in.f64();
+        const std::uint8_t flag = in.u8();
+        if (flag > 1) return invalid("models.bin: unknown model flag");
+        m.has_model = flag == 1;
+        m.mean = in.f64();
+        m.sd = in.f64();
+        m.spread_scale = in.f64();
+        m.breeding_values.resize(rows);
+        m.marker_effects.resize(markers);
+        for (double& v : m.breeding_values) v = in.f64();
+        for (double& v : m.marker_effects) v = in.f64();
+        if (!m.has_model) {
+            m.breeding_values.clear();
+            m.marker_effects.clear();
+        }
     }
     if (!in.at_end()) return invalid("models.bin: truncated or padded");
     return models;
+}
+
+result<model::marker_map> decode_map(std::string_view bytes, std::size_t markers) {
+    byte_reader in(bytes);
+    if (!in.expect(map_magic)) return invalid("map.bin: not a marker map");
+    model::marker_map map;
+    const std::uint8_t kernel = in.u8();
+    if (kernel > 1) return invalid("map.bin: unknown progeny kernel");
+    map.kernel = static_cast<model::progeny_kernel>(kernel);
+    if (in.u32() != markers) return invalid("map.bin: does not match the genotype block's markers");
+    if (in.remaining() != markers * 9) return invalid("map.bin: truncated or padded");
+    map.chromosomes.resize(markers);
+    map.positions_cm.resize(markers);
+    for (std::size_t j = 0; j < markers; ++j) {
+        map.chromosomes[j] = in.u8();
+        map.positions_cm[j] = in.f64();
+    }
+    return map;
 }
 
 result<std::vector<std::pair<std::string, std::string>>> decode_pairs(std::string_view bytes) {
@@ -203,6 +247,17 @@ bool ids_fit(const contents& bundle) {
                        [&](const auto& p) { return fits(p.first) && fits(p.second); });
 }
 
+// Every model sized to the genotype block and the map to its markers: encode relies on it.
+bool shapes_fit(const contents& bundle) {
+    const std::size_t rows = bundle.genotypes.line_ids.size();
+    const std::size_t markers = bundle.genotypes.marker_count;
+    const bool models_fit = std::all_of(bundle.models.begin(), bundle.models.end(), [&](const auto& m) {
+        return !m.has_model || (m.breeding_values.size() == rows && m.marker_effects.size() == markers);
+    });
+    return models_fit && bundle.map.chromosomes.size() == markers &&
+           bundle.map.positions_cm.size() == markers;
+}
+
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -223,8 +278,10 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
     files.emplace_back("genotypes.bin", encode_genotypes(bundle.genotypes));
     files.emplace_back("historical_pairs.bin", encode_pairs(bundle.historical_pairs));
     files.emplace_back("lines.bin", encode_lines(bundle.lines));
+    files.emplace_back("map.bin", encode_map(bundle.map));
     files.emplace_back("metadata.json", bundle.metadata.dump(2) + "\n");
-    files.emplace_back("models.bin", encode_models(bundle.models, bundle.genotypes.marker_count));
+    files.emplace_back("models.bin", encode_models(bundle.models, bundle.genotypes.line_ids.size(),
+                                                   bundle.genotypes.marker_count));
 
     nlohmann::ordered_json manifest;
     manifest["bundle_version"] = bundle_version;
@@ -239,6 +296,8 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
 
 status write_bundle(const fs::path& directory, const contents& bundle) {
     if (!ids_fit(bundle)) return error{"format", "a line id is longer than 65535 bytes"};
+    if (!shapes_fit(bundle))
+        return error{"format", "a model or the marker map does not fit the genotype block"};
     const std::vector<std::pair<std::string, std::string>> files = encode(bundle);
     std::error_code ec;
     const fs::path staging = directory.string() + ".partial-" + std::to_string(::getpid());
@@ -273,9 +332,13 @@ result<contents> decode(const std::vector<std::pair<std::string, std::string_vie
     auto genotypes = decode_genotypes(by_name["genotypes.bin"]);
     if (!genotypes) return genotypes.failure();
     bundle.genotypes = std::move(genotypes).value();
-    auto models = decode_models(by_name["models.bin"]);
+    auto models =
+        decode_models(by_name["models.bin"], bundle.genotypes.line_ids.size(), bundle.genotypes.marker_count);
     if (!models) return models.failure();
     bundle.models = std::move(models).value();
+    auto map = decode_map(by_name["map.bin"], bundle.genotypes.marker_count);
+    if (!map) return map.failure();
+    bundle.map = std::move(map).value();
     auto pairs = decode_pairs(by_name["historical_pairs.bin"]);
     if (!pairs) return pairs.failure();
     bundle.historical_pairs = std::move(pairs).value();
@@ -316,8 +379,14 @@ result<loaded> load_bundle(const fs::path& directory) {
 
     auto decoded = decode(files);
     if (!decoded) return decoded.failure();
-    contents& bundle = decoded.value();
+    std::string metadata_text =
+        decoded.value().metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    auto built = build_model(std::move(decoded).value());
+    if (!built) return built.failure();
+    return loaded{std::move(metadata_text), std::move(built).value()};
+}
 
+result<model::prediction_model> build_model(contents bundle) {
     model::model_inputs inputs;
     try {
         const auto& meta = bundle.metadata;
@@ -332,15 +401,12 @@ result<loaded> load_bundle(const fs::path& directory) {
     } catch (const nlohmann::json::exception& e) {
         return invalid(std::string("metadata.json: ") + e.what());
     }
-    std::string metadata_text =
-        bundle.metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     inputs.lines = std::move(bundle.lines);
     inputs.genotypes = std::move(bundle.genotypes);
     inputs.models = std::move(bundle.models);
+    inputs.map = std::move(bundle.map);
     inputs.historical_pairs = std::move(bundle.historical_pairs);
-    auto built = model::prediction_model::build(std::move(inputs));
-    if (!built) return built.failure();
-    return loaded{std::move(metadata_text), std::move(built).value()};
+    return model::prediction_model::build(std::move(inputs));
 }
 
 }  // namespace tandura::engine::bundle

@@ -3,11 +3,14 @@
 //
 // Directory layout (all binary numbers little-endian):
 //   manifest.json          {"bundle_version","artifact_version","files":[{"path","bytes","sha256"}...]}
-//   metadata.json          the engine's `metadata` answer, as served
+//   metadata.json          the engine's `metadata` answer, as served; per trait `training_parent_ids`
 //   lines.bin              "TBLINE01" u32 n; n x {u16 len, id bytes, u8 flags (bit 0: genotyped)}
-//   genotypes.bin          "TBGENO01" u32 n, u32 markers; n x {u16 len, id}; n x ceil(markers/4) packed bytes
-//   models.bin             "TBMODL01" u32 traits, u32 markers; per trait {u16 len, code, f64 intercept,
-//                          f64 lambda, markers x f64 centring, markers x f64 effects}
+//   genotypes.bin          "TBGENO01" u32 G, u32 M; G x {u16 len, id}; G x ceil(M/4) packed bytes
+//   models.bin             "TBMODL02" u32 traits, u32 G, u32 M; per trait {u16 len, code, u8 has_model,
+//                          f64 mean, f64 sd, f64 spread_scale, G x f64 breeding values (genotype row order),
+//                          M x f64 marker effects}; a trait without a model carries zeros
+//   map.bin                "TBMAP001" u8 progeny kernel (0 doubled haploid, 1 recombinant inbred), u32 M;
+//                          M x {u8 chromosome, f64 cM} in genotype column order
 //   historical_pairs.bin   "TBPAIR01" u32 n; n x {u16 len, id, u16 len, id}
 #pragma once
 
@@ -22,13 +25,14 @@
 
 #include "common/result.hpp"
 #include "model/bundle_identity.hpp"
+#include "model/model_inputs.hpp"
 #include "model/prediction_model.hpp"
 
 namespace tandura::engine::bundle {
 
 inline constexpr std::string_view manifest_file = "manifest.json";
-inline constexpr std::array<std::string_view, 5> content_files{"genotypes.bin", "historical_pairs.bin",
-                                                               "lines.bin", "metadata.json", "models.bin"};
+inline constexpr std::array<std::string_view, 6> content_files{
+    "genotypes.bin", "historical_pairs.bin", "lines.bin", "map.bin", "metadata.json", "models.bin"};
 
 // Everything a bundle holds. The metadata document must carry, per trait under `traits`, the
 // `training_parent_ids` the engine accepts.
@@ -37,6 +41,7 @@ struct contents {
     std::vector<model::reference_line> lines;
     model::packed_genotypes genotypes;
     std::array<model::trait_model, model::trait_count> models;
+    model::marker_map map;
     std::vector<std::pair<std::string, std::string>> historical_pairs;
 };
 
@@ -57,5 +62,8 @@ struct loaded {
 
 // Decoding of the parts, for load_bundle and for tools that inspect a bundle.
 [[nodiscard]] result<contents> decode(const std::vector<std::pair<std::string, std::string_view>>& files);
+
+// The engine's model from decoded contents (the accepted parents read from the metadata).
+[[nodiscard]] result<model::prediction_model> build_model(contents bundle);
 
 }  // namespace tandura::engine::bundle

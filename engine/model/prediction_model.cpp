@@ -1,12 +1,13 @@
-// Builds the engine's model state: line index, genomic values per line and trait, eligibility, registry.
+// Builds the engine's model state (line index, genotype rows, per-trait values, eligibility, registry) and
+// computes progeny variances of pairs.
 #include "prediction_model.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <set>
-#include <span>
 
 #include "genotype_packing.hpp"
+#include "parallel.hpp"
 
 namespace tandura::engine::model {
 namespace {
@@ -16,47 +17,20 @@ error invalid(std::string message) {
 }
 
 bool all_finite(const std::vector<double>& values) {
-    for (double v : values) {
-        if (!std::isfinite(v)) return false;
-    }
-    return true;
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-using lanes = double __attribute__((vector_size(16)));
-
-// The four dosages held in each possible byte of a packed row.
-constexpr std::array<std::array<double, 4>, 256> byte_dosages = [] {
-    std::array<std::array<double, 4>, 256> table{};
-    for (unsigned b = 0; b < 256; ++b) {
-        for (unsigned k = 0; k < 4; ++k) table[b][k] = static_cast<double>((b >> (2 * k)) & 3U);
-    }
-    return table;
-}();
-
-// x · effects for all four traits at once; `effects` interleaved by marker and padded to the row's bytes.
-std::array<double, trait_count> genotype_dot_effects(std::span<const std::uint8_t> row,
-                                                     const std::vector<double>& effects) {
-    lanes first{0.0, 0.0};   // GY, DTF
-    lanes second{0.0, 0.0};  // NO, LB
-    const double* e = effects.data();
-    for (std::uint8_t byte : row) {
-        const std::array<double, 4>& dosage = byte_dosages[byte];
-        for (std::size_t k = 0; k < 4; ++k, e += trait_count) {
-            lanes a;
-            lanes b;
-            std::memcpy(&a, e, sizeof a);
-            std::memcpy(&b, e + 2, sizeof b);
-            first += dosage[k] * a;
-            second += dosage[k] * b;
-        }
-    }
-    return {first[0], first[1], second[0], second[1]};
-}
+// Pairs per pass of the running sums: enough to reuse each chromosome's decay table from cache, few enough
+// that the difference vectors stay small.
+constexpr std::size_t pairs_per_batch = 16;
 
 }  // namespace
 
 result<prediction_model> prediction_model::build(model_inputs inputs) {
-    prediction_model model;
+    auto linkage = linkage_kernel::build(inputs.map);
+    if (!linkage) return linkage.failure();
+    prediction_model model(std::move(linkage).value());
+
     const std::size_t line_count = inputs.lines.size();
     if (line_count >= no_line) return invalid("too many reference lines");
     model.m_ids.reserve(line_count);
@@ -71,57 +45,69 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
             return invalid("line listed twice: " + model.m_ids[i]);
     }
 
-    const std::size_t markers = inputs.genotypes.marker_count;
-    for (trait t : all_traits) {
-        const trait_model& m = inputs.models[index_of(t)];
-        if (m.centring.size() != markers || m.effects.size() != markers) {
-            return invalid(std::string(info(t).code) + " model does not match the genotype marker count");
-        }
-        if (!std::isfinite(m.intercept) || !all_finite(m.centring) || !all_finite(m.effects)) {
-            return invalid(std::string(info(t).code) + " model holds a non-finite number");
-        }
-        model.m_intercepts[index_of(t)] = m.intercept;
-        model.m_genomic_values[index_of(t)].assign(line_count, std::nan(""));
-    }
-
-    // Effects interleaved by marker (four traits side by side) and padded to whole bytes of four markers, so
-    // one pass over a packed genotype row serves all four traits with two-lane vector arithmetic.
-    const std::size_t padded = packed_row_bytes(markers) * 4;
-    std::vector<double> effects(padded * trait_count, 0.0);
-    std::array<double, trait_count> centre_dot{};
-    for (std::size_t t = 0; t < trait_count; ++t) {
-        for (std::size_t j = 0; j < markers; ++j) {
-            effects[j * trait_count + t] = inputs.models[t].effects[j];
-            centre_dot[t] += inputs.models[t].centring[j] * inputs.models[t].effects[j];
-        }
-    }
-    const std::size_t row_bytes = packed_row_bytes(markers);
     const packed_genotypes& genotypes = inputs.genotypes;
-    if (genotypes.rows.size() != genotypes.line_ids.size() * row_bytes)
-        return invalid("genotype rows truncated");
-    std::vector<std::uint8_t> carried(line_count, 0);
-    for (std::size_t g = 0; g < genotypes.line_ids.size(); ++g) {
+    const std::size_t markers = genotypes.marker_count;
+    const std::size_t rows = genotypes.line_ids.size();
+    const std::size_t row_bytes = packed_row_bytes(markers);
+    if (model.m_linkage.marker_count() != markers)
+        return invalid("the marker map does not match the genotype marker count");
+    if (genotypes.rows.size() != rows * row_bytes) return invalid("genotype rows truncated");
+    model.m_marker_count = markers;
+    model.m_row.assign(line_count, no_line);
+    for (std::size_t g = 0; g < rows; ++g) {
         const std::uint32_t line = model.find(genotypes.line_ids[g]);
         if (line == no_line)
             return invalid("genotype of a line outside the reference: " + genotypes.line_ids[g]);
         if (model.m_genotyped[line] == 0)
             return invalid("genotype of a line recorded without one: " + genotypes.line_ids[g]);
-        if (carried[line] != 0) return invalid("genotype listed twice: " + genotypes.line_ids[g]);
-        carried[line] = 1;
-        const std::uint8_t* row = genotypes.rows.data() + g * row_bytes;
-        if (!packed_row_valid({row, row_bytes}, markers))
+        if (model.m_row[line] != no_line) return invalid("genotype listed twice: " + genotypes.line_ids[g]);
+        if (!packed_row_valid({genotypes.rows.data() + g * row_bytes, row_bytes}, markers))
             return invalid("corrupt genotype row: " + genotypes.line_ids[g]);
+        model.m_row[line] = static_cast<std::uint32_t>(g);
+    }
+    model.m_packed_rows = std::move(inputs.genotypes.rows);
 
-        const std::array<double, trait_count> sum = genotype_dot_effects({row, row_bytes}, effects);
-        for (std::size_t t = 0; t < trait_count; ++t)
-            model.m_genomic_values[t][line] = sum[t] - centre_dot[t];
+    // Each marker's most common dosage: the pool-wide spread measures genotypes from it, which keeps the
+    // numbers small and exactly representable.
+    std::vector<std::array<std::uint32_t, 3>> counts(markers, {0, 0, 0});
+    std::vector<std::uint8_t> dosages(markers);
+    for (std::size_t g = 0; g < rows; ++g) {
+        unpack_dosages(model.packed_row(static_cast<std::uint32_t>(g)), dosages);
+        for (std::size_t j = 0; j < markers; ++j) ++counts[j][dosages[j]];
+    }
+    model.m_common_dosage.resize(markers);
+    for (std::size_t j = 0; j < markers; ++j) {
+        model.m_common_dosage[j] = static_cast<std::uint8_t>(
+            std::max_element(counts[j].begin(), counts[j].end()) - counts[j].begin());
+    }
+
+    for (trait t : all_traits) {
+        trait_model& m = inputs.models[index_of(t)];
+        const std::string code(info(t).code);
+        if (!m.has_model) {
+            if (!inputs.training_parents[index_of(t)].empty())
+                return invalid(code + " lists training parents but has no model");
+            continue;
+        }
+        if (m.breeding_values.size() != rows || m.marker_effects.size() != markers)
+            return invalid(code + " model does not match the genotype block");
+        if (!all_finite(m.breeding_values) || !all_finite(m.marker_effects) || !std::isfinite(m.mean) ||
+            !std::isfinite(m.sd) || !std::isfinite(m.spread_scale)) {
+            return invalid(code + " model holds a non-finite number");
+        }
+        if (!(m.sd > 0.0)) return invalid(code + " model has no positive SD of cross means");
+        if (m.spread_scale < 0.0) return invalid(code + " model has a negative spread scale");
+        trait_state& state = model.m_traits[index_of(t)];
+        state.scale = {m.mean, m.sd, m.spread_scale};
+        state.breeding_values = std::move(m.breeding_values);
+        state.marker_effects = std::move(m.marker_effects);
     }
 
     model.m_eligible.assign(line_count, 0);
     for (trait t : all_traits) {
         for (const std::string& id : inputs.training_parents[index_of(t)]) {
             const std::uint32_t line = model.find(id);
-            if (line == no_line || carried[line] == 0) {
+            if (line == no_line || model.m_row[line] == no_line) {
                 return invalid(std::string(info(t).code) +
                                " training parent without a carried genotype: " + id);
             }
@@ -151,6 +137,64 @@ std::uint32_t prediction_model::find(std::string_view id) const noexcept {
 line_state prediction_model::state(std::uint32_t line) const noexcept {
     if (line >= m_ids.size()) return line_state::unknown;
     return m_genotyped[line] != 0 ? line_state::genotyped : line_state::not_genotyped;
+}
+
+std::span<const std::uint8_t> prediction_model::packed_row(std::uint32_t row) const noexcept {
+    const std::size_t bytes = packed_row_bytes(m_marker_count);
+    return {m_packed_rows.data() + row * bytes, bytes};
+}
+
+void prediction_model::dosage_difference(std::span<const trait> traits, std::uint32_t a, std::uint32_t b,
+                                         sparse_markers& out) const {
+    const std::span<const std::uint8_t> ra = packed_row(m_row[a]);
+    const std::span<const std::uint8_t> rb = packed_row(m_row[b]);
+    out.width = traits.size();
+    out.index.clear();
+    out.value.clear();
+    for (std::size_t byte = 0; byte < ra.size(); ++byte) {
+        if (ra[byte] == rb[byte]) continue;  // four markers alike: the usual case between relatives
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int xa = (ra[byte] >> (2 * k)) & 3;
+            const int xb = (rb[byte] >> (2 * k)) & 3;
+            if (xa == xb) continue;
+            const std::size_t j = byte * 4 + k;
+            out.index.push_back(static_cast<std::uint32_t>(j));
+            for (trait t : traits)
+                out.value.push_back(0.5 * m_traits[index_of(t)].marker_effects[j] * (xa - xb));
+        }
+    }
+}
+
+double prediction_model::progeny_variance(trait t, std::uint32_t a, std::uint32_t b) const {
+    double out = 0.0;
+    const std::pair<std::uint32_t, std::uint32_t> pair{a, b};
+    progeny_variances({&t, 1}, {&pair, 1}, {&out, 1});
+    return out;
+}
+
+void prediction_model::progeny_variances(std::span<const trait> traits,
+                                         std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
+                                         std::span<double> out) const {
+    const std::size_t width = traits.size();
+    const std::size_t batches = (pairs.size() + pairs_per_batch - 1) / pairs_per_batch;
+    parallel_for(batches, [&](std::size_t batch) {
+        const std::size_t first = batch * pairs_per_batch;
+        const std::size_t count = std::min(pairs_per_batch, pairs.size() - first);
+        std::vector<sparse_markers> differences(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            differences[k].index.reserve(m_marker_count / 2);
+            differences[k].value.reserve(m_marker_count / 2 * width);
+            dosage_difference(traits, pairs[first + k].first, pairs[first + k].second, differences[k]);
+        }
+        const std::span<double> part = out.subspan(first * width, count * width);
+        m_linkage.quadratic_forms(differences, part);
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t c = 0; c < width; ++c) {
+                double& v = part[k * width + c];
+                v = m_traits[index_of(traits[c])].scale.spread_scale * std::max(0.0, v);
+            }
+        }
+    });
 }
 
 }  // namespace tandura::engine::model

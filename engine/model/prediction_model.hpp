@@ -1,11 +1,12 @@
-// The loaded model bundle as the engine uses it: reference lines, per-line genomic values, eligibility and
-// the historical pair registry. Built once at start-up; every question afterwards is a lookup.
+// The loaded model bundle as the engine uses it: reference lines, breeding values, marker effects and map,
+// eligibility and the historical pair registry. Built once at start-up; a cross mean is then a lookup and a
+// cross's progeny spread one pass along the genome.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,46 +15,27 @@
 
 #include "common/result.hpp"
 #include "flat_pair_set.hpp"
+#include "linkage.hpp"
+#include "model_inputs.hpp"
 #include "traits.hpp"
 
 namespace tandura::engine::model {
-
-// One trait's ridge model on centred mid-parent genotypes: prediction = intercept + (f - centring) · effects.
-struct trait_model {
-    double intercept = 0.0;
-    double lambda = 0.0;
-    std::vector<double> centring;  // mean mid-parent dosage per marker over the training crosses
-    std::vector<double> effects;   // marker effects
-};
-
-struct reference_line {
-    std::string id;
-    bool genotyped = false;  // the reference dataset records a genotype for it
-};
-
-// Genotypes the bundle carries, packed four dosages to a byte, one row per line.
-struct packed_genotypes {
-    std::size_t marker_count = 0;
-    std::vector<std::string> line_ids;
-    std::vector<std::uint8_t> rows;
-};
-
-struct model_inputs {
-    std::vector<reference_line> lines;
-    packed_genotypes genotypes;
-    std::array<trait_model, trait_count> models;
-    std::array<std::vector<std::string>, trait_count> training_parents;
-    std::vector<std::pair<std::string, std::string>> historical_pairs;
-};
 
 inline constexpr std::uint32_t no_line = std::numeric_limits<std::uint32_t>::max();
 
 enum class line_state : std::uint8_t { unknown, not_genotyped, genotyped };
 
+// How a trait's cross means are standardised for ranking, and how its progeny variance is scaled.
+struct trait_scale {
+    double mean = 0.0;
+    double sd = 1.0;
+    double spread_scale = 1.0;
+};
+
 class prediction_model {
 public:
     // Refuses inputs that contradict each other (a training parent without a carried genotype, a genotype row
-    // of a line the reference does not know, non-finite numbers, mismatched marker counts).
+    // of a line the reference does not know, non-finite numbers, sizes that do not match).
     static result<prediction_model> build(model_inputs inputs);
 
     prediction_model(prediction_model&&) noexcept = default;
@@ -65,21 +47,38 @@ public:
     [[nodiscard]] std::uint32_t find(std::string_view id) const noexcept;
     [[nodiscard]] const std::string& id(std::uint32_t line) const noexcept { return m_ids[line]; }
     [[nodiscard]] line_state state(std::uint32_t line) const noexcept;
-    // Bit i set: a training parent of trait i, so accepted as a parent for it.
+    // Bit i set: accepted as a parent for trait i.
     [[nodiscard]] std::uint8_t eligible_traits(std::uint32_t line) const noexcept { return m_eligible[line]; }
     [[nodiscard]] static std::uint8_t bit(trait t) noexcept {
         return static_cast<std::uint8_t>(1U << index_of(t));
     }
 
-    // Only meaningful for lines eligible for `t`.
+    // The cross mean: the mean of the parents' breeding values. Only meaningful for lines eligible for `t`.
     [[nodiscard]] double predict(trait t, std::uint32_t a, std::uint32_t b) const noexcept {
-        const std::vector<double>& values = m_genomic_values[index_of(t)];
-        return m_intercepts[index_of(t)] + 0.5 * (values[a] + values[b]);
+        const std::vector<double>& values = m_traits[index_of(t)].breeding_values;
+        return 0.5 * (values[m_row[a]] + values[m_row[b]]);
     }
-    [[nodiscard]] double genomic_value(trait t, std::uint32_t line) const noexcept {
-        return m_genomic_values[index_of(t)][line];
+    [[nodiscard]] double breeding_value(trait t, std::uint32_t line) const noexcept {
+        return m_traits[index_of(t)].breeding_values[m_row[line]];
     }
-    [[nodiscard]] double intercept(trait t) const noexcept { return m_intercepts[index_of(t)]; }
+    [[nodiscard]] const trait_scale& scale(trait t) const noexcept { return m_traits[index_of(t)].scale; }
+
+    // Predicted variance of the cross's inbred progeny (spread scale applied), by the running sums.
+    [[nodiscard]] double progeny_variance(trait t, std::uint32_t a, std::uint32_t b) const;
+    // The same for many pairs and up to four traits at once, on several threads: out[p * traits.size() + c].
+    void progeny_variances(std::span<const trait> traits,
+                           std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
+                           std::span<double> out) const;
+
+    // What the pool-wide spread needs: genotype rows, each marker's most common dosage, effects and map.
+    [[nodiscard]] std::uint32_t genotype_row(std::uint32_t line) const noexcept { return m_row[line]; }
+    [[nodiscard]] std::span<const std::uint8_t> packed_row(std::uint32_t row) const noexcept;
+    [[nodiscard]] std::size_t marker_count() const noexcept { return m_marker_count; }
+    [[nodiscard]] std::span<const std::uint8_t> common_dosages() const noexcept { return m_common_dosage; }
+    [[nodiscard]] std::span<const double> marker_effects(trait t) const noexcept {
+        return m_traits[index_of(t)].marker_effects;
+    }
+    [[nodiscard]] const linkage_kernel& linkage() const noexcept { return m_linkage; }
 
     [[nodiscard]] bool is_historical(std::uint32_t a, std::uint32_t b) const noexcept {
         return m_registry.contains(a, b);
@@ -88,15 +87,28 @@ public:
     [[nodiscard]] std::size_t line_count() const noexcept { return m_ids.size(); }
 
 private:
-    prediction_model() = default;
+    explicit prediction_model(linkage_kernel linkage) : m_linkage(std::move(linkage)) {}
+
+    struct trait_state {
+        trait_scale scale;
+        std::vector<double> breeding_values;  // per genotype row
+        std::vector<double> marker_effects;
+    };
+
+    // a_j = β_j (x_Aj − x_Bj) / 2 of one pair for each trait, at the markers where the parents differ.
+    void dosage_difference(std::span<const trait> traits, std::uint32_t a, std::uint32_t b,
+                           sparse_markers& out) const;
 
     std::vector<std::string> m_ids;
     std::unordered_map<std::string_view, std::uint32_t> m_index;  // views into m_ids' heap storage
     std::vector<std::uint8_t> m_genotyped;
     std::vector<std::uint8_t> m_eligible;
-    std::array<double, trait_count> m_intercepts{};
-    // Per trait and line: (x - centring) · effects, NaN for lines without a carried genotype.
-    std::array<std::vector<double>, trait_count> m_genomic_values;
+    std::vector<std::uint32_t> m_row;  // per line: its genotype row, or no_line
+    std::size_t m_marker_count = 0;
+    std::vector<std::uint8_t> m_packed_rows;
+    std::vector<std::uint8_t> m_common_dosage;
+    std::array<trait_state, trait_count> m_traits;
+    linkage_kernel m_linkage;
     flat_pair_set m_registry;
     std::size_t m_registry_pair_count = 0;
 };

@@ -1,78 +1,230 @@
-// Eligibility, standardised weighted scores and partial selection of the best candidate pairs.
+// Eligible pairs of a list or a pool, standardised weighted scores, and selection of the best pairs.
 #include "ranking.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "pool_spread.hpp"
+#include "selection_intensity.hpp"
 
 namespace tandura::engine::model {
+namespace {
 
-ranking rank_candidates(const prediction_model& model, std::span<const candidate> candidates,
-                        std::span<const objective> objectives, std::size_t limit) {
-    ranking out;
+using line_pair = std::pair<std::uint32_t, std::uint32_t>;
+
+std::uint8_t required_traits(std::span<const objective> objectives) {
     std::uint8_t required = 0;
     for (const objective& o : objectives)
         required = static_cast<std::uint8_t>(required | prediction_model::bit(o.t));
+    return required;
+}
 
-    std::vector<std::uint32_t> eligible;
+bool eligible_line(const prediction_model& model, std::uint32_t line, std::uint8_t required) {
+    return line != no_line && (model.eligible_traits(line) & required) == required;
+}
+
+// The eligible pairs in submission order.
+std::vector<line_pair> eligible_candidates(const prediction_model& model,
+                                           std::span<const candidate> candidates, std::uint8_t required) {
+    std::vector<line_pair> eligible;
     eligible.reserve(candidates.size());
     flat_pair_set seen(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const candidate c = candidates[i];
-        if (c.a == no_line || c.b == no_line || c.a == c.b) continue;
-        if ((model.eligible_traits(c.a) & model.eligible_traits(c.b) & required) != required) continue;
+    for (const candidate& c : candidates) {
+        if (c.a == c.b || !eligible_line(model, c.a, required) || !eligible_line(model, c.b, required))
+            continue;
         if (model.is_historical(c.a, c.b)) continue;
         if (!seen.insert(c.a, c.b)) continue;
-        eligible.push_back(static_cast<std::uint32_t>(i));
+        eligible.emplace_back(c.a, c.b);
     }
-    out.eligible_count = eligible.size();
-    if (eligible.empty() || limit == 0) return out;
+    return eligible;
+}
 
-    double weight_sum = 0.0;
-    for (const objective& o : objectives) weight_sum += o.weight;
-
-    std::vector<double> scores(eligible.size(), 0.0);
-    std::vector<double> values(eligible.size());
-    for (const objective& o : objectives) {
-        double sum = 0.0;
-        for (std::size_t k = 0; k < eligible.size(); ++k) {
-            const candidate c = candidates[eligible[k]];
-            values[k] = model.predict(o.t, c.a, c.b);
-            sum += values[k];
+// A line listed again in a pool only repeats pairs its first listing already made (or pairs it with itself),
+// and the first listing's pair always comes first in the expansion, with the same parent A: so the pool's
+// eligible pairs are those of its distinct eligible lines, in order of first listing.
+std::vector<line_pair> eligible_pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
+                                           std::uint8_t required) {
+    std::vector<std::uint32_t> lines;
+    std::vector<std::uint8_t> listed(model.line_count(), 0);
+    for (std::uint32_t line : pool) {
+        if (!eligible_line(model, line, required) || listed[line] != 0) continue;
+        listed[line] = 1;
+        lines.push_back(line);
+    }
+    std::vector<line_pair> eligible;
+    eligible.reserve(lines.size() < 2 ? 0 : lines.size() * (lines.size() - 1) / 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            if (!model.is_historical(lines[i], lines[j])) eligible.emplace_back(lines[i], lines[j]);
         }
-        const double mean = sum / static_cast<double>(eligible.size());
-        double squares = 0.0;
-        for (double v : values) squares += (v - mean) * (v - mean);
-        const double sd = std::sqrt(squares / static_cast<double>(eligible.size()));
-        if (!(sd > 0.0)) continue;  // every pair alike on this trait: it separates nothing
-        const double factor = (o.d == direction::maximize ? 1.0 : -1.0) * o.weight / (sd * weight_sum);
-        for (std::size_t k = 0; k < eligible.size(); ++k) scores[k] += factor * (values[k] - mean);
     }
+    return eligible;
+}
 
-    std::vector<std::uint32_t> order(eligible.size());
+double weight_sum(std::span<const objective> objectives) {
+    double sum = 0.0;
+    for (const objective& o : objectives) sum += o.weight;
+    return sum;
+}
+
+// The factor of a trait's standardised cross mean in the score.
+double mean_factor(const prediction_model& model, const objective& o, double weights) {
+    const double sign = o.d == direction::maximize ? 1.0 : -1.0;
+    return sign * o.weight / (model.scale(o.t).sd * weights);
+}
+
+// The factor of a trait's progeny SD in the score: usefulness moves the value towards the better direction.
+double spread_factor(const prediction_model& model, const objective& o, double weights, double intensity) {
+    return intensity * o.weight / (model.scale(o.t).sd * weights);
+}
+
+std::vector<double> screening_scores(const prediction_model& model, std::span<const line_pair> pairs,
+                                     std::span<const objective> objectives, const rank_options& options,
+                                     double intensity) {
+    const double weights = weight_sum(objectives);
+    std::vector<double> scores(pairs.size(), 0.0);
+    for (const objective& o : objectives) {
+        const double factor = mean_factor(model, o, weights);
+        const double centre = model.scale(o.t).mean;
+        for (std::size_t k = 0; k < pairs.size(); ++k)
+            scores[k] += factor * (model.predict(o.t, pairs[k].first, pairs[k].second) - centre);
+    }
+    if (options.by != criterion::usefulness || pairs.empty()) return scores;
+
+    // Every pair's progeny SD at once: the distinct lines, in increasing order, and one product per trait.
+    std::vector<std::uint32_t> lines;
+    lines.reserve(2 * pairs.size());
+    for (const auto& [a, b] : pairs) {
+        lines.push_back(a);
+        lines.push_back(b);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    std::vector<std::uint32_t> position(model.line_count(), 0);
+    for (std::uint32_t i = 0; i < lines.size(); ++i) position[lines[i]] = i;
+    const std::size_t n = lines.size();
+    std::vector<double> variances;
+    for (const objective& o : objectives) {
+        pool_progeny_variances(model, o.t, lines, variances);
+        const double factor = spread_factor(model, o, weights, intensity);
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const std::uint32_t x = position[pairs[k].first];
+            const std::uint32_t y = position[pairs[k].second];
+            scores[k] += factor * std::sqrt(variances[std::min(x, y) * n + std::max(x, y)]);
+        }
+    }
+    return scores;
+}
+
+// Positions of the chosen pairs in score order (ties by position).
+std::vector<std::uint32_t> choose(std::span<const line_pair> pairs, std::span<const double> scores,
+                                  const rank_options& options, std::size_t line_count) {
+    std::vector<std::uint32_t> order(pairs.size());
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     const auto better = [&](std::uint32_t x, std::uint32_t y) {
         if (scores[x] != scores[y]) return scores[x] > scores[y];
-        return x < y;  // eligible keeps submission order
+        return x < y;
     };
-    const std::size_t keep = std::min(limit, order.size());
-    if (keep < order.size()) {
-        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
-                         better);
-    }
-    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), better);
+    const auto sort_front = [&](std::size_t from, std::size_t count) {
+        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto middle = begin + static_cast<std::ptrdiff_t>(std::min(count, order.size() - from));
+        if (middle < order.end()) std::nth_element(begin, middle, order.end(), better);
+        std::sort(begin, middle, better);
+        return static_cast<std::size_t>(middle - order.begin());
+    };
 
-    out.best.reserve(keep);
-    for (std::size_t r = 0; r < keep; ++r) {
-        const std::uint32_t k = order[r];
-        ranked_candidate ranked;
-        ranked.submission = eligible[k];
-        ranked.score = scores[k];
-        const candidate c = candidates[eligible[k]];
-        for (const objective& o : objectives)
-            ranked.predictions[index_of(o.t)] = model.predict(o.t, c.a, c.b);
-        out.best.push_back(ranked);
+    if (options.max_uses_per_parent == 0) {
+        order.resize(sort_front(0, options.limit));
+        return order;
+    }
+    // Greedy under the cap: sort the next stretch of the order only when the chosen pairs run into it.
+    std::vector<std::uint32_t> uses(line_count, 0);
+    std::vector<std::uint32_t> chosen;
+    std::size_t sorted = 0;
+    const std::size_t stretch = std::max<std::size_t>(1024, 4 * options.limit);
+    for (std::size_t next = 0; next < order.size() && chosen.size() < options.limit; ++next) {
+        if (next == sorted) sorted = sort_front(sorted, stretch);
+        const line_pair& p = pairs[order[next]];
+        if (uses[p.first] >= options.max_uses_per_parent || uses[p.second] >= options.max_uses_per_parent)
+            continue;
+        ++uses[p.first];
+        ++uses[p.second];
+        chosen.push_back(order[next]);
+    }
+    return chosen;
+}
+
+ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pairs,
+                      std::span<const objective> objectives, const rank_options& options) {
+    ranking out;
+    out.eligible_count = pairs.size();
+    if (pairs.empty() || options.limit == 0) return out;
+    const double intensity = selection_intensity(options.selected_fraction);
+    const std::vector<double> scores = screening_scores(model, pairs, objectives, options, intensity);
+    const std::vector<std::uint32_t> chosen = choose(pairs, scores, options, model.line_count());
+
+    // The reported figures come from each chosen pair's own running sums, as `predict` gives them, and the
+    // score is recomputed from them: the pool-wide product only chose the pairs.
+    std::vector<line_pair> chosen_pairs;
+    chosen_pairs.reserve(chosen.size());
+    for (std::uint32_t k : chosen) chosen_pairs.push_back(pairs[k]);
+    std::vector<trait> traits;
+    std::vector<direction> better;
+    for (const objective& o : objectives) {
+        traits.push_back(o.t);
+        better.push_back(o.d);
+    }
+    std::vector<trait_estimate> estimates(chosen.size() * traits.size());
+    estimate_pairs(model, traits, better, intensity, chosen_pairs, estimates);
+    out.best.resize(chosen.size());
+    const double weights = weight_sum(objectives);
+    for (std::size_t c = 0; c < objectives.size(); ++c) {
+        const objective& o = objectives[c];
+        const double factor = mean_factor(model, o, weights);
+        const double spread = spread_factor(model, o, weights, intensity);
+        const double centre = model.scale(o.t).mean;
+        for (std::size_t r = 0; r < chosen.size(); ++r) {
+            const trait_estimate& e = estimates[r * traits.size() + c];
+            ranked_candidate& row = out.best[r];
+            row.estimates[index_of(o.t)] = e;
+            row.score += factor * (e.mean - centre);
+            if (options.by == criterion::usefulness) row.score += spread * e.progeny_sd;
+        }
+    }
+    for (std::size_t r = 0; r < chosen.size(); ++r) {
+        out.best[r].a = chosen_pairs[r].first;
+        out.best[r].b = chosen_pairs[r].second;
+    }
+    if (options.by == criterion::usefulness) {
+        // Recomputed scores may differ from the screening ones in the last digits: keep the rows in their
+        // order.
+        std::vector<std::size_t> rank(chosen.size());
+        for (std::size_t r = 0; r < rank.size(); ++r) rank[r] = r;
+        std::stable_sort(rank.begin(), rank.end(), [&](std::size_t x, std::size_t y) {
+            if (out.best[x].score != out.best[y].score) return out.best[x].score > out.best[y].score;
+            return chosen[x] < chosen[y];
+        });
+        std::vector<ranked_candidate> sorted;
+        sorted.reserve(rank.size());
+        for (std::size_t r : rank) sorted.push_back(out.best[r]);
+        out.best = std::move(sorted);
     }
     return out;
+}
+
+}  // namespace
+
+ranking rank_candidates(const prediction_model& model, std::span<const candidate> candidates,
+                        std::span<const objective> objectives, const rank_options& options) {
+    return rank_eligible(model, eligible_candidates(model, candidates, required_traits(objectives)),
+                         objectives, options);
+}
+
+ranking rank_pool(const prediction_model& model, std::span<const std::uint32_t> pool,
+                  std::span<const objective> objectives, const rank_options& options) {
+    return rank_eligible(model, eligible_pool_pairs(model, pool, required_traits(objectives)), objectives,
+                         options);
 }
 
 }  // namespace tandura::engine::model

@@ -1,12 +1,17 @@
 // Ranking of candidate parent pairs against weighted trait objectives.
 //
-// Eligible pair: both lines known, different, training parents of every objective trait, not a recorded
-// historical cross, and not submitted before (in either order). For each objective trait t, over the eligible
-// pairs only:
-//     z_t(pair) = (prediction_t(pair) - mean_t) / sd_t      (population sd; z_t = 0 when sd_t = 0)
-//     score(pair) = sum_t w_t * sign_t * z_t(pair) / sum_t w_t,   sign_t = +1 to maximize, -1 to minimize
-// Pairs are ordered by score, highest first; equal scores keep submission order. Only the best `limit` are
-// sorted (partial selection), so the cost is linear in the number of submitted pairs.
+// The pairs come as an explicit list or as a pool: every unordered pair of the pool's lines, each line with
+// every later one and the earlier as parent A. Both are judged alike. An eligible pair has both lines known
+// and different, both accepted parents for every objective trait, is not a recorded historical cross and was
+// not listed before (in either order). For each objective trait t, with the bundle's mean m_t and genetic SD
+// s_t of cross means among eligible parents:
+//     value_t = the cross mean (criterion "mean"), or its usefulness, the cross mean moved by i(p) progeny
+//     SDs
+//               towards t's direction (criterion "usefulness"; i(p) the selection intensity of fraction p)
+//     score   = Σ_t w_t · sign_t · (value_t − m_t) / s_t / Σ_t w_t,   sign_t = +1 to maximize, −1 to minimize
+// so a pair scores the same in any list or pool. Pairs are ordered by score, highest first; equal scores keep
+// submission order. With a cap on parent uses the pairs are taken greedily in that order, a pair skipped when
+// either parent already appears in the cap's number of chosen pairs.
 #pragma once
 
 #include <array>
@@ -15,17 +20,22 @@
 #include <span>
 #include <vector>
 
+#include "cross_estimates.hpp"
 #include "prediction_model.hpp"
 #include "traits.hpp"
 
 namespace tandura::engine::model {
 
 inline constexpr const char* ranking_formula =
-    "score = sum over objective traits of weight * sign * z / sum of weights; z = (prediction - mean) / sd "
-    "over "
-    "the eligible submitted pairs (population sd; z = 0 when sd = 0); sign = +1 for maximize, -1 for "
-    "minimize; "
-    "weights default to 1; ties keep submission order";
+    "score = sum over objective traits of weight * sign * (value - mean) / sd / sum of weights; value = the "
+    "predicted cross mean (criterion mean) or its usefulness, mean + sign * i * progeny SD, i the selection "
+    "intensity of the selected fraction (criterion usefulness); mean and sd are the bundle's mean and "
+    "genetic "
+    "SD of cross means among eligible parents, so a pair scores the same in any pool; sign = +1 for "
+    "maximize, -1 for minimize; weights default to 1; ties keep submission order; with max_uses_per_parent, "
+    "pairs are taken greedily in score order, skipping a pair whose parent was already used that many times";
+
+enum class criterion : std::uint8_t { mean, usefulness };
 
 struct candidate {
     std::uint32_t a = no_line;  // line index, or no_line when the id names no reference line
@@ -38,10 +48,18 @@ struct objective {
     double weight = 1.0;
 };
 
+struct rank_options {
+    criterion by = criterion::mean;
+    double selected_fraction = default_selected_fraction;
+    std::size_t limit = 20;
+    std::size_t max_uses_per_parent = 0;  // 0: no cap
+};
+
 struct ranked_candidate {
-    std::size_t submission = 0;  // position in the submitted list
+    std::uint32_t a = no_line;  // parent A as submitted
+    std::uint32_t b = no_line;
     double score = 0.0;
-    std::array<double, trait_count> predictions{};  // filled for the objective traits
+    std::array<trait_estimate, trait_count> estimates{};  // filled for the objective traits
 };
 
 struct ranking {
@@ -50,6 +68,9 @@ struct ranking {
 };
 
 [[nodiscard]] ranking rank_candidates(const prediction_model& model, std::span<const candidate> candidates,
-                                      std::span<const objective> objectives, std::size_t limit);
+                                      std::span<const objective> objectives, const rank_options& options);
+// `pool`: line indices (no_line for unknown ids) in the order given.
+[[nodiscard]] ranking rank_pool(const prediction_model& model, std::span<const std::uint32_t> pool,
+                                std::span<const objective> objectives, const rank_options& options);
 
 }  // namespace tandura::engine::model

@@ -4,12 +4,13 @@
 namespace tandura::engine::model {
 namespace {
 
-// Yield is only ever wanted higher, disease scores lower; flowering time depends on the breeder's season.
+// Yield is only ever wanted higher, disease scores lower; flowering time depends on the breeder's season, and
+// where nobody says, earlier counts as better: a short season escapes late cold at flowering.
 constexpr std::array<trait_info, trait_count> table{{
-    {"GY", "kg/ha", true, false},
-    {"DTF", "days", true, true},
-    {"NO", "modified SES IRRI rating points", false, true},
-    {"LB", "SES IRRI rating points", false, true},
+    {"GY", "kg/ha", true, false, direction::maximize},
+    {"DTF", "days", true, true, direction::minimize},
+    {"NO", "modified SES IRRI rating points", false, true, direction::minimize},
+    {"LB", "SES IRRI rating points", false, true, direction::minimize},
 }};
 
 }  // namespace

@@ -21,6 +21,8 @@ struct trait_info {
     std::string_view units;
     bool maximize_allowed;
     bool minimize_allowed;
+    // The better direction where a request names none (`predict`'s usefulness).
+    direction preferred;
 };
 
 [[nodiscard]] const trait_info& info(trait t) noexcept;

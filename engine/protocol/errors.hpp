@@ -1,34 +1,37 @@
 // The engine's error codes and the one rule by which each is raised.
-//
 // clang-format off
-// | Code                   | Raised when                                                                      |
-// |------------------------|----------------------------------------------------------------------------------|
-// | REQUEST_INVALID        | the line is not JSON or not an object; `protocol_version`, `request_id` or       |
-// |                        | `operation` is missing or not a string; `limit` is not an integer 1..1000000;    |
-// |                        | `candidates` is not an array of two-element arrays; `traits` is not an array;    |
-// |                        | the line is longer than the engine reads (64 MiB)                                |
-// | PROTOCOL_UNSUPPORTED   | `protocol_version` is a string other than "1.0.0"                                |
-// | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair or rank                    |
-// | PARENT_MALFORMED       | a parent id is missing, not a string, empty after trimming white space, longer   |
-// |                        | than 128 bytes, or holds a control character                                     |
-// | TRAIT_INVALID          | `traits` is empty or names anything but GY, DTF, NO, LB; an `objectives` or      |
-// |                        | `weights` key is not one of those codes                                          |
-// | OBJECTIVE_INVALID      | `objectives` is missing, not an object or empty; a direction is not a string     |
-// |                        | the trait accepts (GY maximize; DTF maximize or minimize; NO, LB minimize); a    |
-// |                        | trait given twice                                                                |
-// | WEIGHTS_INVALID        | `weights` is not an object; a weight is not a number greater than 0; a weight    |
-// |                        | for GY, NO or LB without an objective for that trait                             |
-// | DTF_OBJECTIVE_REQUIRED | a DTF weight while `objectives` has no DTF direction                             |
-// | PARENT_UNKNOWN         | a trimmed parent id names no line of the reference dataset                       |
-// | SELF_CROSS             | both parents name the same line                                                  |
-// | GENOTYPE_UNAVAILABLE   | a parent is a reference line without a recorded genotype                         |
-// | PARENT_INELIGIBLE      | a genotyped parent is not a training parent of every requested trait             |
-// | BUNDLE_INVALID         | (unsolicited, at start) a bundle file is missing, altered or unreadable          |
-// clang-format on
 //
+// | Code                   | Raised when                                                                       |
+// |------------------------|-----------------------------------------------------------------------------------|
+// | REQUEST_INVALID        | the line is not JSON or not an object; `protocol_version`, `request_id` or        |
+// |                        | `operation` is missing or not a string; `limit` is not an integer 1..1000000;     |
+// |                        | `traits` is not an array; `rank` has neither or both of `candidates` and `pool`;  |
+// |                        | `candidates` is not an array of two-element arrays; `pool` is not an array;       |
+// |                        | `criterion` is not "mean" or "usefulness"; `selected_fraction` is not a number in |
+// |                        | (0, 0.5]; `max_uses_per_parent` is not an integer 1..1000000; the line is longer  |
+// |                        | than the engine reads (64 MiB)                                                    |
+// | PROTOCOL_UNSUPPORTED   | `protocol_version` is a string other than "1.0.0"                                 |
+// | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair or rank                     |
+// | PARENT_MALFORMED       | a parent id (also in `candidates` or `pool`) is missing, not a string, empty      |
+// |                        | after trimming white space, longer than 128 bytes, or holds a control character   |
+// | TRAIT_INVALID          | `traits` is empty or names anything but GY, DTF, NO, LB; an `objectives` or       |
+// |                        | `weights` key is not one of those codes                                           |
+// | OBJECTIVE_INVALID      | `objectives` is missing, not an object or empty; a direction is not a string the  |
+// |                        | trait accepts (GY maximize; DTF maximize or minimize; NO, LB minimize); a trait   |
+// |                        | given twice                                                                       |
+// | WEIGHTS_INVALID        | `weights` is not an object; a weight is not a number greater than 0; a weight for |
+// |                        | GY, NO or LB without an objective for that trait                                  |
+// | DTF_OBJECTIVE_REQUIRED | a DTF weight while `objectives` has no DTF direction                              |
+// | PARENT_UNKNOWN         | a trimmed parent id names no line of the reference dataset                        |
+// | SELF_CROSS             | both parents name the same line                                                   |
+// | GENOTYPE_UNAVAILABLE   | a parent is a reference line without a recorded genotype                          |
+// | PARENT_INELIGIBLE      | a genotyped parent is not an accepted parent of every requested trait             |
+// | BUNDLE_INVALID         | (unsolicited, at start) a bundle file is missing, altered or unreadable           |
+//
+// clang-format on
 // The checks run in the order of the table; the first that applies is answered. In `rank`, pairs with
-// unknown, ungenotyped or ineligible parents, self-crosses and recorded crosses are not errors: they are not
-// eligible. Blank lines (empty or only white space) are skipped without an answer.
+// unknown, ungenotyped or ineligible parents, self-crosses, recorded crosses and repeated pairs are not
+// errors: they are not eligible. Blank lines (empty or only white space) are skipped without an answer.
 #pragma once
 
 #include <string_view>

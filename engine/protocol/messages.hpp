@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "model/cross_estimates.hpp"
 #include "model/ranking.hpp"
 #include "model/traits.hpp"
 
@@ -19,6 +20,7 @@ inline constexpr std::string_view protocol_version = "1.0.0";
 inline constexpr std::int64_t default_rank_limit = 20;
 inline constexpr std::int64_t max_rank_limit = 1'000'000;
 inline constexpr std::size_t max_parent_id_bytes = 128;
+inline constexpr double max_selected_fraction = 0.5;
 
 struct metadata_request {};
 
@@ -34,11 +36,14 @@ struct predict_request {
 };
 
 struct rank_request {
-    // Trimmed ids; they view the parser's buffer and live until the next line is parsed.
+    // Exactly one of the two is used: `pool` when `from_pool`. Trimmed ids; they view the parser's buffer
+    // and live until the next line is parsed.
     std::vector<std::array<std::string_view, 2>> candidates;
+    std::vector<std::string_view> pool;
+    bool from_pool = false;
     std::vector<model::objective>
         objectives;  // in trait order, each with its applied weight (1 unless given)
-    std::size_t limit = default_rank_limit;
+    model::rank_options options;
 };
 
 using request_body = std::variant<metadata_request, historical_pair_request, predict_request, rank_request>;
@@ -50,7 +55,7 @@ struct parsed_request {
 
 struct prediction_entry {
     model::trait t;
-    double value;
+    model::trait_estimate estimate;
 };
 
 struct predict_result {
@@ -69,6 +74,7 @@ struct ranked_row {
 
 struct rank_result {
     std::vector<model::objective> objectives;
+    model::rank_options options;
     std::size_t eligible_candidate_count = 0;
     std::vector<ranked_row> candidates;
 };

@@ -101,6 +101,30 @@ struct candidates_field {
     std::vector<std::array<std::string_view, 2>> pairs;
 };
 
+struct pool_field {
+    bool present = false;
+    issue_list issues;
+    std::vector<std::string_view> ids;
+};
+
+struct criterion_field {
+    bool present = false;
+    issue_list issues;
+    model::criterion value = model::criterion::mean;
+};
+
+struct fraction_field {
+    bool present = false;
+    issue_list issues;
+    double value = model::default_selected_fraction;
+};
+
+struct uses_field {
+    bool present = false;
+    issue_list issues;
+    std::size_t value = 0;
+};
+
 struct fields {
     text_field protocol_version;
     text_field request_id;
@@ -112,6 +136,10 @@ struct fields {
     weights_field weights;
     limit_field limit;
     candidates_field candidates;
+    pool_field pool;
+    criterion_field criterion;
+    fraction_field selected_fraction;
+    uses_field max_uses_per_parent;
 };
 
 // A JSON syntax error inside a member: the whole line is then not a valid request.
@@ -275,6 +303,23 @@ void read_limit(od::value& value, limit_field& field) {
     field.value = static_cast<std::int64_t>(number);
 }
 
+// A trimmed parent id from a list member, or the reason it is refused (PARENT_MALFORMED).
+std::optional<std::string_view> read_listed_id(od::value& value, const std::string& where,
+                                               issue_list& issues) {
+    if (type_of(value) != od::json_type::string) {
+        issues.add(codes::parent_malformed, where + " holds a parent id that is not a string");
+        return std::nullopt;
+    }
+    std::string_view id;
+    check(value.get_string().get(id));
+    id = trim(id);
+    if (const char* problem = id_problem(id)) {
+        issues.add(codes::parent_malformed, where + " parent id " + problem);
+        return std::nullopt;
+    }
+    return id;
+}
+
 void read_candidates(od::value& value, candidates_field& field) {
     field = candidates_field{};
     field.present = true;
@@ -302,19 +347,9 @@ void read_candidates(od::value& value, candidates_field& field) {
             od::value id_value;
             check(std::move(id_element).get(id_value));
             if (count < 2) {
-                std::string_view id;
-                if (type_of(id_value) != od::json_type::string) {
-                    field.issues.add(codes::parent_malformed, "candidate " + std::to_string(position) +
-                                                                  " holds a parent id that is not a string");
-                } else {
-                    check(id_value.get_string().get(id));
-                    id = trim(id);
-                    if (const char* problem = id_problem(id)) {
-                        field.issues.add(codes::parent_malformed,
-                                         "candidate " + std::to_string(position) + " parent id " + problem);
-                    }
-                    ids[count] = id;
-                }
+                const auto id =
+                    read_listed_id(id_value, "candidate " + std::to_string(position), field.issues);
+                if (id) ids[count] = *id;
             }
             ++count;
         }
@@ -326,6 +361,71 @@ void read_candidates(od::value& value, candidates_field& field) {
         }
         ++position;
     }
+}
+
+void read_pool(od::value& value, pool_field& field) {
+    field = pool_field{};
+    field.present = true;
+    if (type_of(value) != od::json_type::array) {
+        field.issues.add(codes::request_invalid, "pool is not an array");
+        return;
+    }
+    od::array array;
+    check(value.get_array().get(array));
+    std::size_t position = 0;
+    for (auto element : array) {
+        od::value id_value;
+        check(std::move(element).get(id_value));
+        const auto id = read_listed_id(id_value, "pool entry " + std::to_string(position), field.issues);
+        if (id) field.ids.push_back(*id);
+        ++position;
+    }
+}
+
+// Null counts as absent, as for the other optional members.
+bool absent(od::value& value) {
+    return type_of(value) == od::json_type::null;
+}
+
+void read_criterion(od::value& value, criterion_field& field) {
+    field = criterion_field{};
+    if (absent(value)) return;
+    field.present = true;
+    std::string_view name;
+    if (type_of(value) == od::json_type::string) check(value.get_string().get(name));
+    if (name == "mean") {
+        field.value = model::criterion::mean;
+    } else if (name == "usefulness") {
+        field.value = model::criterion::usefulness;
+    } else {
+        field.issues.add(codes::request_invalid, "criterion is not \"mean\" or \"usefulness\"");
+    }
+}
+
+void read_selected_fraction(od::value& value, fraction_field& field) {
+    field = fraction_field{};
+    if (absent(value)) return;
+    field.present = true;
+    double number = 0.0;
+    if (type_of(value) != od::json_type::number || value.get_double().get(number) != simdjson::SUCCESS ||
+        !std::isfinite(number) || !(number > 0.0) || number > max_selected_fraction) {
+        field.issues.add(codes::request_invalid, "selected_fraction is not a number above 0 and at most 0.5");
+        return;
+    }
+    field.value = number;
+}
+
+void read_max_uses(od::value& value, uses_field& field) {
+    field = uses_field{};
+    if (absent(value)) return;
+    field.present = true;
+    double number = 0.0;
+    if (type_of(value) != od::json_type::number || value.get_double().get(number) != simdjson::SUCCESS ||
+        number != std::floor(number) || number < 1 || number > static_cast<double>(max_rank_limit)) {
+        field.issues.add(codes::request_invalid, "max_uses_per_parent is not an integer from 1 to 1000000");
+        return;
+    }
+    field.value = static_cast<std::size_t>(number);
 }
 
 void read_member(std::string_view key, od::value& value, fields& f) {
@@ -349,6 +449,14 @@ void read_member(std::string_view key, od::value& value, fields& f) {
         read_limit(value, f.limit);
     } else if (key == "candidates") {
         read_candidates(value, f.candidates);
+    } else if (key == "pool") {
+        read_pool(value, f.pool);
+    } else if (key == "criterion") {
+        read_criterion(value, f.criterion);
+    } else if (key == "selected_fraction") {
+        read_selected_fraction(value, f.selected_fraction);
+    } else if (key == "max_uses_per_parent") {
+        read_max_uses(value, f.max_uses_per_parent);
     }
     // Other members are ignored: a newer client may send more.
 }
@@ -413,8 +521,13 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
         }
     }
     issues.merge(f.limit.issues);
-    if (!f.candidates.present) issues.add(codes::request_invalid, "candidates is missing");
+    issues.merge(f.criterion.issues);
+    issues.merge(f.selected_fraction.issues);
+    issues.merge(f.max_uses_per_parent.issues);
+    if (f.candidates.present == f.pool.present)
+        issues.add(codes::request_invalid, "give exactly one of candidates and pool");
     issues.merge(f.candidates.issues);
+    issues.merge(f.pool.issues);
     if (issues.first()) return *issues.first();
 
     for (trait t : model::all_traits) {
@@ -423,8 +536,13 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
                 rank.objectives.push_back(model::objective{t, d, weight[model::index_of(t)]});
         }
     }
-    rank.limit = static_cast<std::size_t>(f.limit.value);
+    rank.options.limit = static_cast<std::size_t>(f.limit.value);
+    rank.options.by = f.criterion.value;
+    rank.options.selected_fraction = f.selected_fraction.value;
+    rank.options.max_uses_per_parent = f.max_uses_per_parent.value;
+    rank.from_pool = f.pool.present;
     rank.candidates = std::move(f.candidates.pairs);
+    rank.pool = std::move(f.pool.ids);
     return request_body{std::move(rank)};
 }
 

@@ -15,9 +15,19 @@ std::string dump(const json& value) {
 json predictions_json(const std::vector<prediction_entry>& entries) {
     json out = json::object();
     for (const prediction_entry& e : entries) {
-        out[std::string(model::info(e.t).code)] = {{"value", e.value}, {"units", model::info(e.t).units}};
+        out[std::string(model::info(e.t).code)] = {
+            {"value", e.estimate.mean},
+            {"units", model::info(e.t).units},
+            {"progeny_sd", e.estimate.progeny_sd},
+            {"usefulness", e.estimate.usefulness},
+            {"usefulness_direction", model::direction_name(e.estimate.better)},
+        };
     }
     return out;
+}
+
+std::string_view criterion_name(model::criterion c) {
+    return c == model::criterion::usefulness ? "usefulness" : "mean";
 }
 
 }  // namespace
@@ -42,6 +52,10 @@ json to_json(const rank_result& result) {
     }
     out["objectives"] = std::move(objectives);
     out["weights"] = std::move(weights);
+    out["criterion"] = criterion_name(result.options.by);
+    out["selected_fraction"] = result.options.selected_fraction;
+    out["max_uses_per_parent"] =
+        result.options.max_uses_per_parent == 0 ? json(nullptr) : json(result.options.max_uses_per_parent);
     out["eligible_candidate_count"] = result.eligible_candidate_count;
     json candidates = json::array();
     for (const ranked_row& row : result.candidates) {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "model/ranking.hpp"
+#include "model/selection_intensity.hpp"
 #include "protocol/errors.hpp"
 #include "protocol/responses.hpp"
 
@@ -101,38 +102,53 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
         protocol::predict_result result;
         result.parent_a = m_model.id(a);
         result.parent_b = m_model.id(b);
-        for (model::trait t : request->traits) result.predictions.push_back({t, m_model.predict(t, a, b)});
+        const std::pair<std::uint32_t, std::uint32_t> pair_lines{a, b};
+        std::vector<model::direction> better;
+        for (model::trait t : request->traits) better.push_back(model::info(t).preferred);
+        std::vector<model::trait_estimate> estimates(request->traits.size());
+        model::estimate_pairs(m_model, request->traits, better,
+                              model::selection_intensity(model::default_selected_fraction), {&pair_lines, 1},
+                              estimates);
+        for (std::size_t c = 0; c < estimates.size(); ++c)
+            result.predictions.push_back({request->traits[c], estimates[c]});
         result.is_historical_pair = m_model.is_historical(a, b);
         return protocol::success_line(request_id, protocol::to_json(result));
     }
 
     const auto& request = std::get<protocol::rank_request>(body);
-    std::vector<model::candidate> candidates;
-    candidates.reserve(request.candidates.size());
-    // Pair lists come as each line with every later one, so parent A repeats: look it up once per run.
-    std::string_view last_a;
-    std::uint32_t last_a_line = no_line;
-    for (const auto& [a, b] : request.candidates) {
-        if (a != last_a) {
-            last_a = a;
-            last_a_line = m_model.find(a);
+    model::ranking ranking;
+    if (request.from_pool) {
+        std::vector<std::uint32_t> pool;
+        pool.reserve(request.pool.size());
+        for (std::string_view id : request.pool) pool.push_back(m_model.find(id));
+        ranking = model::rank_pool(m_model, pool, request.objectives, request.options);
+    } else {
+        std::vector<model::candidate> candidates;
+        candidates.reserve(request.candidates.size());
+        // Pair lists come as each line with every later one, so parent A repeats: look it up once per run.
+        std::string_view last_a;
+        std::uint32_t last_a_line = no_line;
+        for (const auto& [a, b] : request.candidates) {
+            if (a != last_a) {
+                last_a = a;
+                last_a_line = m_model.find(a);
+            }
+            candidates.push_back({last_a_line, m_model.find(b)});
         }
-        candidates.push_back({last_a_line, m_model.find(b)});
+        ranking = model::rank_candidates(m_model, candidates, request.objectives, request.options);
     }
-    const model::ranking ranking =
-        model::rank_candidates(m_model, candidates, request.objectives, request.limit);
 
     protocol::rank_result result;
     result.objectives = request.objectives;
+    result.options = request.options;
     result.eligible_candidate_count = ranking.eligible_count;
     result.candidates.reserve(ranking.best.size());
     for (const model::ranked_candidate& ranked : ranking.best) {
-        const model::candidate c = candidates[ranked.submission];
         protocol::ranked_row row;
-        row.parent_a = m_model.id(c.a);
-        row.parent_b = m_model.id(c.b);
+        row.parent_a = m_model.id(ranked.a);
+        row.parent_b = m_model.id(ranked.b);
         for (const model::objective& o : request.objectives)
-            row.predictions.push_back({o.t, ranked.predictions[model::index_of(o.t)]});
+            row.predictions.push_back({o.t, ranked.estimates[model::index_of(o.t)]});
         row.score = ranked.score;
         result.candidates.push_back(std::move(row));
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +110,40 @@ TEST(engine_process, answers_each_request_by_its_own_id_skipping_blank_lines_and
     EXPECT_FALSE(engine.read_line(std::chrono::milliseconds(200)).has_value()) << "nothing more on stdout";
 }
 
+TEST(engine_process, ranks_a_pool_by_usefulness_with_each_parent_used_at_most_once) {
+    engine_process engine(TANDURA_TEST_ENGINE, synthetic_bundle_dir());
+    const json pool = {"L01", "L02", "L03", "L04", "L05", "L06", "L07", "L08", "L09", "L10", "N01", "X9"};
+    engine.send(request_line("tandura-1", "rank",
+                             {{"pool", pool},
+                              {"objectives", {{"GY", "maximize"}, {"DTF", "minimize"}}},
+                              {"weights", {{"GY", 1}, {"DTF", 0.5}}},
+                              {"limit", 10},
+                              {"criterion", "usefulness"},
+                              {"max_uses_per_parent", 1}}) +
+                "\n");
+    const json response = next_response(engine);
+    ASSERT_EQ(response.at("ok"), true) << response.dump();
+    const json& result = response.at("result");
+    EXPECT_EQ(result.at("criterion"), "usefulness");
+    EXPECT_EQ(result.at("max_uses_per_parent"), 1);
+    const json& rows = result.at("candidates");
+    EXPECT_EQ(rows.size(), 5U) << "ten genotyped lines, each in one pair";
+    std::set<std::string> used;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        for (const json& id : rows[k].at("parent_ids"))
+            EXPECT_TRUE(used.insert(id.get<std::string>()).second) << id;
+        const json& gy = rows[k].at("predictions").at("GY");
+        EXPECT_GT(gy.at("usefulness").get<double>(), gy.at("value").get<double>());
+        EXPECT_LT(rows[k].at("predictions").at("DTF").at("usefulness").get<double>(),
+                  rows[k].at("predictions").at("DTF").at("value").get<double>());
+        if (k > 0) {
+            EXPECT_GE(rows[k - 1].at("application_prioritization_score"),
+                      rows[k].at("application_prioritization_score"));
+        }
+    }
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 struct tamper_case {
     const char* name;
     void (*damage)(const fs::path& bundle);
@@ -126,6 +161,7 @@ TEST(engine_process, a_bundle_that_does_not_match_its_manifest_is_refused_at_sta
     const std::vector<tamper_case> cases{
         {"model byte altered", [](const fs::path& b) { flip_byte(b / "models.bin"); }},
         {"genotype byte altered", [](const fs::path& b) { flip_byte(b / "genotypes.bin"); }},
+        {"map byte altered", [](const fs::path& b) { flip_byte(b / "map.bin"); }},
         {"metadata edited",
          [](const fs::path& b) { std::ofstream(b / "metadata.json", std::ios::app) << " "; }},
         {"file missing", [](const fs::path& b) { fs::remove(b / "lines.bin"); }},

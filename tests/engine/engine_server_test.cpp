@@ -1,12 +1,16 @@
 // The engine's answers to requests, in-process against a bundle trained on the synthetic programme: every
-// error code by its rule, prediction results and the ranking's eligibility, order, limit and formula.
+// error code by its rule, prediction results with their progeny spread, and the ranking's eligibility, order,
+// limit, formula, pools, criteria and parent caps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "bundle/bundle.hpp"
+#include "model/genotype_packing.hpp"
+#include "model/linkage.hpp"
 #include "server/engine_server.hpp"
 #include "synthetic_programme.hpp"
 #include "test_bundle.hpp"
@@ -32,6 +36,13 @@ protected:
         s_server = nullptr;
     }
 
+    // The bundle's mean and SD of cross means for a trait.
+    static std::pair<double, double> scale(const std::string& code) {
+        const auto t = engine::model::trait_from_code(code);
+        const auto& m = synthetic_bundle_contents().models[engine::model::index_of(*t)];
+        return {m.mean, m.sd};
+    }
+
     static json ask(const std::string& line) {
         const std::optional<std::string> answer = s_server->answer(line);
         if (!answer) return nullptr;
@@ -51,6 +62,14 @@ protected:
         json members{{"candidates", candidates}, {"objectives", objectives}};
         if (weights) members["weights"] = *weights;
         members["limit"] = limit;
+        return ok_result(request_line("rank", "rank", members));
+    }
+    // `source` is {"candidates": ...} or {"pool": ...}; `options` more members.
+    static json rank_with(const json& source, const json& objectives, const json& options = json::object()) {
+        json members = source;
+        members["objectives"] = objectives;
+        members["limit"] = 1000;
+        for (const auto& [key, value] : options.items()) members[key] = value;
         return ok_result(request_line("rank", "rank", members));
     }
 
@@ -178,7 +197,40 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
          "REQUEST_INVALID", true},
         {"limit fractional", with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"limit", 2.5}}),
          "REQUEST_INVALID", true},
-        {"candidates missing", with("rank", {{"objectives", gy_max}}), "REQUEST_INVALID", true},
+        {"neither candidates nor pool", with("rank", {{"objectives", gy_max}}), "REQUEST_INVALID", true},
+        {"both candidates and pool",
+         with("rank", {{"candidates", pair}, {"pool", {"L01", "L02"}}, {"objectives", gy_max}}),
+         "REQUEST_INVALID", true},
+        {"pool not an array", with("rank", {{"pool", "L01"}, {"objectives", gy_max}}), "REQUEST_INVALID",
+         true},
+        {"pool id not a string", with("rank", {{"pool", json::array({"L01", 7})}, {"objectives", gy_max}}),
+         "PARENT_MALFORMED", true},
+        {"pool id blank", with("rank", {{"pool", json::array({"L01", ""})}, {"objectives", gy_max}}),
+         "PARENT_MALFORMED", true},
+        {"criterion unknown",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"criterion", "best"}}),
+         "REQUEST_INVALID", true},
+        {"criterion not a string",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"criterion", 1}}),
+         "REQUEST_INVALID", true},
+        {"selected fraction zero",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"selected_fraction", 0}}),
+         "REQUEST_INVALID", true},
+        {"selected fraction above a half",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"selected_fraction", 0.51}}),
+         "REQUEST_INVALID", true},
+        {"selected fraction a string",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"selected_fraction", "0.1"}}),
+         "REQUEST_INVALID", true},
+        {"parent cap zero",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"max_uses_per_parent", 0}}),
+         "REQUEST_INVALID", true},
+        {"parent cap fractional",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"max_uses_per_parent", 1.5}}),
+         "REQUEST_INVALID", true},
+        {"parent cap a string",
+         with("rank", {{"pool", {"L01", "L02"}}, {"objectives", gy_max}, {"max_uses_per_parent", "2"}}),
+         "REQUEST_INVALID", true},
         {"candidates not an array", with("rank", {{"candidates", "L01"}, {"objectives", gy_max}}),
          "REQUEST_INVALID", true},
         {"candidate not a pair",
@@ -219,12 +271,95 @@ TEST_F(engine_server_test, predict_answers_the_resolved_pair_with_the_requested_
     EXPECT_EQ(keys, (std::vector<std::string>{"GY", "DTF", "NO", "LB"}));
     EXPECT_EQ(all.at("predictions").at("NO").at("units"), "modified SES IRRI rating points");
     EXPECT_EQ(all.at("is_historical_pair").get<bool>(), recorded("L01", "L02"));
+    // Usefulness looks up for yield, down for the scores and, where no objective says, for flowering time.
+    const std::vector<std::pair<std::string, std::string>> directions{
+        {"GY", "maximize"}, {"DTF", "minimize"}, {"NO", "minimize"}, {"LB", "minimize"}};
+    for (const auto& [code, direction] : directions) {
+        const json& e = all.at("predictions").at(code);
+        EXPECT_EQ(e.at("usefulness_direction"), direction) << code;
+        const double sign = direction == "maximize" ? 1.0 : -1.0;
+        EXPECT_NEAR(
+            e.at("usefulness").get<double>(),
+            e.at("value").get<double>() + sign * 1.7549833193248672 * e.at("progeny_sd").get<double>(),
+            1e-12 * std::abs(e.at("value").get<double>()))
+            << code;
+    }
 
     const json some =
         ok_result(with("predict", {{"parent_a", "L24"}, {"parent_b", "L01"}, {"traits", {"NO", "GY"}}}));
     keys.clear();
     for (const auto& [key, entry] : some.at("predictions").items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"GY", "NO"}));
+
+    // Every genotyped line is a parent for every trait: one never crossed, one whose crosses lack LB records.
+    for (const char* line : {"G99", "L24"}) {
+        const json r = ok_result(with("predict", {{"parent_a", line}, {"parent_b", "L02"}}));
+        EXPECT_TRUE(r.at("predictions").contains("LB")) << line;
+    }
+}
+
+TEST_F(engine_server_test, progeny_sd_is_the_linkage_double_sum_of_the_parents_differences) {
+    const auto& contents = synthetic_bundle_contents();
+    const auto& genotypes = contents.genotypes;
+    const auto row = [&](const std::string& id) {
+        const auto at = std::find(genotypes.line_ids.begin(), genotypes.line_ids.end(), id);
+        std::vector<std::uint8_t> dosages(genotypes.marker_count);
+        const std::size_t bytes = (genotypes.marker_count + 3) / 4;
+        engine::model::unpack_dosages(
+            {genotypes.rows.data() + static_cast<std::size_t>(at - genotypes.line_ids.begin()) * bytes,
+             bytes},
+            dosages);
+        return dosages;
+    };
+    for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+             {"L01", "L02"}, {"L05", "G99"}, {"L22", "L23"}, {"L24", "L13"}}) {
+        const std::vector<std::uint8_t> xa = row(a);
+        const std::vector<std::uint8_t> xb = row(b);
+        const json r = ok_result(with("predict", {{"parent_a", a}, {"parent_b", b}}));
+        for (engine::model::trait t : engine::model::all_traits) {
+            const auto& m = contents.models[engine::model::index_of(t)];
+            double variance = 0.0;
+            for (std::size_t j = 0; j < xa.size(); ++j) {
+                for (std::size_t k = 0; k < xa.size(); ++k) {
+                    if (contents.map.chromosomes[j] != contents.map.chromosomes[k]) continue;
+                    const double d =
+                        std::abs(contents.map.positions_cm[j] - contents.map.positions_cm[k]) / 100.0;
+                    variance += m.marker_effects[j] * (xa[j] - xb[j]) / 2.0 * m.marker_effects[k] *
+                                (xa[k] - xb[k]) / 2.0 *
+                                engine::model::linkage_kernel::exact(contents.map.kernel, d);
+                }
+            }
+            const double expected = std::sqrt(m.spread_scale * variance);
+            const double got =
+                r.at("predictions").at(std::string(engine::model::info(t).code)).at("progeny_sd");
+            EXPECT_NEAR(got, expected, 1e-9 * expected + 1e-12)
+                << a << " x " << b << " " << engine::model::info(t).code;
+        }
+    }
+    // A line crossed with its genetic copy breeds true.
+    const json same = ok_result(with("predict", {{"parent_a", "L22"}, {"parent_b", "L23"}}));
+    EXPECT_EQ(same.at("predictions").at("GY").at("progeny_sd").get<double>(), 0.0);
+}
+
+TEST_F(engine_server_test, a_trait_without_a_model_accepts_no_parent_for_it) {
+    const std::string dir = synthetic_bundle_with([](engine::bundle::contents& b) {
+        b.models[engine::model::index_of(engine::model::trait::lb)].has_model = false;
+        b.metadata["traits"]["LB"]["training_parent_ids"] = json::array();
+    });
+    auto loaded = engine::bundle::load_bundle(dir);
+    ASSERT_TRUE(loaded) << loaded.failure().message;
+    engine::server::engine_server server(std::move(loaded.value().metadata_text),
+                                         std::move(loaded.value().model));
+    const json refused =
+        json::parse(*server.answer(with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}})));
+    EXPECT_EQ(refused.at("error").at("code"), "PARENT_INELIGIBLE");
+    const json gy_only = json::parse(
+        *server.answer(with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", {"GY"}}})));
+    EXPECT_TRUE(gy_only.at("ok").get<bool>());
+    const json ranked =
+        json::parse(*server.answer(with("rank", {{"pool", {"L01", "L02", "L03"}},
+                                                 {"objectives", {{"GY", "maximize"}, {"LB", "minimize"}}}})));
+    EXPECT_EQ(ranked.at("result").at("eligible_candidate_count"), 0);
 }
 
 TEST_F(engine_server_test, a_pair_predicts_the_same_in_either_order_and_agrees_with_the_pair_lookup) {
@@ -267,37 +402,57 @@ TEST_F(engine_server_test, rank_counts_only_eligible_unrecorded_distinct_pairs) 
         json::array({ra, rb}),          // recorded cross
         json::array({"L01", "X1"}),     // unknown line
         json::array({"L01", "N01"}),    // no genotype
-        json::array({"L01", "G99"}),    // genotyped, never a parent: eligible all the same
+        json::array({"L01", "G99"}),    // genotyped, never a parent before: eligible
+        json::array({"G99", "L01"}),    // the same pair again
     });
     for (const json& objectives : {json{{"GY", "maximize"}}, json{{"GY", "maximize"}, {"LB", "minimize"}}}) {
-        SCOPED_TRACE(objectives.dump());
-        const json ranked = rank(candidates, objectives);
-        EXPECT_EQ(ranked.at("eligible_candidate_count"), 2);
-        ASSERT_EQ(ranked.at("candidates").size(), 2U);
+        const json result = rank(candidates, objectives);
+        EXPECT_EQ(result.at("eligible_candidate_count"), 2);
+        ASSERT_EQ(result.at("candidates").size(), 2U);
+        std::set<json> pairs;
+        for (const json& c : result.at("candidates")) pairs.insert(c.at("parent_ids"));
+        EXPECT_EQ(pairs, (std::set<json>{json::array({partner, "L22"}), json::array({"L01", "G99"})}));
     }
 }
 
 TEST_F(engine_server_test, equal_scores_keep_submission_order) {
+    // L23 is a genetic copy of L22; given L22's breeding values too, it ties with L22 in any pair.
+    const std::string dir = synthetic_bundle_with([](engine::bundle::contents& b) {
+        const auto& ids = b.genotypes.line_ids;
+        const auto row = [&](const char* id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+        for (auto& m : b.models) m.breeding_values[row("L23")] = m.breeding_values[row("L22")];
+    });
+    auto loaded = engine::bundle::load_bundle(dir);
+    ASSERT_TRUE(loaded) << loaded.failure().message;
+    engine::server::engine_server server(std::move(loaded.value().metadata_text),
+                                         std::move(loaded.value().model));
     const std::string partner = tie_partner(s_recorded);
-    for (const auto& order :
-         {std::vector<std::string>{"L22", "L23"}, std::vector<std::string>{"L23", "L22"}}) {
-        const json result =
-            rank(json::array({json::array({partner, order[0]}), json::array({partner, order[1]}),
-                              json::array({"L01", "L02"}), json::array({"L04", "L05"})}),
-                 {{"DTF", "minimize"}, {"GY", "maximize"}});
-        std::vector<std::string> seconds;
-        double tied_score = std::nan("");
-        for (const json& c : result.at("candidates")) {
-            const std::string b = c.at("parent_ids")[1];
-            if (b != "L22" && b != "L23") continue;
-            seconds.push_back(b);
-            if (std::isnan(tied_score)) {
-                tied_score = c.at("application_prioritization_score");
-            } else {
-                EXPECT_EQ(c.at("application_prioritization_score").get<double>(), tied_score);
+    for (const char* criterion : {"mean", "usefulness"}) {
+        for (const auto& order :
+             {std::vector<std::string>{"L22", "L23"}, std::vector<std::string>{"L23", "L22"}}) {
+            SCOPED_TRACE(std::string(criterion) + " " + order[0]);
+            const json candidates =
+                json::array({json::array({partner, order[0]}), json::array({partner, order[1]}),
+                             json::array({"L01", "L02"}), json::array({"L04", "L05"})});
+            const json result = json::parse(
+                *server.answer(request_line("r", "rank",
+                                            {{"candidates", candidates},
+                                             {"objectives", {{"DTF", "minimize"}, {"GY", "maximize"}}},
+                                             {"criterion", criterion}})))["result"];
+            std::vector<std::string> seconds;
+            double tied_score = std::nan("");
+            for (const json& c : result.at("candidates")) {
+                const std::string b = c.at("parent_ids")[1];
+                if (b != "L22" && b != "L23") continue;
+                seconds.push_back(b);
+                if (std::isnan(tied_score)) {
+                    tied_score = c.at("application_prioritization_score");
+                } else {
+                    EXPECT_EQ(c.at("application_prioritization_score").get<double>(), tied_score);
+                }
             }
+            EXPECT_EQ(seconds, order);
         }
-        EXPECT_EQ(seconds, order);
     }
 }
 
@@ -323,23 +478,17 @@ TEST_F(engine_server_test, rank_scores_follow_the_documented_formula_and_limit_k
     const std::size_t n = ranked.size();
     ASSERT_EQ(full.at("eligible_candidate_count").get<std::size_t>(), n);
     ASSERT_GT(n, 100U);
+    EXPECT_EQ(full.at("criterion"), "mean");
+    // Standardised by the bundle's mean and SD of cross means, not by the submitted pairs.
     const std::vector<std::pair<std::string, double>> terms{{"GY", 2.0}, {"DTF", 1.0}, {"LB", -0.5}};
-    std::vector<double> expected(n, 0.0);
-    for (const auto& [trait, signed_weight] : terms) {
-        double mean = 0.0;
-        for (const json& c : ranked)
-            mean += c.at("predictions").at(trait).at("value").get<double>() / static_cast<double>(n);
-        double var = 0.0;
-        for (const json& c : ranked)
-            var += std::pow(c.at("predictions").at(trait).at("value").get<double>() - mean, 2) /
-                   static_cast<double>(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const double v = ranked[k].at("predictions").at(trait).at("value");
-            expected[k] += signed_weight * (v - mean) / std::sqrt(var) / 3.5;
-        }
-    }
     for (std::size_t k = 0; k < n; ++k) {
-        EXPECT_NEAR(ranked[k].at("application_prioritization_score").get<double>(), expected[k], 1e-9);
+        double expected = 0.0;
+        for (const auto& [trait, signed_weight] : terms) {
+            const auto [mean, sd] = scale(trait);
+            expected +=
+                signed_weight * (ranked[k].at("predictions").at(trait).at("value").get<double>() - mean) / sd;
+        }
+        EXPECT_NEAR(ranked[k].at("application_prioritization_score").get<double>(), expected / 3.5, 1e-9);
         if (k > 0) {
             EXPECT_GE(ranked[k - 1].at("application_prioritization_score"),
                       ranked[k].at("application_prioritization_score"));
@@ -353,12 +502,131 @@ TEST_F(engine_server_test, rank_scores_follow_the_documented_formula_and_limit_k
     for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(top.at("candidates")[k], ranked[k]);
 }
 
-TEST_F(engine_server_test, a_trait_with_no_spread_among_eligible_pairs_contributes_nothing) {
-    // One eligible pair: every z is 0, so the score is 0 rather than a division by zero.
-    const std::string partner = tie_partner(s_recorded);
-    const json result = rank(json::array({json::array({partner, "L22"})}), {{"GY", "maximize"}});
-    ASSERT_EQ(result.at("candidates").size(), 1U);
-    EXPECT_EQ(result.at("candidates")[0].at("application_prioritization_score").get<double>(), 0.0);
+json founders(std::initializer_list<int> numbers) {
+    json ids = json::array();
+    for (int i : numbers) {
+        char id[8];
+        std::snprintf(id, sizeof id, "L%02d", i);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST_F(engine_server_test, usefulness_ranks_by_the_mean_of_the_best_progeny_in_each_objectives_direction) {
+    const json pool = founders({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const json objectives{{"GY", "maximize"}, {"DTF", "maximize"}, {"NO", "minimize"}};
+    for (const auto& [fraction, intensity] : std::vector<std::pair<json, double>>{
+             {nullptr, 1.7549833193248672}, {0.3, 1.1589753806669127}, {0.5, 0.7978845608028654}}) {
+        SCOPED_TRACE(fraction.dump());
+        json options{{"criterion", "usefulness"}};
+        if (!fraction.is_null()) options["selected_fraction"] = fraction;
+        const json result = rank_with({{"pool", pool}}, objectives, options);
+        EXPECT_EQ(result.at("criterion"), "usefulness");
+        EXPECT_EQ(result.at("selected_fraction"), fraction.is_null() ? json(0.1) : fraction);
+        const json& ranked = result.at("candidates");
+        ASSERT_EQ(ranked.size(), result.at("eligible_candidate_count").get<std::size_t>());
+        for (std::size_t k = 0; k < ranked.size(); ++k) {
+            double expected = 0.0;
+            for (const auto& [code, direction] : objectives.items()) {
+                const json& e = ranked[k].at("predictions").at(code);
+                const double sign = direction == "maximize" ? 1.0 : -1.0;
+                EXPECT_EQ(e.at("usefulness_direction"), direction);
+                const double usefulness =
+                    e.at("value").get<double>() + sign * intensity * e.at("progeny_sd").get<double>();
+                EXPECT_NEAR(e.at("usefulness").get<double>(), usefulness, 1e-12 * std::abs(usefulness));
+                const auto [mean, sd] = scale(code);
+                expected += sign * (usefulness - mean) / sd / 3.0;
+            }
+            EXPECT_NEAR(ranked[k].at("application_prioritization_score").get<double>(), expected, 1e-9);
+            if (k > 0) {
+                EXPECT_GE(ranked[k - 1].at("application_prioritization_score"),
+                          ranked[k].at("application_prioritization_score"));
+            }
+        }
+        // The pair's figures are those `predict` gives, whichever list it was ranked in.
+        const json& top = ranked[0];
+        const json alone = ok_result(
+            with("predict", {{"parent_a", top.at("parent_ids")[0]}, {"parent_b", top.at("parent_ids")[1]}}));
+        for (const char* code : {"GY", "NO"}) {
+            const json& ranked_entry = top.at("predictions").at(code);
+            const json& alone_entry = alone.at("predictions").at(code);
+            EXPECT_EQ(ranked_entry.at("value"), alone_entry.at("value"));
+            EXPECT_EQ(ranked_entry.at("progeny_sd"), alone_entry.at("progeny_sd"));
+            if (fraction.is_null()) {
+                EXPECT_EQ(ranked_entry, alone_entry);  // same fraction and direction
+            }
+        }
+    }
+}
+
+TEST_F(engine_server_test, a_pool_ranks_exactly_as_its_expanded_pair_list) {
+    // Repeats, an unknown id, a line without genotype and recorded crosses among the lines.
+    const json pool = {"L03", "L07", "X1",  "L22", "L03", "N01", "L23",
+                       "G99", "L01", "L07", "L14", "L09", "L24"};
+    json expanded = json::array();
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        for (std::size_t j = i + 1; j < pool.size(); ++j) expanded.push_back(json::array({pool[i], pool[j]}));
+    }
+    const json objectives{{"GY", "maximize"}, {"DTF", "minimize"}, {"LB", "minimize"}};
+    for (const json& options :
+         {json::object(), json{{"criterion", "usefulness"}}, json{{"criterion", "mean"}, {"limit", 7}},
+          json{{"criterion", "usefulness"}, {"max_uses_per_parent", 2}, {"selected_fraction", 0.2}}}) {
+        SCOPED_TRACE(options.dump());
+        const json from_pool = rank_with({{"pool", pool}}, objectives, options);
+        const json from_list = rank_with({{"candidates", expanded}}, objectives, options);
+        EXPECT_EQ(from_pool, from_list);
+        EXPECT_GT(from_pool.at("candidates").size(), 0U);
+    }
+}
+
+TEST_F(engine_server_test, a_pair_scores_the_same_in_any_pool) {
+    const json objectives{{"GY", "maximize"}, {"LB", "minimize"}};
+    for (const char* criterion : {"mean", "usefulness"}) {
+        SCOPED_TRACE(criterion);
+        const json small = rank_with({{"pool", founders({4, 9})}}, objectives, {{"criterion", criterion}});
+        const json large =
+            rank_with({{"pool", founders({1, 2, 4, 6, 9, 15, 20})}}, objectives, {{"criterion", criterion}});
+        ASSERT_EQ(small.at("candidates").size(), 1U);
+        const json& pair = small.at("candidates")[0];
+        const auto& all = large.at("candidates");
+        const auto found = std::find_if(all.begin(), all.end(), [&](const json& c) {
+            return c.at("parent_ids") == pair.at("parent_ids");
+        });
+        ASSERT_NE(found, all.end());
+        EXPECT_EQ(*found, pair);
+    }
+}
+
+TEST_F(engine_server_test, a_parent_cap_takes_pairs_greedily_in_score_order) {
+    const json pool = founders({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    const json objectives{{"GY", "maximize"}, {"NO", "minimize"}};
+    for (const char* criterion : {"mean", "usefulness"}) {
+        const json uncapped = rank_with({{"pool", pool}}, objectives, {{"criterion", criterion}});
+        for (int cap : {1, 2, 3}) {
+            for (int limit : {3, 6, 1000}) {
+                SCOPED_TRACE(std::string(criterion) + ", cap " + std::to_string(cap) + ", limit " +
+                             std::to_string(limit));
+                // Brute force: walk the full ranking, keeping a pair while both parents are under the cap.
+                std::map<std::string, int> uses;
+                json expected = json::array();
+                for (const json& c : uncapped.at("candidates")) {
+                    if (static_cast<int>(expected.size()) == limit) break;
+                    const std::string a = c.at("parent_ids")[0];
+                    const std::string b = c.at("parent_ids")[1];
+                    if (uses[a] >= cap || uses[b] >= cap) continue;
+                    ++uses[a];
+                    ++uses[b];
+                    expected.push_back(c);
+                }
+                const json capped =
+                    rank_with({{"pool", pool}}, objectives,
+                              {{"criterion", criterion}, {"max_uses_per_parent", cap}, {"limit", limit}});
+                EXPECT_EQ(capped.at("candidates"), expected);
+                EXPECT_EQ(capped.at("max_uses_per_parent"), cap);
+                EXPECT_EQ(capped.at("eligible_candidate_count"), uncapped.at("eligible_candidate_count"));
+            }
+        }
+    }
 }
 
 }  // namespace

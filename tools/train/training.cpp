@@ -253,19 +253,13 @@ result<training_output> train(const training_inputs& inputs, const training_opti
             summary.validation = summarise(std::move(folds), disjoint, std::move(forward));
         }
 
-        // Until the bundle carries breeding values, the engine predicts from marker effects: the intercept
-        // puts their mean on the breeding values' mean.
         trait_model& model = bundle.models[ti];
-        model.lambda = fit.variances.lambda;
-        model.centring.assign(markers, 0.0);
-        model.effects = fit.marker_effects;
-        double marker_mean = 0.0;
-        for (const std::uint32_t row : relationships.genotype_rows) {
-            const std::uint8_t* dosages = matrix.dosages.data() + row * markers;
-            for (std::size_t j = 0; j < markers; ++j) marker_mean += dosages[j] * fit.marker_effects[j];
-        }
-        marker_mean /= static_cast<double>(relationships.genotype_rows.size());
-        model.intercept = fit.cross_mean - marker_mean;
+        model.has_model = true;
+        model.mean = fit.cross_mean;
+        model.sd = fit.cross_sd;
+        model.spread_scale = fit.spread_scale;
+        model.breeding_values = fit.breeding_values;  // genotyped_ids order: the genotype block's rows
+        model.marker_effects = fit.marker_effects;
 
         traits_json[std::string(info(t).code)] =
             trait_json(t, summary, out.genotyped_ids, markers, inputs.simulated);
@@ -273,6 +267,8 @@ result<training_output> train(const training_inputs& inputs, const training_opti
 
     out.marker_chromosomes = matrix.chromosomes;
     out.marker_cm = std::move(positions).value();
+    // Lines are derived by several generations of selfing: the recombinant-inbred kernel.
+    bundle.map = {progeny_kernel::recombinant_inbred, out.marker_chromosomes, out.marker_cm};
     for (const reference_line& line : inputs.lines) bundle.lines.push_back(line);
     std::sort(bundle.lines.begin(), bundle.lines.end(),
               [](const auto& a, const auto& b) { return a.id < b.id; });

@@ -40,9 +40,11 @@ synthetic_programme make_synthetic_programme() {
 
     p.inputs.simulated = true;
     tools::genotype_matrix& m = p.inputs.genotypes;
-    m.chromosomes.assign(markers, 1);
-    for (std::size_t j = 0; j < markers; ++j)
-        m.positions.push_back(static_cast<std::uint32_t>(1000 * (j + 1)));
+    // Two chromosomes of 20 markers, 2.5 Mb (10 cM) apart.
+    for (std::size_t j = 0; j < markers; ++j) {
+        m.chromosomes.push_back(j < markers / 2 ? 1 : 2);
+        m.positions.push_back(static_cast<std::uint32_t>(2'500'000 * (j % (markers / 2) + 1)));
+    }
     std::vector<std::array<double, markers>> minor_effects(4);
     for (auto& effects : minor_effects) {
         for (double& e : effects) e = random.normal();
@@ -103,13 +105,11 @@ synthetic_programme make_synthetic_programme() {
     return p;
 }
 
-void write_synthetic_bundle(const std::string& directory) {
+engine::bundle::contents train_synthetic_bundle() {
     const synthetic_programme p = make_synthetic_programme();
     auto trained = train::train(p.inputs, train::training_options{});
     if (!trained) throw std::runtime_error("synthetic training failed: " + trained.failure().message);
-    auto written = engine::bundle::write_bundle(directory, trained.value().bundle);
-    if (!written)
-        throw std::runtime_error("writing the synthetic bundle failed: " + written.failure().message);
+    return std::move(trained).value().bundle;
 }
 
 }  // namespace tandura::test

@@ -32,12 +32,22 @@ std::string temporary_directory() {
     return pattern;
 }
 
+const engine::bundle::contents& synthetic_bundle_contents() {
+    static const engine::bundle::contents contents = train_synthetic_bundle();
+    return contents;
+}
+
+std::string synthetic_bundle_with(const std::function<void(engine::bundle::contents&)>& edit) {
+    engine::bundle::contents contents = synthetic_bundle_contents();
+    edit(contents);
+    const std::string d = temporary_directory() + "/final-v1";
+    auto written = engine::bundle::write_bundle(d, contents);
+    if (!written) throw std::runtime_error("writing a synthetic bundle failed: " + written.failure().message);
+    return d;
+}
+
 const std::string& synthetic_bundle_dir() {
-    static const std::string dir = [] {
-        const std::string d = temporary_directory() + "/final-v1";
-        write_synthetic_bundle(d);
-        return d;
-    }();
+    static const std::string dir = synthetic_bundle_with([](engine::bundle::contents&) {});
     return dir;
 }
 

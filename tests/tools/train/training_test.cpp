@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "bundle/bundle.hpp"
 #include "model/prediction_model.hpp"
@@ -33,16 +34,7 @@ synthetic_programme* training_test::s_programme = nullptr;
 train::training_output* training_test::s_output = nullptr;
 
 TEST_F(training_test, predicted_cross_values_track_each_traits_large_marker_effect) {
-    const auto& bundle = s_output->bundle;
-    auto model = prediction_model::build(
-        {bundle.lines,
-         bundle.genotypes,
-         bundle.models,
-         {bundle.metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>(),
-          bundle.metadata["traits"]["DTF"]["training_parent_ids"].get<std::vector<std::string>>(),
-          bundle.metadata["traits"]["NO"]["training_parent_ids"].get<std::vector<std::string>>(),
-          bundle.metadata["traits"]["LB"]["training_parent_ids"].get<std::vector<std::string>>()},
-         bundle.historical_pairs});
+    auto model = engine::bundle::build_model(s_output->bundle);
     ASSERT_TRUE(model) << model.failure().message;
     const tools::genotype_matrix& m = s_programme->inputs.genotypes;
     for (trait t : all_traits) {
@@ -100,7 +92,16 @@ TEST_F(training_test, variance_ratios_come_from_reml_and_validation_beats_the_me
         const auto& parents =
             s_output->bundle.metadata["traits"][std::string(info(t).code)]["training_parent_ids"];
         EXPECT_EQ(parents.size(), genotyped.size());
+        // The bundle carries the fit as the engine reads it.
+        const trait_model& stored = s_output->bundle.models[index_of(t)];
+        EXPECT_TRUE(stored.has_model);
+        EXPECT_EQ(stored.breeding_values, s.breeding_values);
+        EXPECT_EQ(stored.marker_effects, s.marker_effects);
+        EXPECT_EQ(std::tie(stored.mean, stored.sd, stored.spread_scale),
+                  std::tie(s.mean, s.sd, s.spread_scale));
     }
+    EXPECT_EQ(s_output->bundle.map.kernel, progeny_kernel::recombinant_inbred);
+    EXPECT_EQ(s_output->bundle.map.positions_cm, s_output->marker_cm);
 }
 
 TEST_F(training_test, identical_inputs_give_a_byte_identical_bundle) {

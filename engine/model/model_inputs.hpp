@@ -1,0 +1,60 @@
+// What the engine's model is built from: the parts of a model bundle, as plain values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "traits.hpp"
+
+namespace tandura::engine::model {
+
+struct reference_line {
+    std::string id;
+    bool genotyped = false;  // the reference dataset records a genotype for it
+};
+
+// Genotypes the bundle carries, packed four dosages to a byte, one row per line.
+struct packed_genotypes {
+    std::size_t marker_count = 0;
+    std::vector<std::string> line_ids;
+    std::vector<std::uint8_t> rows;
+};
+
+// One trait's model. A line's breeding value sits at its row of the genotype block; a cross is predicted as
+// the mean of its parents' values, and its progeny spread comes from the marker effects.
+struct trait_model {
+    bool has_model = false;
+    double mean = 0.0;          // of predicted cross means over all pairs of eligible parents
+    double sd = 1.0;            // genetic SD of those cross means (> 0); the scale of ranking scores
+    double spread_scale = 1.0;  // multiplies the predicted progeny variance (corrects effect shrinkage)
+    std::vector<double> breeding_values;  // per genotype row, on the trait scale
+    std::vector<double> marker_effects;   // per marker, per dosage unit (dosages 0, 1, 2)
+};
+
+// How linkage between two markers shows in the inbred progeny of a cross (d: Haldane distance in Morgans).
+enum class progeny_kernel : std::uint8_t {
+    doubled_haploid = 0,     // K = 1 - 2c = e^(-2d)
+    recombinant_inbred = 1,  // K = (1 - 2c) / (1 + 2c)
+};
+
+// Markers in genotype column order, sorted by chromosome and then position.
+struct marker_map {
+    progeny_kernel kernel = progeny_kernel::recombinant_inbred;
+    std::vector<std::uint8_t> chromosomes;
+    std::vector<double> positions_cm;
+};
+
+struct model_inputs {
+    std::vector<reference_line> lines;
+    packed_genotypes genotypes;
+    std::array<trait_model, trait_count> models;
+    marker_map map;
+    // Per trait, the lines accepted as parents; every one needs a genotype row.
+    std::array<std::vector<std::string>, trait_count> training_parents;
+    std::vector<std::pair<std::string, std::string>> historical_pairs;
+};
+
+}  // namespace tandura::engine::model
