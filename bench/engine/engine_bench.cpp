@@ -103,7 +103,7 @@ std::pair<std::string, std::string> eligible_pair(const json& metadata) {
     for (const char* t : {"DTF", "NO", "LB"}) {
         const auto ids = metadata["traits"][t]["training_parent_ids"].get<std::vector<std::string>>();
         const std::set<std::string> keep(ids.begin(), ids.end());
-        std::erase_if(common, [&](const std::string& id) { return keep.count(id) == 0; });
+        std::erase_if(common, [&](const std::string& id) { return !keep.contains(id); });
     }
     if (common.size() < 2) throw std::runtime_error("fewer than two lines eligible for every trait");
     return {common[0], common[1]};
@@ -275,6 +275,7 @@ void bench_rank(const std::string& engine, const std::filesystem::path& bundle_d
     p.wait_exit();
 
     std::vector<double> python_ms;
+    python_ms.reserve(2);
     for (int i = 0; i < 2; ++i) {
         python_ms.push_back(run_python(reference_script, (dir / "model.json").string(),
                                        (dir / "request.json").string(),
@@ -307,7 +308,8 @@ void bench_rank(const std::string& engine, const std::filesystem::path& bundle_d
     std::printf(
         "  peak RSS %.0f MB by mean, %.0f MB with usefulness (resting %.0f MB); product instruction set: "
         "%s\n",
-        mean_peak_kb / 1024.0, peak_kb / 1024.0, resting_kb / 1024.0,
+        static_cast<double>(mean_peak_kb) / 1024.0, static_cast<double>(peak_kb) / 1024.0,
+        static_cast<double>(resting_kb) / 1024.0,
         model::best_instruction_set() == model::instruction_set::avx512 ? "AVX-512"
         : model::best_instruction_set() == model::instruction_set::avx2 ? "AVX2"
                                                                         : "baseline");

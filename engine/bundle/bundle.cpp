@@ -208,7 +208,7 @@ public:
                 ::close(fd);
                 return invalid("cannot map " + path.string());
             }
-            file.m_data = static_cast<const char*>(data);
+            file.m_data = data;
         }
         ::close(fd);
         return file;
@@ -219,15 +219,15 @@ public:
     mapped_file(const mapped_file&) = delete;
     mapped_file& operator=(const mapped_file&) = delete;
     ~mapped_file() {
-        if (m_data != nullptr) ::munmap(const_cast<char*>(m_data), m_size);
+        if (m_data != nullptr) ::munmap(m_data, m_size);
     }
     [[nodiscard]] std::string_view bytes() const noexcept {
-        return {m_data == nullptr ? "" : m_data, m_size};
+        return {m_data == nullptr ? "" : static_cast<const char*>(m_data), m_size};
     }
 
 private:
     mapped_file() = default;
-    const char* m_data = nullptr;
+    void* m_data = nullptr;  // mapped read-only
     std::size_t m_size = 0;
 };
 

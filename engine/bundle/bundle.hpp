@@ -36,6 +36,7 @@ inline constexpr std::array<std::string_view, 6> content_files{
 
 // Everything a bundle holds. The metadata document must carry, per trait under `traits`, the
 // `training_parent_ids` the engine accepts.
+// NOLINTNEXTLINE(bugprone-exception-escape): the JSON document's noexcept move is taken at its word.
 struct contents {
     nlohmann::ordered_json metadata;
     std::vector<model::reference_line> lines;

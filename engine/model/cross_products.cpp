@@ -28,13 +28,13 @@ using v16 = float __attribute__((vector_size(64)));
 constexpr std::size_t panel_width(instruction_set isa) noexcept {
     switch (isa) {
         case instruction_set::avx512:
-            return 12 * 16;
+            return std::size_t{12} * 16;
         case instruction_set::avx2:
-            return 12 * 8;
+            return std::size_t{12} * 8;
         case instruction_set::baseline:
             break;
     }
-    return 12 * 4;
+    return std::size_t{12} * 4;
 }
 
 struct panels {
@@ -109,9 +109,10 @@ bool supported(instruction_set isa) noexcept {
     __builtin_cpu_init();
     switch (isa) {
         case instruction_set::avx512:
-            return __builtin_cpu_supports("avx512f") != 0;
+            return static_cast<bool>(__builtin_cpu_supports("avx512f"));
         case instruction_set::avx2:
-            return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+            return static_cast<bool>(__builtin_cpu_supports("avx2")) &&
+                   static_cast<bool>(__builtin_cpu_supports("fma"));
         case instruction_set::baseline:
             return true;
     }

@@ -20,7 +20,6 @@ constexpr std::size_t series_terms = kept_series_terms + gauss_nodes;
 constexpr std::size_t remainder_atoms = 120;
 // The largest exponent a scaled table entry may reach: e^300 leaves room for sums of many such terms.
 constexpr double max_exponent = 300.0;
-constexpr std::size_t max_width = 4;  // vectors sharing entries: one per trait at most
 
 struct exponential_sum {
     std::vector<double> weights;
@@ -148,10 +147,14 @@ constexpr std::size_t lanes = linkage_kernel::apply_lanes;
 // One value per lane: the vectors applied side by side.
 using lane_values = double __attribute__((vector_size(lanes * sizeof(double))));
 
-// Macros rather than functions: a function returning this vector type would change the calling convention
-// between the instruction-set versions.
-#define TANDURA_LOAD_LANES(into, from) __builtin_memcpy(&(into), (from), sizeof(lane_values))
-#define TANDURA_STORE_LANES(to, from) __builtin_memcpy((to), &(from), sizeof(lane_values))
+// The vectors go by reference: passed or returned by value, this vector type would change the calling
+// convention between the instruction-set versions.
+[[gnu::always_inline]] inline void load_lanes(lane_values& into, const double* from) {
+    __builtin_memcpy(&into, from, sizeof(lane_values));
+}
+[[gnu::always_inline]] inline void store_lanes(double* to, const lane_values& from) {
+    __builtin_memcpy(to, &from, sizeof(lane_values));
+}
 
 // out[j][b] = w[j][b] + Σ_(i≠j) w[i][b] K(d_ij) on [first, last) for `lanes` vectors interleaved by marker,
 // indexed from first. The sums carry the weights: running_l = c_l Σ w_i e^(−θ_l |Δp|), one lane per vector,
@@ -165,7 +168,7 @@ template <std::size_t T>
     for (std::size_t j = first; j < last; ++j) {
         const double* step = t.step + j * T;
         lane_values v;
-        TANDURA_LOAD_LANES(v, w + (j - first) * lanes);
+        load_lanes(v, w + (j - first) * lanes);
         lane_values below{};
 #pragma GCC unroll 16
         for (std::size_t l = 0; l < T; ++l) {
@@ -174,14 +177,14 @@ template <std::size_t T>
             running[l] += t.weights[l] * v;
         }
         below += v;
-        TANDURA_STORE_LANES(out + (j - first) * lanes, below);
+        store_lanes(out + (j - first) * lanes, below);
     }
 #pragma GCC unroll 16
     for (std::size_t l = 0; l < T; ++l) running[l] = lane_values{};
     for (std::size_t j = last; j-- > first;) {
         const double* step = t.step + j * T;
         lane_values v;
-        TANDURA_LOAD_LANES(v, w + (j - first) * lanes);
+        load_lanes(v, w + (j - first) * lanes);
         lane_values above{};
 #pragma GCC unroll 16
         for (std::size_t l = 0; l < T; ++l) {
@@ -189,9 +192,9 @@ template <std::size_t T>
             running[l] = step[l] * (running[l] + t.weights[l] * v);
         }
         lane_values sum;
-        TANDURA_LOAD_LANES(sum, out + (j - first) * lanes);
+        load_lanes(sum, out + (j - first) * lanes);
         sum += above;
-        TANDURA_STORE_LANES(out + (j - first) * lanes, sum);
+        store_lanes(out + (j - first) * lanes, sum);
     }
 }
 
@@ -214,20 +217,37 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void series_apply(c
     apply_of<series_terms>(t, w, out, first, last);
 }
 
-}  // namespace
-
-result<linkage_kernel> linkage_kernel::build(const marker_map& map) {
+// What the running sums rely on: finite positions, chromosomes ascending, positions ascending within each.
+status check_map(const marker_map& map) {
     const std::size_t markers = map.chromosomes.size();
     if (map.positions_cm.size() != markers)
         return error{"BUNDLE_INVALID", "marker map: chromosome and position counts differ"};
     if (map.kernel != progeny_kernel::doubled_haploid && map.kernel != progeny_kernel::recombinant_inbred)
         return error{"BUNDLE_INVALID", "marker map: unknown progeny kernel"};
+    for (std::size_t j = 0; j < markers; ++j) {
+        if (!std::isfinite(map.positions_cm[j]))
+            return error{"BUNDLE_INVALID", "marker map: a position is not finite"};
+        if (j == 0) continue;
+        if (map.chromosomes[j] < map.chromosomes[j - 1])
+            return error{"BUNDLE_INVALID", "marker map: chromosomes out of order"};
+        if (map.chromosomes[j] == map.chromosomes[j - 1] && map.positions_cm[j] < map.positions_cm[j - 1])
+            return error{"BUNDLE_INVALID", "marker map: positions out of order"};
+    }
+    return success();
+}
+
+}  // namespace
+
+result<linkage_kernel> linkage_kernel::build(const marker_map& map) {
+    if (status checked = check_map(map); !checked) return checked.failure();
+    const std::size_t markers = map.chromosomes.size();
     linkage_kernel kernel;
     kernel.m_marker_count = markers;
     const exponential_sum terms = kernel_terms(map.kernel);
+    const std::size_t count = terms.weights.size();
+    if (count == 0) return error{"BUNDLE_INVALID", "marker map: the progeny kernel has no terms"};
     kernel.m_weights = terms.weights;
     kernel.m_rates = terms.rates;
-    const std::size_t count = terms.weights.size();
     const double fastest = *std::max_element(terms.rates.begin(), terms.rates.end());
     const double section_morgans = max_exponent / fastest;
 
@@ -238,25 +258,21 @@ result<linkage_kernel> linkage_kernel::build(const marker_map& map) {
     double anchor = 0.0;
     for (std::size_t j = 0; j < markers; ++j) {
         const double morgans = map.positions_cm[j] / 100.0;
-        if (!std::isfinite(morgans)) return error{"BUNDLE_INVALID", "marker map: a position is not finite"};
         const bool starts_chromosome = j == 0 || map.chromosomes[j] != map.chromosomes[j - 1];
         if (starts_chromosome) {
-            if (j > 0 && map.chromosomes[j] < map.chromosomes[j - 1])
-                return error{"BUNDLE_INVALID", "marker map: chromosomes out of order"};
             if (!kernel.m_chromosomes.empty()) kernel.m_chromosomes.back().second = j;
             kernel.m_chromosomes.emplace_back(j, markers);
+            kernel.m_carry.insert(kernel.m_carry.end(), count, 0.0);
+            anchor = morgans;
         } else {
             const double gap = morgans - map.positions_cm[j - 1] / 100.0;
-            if (gap < 0.0) return error{"BUNDLE_INVALID", "marker map: positions out of order"};
             for (std::size_t l = 0; l < count; ++l)
                 kernel.m_step[j * count + l] = std::exp(-terms.rates[l] * gap);
-        }
-        if (starts_chromosome || morgans - anchor > section_morgans) {
-            for (std::size_t l = 0; l < count; ++l) {
-                kernel.m_carry.push_back(starts_chromosome ? 0.0
-                                                           : std::exp(-terms.rates[l] * (morgans - anchor)));
+            if (morgans - anchor > section_morgans) {
+                for (std::size_t l = 0; l < count; ++l)
+                    kernel.m_carry.push_back(std::exp(-terms.rates[l] * (morgans - anchor)));
+                anchor = morgans;
             }
-            anchor = morgans;
         }
         kernel.m_section[j] = static_cast<std::uint32_t>(kernel.m_carry.size() / count - 1);
         for (std::size_t l = 0; l < count; ++l) {
@@ -284,8 +300,7 @@ void linkage_kernel::quadratic_forms(std::span<const sparse_markers> vectors, st
                    m_growth.data(), m_section.data(), m_carry.data()};
     std::size_t at = 0;
     std::vector<std::size_t> cursor(vectors.size(), 0);
-    for (std::size_t v = 0; v < vectors.size(); ++v) {
-        const sparse_markers& s = vectors[v];
+    for (const sparse_markers& s : vectors) {
         for (std::size_t c = 0; c < s.width; ++c) {
             double diagonal = 0.0;
             for (std::size_t k = 0; k < s.index.size(); ++k)

@@ -24,6 +24,43 @@ bool all_finite(const std::vector<double>& values) {
 // that the difference vectors stay small.
 constexpr std::size_t pairs_per_batch = 16;
 
+// One trait's model as the bundle gives it: sized to the genotype block, finite, a positive SD of cross
+// means.
+status check_trait_model(trait t, const trait_model& m, const std::vector<std::string>& parents,
+                         std::size_t rows, std::size_t markers) {
+    const std::string code(info(t).code);
+    if (!m.has_model) {
+        if (!parents.empty()) return invalid(code + " lists training parents but has no model");
+        return success();
+    }
+    if (m.breeding_values.size() != rows || m.marker_effects.size() != markers)
+        return invalid(code + " model does not match the genotype block");
+    if (!all_finite(m.breeding_values) || !all_finite(m.marker_effects) || !std::isfinite(m.mean) ||
+        !std::isfinite(m.sd) || !std::isfinite(m.spread_scale)) {
+        return invalid(code + " model holds a non-finite number");
+    }
+    if (!(m.sd > 0.0)) return invalid(code + " model has no positive SD of cross means");
+    if (m.spread_scale < 0.0) return invalid(code + " model has a negative spread scale");
+    return success();
+}
+
+// Recorded pairs may name parents outside the reference lines: they count, but can never be asked about.
+// Returns how many distinct pairs the registry records.
+template <typename Find>
+std::size_t fill_registry(const std::vector<std::pair<std::string, std::string>>& pairs, const Find& find,
+                          flat_pair_set& registry) {
+    std::set<std::pair<std::string_view, std::string_view>> distinct;
+    registry = flat_pair_set(pairs.size());
+    for (const auto& [a, b] : pairs) {
+        if (a == b) continue;
+        distinct.emplace(std::min<std::string_view>(a, b), std::max<std::string_view>(a, b));
+        const std::uint32_t ia = find(a);
+        const std::uint32_t ib = find(b);
+        if (ia != no_line && ib != no_line) registry.insert(ia, ib);
+    }
+    return distinct.size();
+}
+
 }  // namespace
 
 result<prediction_model> prediction_model::build(model_inputs inputs) {
@@ -45,58 +82,16 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
             return invalid("line listed twice: " + model.m_ids[i]);
     }
 
-    const packed_genotypes& genotypes = inputs.genotypes;
-    const std::size_t markers = genotypes.marker_count;
-    const std::size_t rows = genotypes.line_ids.size();
-    const std::size_t row_bytes = packed_row_bytes(markers);
-    if (model.m_linkage.marker_count() != markers)
-        return invalid("the marker map does not match the genotype marker count");
-    if (genotypes.rows.size() != rows * row_bytes) return invalid("genotype rows truncated");
-    model.m_marker_count = markers;
-    model.m_row.assign(line_count, no_line);
-    for (std::size_t g = 0; g < rows; ++g) {
-        const std::uint32_t line = model.find(genotypes.line_ids[g]);
-        if (line == no_line)
-            return invalid("genotype of a line outside the reference: " + genotypes.line_ids[g]);
-        if (model.m_genotyped[line] == 0)
-            return invalid("genotype of a line recorded without one: " + genotypes.line_ids[g]);
-        if (model.m_row[line] != no_line) return invalid("genotype listed twice: " + genotypes.line_ids[g]);
-        if (!packed_row_valid({genotypes.rows.data() + g * row_bytes, row_bytes}, markers))
-            return invalid("corrupt genotype row: " + genotypes.line_ids[g]);
-        model.m_row[line] = static_cast<std::uint32_t>(g);
-    }
-    model.m_packed_rows = std::move(inputs.genotypes.rows);
-
-    // Each marker's most common dosage: the pool-wide spread measures genotypes from it, which keeps the
-    // numbers small and exactly representable.
-    std::vector<std::array<std::uint32_t, 3>> counts(markers, {0, 0, 0});
-    std::vector<std::uint8_t> dosages(markers);
-    for (std::size_t g = 0; g < rows; ++g) {
-        unpack_dosages(model.packed_row(static_cast<std::uint32_t>(g)), dosages);
-        for (std::size_t j = 0; j < markers; ++j) ++counts[j][dosages[j]];
-    }
-    model.m_common_dosage.resize(markers);
-    for (std::size_t j = 0; j < markers; ++j) {
-        model.m_common_dosage[j] = static_cast<std::uint8_t>(
-            std::max_element(counts[j].begin(), counts[j].end()) - counts[j].begin());
-    }
+    const std::size_t rows = inputs.genotypes.line_ids.size();
+    if (status attached = model.attach_genotypes(std::move(inputs.genotypes)); !attached)
+        return attached.failure();
 
     for (trait t : all_traits) {
         trait_model& m = inputs.models[index_of(t)];
-        const std::string code(info(t).code);
-        if (!m.has_model) {
-            if (!inputs.training_parents[index_of(t)].empty())
-                return invalid(code + " lists training parents but has no model");
-            continue;
-        }
-        if (m.breeding_values.size() != rows || m.marker_effects.size() != markers)
-            return invalid(code + " model does not match the genotype block");
-        if (!all_finite(m.breeding_values) || !all_finite(m.marker_effects) || !std::isfinite(m.mean) ||
-            !std::isfinite(m.sd) || !std::isfinite(m.spread_scale)) {
-            return invalid(code + " model holds a non-finite number");
-        }
-        if (!(m.sd > 0.0)) return invalid(code + " model has no positive SD of cross means");
-        if (m.spread_scale < 0.0) return invalid(code + " model has a negative spread scale");
+        const std::vector<std::string>& parents = inputs.training_parents[index_of(t)];
+        if (status checked = check_trait_model(t, m, parents, rows, model.m_marker_count); !checked)
+            return checked.failure();
+        if (!m.has_model) continue;
         trait_state& state = model.m_traits[index_of(t)];
         state.scale = {m.mean, m.sd, m.spread_scale};
         state.breeding_values = std::move(m.breeding_values);
@@ -115,18 +110,46 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         }
     }
 
-    // Recorded pairs may name parents outside the reference lines: they count, but can never be asked about.
-    std::set<std::pair<std::string_view, std::string_view>> distinct;
-    model.m_registry = flat_pair_set(inputs.historical_pairs.size());
-    for (const auto& [a, b] : inputs.historical_pairs) {
-        if (a == b) continue;
-        distinct.emplace(std::min<std::string_view>(a, b), std::max<std::string_view>(a, b));
-        const std::uint32_t ia = model.find(a);
-        const std::uint32_t ib = model.find(b);
-        if (ia != no_line && ib != no_line) model.m_registry.insert(ia, ib);
-    }
-    model.m_registry_pair_count = distinct.size();
+    model.m_registry_pair_count = fill_registry(
+        inputs.historical_pairs, [&model](std::string_view id) { return model.find(id); }, model.m_registry);
     return model;
+}
+
+// Each genotype row to its line, checked; then each marker's most common dosage: the pool-wide spread
+// measures genotypes from it, which keeps the numbers small and exactly representable.
+status prediction_model::attach_genotypes(packed_genotypes genotypes) {
+    const std::size_t markers = genotypes.marker_count;
+    const std::size_t rows = genotypes.line_ids.size();
+    const std::size_t row_bytes = packed_row_bytes(markers);
+    if (m_linkage.marker_count() != markers)
+        return invalid("the marker map does not match the genotype marker count");
+    if (genotypes.rows.size() != rows * row_bytes) return invalid("genotype rows truncated");
+    m_marker_count = markers;
+    m_row.assign(m_ids.size(), no_line);
+    for (std::size_t g = 0; g < rows; ++g) {
+        const std::string& id = genotypes.line_ids[g];
+        const std::uint32_t line = find(id);
+        if (line == no_line) return invalid("genotype of a line outside the reference: " + id);
+        if (m_genotyped[line] == 0) return invalid("genotype of a line recorded without one: " + id);
+        if (m_row[line] != no_line) return invalid("genotype listed twice: " + id);
+        if (!packed_row_valid({genotypes.rows.data() + g * row_bytes, row_bytes}, markers))
+            return invalid("corrupt genotype row: " + id);
+        m_row[line] = static_cast<std::uint32_t>(g);
+    }
+    m_packed_rows = std::move(genotypes.rows);
+
+    std::vector<std::array<std::uint32_t, 3>> counts(markers, {0, 0, 0});
+    std::vector<std::uint8_t> dosages(markers);
+    for (std::size_t g = 0; g < rows; ++g) {
+        unpack_dosages(packed_row(static_cast<std::uint32_t>(g)), dosages);
+        for (std::size_t j = 0; j < markers; ++j) ++counts[j][dosages[j]];
+    }
+    m_common_dosage.resize(markers);
+    for (std::size_t j = 0; j < markers; ++j) {
+        m_common_dosage[j] = static_cast<std::uint8_t>(std::max_element(counts[j].begin(), counts[j].end()) -
+                                                       counts[j].begin());
+    }
+    return success();
 }
 
 std::uint32_t prediction_model::find(std::string_view id) const noexcept {

@@ -88,6 +88,7 @@ public:
 
 private:
     explicit prediction_model(linkage_kernel linkage) : m_linkage(std::move(linkage)) {}
+    status attach_genotypes(packed_genotypes genotypes);
 
     struct trait_state {
         trait_scale scale;

@@ -54,7 +54,7 @@ struct parsed_request {
 };
 
 struct prediction_entry {
-    model::trait t;
+    model::trait t{};
     model::trait_estimate estimate;
 };
 

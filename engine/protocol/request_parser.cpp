@@ -187,7 +187,7 @@ void read_traits(od::value& value, traits_field& field) {
     bool any = false;
     for (auto element : array) {
         od::value item;
-        check(std::move(element).get(item));
+        check(element.get(item));
         any = true;
         std::string_view code;
         if (type_of(item) != od::json_type::string) {
@@ -332,7 +332,7 @@ void read_candidates(od::value& value, candidates_field& field) {
     std::size_t position = 0;
     for (auto element : array) {
         od::value pair_value;
-        check(std::move(element).get(pair_value));
+        check(element.get(pair_value));
         if (type_of(pair_value) != od::json_type::array) {
             field.issues.add(codes::request_invalid,
                              "candidate " + std::to_string(position) + " is not a pair");
@@ -345,7 +345,7 @@ void read_candidates(od::value& value, candidates_field& field) {
         std::size_t count = 0;
         for (auto id_element : pair_array) {
             od::value id_value;
-            check(std::move(id_element).get(id_value));
+            check(id_element.get(id_value));
             if (count < 2) {
                 const auto id =
                     read_listed_id(id_value, "candidate " + std::to_string(position), field.issues);
@@ -375,7 +375,7 @@ void read_pool(od::value& value, pool_field& field) {
     std::size_t position = 0;
     for (auto element : array) {
         od::value id_value;
-        check(std::move(element).get(id_value));
+        check(element.get(id_value));
         const auto id = read_listed_id(id_value, "pool entry " + std::to_string(position), field.issues);
         if (id) field.ids.push_back(*id);
         ++position;
@@ -398,7 +398,7 @@ void read_criterion(od::value& value, criterion_field& field) {
     } else if (name == "usefulness") {
         field.value = model::criterion::usefulness;
     } else {
-        field.issues.add(codes::request_invalid, "criterion is not \"mean\" or \"usefulness\"");
+        field.issues.add(codes::request_invalid, R"(criterion is not "mean" or "usefulness")");
     }
 }
 
@@ -476,50 +476,53 @@ std::string read_parent(const text_field& field, std::string_view name, issue_li
     return std::string(trimmed);
 }
 
-result<request_body> operation_body(std::string_view operation, fields& f) {
+// `historical_pair` and `predict`: the two parents, and the traits for `predict`.
+result<request_body> pair_body(std::string_view operation, fields& f) {
     issue_list issues;
-    if (operation == "metadata") return request_body{metadata_request{}};
-
-    if (operation == "historical_pair" || operation == "predict") {
-        std::string a = read_parent(f.parent_a, "parent_a", issues);
-        std::string b = read_parent(f.parent_b, "parent_b", issues);
-        if (operation == "historical_pair") {
-            if (issues.first()) return *issues.first();
-            return request_body{historical_pair_request{std::move(a), std::move(b)}};
-        }
-        std::vector<trait> traits(model::all_traits.begin(), model::all_traits.end());
-        if (f.traits.present) {
-            issues.merge(f.traits.issues);
-            traits = std::move(f.traits.traits);
-        }
+    std::string a = read_parent(f.parent_a, "parent_a", issues);
+    std::string b = read_parent(f.parent_b, "parent_b", issues);
+    if (operation == "historical_pair") {
         if (issues.first()) return *issues.first();
-        return request_body{predict_request{std::move(a), std::move(b), std::move(traits)}};
+        return request_body{historical_pair_request{std::move(a), std::move(b)}};
     }
+    std::vector<trait> traits(model::all_traits.begin(), model::all_traits.end());
+    if (f.traits.present) {
+        issues.merge(f.traits.issues);
+        traits = std::move(f.traits.traits);
+    }
+    if (issues.first()) return *issues.first();
+    return request_body{predict_request{std::move(a), std::move(b), std::move(traits)}};
+}
 
-    // rank
+// Each trait's weight, 1 where none is given; a weight for a trait without an objective is refused.
+std::array<double, model::trait_count> weights_of(const fields& f, issue_list& issues) {
+    std::array<double, model::trait_count> weight{1.0, 1.0, 1.0, 1.0};
+    if (!f.weights.present) return weight;
+    issues.merge(f.weights.issues);
+    for (const auto& [t, w] : f.weights.entries) {
+        const bool has_objective = std::any_of(f.objectives.entries.begin(), f.objectives.entries.end(),
+                                               [t = t](const auto& e) { return e.first == t; });
+        if (has_objective) {
+            weight[model::index_of(t)] = w;
+        } else if (t == trait::dtf) {
+            issues.add(codes::dtf_objective_required, "a DTF weight needs a DTF direction");
+        } else {
+            issues.add(codes::weights_invalid,
+                       std::string(model::info(t).code) + " has a weight but no objective");
+        }
+    }
+    return weight;
+}
+
+result<request_body> rank_body(fields& f) {
+    issue_list issues;
     rank_request rank;
     if (!f.objectives.present) issues.add(codes::objective_invalid, "objectives is missing");
     issues.merge(f.objectives.issues);
     if (f.objectives.present && f.objectives.entries.empty() && !f.objectives.issues.first()) {
         issues.add(codes::objective_invalid, "objectives is empty");
     }
-    std::array<double, model::trait_count> weight{1.0, 1.0, 1.0, 1.0};
-    if (f.weights.present) {
-        issues.merge(f.weights.issues);
-        for (const auto& [t, w] : f.weights.entries) {
-            const bool has_objective = std::any_of(f.objectives.entries.begin(), f.objectives.entries.end(),
-                                                   [t = t](const auto& e) { return e.first == t; });
-            if (!has_objective) {
-                if (t == trait::dtf) {
-                    issues.add(codes::dtf_objective_required, "a DTF weight needs a DTF direction");
-                } else {
-                    issues.add(codes::weights_invalid,
-                               std::string(model::info(t).code) + " has a weight but no objective");
-                }
-            }
-            weight[model::index_of(t)] = w;
-        }
-    }
+    const std::array<double, model::trait_count> weight = weights_of(f, issues);
     issues.merge(f.limit.issues);
     issues.merge(f.criterion.issues);
     issues.merge(f.selected_fraction.issues);
@@ -544,6 +547,12 @@ result<request_body> operation_body(std::string_view operation, fields& f) {
     rank.candidates = std::move(f.candidates.pairs);
     rank.pool = std::move(f.pool.ids);
     return request_body{std::move(rank)};
+}
+
+result<request_body> operation_body(std::string_view operation, fields& f) {
+    if (operation == "metadata") return request_body{metadata_request{}};
+    if (operation == "historical_pair" || operation == "predict") return pair_body(operation, f);
+    return rank_body(f);
 }
 
 // Every value of the line, read members or not, must be well-formed JSON: the member readers skip what they
@@ -573,7 +582,7 @@ simdjson::error_code check_value(od::value value, int depth) {
             if (auto e = value.get_array().get(array)) return e;
             for (auto element : array) {
                 od::value item;
-                if (auto e = std::move(element).get(item)) return e;
+                if (auto e = element.get(item)) return e;
                 if (auto e = check_value(item, depth + 1)) return e;
             }
             return simdjson::SUCCESS;

@@ -13,6 +13,11 @@ namespace {
 
 struct cleanup {
     std::vector<std::string> directories;
+    cleanup() = default;
+    cleanup(const cleanup&) = delete;
+    cleanup& operator=(const cleanup&) = delete;
+    cleanup(cleanup&&) = delete;
+    cleanup& operator=(cleanup&&) = delete;
     ~cleanup() {
         std::error_code ec;
         for (const std::string& d : directories) std::filesystem::remove_all(d, ec);
@@ -40,7 +45,7 @@ const engine::bundle::contents& synthetic_bundle_contents() {
 std::string synthetic_bundle_with(const std::function<void(engine::bundle::contents&)>& edit) {
     engine::bundle::contents contents = synthetic_bundle_contents();
     edit(contents);
-    const std::string d = temporary_directory() + "/final-v1";
+    std::string d = temporary_directory() + "/final-v1";
     auto written = engine::bundle::write_bundle(d, contents);
     if (!written) throw std::runtime_error("writing a synthetic bundle failed: " + written.failure().message);
     return d;
