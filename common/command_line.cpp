@@ -64,6 +64,11 @@ parser& parser::text(std::string_view name, std::string value_name, std::string 
                   });
 }
 
+parser& parser::epilogue(std::string text) {
+    m_epilogue = std::move(text);
+    return *this;
+}
+
 parser& parser::alias(std::string_view spelling, std::string_view name) {
     const std::string full = "--" + std::string(name);
     for (auto& e : m_entries)
@@ -113,13 +118,13 @@ result<request> parser::parse(int argc, const char* const* argv) const {
 }
 
 std::string parser::usage_line() const {
-    return "usage: " + m_program + " " + m_synopsis;
+    return "Usage: " + m_program + " " + m_synopsis;
 }
 
 std::string parser::usage() const {
     std::string text = usage_line() + "\n";
     if (!m_summary.empty()) text += m_summary + "\n";
-    text += "\noptions:\n";
+    text += "\nOptions:\n";
     std::vector<std::string> left;
     std::size_t width = 0;
     for (const auto& e : m_entries) {
@@ -134,6 +139,7 @@ std::string parser::usage() const {
         const std::size_t i = (k + 2) % m_entries.size();
         text += "  " + left[i] + std::string(width - left[i].size() + 2, ' ') + m_entries[i].help + "\n";
     }
+    if (!m_epilogue.empty()) text += "\n" + m_epilogue;
     return text;
 }
 

@@ -30,13 +30,16 @@ public:
     parser& text(std::string_view name, std::string value_name, std::string help, std::string& target);
     // Another spelling of an option already declared, such as "-h" for "--help".
     parser& alias(std::string_view spelling, std::string_view name);
+    // Printed by --help after the options: paragraphs headed "Environment:", "Files:" or "Examples:", each
+    // entry indented by two spaces, as the manual pages generated from --help expect.
+    parser& epilogue(std::string text);
 
     // Reads every argument (the program name excluded); errors have the code "argument". --help and
     // --version do not stop the reading, so a mistake elsewhere on the line is still reported.
     [[nodiscard]] result<request> parse(const std::vector<std::string>& arguments) const;
     [[nodiscard]] result<request> parse(int argc, const char* const* argv) const;
 
-    // "usage: PROGRAM SYNOPSIS", the summary and one line per option.
+    // "Usage: PROGRAM SYNOPSIS", the summary, one line per option and the epilogue.
     [[nodiscard]] std::string usage() const;
     // The first line of usage(), for printing under a mistake.
     [[nodiscard]] std::string usage_line() const;
@@ -62,6 +65,7 @@ private:
     std::string m_program;
     std::string m_synopsis;
     std::string m_summary;
+    std::string m_epilogue;
     std::vector<entry> m_entries;
 };
 

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "bundle/bundle.hpp"
+#include "common/app_layout.hpp"
+#include "common/command_line.hpp"
 #include "protocol/errors.hpp"
 #include "protocol/responses.hpp"
 #include "server/engine_server.hpp"
@@ -24,18 +26,37 @@ using namespace tandura::engine;
 
 constexpr std::size_t max_request_bytes = std::size_t{64} << 20U;
 constexpr int exit_bundle_invalid = 2;
+constexpr int exit_usage = 64;  // 2 already means a refused bundle
 
-// Beside an installed engine (binaries/) the bundle sits in _internal/bundles/; tests point elsewhere.
+// TANDURA_BUNDLE_DIR (tests, imported programmes), else the bundle among the application's resources.
 fs::path bundle_directory() {
     if (const char* over = std::getenv("TANDURA_BUNDLE_DIR"); over != nullptr && *over != '\0') return over;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return self.parent_path() / ".." / "_internal" / "bundles" / std::string(bundle_version);
+    const auto self = tandura::layout::own_directory();
+    if (!self) return {};
+    return tandura::layout::bundle_dir(tandura::layout::from_helper_dir(self.value()).resource_dir,
+                                       bundle_version);
+}
+
+tandura::cli::parser make_parser() {
+    return tandura::cli::parser(
+        "tandura-final-v1", "[--version]",
+        "Tandura's prediction engine, started by the Tandura window: it verifies its model bundle, then "
+        "answers "
+        "one JSON request per line on standard input with one JSON response per line on standard output.\n"
+        "The bundle is $TANDURA_BUNDLE_DIR when set, else the one installed with the application.");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const tandura::cli::parser parser = make_parser();
+    const auto asked = parser.parse(argc, argv);
+    if (!asked) {
+        std::fprintf(stderr, "tandura-final-v1: %s\n%s\n", asked.failure().message.c_str(),
+                     parser.usage_line().c_str());
+        return exit_usage;
+    }
+    if (parser.answer(asked.value(), parser.program())) return EXIT_SUCCESS;
     std::signal(SIGPIPE, SIG_IGN);  // a vanished reader shows up as a failed write, handled below
     // A `rank` request needs tens of megabytes for a moment. Keep freed memory in the heap instead of
     // returning it to the system, so the next request reuses pages already mapped rather than faulting in

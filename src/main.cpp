@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/app_layout.hpp"
 #include "common/command_line.hpp"
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/command_registry.hpp"
@@ -42,7 +42,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tandura;
 
 constexpr int k_exit_usage = 2;
@@ -85,7 +84,22 @@ cli::parser make_parser(options& parsed) {
                     parsed.port_given = true;
                     return success();
                 })
-        .flag("automation", "allow a WebDriver session to drive the web view", parsed.automation);
+        .flag("automation", "allow a WebDriver session to drive the web view", parsed.automation)
+        .epilogue(
+            "Environment:\n"
+            "  TANDURA_RESOURCE_DIR  read the reference data from here instead of the installed copy\n"
+            "  XDG_CONFIG_HOME       holds com.tandura.desktop/ (default ~/.config)\n"
+            "  XDG_DATA_HOME         holds com.tandura.desktop/ (default ~/.local/share)\n"
+            "\n"
+            "Files:\n"
+            "  $XDG_CONFIG_HOME/com.tandura.desktop/tandura.db\n"
+            "                        the workspace: saved candidate crosses, their notes and analyses\n"
+            "  $XDG_DATA_HOME/com.tandura.desktop/\n"
+            "                        the window's own storage: language, theme and density\n"
+            "  PREFIX/share/tandura/\n"
+            "                        the reference data (simulated) and the model bundle\n"
+            "  PREFIX/libexec/tandura/\n"
+            "                        the prediction engine and tandura-import\n");
     return parser;
 }
 
@@ -99,15 +113,14 @@ struct context_job {
 void* build_context(void* data) {
     auto* job = static_cast<context_job*>(data);
     try {
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        if (ec) {
-            job->failure = "cannot locate the executable: " + ec.message();
+        const auto own_directory = layout::own_directory();
+        if (!own_directory) {
+            job->failure = own_directory.failure().message;
             return nullptr;
         }
         app_context context;
         context.flags = job->flags;
-        context.paths = facilities::make_host_paths(facilities::process_environment(), exe.parent_path());
+        context.paths = facilities::make_host_paths(facilities::process_environment(), own_directory.value());
         context.assets = std::make_unique<assets::asset_table>(assets::embedded_files());
         job->context = std::move(context);
     } catch (const std::exception& e) {

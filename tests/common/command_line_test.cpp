@@ -98,18 +98,22 @@ TEST(command_line, mistakes_are_refused_with_a_message_naming_them) {
     }
 }
 
-TEST(command_line, usage_lists_every_option_with_the_built_in_two_last) {
+TEST(command_line, usage_lists_every_option_with_the_built_in_two_last_then_the_epilogue) {
     options o;
     EXPECT_EQ(make(o).usage(),
-              "usage: tool [--serve] [--out PATH] [--count N]\n"
+              "Usage: tool [--serve] [--out PATH] [--count N]\n"
               "A tool for tests.\n"
               "\n"
-              "options:\n"
+              "Options:\n"
               "  --serve     serve\n"
               "  --out PATH  where to write\n"
               "  --count N   how many\n"
               "  --help, -h  show this help and exit\n"
               "  --version   show the version and exit\n");
+    EXPECT_TRUE(make(o)
+                    .epilogue("Files:\n  a  b\n")
+                    .usage()
+                    .ends_with("show the version and exit\n\nFiles:\n  a  b\n"));
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 namespace tandura::facilities {
 
 struct host_paths {
-    std::filesystem::path executable_dir;  // directory of /proc/self/exe; sidecars live below it
-    std::filesystem::path resource_dir;    // TANDURA_RESOURCE_DIR or executable_dir
+    std::filesystem::path executable_dir;  // directory of /proc/self/exe
+    std::filesystem::path resource_dir;    // TANDURA_RESOURCE_DIR, else found from executable_dir
+    std::filesystem::path helper_dir;      // the engine and the import tool, found from executable_dir
     std::filesystem::path config_dir;      // $XDG_CONFIG_HOME/com.tandura.desktop
     std::filesystem::path data_dir;        // $XDG_DATA_HOME/com.tandura.desktop (web view storage)
 };

@@ -65,9 +65,11 @@ TEST(directories, follow_xdg_variables_and_ignore_relative_ones) {
     EXPECT_EQ(paths.data_dir, "/home/ana/.local/share/com.tandura.desktop");
     EXPECT_EQ(paths.resource_dir, "/opt/tandura");
     EXPECT_EQ(paths.executable_dir, "/opt/tandura");
-    EXPECT_EQ(make_host_paths(fake_environment({{"HOME", "/h"}, {"TANDURA_RESOURCE_DIR", "/res/"}}), "/opt")
-                  .resource_dir,
-              "/res/");
+    EXPECT_EQ(paths.helper_dir, "/opt/tandura/binaries");
+    const host_paths overridden =
+        make_host_paths(fake_environment({{"HOME", "/h"}, {"TANDURA_RESOURCE_DIR", "/res/"}}), "/opt");
+    EXPECT_EQ(overridden.resource_dir, "/res/");
+    EXPECT_EQ(overridden.helper_dir, "/opt/binaries") << "the override moves the data, not the engine";
 }
 
 TEST(directories, resolve_directory_through_the_bridge) {

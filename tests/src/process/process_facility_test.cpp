@@ -69,6 +69,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "tandura-process-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_paths.executable_dir = pattern;
+        m_paths.helper_dir = m_paths.executable_dir / "binaries";
         fs::create_directories(sidecar().parent_path());
         { std::ofstream(sidecar()) << sidecar_script; }
         fs::permissions(sidecar(), fs::perms::owner_all);
@@ -81,7 +82,7 @@ protected:
         fs::remove_all(m_paths.executable_dir);
     }
 
-    fs::path sidecar() const { return m_paths.executable_dir / "binaries" / "tandura-final-v1"; }
+    fs::path sidecar() const { return m_paths.helper_dir / "tandura-final-v1"; }
 
     // The answer slot fills when the command answers, now or on a later turn of the loop.
     std::shared_ptr<std::optional<answer>> send(const std::string& name, const json& args,

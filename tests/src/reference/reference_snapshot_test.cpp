@@ -289,8 +289,9 @@ TEST_F(reference_reader, a_database_locked_beyond_the_timeout_fails_and_frees_it
 }
 
 TEST_F(reference_reader, the_command_answers_with_the_snapshot_text_or_the_failure_string) {
-    facilities::host_paths paths{
-        .executable_dir = m_resource_dir, .resource_dir = m_resource_dir, .config_dir = {}, .data_dir = {}};
+    facilities::host_paths paths;
+    paths.executable_dir = m_resource_dir;
+    paths.resource_dir = m_resource_dir;
     struct null_sink : bridge::event_sink {
         void to_channel(bridge::channel_id, bridge::json) override {}
     } sink;

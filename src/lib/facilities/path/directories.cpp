@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "common/app_layout.hpp"
 #include "lib/facilities/app/app_identity.hpp"
 #include "lib/platform/user_folders.hpp"
 
@@ -43,7 +44,9 @@ fs::path xdg_directory(const env_lookup& env, const char* variable, const char* 
 
 host_paths make_host_paths(const env_lookup& env, fs::path executable_dir) {
     host_paths paths;
-    paths.resource_dir = executable_dir;
+    const layout::app_layout found = layout::from_host_dir(executable_dir);
+    paths.resource_dir = found.resource_dir;
+    paths.helper_dir = found.helper_dir;
     if (auto resources = env("TANDURA_RESOURCE_DIR"); resources && !resources->empty()) {
         paths.resource_dir = fs::absolute(fs::path(*resources)).lexically_normal();
     }

@@ -21,7 +21,8 @@ std::filesystem::path home_directory(const env_lookup& env);
 std::filesystem::path xdg_directory(const env_lookup& env, const char* variable,
                                     const char* fallback_under_home);
 
-// executable_dir is given; the rest follows from the environment and the application identifier.
+// executable_dir is given; the installed layout or the build tree around it places the resources and the
+// helpers; the rest follows from the environment and the application identifier.
 host_paths make_host_paths(const env_lookup& env, std::filesystem::path executable_dir);
 
 // Kinds: AppConfig, AppData, AppLocalData, AppCache, AppLog, Resource, Executable, Home, Temp, Config,

@@ -193,7 +193,8 @@ void register_process_commands(bridge::command_registry& registry, const facilit
     (void)registered_exit_hook;
 
     bridge::event_sink* sink = &context.events;
-    const std::filesystem::path executable = context.paths.executable_dir / engine_program;
+    const std::filesystem::path executable =
+        context.paths.helper_dir / std::filesystem::path(engine_program).filename();
 
     registry.add("plugin:shell|spawn", [sink, executable](const json& args, const bridge::reply& answer) {
         auto channel = check_spawn(args);

@@ -10,7 +10,8 @@
 
 namespace tandura::facilities {
 
-// The one program the page may start, resolved below the executable's directory.
+// The one program the page may start, by the name the page uses; the file is its last component, looked
+// for in the helper directory (app/binaries/ in the build tree, libexec/tandura/ when installed).
 inline constexpr const char* engine_program = "binaries/tandura-final-v1";
 
 // A page runs one engine, and may start its replacement before the old one has ended; every page
