@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DTANDURA_WERROR=ON
 endif
 
-.PHONY: run test build deps serve bench fuzz lint format clean
+.PHONY: run test build deps serve bench fuzz lint format clean package
 
 deps:
 	@./scripts/install-deps.sh
@@ -26,6 +26,14 @@ serve: build
 
 test: build
 	@./scripts/run-tests.sh $(BUILD_DIR)
+
+# The Debian package, copied beside this Makefile: install it with `sudo apt install ./tandura_*.deb`.
+package: build
+	@echo "==> Building the Debian package"
+	@rm -f $(BUILD_DIR)/tandura_*.deb
+	@cmake --build $(BUILD_DIR) --target package
+	@cp $(BUILD_DIR)/tandura_*.deb .
+	@ls tandura_*.deb
 
 bench: build
 	@./scripts/run-benchmarks.sh $(BUILD_DIR)

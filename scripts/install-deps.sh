@@ -12,6 +12,7 @@ apt_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine
   nodejs
   chromium xvfb xauth openbox wmctrl xdotool x11-utils imagemagick webkit2gtk-driver
+  librsvg2-bin help2man dpkg-dev desktop-file-utils appstream lintian
   python3 python3-numpy iproute2
 )
 

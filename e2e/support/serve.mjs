@@ -12,10 +12,16 @@ export function appPath() {
   return process.env.TANDURA_APP ?? path.join(repoRoot, 'build/app/tandura');
 }
 
+/** The CMake build directory that produced appPath(): $TANDURA_BUILD_DIR, else the parent of its app/ folder. */
+export function buildDir() {
+  return process.env.TANDURA_BUILD_DIR ?? path.resolve(path.dirname(appPath()), '..');
+}
+
 /**
  * Starts serve mode and waits for its address line.
  *
  * @param {object} [options]
+ * @param {string} [options.app] the host executable (default appPath()).
  * @param {string} [options.configDir] used as XDG_CONFIG_HOME (the workspace is `<configDir>/com.tandura.desktop/tandura.db`);
  *   a fresh temporary directory when absent (removed by stop()).
  * @param {string} [options.dataDir] used as XDG_DATA_HOME; temporary when absent.
@@ -30,6 +36,7 @@ export function appPath() {
  *   Rejects when the host exits before it is ready; the error carries `code`, `signal` and `stderr`.
  */
 export async function startServe({
+  app = appPath(),
   configDir,
   dataDir,
   resourceDir,
@@ -48,7 +55,7 @@ export async function startServe({
   const childEnv = { ...process.env, XDG_CONFIG_HOME: config, XDG_DATA_HOME: data, ...env };
   if (resourceDir) childEnv.TANDURA_RESOURCE_DIR = resourceDir;
 
-  const command = [...launcher, appPath(), '--serve', '--port', '0'];
+  const command = [...launcher, app, '--serve', '--port', '0'];
   const child = spawn(command[0], command.slice(1), {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
