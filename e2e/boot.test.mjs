@@ -146,8 +146,9 @@ describe('boot with the engine unavailable', () => {
     const alert = page.getByTestId('startup-gate').getByRole('alert');
     await alert.waitFor(WAIT);
     assert.equal(await alert.textContent(), FALLBACK);
+    // The failed stage stops the gate at once; the others finish on their own time.
     for (const stage of ['data', 'workspace']) {
-      assert.match(await page.locator(`li[data-stage="${stage}"]`).textContent(), /Ready$/);
+      await page.locator(`li[data-stage="${stage}"]`, { hasText: /Ready$/ }).waitFor(WAIT);
     }
     assert.doesNotMatch(await page.locator('li[data-stage="analysis"]').textContent(), /Ready$/);
     assert.equal(await page.locator('[data-testid="startup-gate"] .animate-spin').count(), 0);
