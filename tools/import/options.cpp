@@ -27,9 +27,7 @@ std::function<status(const std::string&)> number(std::string flag, double low, d
 cli::parser make_parser(import_options& o) {
     const filter_settings defaults;
     cli::parser parser(
-        "tandura-import",
-        "--pedigree FILE --phenotypes FILE --genotypes FILE [--map FILE | --cm-per-mb X] [--name TEXT]\n"
-        "       --out DIR [filters] [--progress=json]",
+        "tandura-import", "--pedigree FILE --phenotypes FILE --genotypes FILE --out DIR [OPTION]...",
         "Turns a breeding programme's files into a programme Tandura can open: DIR/reference.sqlite,\n"
         "DIR/bundle/ (the trained model), DIR/programme.json and DIR/import-report.json. The folder is\n"
         "written as DIR.partial and renamed only when everything succeeded.\n"
