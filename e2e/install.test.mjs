@@ -136,6 +136,15 @@ describe('cmake --install into a temporary DESTDIR', () => {
     assert.match(listing, new RegExp(`<release version="${version.replaceAll('.', '\\.')}"`));
   });
 
+  test('the copyright file carries the notices of every package compiled into the interface', () => {
+    const copyright = readFileSync(path.join(prefix, 'share/doc/tandura/copyright'), 'utf8');
+    const { dependencies } = JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8'));
+    for (const name of Object.keys(dependencies)) {
+      assert.match(copyright, new RegExp(`^ ${name.replace(/[./]/g, '\\$&')} \\S+: \\S`, 'm'), name);
+    }
+    assert.match(copyright, /^License: MIT$/m);
+  });
+
   describe('the installed host in serve mode', () => {
     let host;
     let browser;
