@@ -73,11 +73,13 @@ describe('boot in serve mode', () => {
       .getByRole('link', { name: 'Line Explorer' })
       .click();
     await page.waitForURL((url) => url.pathname === '/lines');
+    // The address changes before the new view and its marked item have rendered.
+    await page.getByRole('heading', { level: 1, name: 'Line Explorer' }).waitFor(WAIT);
     assert.deepEqual(await activeNavItems(page), ['Line Explorer']);
-    assert.equal(await page.getByRole('heading', { level: 1 }).textContent(), 'Line Explorer');
 
     await page.getByRole('link', { name: 'Overview' }).click();
     await page.waitForURL((url) => url.pathname === '/');
+    await page.getByRole('heading', { level: 1, name: 'Overview' }).waitFor(WAIT);
     assert.deepEqual(await activeNavItems(page), ['Overview']);
 
     await page.goto(`${host.origin}/nowhere`);

@@ -40,12 +40,13 @@ for (const [behaviour, sql, message] of [
     const resourceDir = resourceWith(sql);
     const host = await startServe({ resourceDir });
     try {
-      const snapshot = host.invoke('reference_snapshot');
+      // Handled from the start: the refusal may come before or after greet's answer.
+      const refusal = host.invoke('reference_snapshot').then(
+        (value) => assert.fail(`expected a refusal, got ${String(value).slice(0, 80)}`),
+        (error) => error,
+      );
       assert.match(await host.invoke('greet', { name: 'Ana' }), /Hello, Ana!/);
-      await assert.rejects(snapshot, (error) => {
-        assert.equal(error, message);
-        return true;
-      });
+      assert.equal(await refusal, message);
     } finally {
       const ended = await host.stop();
       rmSync(resourceDir, { recursive: true, force: true });
