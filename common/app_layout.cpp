@@ -2,6 +2,7 @@
 // working directory.
 #include "common/app_layout.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -28,9 +29,10 @@ fs::path normal_directory(const fs::path& dir) {
 // The prefix when `dir` ends with the components of `relative`.
 std::optional<fs::path> prefix_above(const fs::path& dir, const fs::path& relative) {
     fs::path prefix = normal_directory(dir);
-    const std::vector<fs::path> parts(relative.begin(), relative.end());
-    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-        if (prefix.filename() != *part) return std::nullopt;
+    std::vector<fs::path> parts(relative.begin(), relative.end());
+    std::reverse(parts.begin(), parts.end());  // matched from the innermost folder outwards
+    for (const fs::path& part : parts) {
+        if (prefix.filename() != part) return std::nullopt;
         prefix = prefix.parent_path();
     }
     return prefix;

@@ -38,12 +38,12 @@ fs::path bundle_directory() {
 }
 
 tandura::cli::parser make_parser() {
-    return tandura::cli::parser(
+    return {
         "tandura-final-v1", "[--version]",
         "Tandura's prediction engine, started by the Tandura window: it verifies its model bundle, then "
         "answers "
         "one JSON request per line on standard input with one JSON response per line on standard output.\n"
-        "The bundle is $TANDURA_BUNDLE_DIR when set, else the one installed with the application.");
+        "The bundle is $TANDURA_BUNDLE_DIR when set, else the one installed with the application."};
 }
 
 }  // namespace

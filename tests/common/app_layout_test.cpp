@@ -1,7 +1,7 @@
 // The application layout: an install under any prefix and the build tree each find their resources and
 // helpers from the executable's own directory.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <string>

@@ -37,7 +37,7 @@ TEST(command_line, options_reach_their_targets_in_either_spelling) {
     EXPECT_EQ(asked.value(), request::run);
     EXPECT_TRUE(o.serve);
     EXPECT_EQ(o.out, "a b");
-    EXPECT_EQ(o.count, 7u);
+    EXPECT_EQ(o.count, 7U);
 
     options dashes;
     ASSERT_TRUE(make(dashes).parse({"--out", "--count"}));  // a value is taken as given, dashes and all

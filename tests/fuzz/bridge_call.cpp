@@ -38,7 +38,7 @@ struct framing_sink final : bridge::event_sink {
 
 struct fixture {
     framing_sink sink;
-    facilities::host_paths paths{"/opt/tandura", "/opt/tandura", "/home/u/.config/t",
+    facilities::host_paths paths{"/opt/tandura", "/opt/tandura", "/opt/tandura/binaries", "/home/u/.config/t",
                                  "/home/u/.local/share/t"};
     facilities::event_hub hub{sink};
     facilities::window_slot window{nullptr};

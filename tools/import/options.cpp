@@ -24,7 +24,7 @@ std::function<status(const std::string&)> number(std::string flag, double low, d
 
 }  // namespace
 
-cli::parser make_parser(import_options& o) {
+cli::parser make_parser(import_options& target) {
     const filter_settings defaults;
     cli::parser parser(
         "tandura-import", "--pedigree FILE --phenotypes FILE --genotypes FILE --out DIR [OPTION]...",
@@ -33,40 +33,43 @@ cli::parser make_parser(import_options& o) {
         "written as DIR.partial and renamed only when everything succeeded.\n"
         "Exit codes: 0 done; 2 bad input or command line (nothing written); 1 internal failure;\n"
         "130 or 143 cancelled by SIGINT or SIGTERM (nothing left behind).");
-    parser.text("pedigree", "FILE", "CSV: line_id, parent_a, parent_b, optional year or cohort", o.pedigree)
+    parser
+        .text("pedigree", "FILE", "CSV: line_id, parent_a, parent_b, optional year or cohort",
+              target.pedigree)
         .text("phenotypes", "FILE",
               "CSV, one row per plot: line_id, trial, year, then GY, DTF, NO, LB (wide) or trait, value "
               "(long);\n"
               "      optional n: the plots a line mean stands for",
-              o.phenotypes)
-        .text("genotypes", "FILE", "VCF (.vcf, .vcf.gz, .bcf) with GT, or HapMap (.hmp.txt)", o.genotypes)
-        .text("map", "FILE", "CSV: marker, chromosome, cM (optional)", o.map)
+              target.phenotypes)
+        .text("genotypes", "FILE", "VCF (.vcf, .vcf.gz, .bcf) with GT, or HapMap (.hmp.txt)",
+              target.genotypes)
+        .text("map", "FILE", "CSV: marker, chromosome, cM (optional)", target.map)
         .option("cm-per-mb", "X",
                 "without a map: cM per million base pairs (default " + short_number(defaults.cm_per_mb) + ")",
-                number("--cm-per-mb", 0.01, 100, o.filters.cm_per_mb, &o.cm_per_mb_given))
-        .text("name", "TEXT", "the programme's display name (default: the folder's name)", o.name)
-        .text("out", "DIR", "the programme folder to create; it must not exist", o.out)
+                number("--cm-per-mb", 0.01, 100, target.filters.cm_per_mb, &target.cm_per_mb_given))
+        .text("name", "TEXT", "the programme's display name (default: the folder's name)", target.name)
+        .text("out", "DIR", "the programme folder to create; it must not exist", target.out)
         .option("min-marker-call-rate", "X",
                 "drop markers called in fewer of the lines (default " +
                     short_number(defaults.min_marker_call_rate) + ")",
-                number("--min-marker-call-rate", 0, 1, o.filters.min_marker_call_rate))
+                number("--min-marker-call-rate", 0, 1, target.filters.min_marker_call_rate))
         .option("min-maf", "X",
                 "drop markers with a lower minor allele frequency (default " +
                     short_number(defaults.min_minor_allele_frequency) + ")",
-                number("--min-maf", 0, 0.5, o.filters.min_minor_allele_frequency))
+                number("--min-maf", 0, 0.5, target.filters.min_minor_allele_frequency))
         .option("min-line-call-rate", "X",
                 "drop the genotypes of lines called at fewer markers (default " +
                     short_number(defaults.min_line_call_rate) + ")",
-                number("--min-line-call-rate", 0, 1, o.filters.min_line_call_rate))
+                number("--min-line-call-rate", 0, 1, target.filters.min_line_call_rate))
         .option("max-heterozygosity", "X",
                 "report lines with more heterozygous calls (default " +
                     short_number(defaults.max_heterozygosity) + ")",
-                number("--max-heterozygosity", 0, 1, o.filters.max_heterozygosity))
+                number("--max-heterozygosity", 0, 1, target.filters.max_heterozygosity))
         .option("progress", "FORMAT", "text (default): stage lines on stderr; json: one JSON object per line",
-                [&o](const std::string& value) -> status {
+                [&target](const std::string& value) -> status {
                     if (value != "json" && value != "text")
                         return error{"argument", "--progress must be text or json, got \"" + value + "\""};
-                    o.json_progress = value == "json";
+                    target.json_progress = value == "json";
                     return success();
                 })
         .alias("-h", "help");

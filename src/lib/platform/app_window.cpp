@@ -271,8 +271,6 @@ GList* load_icons(std::span<const assets::embedded_file> files) {
 }  // namespace
 
 bool init_gui(int* argc, char*** argv) {
-    // The desktop shell ties the window to its menu entry and icon by this name (WM_CLASS, Wayland app id).
-    g_set_prgname(std::string(facilities::k_identity.identifier).c_str());
     return gtk_init_check(argc, argv) != FALSE;
 }
 

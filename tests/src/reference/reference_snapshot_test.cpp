@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_resource_dir); }
 
-    fs::path database() const { return m_resource_dir / "data" / "tandura-reference.sqlite"; }
+    [[nodiscard]] fs::path database() const { return m_resource_dir / "data" / "tandura-reference.sqlite"; }
 
     void make_database(const std::string& sql) const {
         auto db = sql::connection::open(database().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -268,7 +268,7 @@ TEST_F(reference_reader, a_read_past_its_time_budget_or_cancelled_stops_with_tha
 
     auto whole = read_reference_snapshot(m_resource_dir);
     ASSERT_TRUE(whole) << whole.failure().message;
-    EXPECT_EQ(json::parse(whole.value())["lines"].size(), 200000u);
+    EXPECT_EQ(json::parse(whole.value())["lines"].size(), 200000U);
 }
 
 TEST_F(reference_reader, a_database_locked_beyond_the_timeout_fails_and_frees_it_afterwards) {
@@ -285,7 +285,7 @@ TEST_F(reference_reader, a_database_locked_beyond_the_timeout_fails_and_frees_it
     ASSERT_TRUE(writer.value().exec("BEGIN EXCLUSIVE; COMMIT;"));
     auto after = read_reference_snapshot(m_resource_dir);
     ASSERT_TRUE(after);
-    EXPECT_EQ(json::parse(after.value())["lines"].size(), 1u);
+    EXPECT_EQ(json::parse(after.value())["lines"].size(), 1U);
 }
 
 TEST_F(reference_reader, the_command_answers_with_the_snapshot_text_or_the_failure_string) {
@@ -293,7 +293,7 @@ TEST_F(reference_reader, the_command_answers_with_the_snapshot_text_or_the_failu
     paths.executable_dir = m_resource_dir;
     paths.resource_dir = m_resource_dir;
     struct null_sink : bridge::event_sink {
-        void to_channel(bridge::channel_id, bridge::json) override {}
+        void to_channel(bridge::channel_id /*channel*/, bridge::json /*message*/) override {}
     } sink;
     bridge::command_registry registry;
     register_reference_commands(registry, {paths, sink});

@@ -19,6 +19,11 @@ fs::path app_dir(const fs::path& base) {
     return base / std::string(k_identity.identifier);
 }
 
+fs::path temp_directory(const env_lookup& env) {
+    if (auto tmp = env("TMPDIR"); tmp && fs::path(*tmp).is_absolute()) return {*tmp};
+    return {"/tmp"};
+}
+
 }  // namespace
 
 env_lookup process_environment() {
@@ -30,15 +35,15 @@ env_lookup process_environment() {
 }
 
 fs::path home_directory(const env_lookup& env) {
-    if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home);
+    if (auto home = env("HOME"); home && !home->empty()) return {*home};
     if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return fs::path(entry->pw_dir);
+        return {entry->pw_dir};
     }
-    return fs::path("/");
+    return {"/"};
 }
 
 fs::path xdg_directory(const env_lookup& env, const char* variable, const char* fallback_under_home) {
-    if (auto value = env(variable); value && fs::path(*value).is_absolute()) return fs::path(*value);
+    if (auto value = env(variable); value && fs::path(*value).is_absolute()) return {*value};
     return home_directory(env) / fallback_under_home;
 }
 
@@ -68,10 +73,7 @@ result<fs::path> resolve_directory(std::string_view kind, const host_paths& path
     if (kind == "Resource") return paths.resource_dir;
     if (kind == "Executable") return paths.executable_dir;
     if (kind == "Home") return home_directory(env);
-    if (kind == "Temp") {
-        if (auto tmp = env("TMPDIR"); tmp && fs::path(*tmp).is_absolute()) return fs::path(*tmp);
-        return fs::path("/tmp");
-    }
+    if (kind == "Temp") return temp_directory(env);
     if (kind == "Config") return config();
     if (kind == "Data" || kind == "LocalData") return data();
     if (kind == "Cache") return cache();
