@@ -11,7 +11,7 @@
 namespace tandura::platform {
 namespace {
 
-// How much of an unread body is drained, and for how long, before the connection is closed regardless.
+// How much of an unread body is drained, and how long the connection is held, before it is closed regardless.
 constexpr gsize k_drain_bytes = 16u * 1024u * 1024u;
 constexpr guint k_drain_ms = 2000;
 
@@ -47,7 +47,14 @@ gboolean on_drain_readable(GSocket* socket, GIOCondition, gpointer data) {
         const bool would_block = n < 0 && g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
         g_clear_error(&failure);
         if (would_block) return G_SOURCE_CONTINUE;
-        if (n <= 0 || (self->drained += static_cast<gsize>(n)) > k_drain_bytes) break;
+        if (n <= 0) break;  // the client has closed or gone
+        if ((self->drained += static_cast<gsize>(n)) > k_drain_bytes) {
+            // Stop reading, but keep the connection until the timer: closing it with unread data sends a
+            // reset, which can destroy the answer before the client has read it.
+            g_source_unref(self->watch);
+            self->watch = nullptr;  // removed by returning G_SOURCE_REMOVE
+            return G_SOURCE_REMOVE;
+        }
     }
     g_source_unref(self->watch);
     self->watch = nullptr;  // removed by returning G_SOURCE_REMOVE
