@@ -156,6 +156,18 @@ describe('decision views in serve mode', () => {
       .evaluateAll((rows) => rows.slice(1).map((row) => row.children[1].textContent.trim()));
     assert.equal(estimates.length, 4);
     for (const value of estimates) assert.match(value, /^-?[\d,]+(\.\d)?$/);
+    // Every trait's progeny SD and its best progeny in the trait's better direction (DTF: earlier).
+    const spread = await page
+      .getByRole('table', { name: 'Modeled Cross-level Estimates' })
+      .getByRole('row')
+      .evaluateAll((rows) =>
+        rows.slice(1).map((row) => [row.children[2].textContent, row.children[3].textContent]),
+      );
+    assert.deepEqual(
+      spread.map(([, usefulness]) => usefulness.replace(/^[-\d,.]+/, '')),
+      ['Highest 10% of progeny', 'Lowest 10% of progeny', 'Lowest 10% of progeny', 'Lowest 10% of progeny'],
+    );
+    for (const [sd] of spread) assert.match(sd, /^[\d,]+(\.\d)?$/);
     await shoot(page, 'cross-lab-light');
 
     await page.getByRole('button', { name: 'Save Candidate' }).click();
@@ -180,14 +192,19 @@ describe('decision views in serve mode', () => {
     // Stored as answered, shown with each trait's decimals: yield whole, the others to one place.
     const shown = (digits) =>
       new Intl.NumberFormat('en-US', { minimumFractionDigits: digits, maximumFractionDigits: digits });
+    const DIGITS = [
+      ['GY', 0],
+      ['DTF', 1],
+      ['NO', 1],
+      ['LB', 1],
+    ];
     assert.deepEqual(
-      [
-        ['GY', 0],
-        ['DTF', 1],
-        ['NO', 1],
-        ['LB', 1],
-      ].map(([code, digits]) => shown(digits).format(analysis.predictions[code].value)),
+      DIGITS.map(([code, digits]) => shown(digits).format(analysis.predictions[code].value)),
       estimates,
+    );
+    assert.deepEqual(
+      DIGITS.map(([code, digits]) => shown(digits).format(analysis.predictions[code].progeny_sd)),
+      spread.map(([sd]) => sd),
     );
 
     // The same default name again is refused, and the dialog says so.
@@ -195,6 +212,37 @@ describe('decision views in serve mode', () => {
     await dialog.getByRole('button', { name: 'Save Candidate' }).click();
     await dialog.getByText(`A candidate named "${parentA} × ${parentB}" already exists.`).waitFor(WAIT);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
+  });
+
+  test('Breed Designer ranks by usefulness using each parent at most once, and saves both figures', async () => {
+    await visit(page, '/breed-designer');
+    await page.waitForFunction(
+      () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
+      null,
+      WAIT,
+    );
+    await page.getByRole('combobox', { name: 'Rank by' }).click();
+    await page.getByRole('option', { name: 'Usefulness (best 10% of progeny)' }).click();
+    await page.getByRole('spinbutton', { name: 'Use each parent at most N times' }).fill('1');
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    const last = page.getByRole('row').filter({ hasText: 'C-050' });
+    await last.waitFor(WAIT);
+
+    const parents = await page
+      .getByRole('row')
+      .filter({ hasText: /C-\d{3}/ })
+      .evaluateAll((rows) =>
+        rows.flatMap((row) => [...row.children].slice(1, 3).map((cell) => cell.textContent.trim())),
+      );
+    assert.equal(parents.length, 100);
+    assert.equal(new Set(parents).size, 100, 'no parent is used twice');
+
+    await last.getByRole('button', { name: 'Add' }).click();
+    await last.getByRole('button', { name: 'Saved' }).waitFor(WAIT);
+    const [row] = (await candidates()).filter((candidate) => candidate.name.endsWith('(C-050)'));
+    const { GY } = JSON.parse(row.analysis_json).predictions;
+    assert.equal(GY.usefulness_direction, 'maximize');
+    assert.ok(GY.progeny_sd > 0 && GY.usefulness > GY.value, JSON.stringify(GY));
   });
 
   test('both views read well in the dark theme', { skip: !SHOTS }, async () => {

@@ -1,6 +1,6 @@
 // The engine link and the SQL bridge in the real window (WebKitGTK under Xvfb, driven over WebDriver),
-// timed page to page: a `predict` round trip through EngineClient, a `rank` of every pair of 200 lines
-// (a 0.6 MB request line, the best 500 pairs back), and a 500-row `select`, each against the bridge's own
+// timed page to page: a `predict` round trip through EngineClient, a `rank` of every pair of a 200-line pool
+// (the ids sent, the best 500 pairs back), and a 500-row `select`, each against the bridge's own
 // round trip (`greet`) measured the same way.
 import path from 'node:path';
 import { openWindow } from '../../e2e/support/window-driver.mjs';
@@ -43,7 +43,7 @@ const time = async (count, run) => {
 const greet = await time(rounds.greet, () => host.invoke('greet', { name: 'bench' }));
 const predict = await time(rounds.predict, () => client.predict(a, b));
 const rank = await time(rounds.rank, async () => {
-  const result = await client.rank({ allPairsOf: pool }, { GY: 'maximize' }, undefined, 500);
+  const result = await client.rank({ pool }, { GY: 'maximize' }, undefined, 500);
   if (result.candidates.length !== 500) throw new Error('expected 500 pairs, got ' + result.candidates.length);
 });
 const select = await time(rounds.select, async () => {

@@ -1,6 +1,6 @@
 // EngineClient against a scripted in-memory engine process.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EngineClient, getEngineClient, parentPairs, rankParentPairs } from './engine-client';
+import { EngineClient, getEngineClient, rankParentPairs } from './engine-client';
 import type { EngineProcess, EngineProcessLauncher, ProcessEvent } from './engine-process';
 import { EngineError } from './types';
 
@@ -38,6 +38,28 @@ function prediction(overrides: Record<string, unknown> = {}) {
     predictions: { GY: entry(8500), DTF: entry(97), NO: entry(5), LB: entry(3) },
     is_historical_pair: false,
     ...overrides,
+  };
+}
+
+function ranking() {
+  const entry = {
+    value: 8500,
+    units: 'kg/ha',
+    progeny_sd: 120,
+    usefulness: 8710,
+    usefulness_direction: 'maximize',
+  };
+  return {
+    bundle_version: 'final-v1',
+    objectives: { GY: 'maximize' },
+    weights: { GY: 1 },
+    criterion: 'mean',
+    selected_fraction: 0.1,
+    max_uses_per_parent: null,
+    eligible_candidate_count: 3,
+    candidates: [
+      { parent_ids: ['A', 'B'], predictions: { GY: entry }, application_prioritization_score: 0.75 },
+    ],
   };
 }
 
@@ -428,88 +450,71 @@ describe('the page client', () => {
   });
 
   it.each([
-    [['A'], []],
+    [{}, {}],
     [
-      ['A', 'B', 'C'],
-      [
-        ['A', 'B'],
-        ['A', 'C'],
-        ['B', 'C'],
-      ],
+      { criterion: 'usefulness', selectedFraction: 0.05, maxUsesPerParent: 2 },
+      { criterion: 'usefulness', selected_fraction: 0.05, max_uses_per_parent: 2 },
     ],
+  ] as const)(
+    'ranks a pool as its ids, with the options %j, after starting the engine',
+    async (options, wire) => {
+      const launcher = new FakeLauncher([
+        (request, process) =>
+          process.answer(request.request_id, request.operation === 'metadata' ? metadata() : ranking()),
+      ]);
+      const result = await rankParentPairs(
+        new EngineClient(launcher),
+        ['A', 'B', 'C'],
+        { GY: 'maximize', DTF: 'minimize' },
+        { GY: 2, DTF: 1 },
+        50,
+        options,
+      );
+      expect(result.candidates[0].parent_ids).toEqual(['A', 'B']);
+      expect(launcher.processes[0].lines[1]).toBe(
+        JSON.stringify({
+          protocol_version: '1.0.0',
+          request_id: 'tandura-2',
+          operation: 'rank',
+          pool: ['A', 'B', 'C'],
+          objectives: { GY: 'maximize', DTF: 'minimize' },
+          weights: { GY: 2, DTF: 1 },
+          limit: 50,
+          ...wire,
+        }) + '\n',
+      );
+    },
+  );
+
+  it.each([
+    ['no candidate list', { candidates: undefined }],
+    ['an unknown criterion', { criterion: 'median' }],
+    ['a selected fraction above one half', { selected_fraction: 0.6 }],
+    ['a cap that is not a whole number', { max_uses_per_parent: 1.5 }],
+    ['a row without a score', { candidates: [{ parent_ids: ['A', 'B'], predictions: {} }] }],
     [
-      ['A', 'B', 'C', 'D'],
-      [
-        ['A', 'B'],
-        ['A', 'C'],
-        ['A', 'D'],
-        ['B', 'C'],
-        ['B', 'D'],
-        ['C', 'D'],
-      ],
+      'a negative progeny SD',
+      {
+        candidates: [
+          {
+            parent_ids: ['A', 'B'],
+            predictions: { GY: { value: 1, units: 'kg/ha', progeny_sd: -1 } },
+            application_prioritization_score: 0.5,
+          },
+        ],
+      },
     ],
-  ])('ranks the ids %j as the pairs %j after starting the engine', async (ids, pairs) => {
+  ])('refuses a ranking answer with %s', async (_, change) => {
     const launcher = new FakeLauncher([
       (request, process) =>
         process.answer(
           request.request_id,
-          request.operation === 'metadata' ? metadata() : { candidates: [] },
+          request.operation === 'metadata' ? metadata() : { ...ranking(), ...change },
         ),
     ]);
-    await rankParentPairs(
-      new EngineClient(launcher),
-      ids,
-      { GY: 'maximize', DTF: 'minimize' },
-      { GY: 2, DTF: 1 },
-      50,
+    await expect(rankParentPairs(new EngineClient(launcher), ['A', 'B'], { GY: 'maximize' })).rejects.toEqual(
+      failure('IPC_INVALID', 'Invalid ranking response'),
     );
-    expect(launcher.processes[0].lines[1]).toBe(
-      JSON.stringify({
-        protocol_version: '1.0.0',
-        request_id: 'tandura-2',
-        operation: 'rank',
-        candidates: pairs,
-        objectives: { GY: 'maximize', DTF: 'minimize' },
-        weights: { GY: 2, DTF: 1 },
-        limit: 50,
-      }) + '\n',
-    );
-  });
-
-  it('writes a pool ranking before a request made while its line is still being built', async () => {
-    const launcher = new FakeLauncher([healthy({ predict: prediction() })]);
-    const client = new EngineClient(launcher);
-    await client.start();
-    const ids = Array.from({ length: 300 }, (_, i) => `L${i}`);
-    const ranking = rankParentPairs(client, ids, { GY: 'maximize' });
-    await Promise.resolve();
-    const predicted = client.predict('A', 'B');
-    await predicted;
-    const requests = launcher.processes[0].requests;
-    expect(requests.map((r) => [r.request_id, r.operation])).toEqual([
-      ['tandura-1', 'metadata'],
-      ['tandura-2', 'rank'],
-      ['tandura-3', 'predict'],
-    ]);
-    expect(requests[1].candidates).toEqual(parentPairs(ids));
-    await client.stop();
-    await expect(ranking).rejects.toEqual(failure('PROCESS_CLOSED', 'Sidecar stopped'));
-  });
-
-  it('does not write a pool ranking stopped while its line was being built', async () => {
-    const launcher = new FakeLauncher([healthy()]);
-    const client = new EngineClient(launcher);
-    await client.start();
-    const ranking = rankParentPairs(
-      client,
-      Array.from({ length: 200 }, (_, i) => `L${i}`),
-      { GY: 'maximize' },
-    );
-    await Promise.resolve();
-    await client.stop();
-    await expect(ranking).rejects.toEqual(failure('PROCESS_CLOSED', 'Sidecar stopped'));
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(launcher.processes[0].requests.map((r) => r.operation)).toEqual(['metadata']);
   });
 
   it('is created once per page and stops the engine once when the page unloads', () => {

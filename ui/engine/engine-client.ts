@@ -9,18 +9,24 @@ import {
   type EngineProcessLauncher,
   type ProcessEvent,
 } from './engine-process';
-import { encodeRequest, readResponseLine, type EngineRequest } from './protocol';
-import { buildRankLine } from './rank-request';
+import {
+  encodeRequest,
+  isPredictResult,
+  isRankResult,
+  readResponseLine,
+  type EngineRequest,
+} from './protocol';
 import {
   EngineError,
-  isAllPairsOf,
   isEngineError,
-  type AllPairsOf,
+  isPoolOf,
   type Direction,
   type EngineClientApi,
   type EngineMetadata,
   type HistoricalResult,
+  type PoolOf,
   type PredictResult,
+  type RankOptions,
   type RankResult,
 } from './types';
 
@@ -29,6 +35,8 @@ export const TIME_LIMITS = {
   healthMetadata: 45000,
   predict: 10000,
   historical: 5000,
+  // Usefulness over a whole pool's half a million pairs takes seconds of CPU, many more on a loaded machine.
+  rank: 120000,
   default: 30000,
 } as const;
 
@@ -49,9 +57,6 @@ interface PendingEntry {
   timer: ReturnType<typeof setTimeout>;
 }
 
-/** Writes a request line whose text takes a while to build (a large pair list), given its request id. */
-export type LineBuilder = (requestId: string) => Promise<string>;
-
 const startupInterrupted = () => new EngineError('PROCESS_CLOSED', 'Startup interrupted');
 
 export class EngineClient implements EngineClientApi {
@@ -63,8 +68,6 @@ export class EngineClient implements EngineClientApi {
   private generation = 0;
   private sequence = 0;
   private readonly pending = new Map<string, PendingEntry>();
-  /** Settles once the last line still being built has been handed to its process; later lines wait for it. */
-  private lineQueue: Promise<void> | undefined;
 
   constructor(private readonly launcher: EngineProcessLauncher) {}
 
@@ -160,7 +163,7 @@ export class EngineClient implements EngineClientApi {
     }
   }
 
-  request(request: EngineRequest | LineBuilder, limit: number = TIME_LIMITS.default): Promise<unknown> {
+  request(request: EngineRequest, limit: number = TIME_LIMITS.default): Promise<unknown> {
     const child = this.child;
     if (!child) return Promise.reject(new EngineError('PROCESS_NOT_STARTED', 'Start the sidecar first'));
     this.sequence += 1;
@@ -176,37 +179,13 @@ export class EngineClient implements EngineClientApi {
         }, limit),
       };
       this.pending.set(requestId, entry);
-      const line = typeof request === 'function' ? request(requestId) : encodeRequest(requestId, request);
-      this.writeLine(child, line, () => this.pending.get(requestId) === entry).catch((failure: unknown) => {
+      child.write(encodeRequest(requestId, request)).catch((failure: unknown) => {
         if (this.pending.get(requestId) !== entry) return;
         clearTimeout(entry.timer);
         this.pending.delete(requestId);
         reject(new EngineError('PROCESS_WRITE_FAILED', describeFailure(failure)));
       });
     });
-  }
-
-  /**
-   * Hands lines to the process in request order. A line still being built holds back the lines after
-   * it; one nobody waits for any more by the time it is ready is not written.
-   */
-  private writeLine(
-    child: EngineProcess,
-    line: string | Promise<string>,
-    wanted: () => boolean,
-  ): Promise<void> {
-    if (typeof line === 'string' && !this.lineQueue) return child.write(line);
-    const ready = (this.lineQueue ?? Promise.resolve()).then(() => line);
-    const written = ready.then((text) => (wanted() ? child.write(text) : undefined));
-    const queue = ready.then(
-      () => undefined,
-      () => undefined,
-    );
-    this.lineQueue = queue;
-    void queue.then(() => {
-      if (this.lineQueue === queue) this.lineQueue = undefined;
-    });
-    return written;
   }
 
   async health(): Promise<EngineMetadata> {
@@ -221,7 +200,7 @@ export class EngineClient implements EngineClientApi {
       TIME_LIMITS.predict,
     );
     const requested = traits && traits.length > 0 ? traits : TRAIT_CODES;
-    if (!isValidPrediction(result, requested)) {
+    if (!isPredictResult(result, requested)) {
       throw new EngineError('IPC_INVALID', 'Invalid prediction response');
     }
     return result;
@@ -239,16 +218,26 @@ export class EngineClient implements EngineClientApi {
   }
 
   async rank(
-    pairs: [string, string][] | AllPairsOf,
+    pairs: [string, string][] | PoolOf,
     objectives: Record<string, Direction>,
     weights?: Record<string, number>,
     limit: number = DEFAULT_RANK_LIMIT,
+    options: RankOptions = {},
   ): Promise<RankResult> {
-    const request: EngineRequest | LineBuilder = isAllPairsOf(pairs)
-      ? (requestId) => buildRankLine(pairs.allPairsOf, { requestId, objectives, weights, limit })
-      : { operation: 'rank', candidates: pairs, objectives, weights, limit };
-    const result = await this.request(request, TIME_LIMITS.default);
-    return result as RankResult;
+    const terms = {
+      objectives,
+      weights,
+      limit,
+      criterion: options.criterion,
+      selected_fraction: options.selectedFraction,
+      max_uses_per_parent: options.maxUsesPerParent,
+    };
+    const request: EngineRequest = isPoolOf(pairs)
+      ? { operation: 'rank', pool: pairs.pool, ...terms }
+      : { operation: 'rank', candidates: pairs, ...terms };
+    const result = await this.request(request, TIME_LIMITS.rank);
+    if (!isRankResult(result)) throw new EngineError('IPC_INVALID', 'Invalid ranking response');
+    return result;
   }
 
   async restart(): Promise<EngineMetadata> {
@@ -299,43 +288,22 @@ export class EngineClient implements EngineClientApi {
   }
 }
 
-function isValidPrediction(result: unknown, traits: readonly string[]): result is PredictResult {
-  if (typeof result !== 'object' || result === null) return false;
-  const { bundle_version, parent_ids, predictions } = result as Record<string, unknown>;
-  if (bundle_version !== 'final-v1' || !Array.isArray(parent_ids)) return false;
-  if (typeof predictions !== 'object' || predictions === null) return false;
-  return traits.every((trait) => {
-    const entry = (predictions as Record<string, unknown>)[trait];
-    const value =
-      typeof entry === 'object' && entry !== null ? (entry as { value?: unknown }).value : undefined;
-    return typeof value === 'number' && Number.isFinite(value);
-  });
-}
-
-/** Every unordered pair once: each id with every id after it, the earlier id as parent A. */
-export function parentPairs(lineIds: readonly string[]): [string, string][] {
-  const pairs: [string, string][] = [];
-  for (let a = 0; a < lineIds.length; a += 1) {
-    for (let b = a + 1; b < lineIds.length; b += 1) pairs.push([lineIds[a], lineIds[b]]);
-  }
-  return pairs;
-}
-
+/** Ranks every pair of a pool: the engine gets the ids, not the half a million pairs of a large pool. */
 export async function rankParentPairs(
   client: EngineClientApi,
   lineIds: string[],
   objectives: Partial<Record<TraitCode, Direction>>,
   weights?: Partial<Record<TraitCode, number>>,
   limit = DEFAULT_RANK_LIMIT,
+  options?: RankOptions,
 ): Promise<RankResult> {
   await client.start();
-  // The pairs are written straight into the request line from the ids: a pool of 1,000 lines makes
-  // half a million of them, too many to build and serialise as arrays on the page's main thread.
   return client.rank(
-    { allPairsOf: [...lineIds] },
+    { pool: [...lineIds] },
     objectives as Record<string, Direction>,
     weights as Record<string, number> | undefined,
     limit,
+    options,
   );
 }
 
@@ -365,7 +333,8 @@ export const pageEngineClient: EngineClientApi = {
   health: () => getEngineClient().health(),
   predict: (parentA, parentB, traits) => getEngineClient().predict(parentA, parentB, traits),
   historical: (parentA, parentB) => getEngineClient().historical(parentA, parentB),
-  rank: (pairs, objectives, weights, limit) => getEngineClient().rank(pairs, objectives, weights, limit),
+  rank: (pairs, objectives, weights, limit, options) =>
+    getEngineClient().rank(pairs, objectives, weights, limit, options),
 };
 
 function stopOnUnload(client: EngineClientApi): void {

@@ -1,6 +1,13 @@
 // The engine's wire format: one JSON request per line out, one JSON response per line in.
 import type { TraitCode } from '../services/traits';
-import { EngineError, type Direction } from './types';
+import {
+  EngineError,
+  type Direction,
+  type PredictionEntry,
+  type PredictResult,
+  type RankCriterion,
+  type RankResult,
+} from './types';
 
 export const PROTOCOL_VERSION = '1.0.0';
 
@@ -8,13 +15,18 @@ export type EngineRequest =
   | { operation: 'metadata' }
   | { operation: 'predict'; parent_a: string; parent_b: string; traits?: readonly TraitCode[] }
   | { operation: 'historical_pair'; parent_a: string; parent_b: string }
-  | {
+  | ({
       operation: 'rank';
-      candidates: readonly (readonly [string, string])[];
       objectives: Readonly<Record<string, Direction>>;
       weights?: Readonly<Record<string, number>>;
       limit: number;
-    };
+      criterion?: RankCriterion;
+      selected_fraction?: number;
+      max_uses_per_parent?: number;
+    } & (
+      | { candidates: readonly (readonly [string, string])[]; pool?: never }
+      | { pool: readonly string[]; candidates?: never }
+    ));
 
 /**
  * Serialises one request as a single line. Members are copied in the wire order whatever order
@@ -39,10 +51,15 @@ export function encodeRequest(requestId: string, request: EngineRequest): string
       envelope.parent_b = request.parent_b;
       break;
     case 'rank':
-      envelope.candidates = request.candidates;
+      if (request.pool !== undefined) envelope.pool = request.pool;
+      else envelope.candidates = request.candidates;
       envelope.objectives = request.objectives;
       if (request.weights !== undefined) envelope.weights = request.weights;
       envelope.limit = request.limit;
+      if (request.criterion !== undefined) envelope.criterion = request.criterion;
+      if (request.selected_fraction !== undefined) envelope.selected_fraction = request.selected_fraction;
+      if (request.max_uses_per_parent !== undefined)
+        envelope.max_uses_per_parent = request.max_uses_per_parent;
       break;
   }
   return JSON.stringify(envelope) + '\n';
@@ -101,4 +118,62 @@ function isEnvelope(message: unknown): message is Envelope {
   if (message.ok) return true;
   const error = message.error;
   return isRecord(error) && typeof error.code === 'string' && typeof error.message === 'string';
+}
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+function isDirection(value: unknown): value is Direction {
+  return value === 'maximize' || value === 'minimize';
+}
+
+/**
+ * An entry the views can show: a finite `value`; and the progeny members, where the engine sends them, a
+ * finite SD that is not negative, a finite usefulness and a known direction.
+ */
+export function isPredictionEntry(entry: unknown): entry is PredictionEntry {
+  if (!isRecord(entry) || !isFiniteNumber(entry.value)) return false;
+  if ('progeny_sd' in entry && !(isFiniteNumber(entry.progeny_sd) && entry.progeny_sd >= 0)) return false;
+  if ('usefulness' in entry && !isFiniteNumber(entry.usefulness)) return false;
+  if ('usefulness_direction' in entry && !isDirection(entry.usefulness_direction)) return false;
+  return true;
+}
+
+/** A `predict` result naming the bundle, the pair, and an entry for every requested trait. */
+export function isPredictResult(result: unknown, traits: readonly string[]): result is PredictResult {
+  if (!isRecord(result)) return false;
+  const { bundle_version, parent_ids, predictions } = result;
+  if (bundle_version !== 'final-v1' || !Array.isArray(parent_ids) || !isRecord(predictions)) return false;
+  return traits.every((trait) => isPredictionEntry(predictions[trait]));
+}
+
+function isRankedCandidate(candidate: unknown): boolean {
+  if (!isRecord(candidate) || !isRecord(candidate.predictions)) return false;
+  const ids = candidate.parent_ids;
+  return (
+    Array.isArray(ids) &&
+    ids.length === 2 &&
+    ids.every((id) => typeof id === 'string') &&
+    Object.values(candidate.predictions).every(isPredictionEntry) &&
+    isFiniteNumber(candidate.application_prioritization_score)
+  );
+}
+
+/** A `rank` result whose rows the views can show and save, with the ranking's own terms as applied. */
+export function isRankResult(result: unknown): result is RankResult {
+  if (!isRecord(result) || !Array.isArray(result.candidates)) return false;
+  const { criterion, selected_fraction: fraction, max_uses_per_parent: cap } = result;
+  return (
+    typeof result.bundle_version === 'string' &&
+    isRecord(result.objectives) &&
+    isRecord(result.weights) &&
+    isFiniteNumber(result.eligible_candidate_count) &&
+    (criterion === 'mean' || criterion === 'usefulness') &&
+    isFiniteNumber(fraction) &&
+    fraction > 0 &&
+    fraction <= 0.5 &&
+    (cap === null || (Number.isInteger(cap) && (cap as number) > 0)) &&
+    result.candidates.every(isRankedCandidate)
+  );
 }

@@ -7,6 +7,11 @@ export type { Direction };
 export interface PredictionEntry {
   value: number;
   units: string;
+  /** Predicted SD of the cross's inbred progeny; absent in analyses saved before the engine gave it. */
+  progeny_sd?: number;
+  /** Mean of the cross's best progeny (the selected fraction), looked for towards `usefulness_direction`. */
+  usefulness?: number;
+  usefulness_direction?: Direction;
   [member: string]: unknown;
 }
 
@@ -54,13 +59,41 @@ export interface RankedCandidate {
   [member: string]: unknown;
 }
 
+export type RankCriterion = 'mean' | 'usefulness';
+
 export interface RankResult {
   bundle_version: string;
   objectives: Record<string, Direction>;
   weights: Record<string, number>;
+  criterion: RankCriterion;
+  selected_fraction: number;
+  max_uses_per_parent: number | null;
   eligible_candidate_count: number;
   candidates: RankedCandidate[];
   [member: string]: unknown;
+}
+
+/** Every unordered pair of the pool's lines, each line with every later one, the earlier as parent A. */
+export interface PoolOf {
+  readonly pool: readonly string[];
+}
+
+export function isPoolOf(value: unknown): value is PoolOf {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    !Array.isArray(value) &&
+    Array.isArray((value as PoolOf).pool)
+  );
+}
+
+/** How the engine scores and picks the pairs; each member left out takes the engine's default. */
+export interface RankOptions {
+  criterion?: RankCriterion;
+  /** The best fraction of progeny that usefulness looks at, in (0, 0.5]; 0.1 by default. */
+  selectedFraction?: number;
+  /** At most this many chosen pairs per parent; no cap when absent. */
+  maxUsesPerParent?: number;
 }
 
 export class EngineError extends Error {
@@ -86,20 +119,6 @@ export function isEngineError(value: unknown): value is EngineError {
   );
 }
 
-/** Every unordered pair of `allPairsOf`, each id with every id after it, the earlier id as parent A. */
-export interface AllPairsOf {
-  readonly allPairsOf: readonly string[];
-}
-
-export function isAllPairsOf(value: unknown): value is AllPairsOf {
-  return (
-    typeof value === 'object' &&
-    value !== null &&
-    !Array.isArray(value) &&
-    Array.isArray((value as AllPairsOf).allPairsOf)
-  );
-}
-
 /** The one client of the engine process (kept on `globalThis.__tanduraClient`). */
 export interface EngineClientApi {
   start(): Promise<EngineMetadata>;
@@ -108,11 +127,12 @@ export interface EngineClientApi {
   health(): Promise<EngineMetadata>;
   predict(parentA: string, parentB: string, traits?: TraitCode[]): Promise<PredictResult>;
   historical(parentA: string, parentB: string): Promise<HistoricalResult>;
-  /** `pairs` either lists the pairs or stands for every unordered pair of a list of ids. */
+  /** `pairs` either lists the pairs or names a pool, every unordered pair of its lines. */
   rank(
-    pairs: [string, string][] | AllPairsOf,
+    pairs: [string, string][] | PoolOf,
     objectives: Record<string, Direction>,
     weights?: Record<string, number>,
     limit?: number,
+    options?: RankOptions,
   ): Promise<RankResult>;
 }

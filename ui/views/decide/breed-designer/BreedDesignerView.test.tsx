@@ -22,14 +22,22 @@ import { BreedDesignerView } from './BreedDesignerView';
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 30000 });
 
-/** Ranks the requested pairs in their order, as many as the limit allows. */
+/** Every pair of the pool in the order the engine lists them, each line with every later one. */
+function poolPairs(pool: readonly string[]): [string, string][] {
+  return pool.flatMap((a, i) => pool.slice(i + 1).map((b): [string, string] => [a, b]));
+}
+
+/** Ranks the pool's pairs in their order, as many as the limit allows. */
 function ranked(request: EngineRequestLine) {
-  const pairs = request.candidates as [string, string][];
+  const pairs = poolPairs(request.pool as string[]);
   const objectives = request.objectives as Record<string, string>;
   return {
     bundle_version: 'final-v1',
     objectives,
     weights: request.weights,
+    criterion: request.criterion ?? 'mean',
+    selected_fraction: 0.1,
+    max_uses_per_parent: request.max_uses_per_parent ?? null,
     eligible_candidate_count: pairs.length,
     candidates: pairs.slice(0, Number(request.limit)).map((pair) => ({
       parent_ids: pair,
@@ -166,15 +174,37 @@ describe('BreedDesignerView pool and validation', () => {
 
     await vi.waitFor(() => expect(rankRequests()).toHaveLength(1));
     expect(rankRequests()[0]).toMatchObject({
-      candidates: [['L1', 'L2']],
+      pool: ['L1', 'L2'],
       objectives: { GY: 'maximize', DTF: 'maximize' },
       weights: { GY: 1, DTF: 2 },
       limit: 500,
+      criterion: 'mean',
     });
+    expect(rankRequests()[0]).not.toHaveProperty('max_uses_per_parent');
     expect(await screen.findByText('1 of max 600')).toBeInTheDocument();
     expect(
       screen.getByText('eligible unrecorded pairs | authoritative ranking order').parentElement,
     ).toHaveTextContent(/^1 eligible/);
+  });
+
+  it('ranks by usefulness with a cap on parent uses, and an emptied cap field sends no cap', async () => {
+    const user = await renderView();
+    await choose(user, 'Rank by', 'Usefulness (best 10% of progeny)');
+    const cap = screen.getByRole('spinbutton', { name: 'Use each parent at most N times' });
+    expect(cap).toHaveValue(null);
+    await user.type(cap, '2');
+    await user.click(generateButton());
+    await vi.waitFor(() => expect(rankRequests()).toHaveLength(1));
+    expect(rankRequests()[0]).toMatchObject({ criterion: 'usefulness', max_uses_per_parent: 2 });
+    expect(await screen.findByText('C-003')).toBeInTheDocument();
+
+    // Changing either choice drops rows ranked under the old one.
+    await user.clear(cap);
+    expect(screen.queryByText('C-003')).toBeNull();
+    await user.click(generateButton());
+    await vi.waitFor(() => expect(rankRequests()).toHaveLength(2));
+    expect(rankRequests()[1]).toMatchObject({ criterion: 'usefulness' });
+    expect(rankRequests()[1]).not.toHaveProperty('max_uses_per_parent');
   });
 
   it('shows the mapped text when the engine refuses the ranking and keeps earlier results', async () => {

@@ -2,7 +2,7 @@
 import { startTransition, useId, useMemo, type ReactNode } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
-import type { EngineClientApi } from '@/engine/types';
+import type { EngineClientApi, RankCriterion } from '@/engine/types';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { useTranslate } from '@/i18n/language';
 import type { ReferenceService } from '@/services/reference-types';
@@ -24,10 +24,13 @@ import {
   INITIAL_FILTERS,
   INITIAL_MAX_CANDIDATES,
   INITIAL_WEIGHTS,
+  NO_PARENT_CAP,
   buildRankRequest,
   buildResultRows,
   computePool,
   maxCandidatesFromInput,
+  parentCapFromInput,
+  rankOptions,
   trainingParents,
   validateGeneration,
   weightFromInput,
@@ -97,6 +100,8 @@ export function BreedDesignerView() {
     'breed-designer/max-candidates',
     INITIAL_MAX_CANDIDATES,
   );
+  const [criterion, setCriterion] = useViewState<RankCriterion>('breed-designer/criterion', 'mean');
+  const [parentCap, setParentCap] = useViewState('breed-designer/parent-cap', NO_PARENT_CAP);
   const [pasted, setPasted] = useViewState<readonly string[] | null>(BREED_DESIGNER_POOL_IDS, null);
   const [stored, setResults] = useViewState<Results | null>('breed-designer/results', null);
   const [busy, setBusy] = useViewState('breed-designer/busy', false);
@@ -106,6 +111,7 @@ export function BreedDesignerView() {
   const inFlight = useViewRef('breed-designer/in-flight', false);
   const versions = useViewRef('breed-designer/versions', 0);
   const dtfLabel = useId();
+  const rankByLabel = useId();
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
   const pool = useMemo(
@@ -150,6 +156,7 @@ export function BreedDesignerView() {
         request.objectives,
         request.weights,
         request.limit,
+        rankOptions(criterion, parentCap),
       );
       if (generation.current !== mine) return;
       const rows = buildResultRows(result);
@@ -276,6 +283,44 @@ export function BreedDesignerView() {
                   }}
                   min={1}
                   max={500}
+                />
+              </Label>
+            </div>
+            <div className="grid gap-3 sm:grid-cols-2">
+              <div className={labelClasses}>
+                <span id={rankByLabel}>{t('Rank by')}</span>
+                <Select
+                  value={criterion}
+                  disabled={busy}
+                  onValueChange={(value) => {
+                    setCriterion(value as RankCriterion);
+                    invalidate();
+                  }}
+                >
+                  <SelectTrigger aria-labelledby={rankByLabel} className="w-full">
+                    <SelectValue />
+                  </SelectTrigger>
+                  <SelectContent>
+                    <SelectItem value="mean">{t('Predicted mean')}</SelectItem>
+                    <SelectItem value="usefulness">{t('Usefulness (best 10% of progeny)')}</SelectItem>
+                  </SelectContent>
+                </Select>
+              </div>
+              <Label>
+                {t('Use each parent at most N times')}
+                <NumberField
+                  value={parentCap}
+                  parse={parentCapFromInput}
+                  show={(value) => (value === NO_PARENT_CAP ? '' : String(value))}
+                  onValue={(value) => {
+                    if (value === parentCap) return;
+                    setParentCap(value);
+                    invalidate();
+                  }}
+                  min={1}
+                  step={1}
+                  placeholder={t('No limit')}
+                  disabled={busy}
                 />
               </Label>
             </div>

@@ -7,15 +7,17 @@ export interface NumberFieldProps extends Omit<ComponentProps<'input'>, 'value' 
   /** Turns the raw text into the value the view keeps. */
   parse: (raw: string) => number;
   onValue: (value: number) => void;
+  /** The text for a value; an empty one leaves the placeholder showing. */
+  show?: (value: number) => string;
 }
 
-export function NumberField({ value, parse, onValue, onBlur, ...props }: NumberFieldProps) {
-  const [draft, setDraft] = useState(() => String(value));
+export function NumberField({ value, parse, onValue, show = String, onBlur, ...props }: NumberFieldProps) {
+  const [draft, setDraft] = useState(() => show(value));
   const [seen, setSeen] = useState(value);
   // A value changed from outside replaces the draft unless the draft already means that value.
   if (seen !== value) {
     setSeen(value);
-    if (parse(draft) !== value) setDraft(String(value));
+    if (parse(draft) !== value) setDraft(show(value));
   }
   return (
     <Input
@@ -28,7 +30,7 @@ export function NumberField({ value, parse, onValue, onBlur, ...props }: NumberF
         onValue(parse(event.target.value));
       }}
       onBlur={(event) => {
-        setDraft(String(value));
+        setDraft(show(value));
         onBlur?.(event);
       }}
     />

@@ -11,6 +11,8 @@ import {
   buildResultRows,
   computePool,
   maxCandidatesFromInput,
+  parentCapFromInput,
+  rankOptions,
   rowCandidateInput,
   trainingParents,
   validateGeneration,
@@ -139,11 +141,36 @@ describe('buildRankRequest', () => {
   });
 });
 
+describe('parent cap and rank options', () => {
+  it.each([
+    ['', 0],
+    ['0', 0],
+    ['-2', 0],
+    ['abc', 0],
+    ['1', 1],
+    ['3.7', 3],
+    ['5000000', 1_000_000],
+  ])('reads the parent-use field %j as %d', (raw, cap) => {
+    expect(parentCapFromInput(raw)).toBe(cap);
+  });
+
+  it.each([
+    ['mean', 0, { criterion: 'mean' }],
+    ['usefulness', 0, { criterion: 'usefulness' }],
+    ['usefulness', 2, { criterion: 'usefulness', maxUsesPerParent: 2 }],
+  ] as const)('asks for %s with the cap %d as %j', (criterion, cap, options) => {
+    expect(rankOptions(criterion, cap)).toEqual(options);
+  });
+});
+
 describe('result rows', () => {
   const result: RankResult = {
     bundle_version: 'final-v1',
     objectives: { GY: 'maximize' },
     weights: { GY: 1 },
+    criterion: 'mean',
+    selected_fraction: 0.1,
+    max_uses_per_parent: null,
     eligible_candidate_count: 10,
     candidates: Array.from({ length: 12 }, (_, i) => ({
       parent_ids: [`P${i}`, `Q${i}`] as [string, string],

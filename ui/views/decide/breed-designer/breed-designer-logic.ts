@@ -1,5 +1,5 @@
 // Pure rules of Breed Designer: the eligible pool, input clamping, validation, the request and the result rows.
-import type { Direction, EngineMetadata, RankResult } from '@/engine/types';
+import type { Direction, EngineMetadata, RankCriterion, RankOptions, RankResult } from '@/engine/types';
 import type { Translate } from '@/i18n/translate';
 import type { CandidateInput } from '@/services/candidate-types';
 import type { LineRecord } from '@/services/reference-types';
@@ -29,6 +29,9 @@ export const INITIAL_FILTERS: PoolFilters = {
 export const INITIAL_WEIGHTS: Weights = { GY: 1, DTF: 0, NO: 0, LB: 0 };
 export const INITIAL_MAX_CANDIDATES = 50;
 export const REQUEST_LIMIT_CAP = 500;
+export const NO_PARENT_CAP = 0;
+/** The largest cap the engine takes; any higher one caps nothing a 500-row ranking could reach. */
+const PARENT_CAP_LIMIT = 1_000_000;
 
 export const GENERATION_RULES = {
   excludeSelfCrosses: true,
@@ -112,6 +115,18 @@ export function validateGeneration(
   if (selectedTraits(weights).length === 0) return 'Select at least one trait with a positive weight.';
   if (poolSize < 2) return 'Select at least two eligible parents.';
   return null;
+}
+
+/** The parent-use field: emptied, zero or negative means no cap; numbers are floored, at most a million. */
+export function parentCapFromInput(raw: string): number {
+  const value = Number(raw);
+  if (raw.trim() === '' || !Number.isFinite(value) || value < 1) return NO_PARENT_CAP;
+  return Math.min(PARENT_CAP_LIMIT, Math.floor(value));
+}
+
+/** How the engine scores the pairs and how often it may use one parent; `NO_PARENT_CAP` sends no cap. */
+export function rankOptions(criterion: RankCriterion, parentCap: number): RankOptions {
+  return parentCap === NO_PARENT_CAP ? { criterion } : { criterion, maxUsesPerParent: parentCap };
 }
 
 export interface RankRequest {

@@ -51,8 +51,21 @@ function prediction(a: string, b: string, gy = 4123.4567): PredictResult {
     bundle_version: 'final-v1',
     parent_ids: [a, b],
     predictions: {
-      GY: { value: gy, units: 'kg/ha', note: 'kept' },
-      DTF: { value: 98.25, units: 'days' },
+      GY: {
+        value: gy,
+        units: 'kg/ha',
+        note: 'kept',
+        progeny_sd: 250.5,
+        usefulness: gy + 439.6,
+        usefulness_direction: 'maximize',
+      },
+      DTF: {
+        value: 98.25,
+        units: 'days',
+        progeny_sd: 2,
+        usefulness: 94.74,
+        usefulness_direction: 'minimize',
+      },
       NO: { value: 5.5, units: 'modified SES IRRI rating points' },
       LB: { value: 3, units: 'SES IRRI rating points' },
     },
@@ -144,6 +157,20 @@ describe('CrossLabView analysis', () => {
     expect(engine.requests[2]).not.toHaveProperty('traits');
     expect(estimateCell('Grain Yield')).toHaveTextContent('4,123');
     expect(estimateCell('Days to Flowering')).toHaveTextContent('98.3');
+    // Each trait's progeny spread (with the trait's decimals) and its best progeny, looked for in the trait's better direction; an entry
+    // without them (an older engine's) shows a dash.
+    expect(
+      ['Grain Yield', 'Days to Flowering', 'Stem Rot'].map((trait) =>
+        within(screen.getByRole('row', { name: new RegExp(trait) }))
+          .getAllByRole('cell')
+          .slice(2, 4)
+          .map((cell) => cell.textContent),
+      ),
+    ).toEqual([
+      ['251', '4,563Highest 10% of progeny'],
+      ['2.0', '94.7Lowest 10% of progeny'],
+      ['—', '—'],
+    ]);
     expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
     expect(screen.getAllByText(/· Yes \(selected traits\)/)).toHaveLength(2);
   });

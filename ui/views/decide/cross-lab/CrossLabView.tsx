@@ -282,6 +282,7 @@ export function CrossLabView() {
           <EstimatesCard
             phase={phase}
             estimates={estimates}
+            entries={prediction?.predictions}
             anyResolved={lineA !== undefined || lineB !== undefined}
           />
 

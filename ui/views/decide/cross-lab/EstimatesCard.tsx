@@ -1,11 +1,13 @@
 // The four modelled cross-level estimates, with what the current phase means for them.
+import type { ReactNode } from 'react';
 import { CheckIcon } from 'lucide-react';
+import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { TRAITS, type TraitCode } from '@/services/traits';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
-import { formatTrait } from '@/i18n/format';
+import { MISSING_VALUE, formatTrait } from '@/i18n/format';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 export type Estimates = Record<TraitCode, number | null>;
@@ -13,11 +15,31 @@ export type Estimates = Record<TraitCode, number | null>;
 export interface EstimatesCardProps {
   phase: Phase;
   estimates: Estimates;
+  /** The engine's entries, for each trait's progeny spread and usefulness. */
+  entries?: Readonly<Record<string, PredictionEntry>>;
   anyResolved: boolean;
 }
 
-export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardProps) {
+const BEST_PROGENY: Record<string, string> = {
+  maximize: 'Highest 10% of progeny',
+  minimize: 'Lowest 10% of progeny',
+};
+
+function Pending({ phase, children }: { phase: Phase; children: ReactNode }) {
+  if (phase !== 'analyzing') return <>{children}</>;
+  return (
+    <span
+      data-testid="estimate-placeholder"
+      className="inline-block h-3 w-16 animate-pulse rounded bg-muted"
+      aria-hidden
+    />
+  );
+}
+
+export function EstimatesCard({ phase, estimates, entries, anyResolved }: EstimatesCardProps) {
   const { t, locale } = useTranslate();
+  const shown = (code: TraitCode, value: number | undefined) =>
+    value === undefined || phase !== 'done' ? MISSING_VALUE : formatTrait(code, value, locale);
   return (
     <Card size="sm">
       <CardHeader>
@@ -40,6 +62,8 @@ export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardPr
             <TableRow>
               <TableHead>{t('Trait')}</TableHead>
               <TableHead>{t('Estimate')}</TableHead>
+              <TableHead>{t('Progeny SD')}</TableHead>
+              <TableHead>{t('Usefulness')}</TableHead>
               <TableHead>{t('Unit')}</TableHead>
               <TableHead>{t('Predictive Ranking')}</TableHead>
             </TableRow>
@@ -47,23 +71,30 @@ export function EstimatesCard({ phase, estimates, anyResolved }: EstimatesCardPr
           <TableBody>
             {TRAITS.map((trait) => {
               const value = estimates[trait.code];
+              const entry = entries?.[trait.code];
+              const direction = entry?.usefulness_direction;
               return (
                 <TableRow key={trait.code}>
                   <TableCell className="whitespace-normal">
                     {t(trait.name)} <span className="text-muted-foreground">({trait.code})</span>
                   </TableCell>
                   <TableCell className="font-medium tabular-nums">
-                    {phase === 'analyzing' ? (
-                      <span
-                        data-testid="estimate-placeholder"
-                        className="inline-block h-3 w-16 animate-pulse rounded bg-muted"
-                        aria-hidden
-                      />
-                    ) : value === null ? (
-                      '—'
-                    ) : (
-                      formatTrait(trait.code, value, locale)
-                    )}
+                    <Pending phase={phase}>
+                      {value === null ? '—' : formatTrait(trait.code, value, locale)}
+                    </Pending>
+                  </TableCell>
+                  <TableCell className="tabular-nums">
+                    <Pending phase={phase}>{shown(trait.code, entry?.progeny_sd)}</Pending>
+                  </TableCell>
+                  <TableCell className="whitespace-normal tabular-nums">
+                    <Pending phase={phase}>
+                      {shown(trait.code, entry?.usefulness)}
+                      {phase === 'done' && entry?.usefulness !== undefined && direction && (
+                        <span className="block text-xs text-muted-foreground">
+                          {t(BEST_PROGENY[direction])}
+                        </span>
+                      )}
+                    </Pending>
                   </TableCell>
                   <TableCell className="whitespace-normal text-muted-foreground">{t(trait.unit)}</TableCell>
                   <TableCell>
