@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
+import { once } from 'node:events';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { descriptorCount, eventually, memory } from './support/process-stats.mjs';
@@ -160,6 +161,72 @@ test('at the descriptor limit serve mode says so, and answers again once descrip
     assert.match(await host.invoke('greet', { name: 'again' }), /again/);
   } finally {
     for (const socket of idle) socket.destroy();
+    await host.stop();
+  }
+});
+
+test('a connection that sends no whole request head in time is closed; calls and event streams are not cut', async () => {
+  const host = await startServe({ args: ['--header-timeout', '1'] });
+  const port = Number(new URL(host.origin).port);
+  const pid = host.process.pid;
+  const baseline = descriptorCount(pid);
+  const sockets = [];
+  const connect = async () => {
+    const socket = net.connect(port, '127.0.0.1');
+    sockets.push(socket);
+    socket.setEncoding('latin1');
+    socket.on('error', () => {});
+    let answer = '';
+    socket.on('data', (chunk) => {
+      answer += chunk;
+    });
+    const closed = once(socket, 'close').then(() => answer);
+    await once(socket, 'connect');
+    return { socket, closed };
+  };
+  let drip;
+  try {
+    await host.invoke('plugin:event|listen', { event: 'late', handler: '__CHANNEL__:5' });
+    let heard;
+    const late = new Promise((resolve) => {
+      heard = resolve;
+    });
+    const stream = await host.subscribe((message) => {
+      if (message.channel === 5) heard(message.payload);
+    });
+
+    // A call whose head is in at once and whose body comes only after the others have timed out.
+    const call = JSON.stringify({ cmd: 'greet', args: { name: 'late' } });
+    const slow = await connect();
+    slow.socket.write(
+      [
+        'POST /ipc/invoke HTTP/1.1',
+        `Host: 127.0.0.1:${port}`,
+        `Authorization: Bearer ${host.token}`,
+        `Content-Length: ${Buffer.byteLength(call)}`,
+        '',
+        '',
+      ].join('\r\n'),
+    );
+    // Accepted after the call's connection, so each closes only once the call has outlived the timeout.
+    const idle = await connect();
+    const trickling = await connect();
+    trickling.socket.write('GET / HTTP/1.1\r\n');
+    drip = setInterval(() => trickling.socket.write('X-Drip: 1\r\n'), 100);
+    assert.deepEqual(await Promise.all([idle.closed, trickling.closed]), ['', ''], 'closed unanswered');
+    clearInterval(drip);
+
+    slow.socket.end(call);
+    const answer = await slow.closed;
+    assert.match(answer, /^HTTP\/1\.1 200/);
+    assert.match(answer, /late/);
+    await host.invoke('plugin:event|emit', { event: 'late', payload: 'still open' });
+    assert.equal(await late, 'still open');
+    stream.close();
+    await eventually(() => descriptorCount(pid) <= baseline + 1, 10000, 'the descriptors to be released');
+  } finally {
+    clearInterval(drip);
+    for (const socket of sockets) socket.destroy();
     await host.stop();
   }
 });

@@ -57,6 +57,8 @@ struct options {
     std::uint16_t port = 0;
     bool automation = false;
     bool port_given = false;
+    std::chrono::seconds header_timeout = platform::k_default_header_timeout;
+    bool header_timeout_given = false;
 };
 
 struct app_context {
@@ -73,7 +75,7 @@ struct app_context {
 
 cli::parser make_parser(options& parsed) {
     cli::parser parser(
-        "tandura", "[--serve [--port N]] [--automation] [--version]",
+        "tandura", "[--serve [--port N] [--header-timeout S]] [--automation] [--version]",
         "Opens the Tandura window; with --serve, serves the same interface to a local browser instead.");
     parser
         .flag("serve", "serve the interface over HTTP on 127.0.0.1 instead of opening a window", parsed.serve)
@@ -83,6 +85,16 @@ cli::parser make_parser(options& parsed) {
                     if (!port) return port.failure();
                     parsed.port = static_cast<std::uint16_t>(port.value());
                     parsed.port_given = true;
+                    return success();
+                })
+        .option("header-timeout", "S",
+                "seconds a --serve connection may take to send its request head (default: " +
+                    std::to_string(platform::k_default_header_timeout.count()) + ")",
+                [&parsed](const std::string& value) -> status {
+                    auto seconds = cli::parse_unsigned("--header-timeout", value, 1, 3600);
+                    if (!seconds) return seconds.failure();
+                    parsed.header_timeout = std::chrono::seconds(seconds.value());
+                    parsed.header_timeout_given = true;
                     return success();
                 })
         .flag("automation", "allow a WebDriver session to drive the web view", parsed.automation)
@@ -175,6 +187,8 @@ int main(int argc, char** argv) {
     const cli::parser parser = make_parser(parsed);
     auto asked = parser.parse(argc, argv);
     if (asked && parsed.port_given && !parsed.serve) asked = error{"argument", "--port needs --serve"};
+    if (asked && parsed.header_timeout_given && !parsed.serve)
+        asked = error{"argument", "--header-timeout needs --serve"};
     if (!asked) {
         std::fprintf(stderr, "tandura: %s\n%s\n", asked.failure().message.c_str(),
                      parser.usage_line().c_str());
@@ -215,7 +229,8 @@ int main(int argc, char** argv) {
     platform::on_stop_signal([] { platform::quit_main_loop(); });
 
     if (context.flags.serve) {
-        auto server = platform::http_transport::start(*context.assets, dispatcher, context.flags.port);
+        auto server = platform::http_transport::start(*context.assets, dispatcher, context.flags.port,
+                                                      context.flags.header_timeout);
         if (!server) fatal("running the application failed: " + server.failure().message);
         server.value()->on_page_gone(facilities::end_page_children);
         events.attach(server.value().get());

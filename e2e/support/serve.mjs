@@ -29,6 +29,7 @@ export function buildDir() {
  * @param {Record<string, string>} [options.env] extra environment.
  * @param {number} [options.timeoutMs] how long to wait for the address line (default 30 s).
  * @param {string[]} [options.launcher] a command that runs the host in its own process (e.g. prlimit ... --).
+ * @param {string[]} [options.args] more options for the host (e.g. --header-timeout 1).
  * @returns {Promise<{url: string, origin: string, token: string, configDir: string, dataDir: string,
  *   workspaceDir: string, process: import('node:child_process').ChildProcess, stderr(): string,
  *   invoke(cmd: string, args?: object): Promise<unknown>, post(body: string, headers?: object): Promise<Response>,
@@ -43,6 +44,7 @@ export async function startServe({
   env = {},
   timeoutMs = 30000,
   launcher = [],
+  args = [],
 } = {}) {
   const made = [];
   const temporary = (prefix) => {
@@ -55,7 +57,7 @@ export async function startServe({
   const childEnv = { ...process.env, XDG_CONFIG_HOME: config, XDG_DATA_HOME: data, ...env };
   if (resourceDir) childEnv.TANDURA_RESOURCE_DIR = resourceDir;
 
-  const command = [...launcher, app, '--serve', '--port', '0'];
+  const command = [...launcher, app, '--serve', '--port', '0', ...args];
   const child = spawn(command[0], command.slice(1), {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -19,10 +19,48 @@ constexpr int k_backlog = 1024;
 constexpr guint k_retry_ms = 100;
 constexpr auto k_warning_interval = std::chrono::seconds(10);
 constexpr const char* k_socket_key = "tandura-connection-socket";
+constexpr const char* k_deadline_key = "tandura-header-deadline";
 
 void warn(const std::string& text) {
     std::fprintf(stderr, "tandura: %s\n", text.c_str());
 }
+
+// Closes a connection whose request head has not all arrived in time. Lives as long as the connection's
+// message, or until the head is in.
+struct header_deadline {
+    gobject_ptr<GSocket> socket;
+    guint timer = 0;
+
+    header_deadline(GSocket* connection, std::chrono::milliseconds limit)
+        : socket(G_SOCKET(g_object_ref(connection))),
+          timer(g_timeout_add(static_cast<guint>(limit.count()), expire, this)) {}
+    ~header_deadline() {
+        if (timer != 0) g_source_remove(timer);
+    }
+    header_deadline(const header_deadline&) = delete;
+    header_deadline& operator=(const header_deadline&) = delete;
+    header_deadline(header_deadline&&) = delete;
+    header_deadline& operator=(header_deadline&&) = delete;
+
+    static gboolean expire(gpointer data) {
+        auto* self = static_cast<header_deadline*>(data);
+        self->timer = 0;
+        // libsoup reads the end of the connection, drops the half-read request and closes the descriptor
+        // itself: closing it under libsoup's feet could let a new connection reuse the number meanwhile.
+        g_socket_shutdown(self->socket.get(), TRUE, TRUE, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+
+    // Starts the clock for the request `msg`, which has just begun on `connection`.
+    static void arm(SoupServerMessage* msg, GSocket* connection, std::chrono::milliseconds limit) {
+        g_object_set_data_full(G_OBJECT(msg), k_deadline_key, new header_deadline(connection, limit),
+                               [](gpointer data) { delete static_cast<header_deadline*>(data); });
+        g_signal_connect(msg, "got-headers", G_CALLBACK(+[](SoupServerMessage* m, gpointer /*unused*/) {
+                             g_object_set_data(G_OBJECT(m), k_deadline_key, nullptr);
+                         }),
+                         nullptr);
+    }
+};
 
 }  // namespace
 
@@ -33,6 +71,7 @@ struct http_listener::impl {
     guint retry = 0;
     gulong started_handler = 0;
     std::uint16_t port = 0;
+    std::chrono::milliseconds header_timeout{};
     GSocket* accepted = nullptr;  // set only while libsoup starts reading from a new connection
     std::chrono::steady_clock::time_point last_warning{};
     unsigned refused_since_warning = 0;
@@ -131,9 +170,11 @@ std::uint16_t http_listener::port() const {
     return m_impl->port;
 }
 
-result<std::unique_ptr<http_listener>> http_listener::open(SoupServer* server, std::uint16_t port) {
+result<std::unique_ptr<http_listener>> http_listener::open(SoupServer* server, std::uint16_t port,
+                                                           std::chrono::milliseconds header_timeout) {
     auto state = std::make_unique<impl>();
     state->server = server;
+    state->header_timeout = header_timeout;
     const auto failed = [&](GError* failure, const char* what) -> error {
         std::string why = failure != nullptr ? failure->message : "unknown error";
         g_clear_error(&failure);
@@ -157,11 +198,13 @@ result<std::unique_ptr<http_listener>> http_listener::open(SoupServer* server, s
 
     // libsoup starts reading a new connection's request inside soup_server_accept_iostream(); that
     // request is tagged with the connection's socket here, the only moment the two are known together.
+    // Every answer closes its connection, so this is the connection's one request.
     state->started_handler = g_signal_connect(
         server, "request-started", G_CALLBACK(+[](SoupServer*, SoupServerMessage* msg, gpointer data) {
             auto* self = static_cast<impl*>(data);
             if (self->accepted == nullptr) return;
             g_object_set_data_full(G_OBJECT(msg), k_socket_key, g_object_ref(self->accepted), g_object_unref);
+            header_deadline::arm(msg, self->accepted, self->header_timeout);
         }),
         state.get());
     state->start_accepting();

@@ -1,7 +1,9 @@
 // Accepts serve mode's loopback connections for libsoup, so the host keeps listening through bursts and
-// at the descriptor limit (libsoup 3.2's own listener stops accepting for good after one failed accept).
+// at the descriptor limit (libsoup 3.2's own listener stops accepting for good after one failed accept),
+// and closes those that send no request head in time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -13,8 +15,12 @@ namespace tandura::platform {
 
 class http_listener {
 public:
-    // Listens on 127.0.0.1:`port` (0 picks a free one) and hands every connection to `server`. Main thread.
-    static result<std::unique_ptr<http_listener>> open(SoupServer* server, std::uint16_t port);
+    // Listens on 127.0.0.1:`port` (0 picks a free one) and hands every connection to `server`. A connection
+    // whose request head is not all in `header_timeout` after it was accepted is closed; once the head is
+    // in, the request takes as long as it takes (a call waiting for its answer, an event stream). Main
+    // thread.
+    static result<std::unique_ptr<http_listener>> open(SoupServer* server, std::uint16_t port,
+                                                       std::chrono::milliseconds header_timeout);
     ~http_listener();
     http_listener(const http_listener&) = delete;
     http_listener& operator=(const http_listener&) = delete;

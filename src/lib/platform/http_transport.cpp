@@ -409,7 +409,8 @@ http_transport::~http_transport() = default;
 
 result<std::unique_ptr<http_transport>> http_transport::start(const assets::asset_table& assets,
                                                               const bridge::dispatcher& dispatcher,
-                                                              std::uint16_t port) {
+                                                              std::uint16_t port,
+                                                              std::chrono::milliseconds header_timeout) {
     auto state = std::make_unique<impl>(assets, dispatcher);
     auto token = random_token();
     if (!token) return token.failure();
@@ -418,7 +419,7 @@ result<std::unique_ptr<http_transport>> http_transport::start(const assets::asse
     state->server.reset(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "Tandura", nullptr)));
     soup_server_add_early_handler(state->server.get(), nullptr, early_checks, state.get(), nullptr);
     soup_server_add_handler(state->server.get(), nullptr, handle, state.get(), nullptr);
-    auto listener = http_listener::open(state->server.get(), port);
+    auto listener = http_listener::open(state->server.get(), port, header_timeout);
     if (!listener) return listener.failure();
     state->listener = std::move(listener.value());
     state->host = "127.0.0.1:" + std::to_string(state->listener->port());

@@ -1,6 +1,7 @@
 // Serve mode: the bridge and the embedded interface over HTTP on 127.0.0.1, for tests and development.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "lib/bridge/transport.hpp"
 
 namespace tandura::platform {
+
+// Long enough for any client that means to send a request, short enough that idle connections do not
+// pile up.
+constexpr std::chrono::seconds k_default_header_timeout{30};
 
 // Routes:
 //   GET  /__tandura/bridge.js            the page's bridge script (also referenced from index.html)
@@ -26,13 +31,15 @@ namespace tandura::platform {
 // http://127.0.0.1:PORT (403); a missing or wrong token on /ipc/ (401); a method the route does not take
 // (405); a body where none belongs or one over the message limit, declared or streamed (413). Every
 // answer closes its connection: libsoup 3.2 leaks the descriptor of a kept-alive connection the client
-// closes.
+// closes. A connection that has not sent its whole request head within the header timeout is closed
+// unanswered, so idle or trickling clients cannot hold descriptors; calls and event streams, whose heads
+// are in, are never cut by it.
 class http_transport final : public bridge::transport {
 public:
     // Listens on 127.0.0.1:`port` (0 picks a free port). Main thread only.
-    static result<std::unique_ptr<http_transport>> start(const assets::asset_table& assets,
-                                                         const bridge::dispatcher& dispatcher,
-                                                         std::uint16_t port);
+    static result<std::unique_ptr<http_transport>> start(
+        const assets::asset_table& assets, const bridge::dispatcher& dispatcher, std::uint16_t port,
+        std::chrono::milliseconds header_timeout = k_default_header_timeout);
     ~http_transport() override;
     http_transport(const http_transport&) = delete;
     http_transport& operator=(const http_transport&) = delete;
