@@ -76,6 +76,12 @@ struct http_listener::impl {
     std::chrono::steady_clock::time_point last_warning{};
     unsigned refused_since_warning = 0;
 
+    impl() = default;
+    impl(const impl&) = delete;
+    impl& operator=(const impl&) = delete;
+    impl(impl&&) = delete;
+    impl& operator=(impl&&) = delete;
+
     ~impl() {
         stop_accepting();
         if (retry != 0) g_source_remove(retry);
@@ -104,8 +110,9 @@ struct http_listener::impl {
                 hand_over(client.get());
                 continue;
             }
-            const bool would_block = g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
-            const bool no_descriptor = g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES);
+            const bool would_block = g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK) != FALSE;
+            const bool no_descriptor =
+                g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_TOO_MANY_OPEN_FILES) != FALSE;
             const std::string why = failure != nullptr ? failure->message : "unknown error";
             g_clear_error(&failure);
             if (would_block) return G_SOURCE_CONTINUE;
@@ -153,8 +160,8 @@ struct http_listener::impl {
         gobject_ptr<GSocketAddress> remote(g_socket_get_remote_address(client, nullptr));
         accepted = client;
         GError* failure = nullptr;
-        if (!soup_server_accept_iostream(server, G_IO_STREAM(connection.get()), local.get(), remote.get(),
-                                         &failure)) {
+        if (soup_server_accept_iostream(server, G_IO_STREAM(connection.get()), local.get(), remote.get(),
+                                        &failure) == FALSE) {
             warn(std::string("cannot serve a connection: ") + (failure != nullptr ? failure->message : "?"));
             g_clear_error(&failure);
             g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
@@ -189,9 +196,9 @@ result<std::unique_ptr<http_listener>> http_listener::open(SoupServer* server, s
     gobject_ptr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
     gobject_ptr<GSocketAddress> address(g_inet_socket_address_new(loopback.get(), port));
     g_socket_set_listen_backlog(state->socket.get(), k_backlog);
-    if (!g_socket_bind(state->socket.get(), address.get(), TRUE, &failure))
+    if (g_socket_bind(state->socket.get(), address.get(), TRUE, &failure) == FALSE)
         return failed(failure, "cannot bind");
-    if (!g_socket_listen(state->socket.get(), &failure)) return failed(failure, "cannot listen on");
+    if (g_socket_listen(state->socket.get(), &failure) == FALSE) return failed(failure, "cannot listen on");
     gobject_ptr<GSocketAddress> bound(g_socket_get_local_address(state->socket.get(), &failure));
     if (!bound) return failed(failure, "cannot listen on");
     state->port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));

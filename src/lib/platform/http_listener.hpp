@@ -24,6 +24,8 @@ public:
     ~http_listener();
     http_listener(const http_listener&) = delete;
     http_listener& operator=(const http_listener&) = delete;
+    http_listener(http_listener&&) = delete;
+    http_listener& operator=(http_listener&&) = delete;
 
     [[nodiscard]] std::uint16_t port() const;
 
