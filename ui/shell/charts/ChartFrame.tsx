@@ -35,7 +35,7 @@ export function ChartFrame({
   children: ReactNode;
 }) {
   return (
-    <figure className={cn('flex min-w-0 flex-col gap-1', className)} data-chart={title}>
+    <figure className={cn('relative flex min-w-0 flex-col gap-1', className)} data-chart={title}>
       <svg
         viewBox={`0 0 ${width} ${height}`}
         width="100%"
@@ -52,27 +52,31 @@ export function ChartFrame({
       <figcaption className="min-h-4 text-xs text-muted-foreground tabular-nums" aria-live="polite">
         {readout ?? ''}
       </figcaption>
-      <table className="sr-only">
-        <caption>{table.caption}</caption>
-        <thead>
-          <tr>
-            {table.columns.map((column) => (
-              <th key={column} scope="col">
-                {column}
-              </th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>
-          {table.rows.map((row, index) => (
-            <tr key={index}>
-              {row.map((cell, column) => (
-                <td key={column}>{cell}</td>
+      {/* Hidden by a wrapper held inside the figure: a table ignores the height that hides it, and an unanchored
+          one lengthens the page past the view's own scrolling. */}
+      <div className="sr-only">
+        <table>
+          <caption>{table.caption}</caption>
+          <thead>
+            <tr>
+              {table.columns.map((column) => (
+                <th key={column} scope="col">
+                  {column}
+                </th>
               ))}
             </tr>
-          ))}
-        </tbody>
-      </table>
+          </thead>
+          <tbody>
+            {table.rows.map((row, index) => (
+              <tr key={index}>
+                {row.map((cell, column) => (
+                  <td key={column}>{cell}</td>
+                ))}
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
     </figure>
   );
 }

@@ -1,6 +1,6 @@
 // Model Insights over a fake host's scripted engine: load states, trait models in engine order, limitations
 // and translations.
-import { render, screen, within } from '@testing-library/react';
+import { configure, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import { LanguageProvider } from '@/i18n/language';
@@ -11,6 +11,8 @@ import { servicesOver, withServices } from '@/test-support/services';
 import { ModelInsightsView } from './ModelInsightsView';
 
 vi.setConfig({ testTimeout: 20_000 });
+// The plots load with the chart library, which can take more than a second on a busy machine.
+configure({ asyncUtilTimeout: 5000 });
 
 function trait(
   units: string,
@@ -51,6 +53,8 @@ const METADATA: EngineMetadata = {
         parent_disjoint_spearman: 0.5854,
         baseline_mae: 2.524,
         forward_r: 0.6377,
+        // Held-out crosses; the third has no prediction and is left out.
+        cross_validated_points: { predicted: [97.5, 95.04, null], observed: [98, 96.16, 99] },
       },
     },
     GY: { ...trait('kg/ha', ['maximize'], { family: 'gblup' }, []), validation: { forward_r: null } },
@@ -142,6 +146,28 @@ describe('ModelInsightsView', () => {
     );
     expect(screen.queryByText('Historical validation passed')).not.toBeInTheDocument();
     expect(screen.getByText(/^Validation is shown as passed only when, for every trait/)).toBeInTheDocument();
+  });
+
+  it("plots each trait's held-out crosses against the line of exact prediction, with the points as a table", async () => {
+    renderView();
+    const caption = 'Days to Flowering (DTF): predicted against observed';
+    const table = await screen.findByRole('table', { name: caption });
+    expect(bodyCells(table)).toEqual([
+      ['97.5', '98.0'],
+      ['95.0', '96.2'],
+    ]);
+    const plot = screen.getByRole('img', { name: (name) => name.startsWith(caption) });
+    expect(plot.querySelectorAll('circle')).toHaveLength(2);
+    expect(plot.querySelector('[data-testid="scatter-diagonal"]')).not.toBeNull();
+    // The keyboard reads the points from the left.
+    fireEvent.keyDown(plot, { key: 'ArrowRight' });
+    expect(
+      within(plot.closest('figure')!).getByText('Predicted 95.0 days · observed 96.2 days'),
+    ).toBeInTheDocument();
+    const gy = document.querySelector<HTMLElement>('[data-validation-trait="GY"]')!;
+    expect(
+      within(gy).getByText('This bundle carries no held-out predictions for this trait.'),
+    ).toBeInTheDocument();
   });
 
   it('lists the review status first and each shared limitation once', async () => {

@@ -1,5 +1,5 @@
 // Model Insights: what the running engine's model bundle is, how each trait model is set up, and its limitations.
-import type { ReactNode } from 'react';
+import { Suspense, lazy, type ReactNode } from 'react';
 import { TriangleAlertIcon } from 'lucide-react';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
@@ -15,6 +15,9 @@ import {
   validationCells,
   validationStatus,
 } from './validation-figures';
+
+// The plots come with the chart library, loaded only when this view is first shown.
+const ValidationScatters = lazy(() => import('./ValidationScatters'));
 
 const SCOPE_CARDS = [
   {
@@ -153,6 +156,24 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
                   {countText(metadata.historical_pair_registry?.pair_count, locale)}
                 </span>
               </div>
+            </CardContent>
+          </Card>
+
+          <Card className="gap-3">
+            <CardHeader>
+              <CardTitle>
+                <h2>{t('Predicted against observed')}</h2>
+              </CardTitle>
+              <p className="text-sm text-muted-foreground">
+                {t(
+                  "Held-out crosses from the cross-validation folds: each point is a historical cross predicted without its descendants' records, against the mean of those descendants. Points on the dashed line were predicted exactly.",
+                )}
+              </p>
+            </CardHeader>
+            <CardContent>
+              <Suspense fallback={<div className="h-64" />}>
+                <ValidationScatters traits={traits} />
+              </Suspense>
             </CardContent>
           </Card>
 

@@ -5,6 +5,7 @@ import {
   VALIDATION_NEUTRAL,
   VALIDATION_PASSED,
   validationCells,
+  validationPoints,
   validationStatus,
 } from './validation-figures';
 
@@ -66,5 +67,28 @@ describe('validationStatus', () => {
       validations.map((validation, index) => [`T${index}`, entry(validation) as TraitCapabilities]),
     );
     expect(validationStatus({ traits })).toBe(expected);
+  });
+});
+
+describe('validationPoints', () => {
+  it.each([
+    [
+      'pairs the two lists in order',
+      { predicted: [9288, 9390], observed: [9779, 9150] },
+      [
+        { predicted: 9288, observed: 9779 },
+        { predicted: 9390, observed: 9150 },
+      ],
+    ],
+    [
+      'leaves out a pair with a missing figure',
+      { predicted: [1, null, 3], observed: [1, 2, 'x'] },
+      [{ predicted: 1, observed: 1 }],
+    ],
+    ['pairs nothing from lists of unequal length', { predicted: [1, 2], observed: [1] }, []],
+    ['finds nothing where the lists are absent', undefined, []],
+    ['finds nothing where a list is not an array', { predicted: 1, observed: [1] }, []],
+  ])('%s', (_, points, expected) => {
+    expect(validationPoints(entry({ forward_r: 0.6, cross_validated_points: points }))).toEqual(expected);
   });
 });

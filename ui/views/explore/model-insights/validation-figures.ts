@@ -76,3 +76,32 @@ export function validationStatus(
   const passed = entries.length > 0 && entries.every((entry) => meetsCriterion(validationFigures(entry)));
   return passed ? VALIDATION_PASSED : VALIDATION_NEUTRAL;
 }
+
+export interface HeldOutPoint {
+  predicted: number;
+  observed: number;
+}
+
+/**
+ * The cross-validation folds' held-out crosses, as the trainer stores them (two parallel lists); pairs where
+ * either figure is not a finite number are left out. Empty when the bundle carries none, or lists of unequal
+ * length, which cannot be paired.
+ */
+export function validationPoints(entry: Partial<TraitCapabilities>): HeldOutPoint[] {
+  const stored: unknown = entry.validation;
+  if (stored === null || typeof stored !== 'object') return [];
+  const lists: unknown = (stored as Record<string, unknown>).cross_validated_points;
+  if (lists === null || typeof lists !== 'object') return [];
+  const { predicted, observed } = lists as Record<string, unknown>;
+  if (!Array.isArray(predicted) || !Array.isArray(observed) || predicted.length !== observed.length)
+    return [];
+  const points: HeldOutPoint[] = [];
+  for (let i = 0; i < predicted.length; ++i) {
+    const p: unknown = predicted[i];
+    const o: unknown = observed[i];
+    if (typeof p === 'number' && Number.isFinite(p) && typeof o === 'number' && Number.isFinite(o)) {
+      points.push({ predicted: p, observed: o });
+    }
+  }
+  return points;
+}
