@@ -23,12 +23,16 @@ function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
   const { t, locale } = useTranslate();
   const rows = comparisonRows(candidates, t, locale);
   return (
-    <Table className="min-w-max">
+    // Fixed columns that share the dialog's width and wrap their text, so the last candidate is never cut off.
+    <Table className="table-fixed">
       <TableHeader>
         <TableRow className="hover:bg-transparent">
-          <TableHead className="sticky left-0 bg-card">{t('Attribute')}</TableHead>
+          <TableHead className="w-36 whitespace-normal">{t('Attribute')}</TableHead>
           {candidates.map((candidate) => (
-            <TableHead key={candidate.id} className="max-w-64 min-w-36 whitespace-normal text-foreground">
+            <TableHead
+              key={candidate.id}
+              className="whitespace-normal text-foreground [overflow-wrap:anywhere]"
+            >
               {candidate.name}
             </TableHead>
           ))}
@@ -37,14 +41,14 @@ function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
       <TableBody>
         {rows.map((row) => (
           <TableRow key={row.label} className="hover:bg-transparent">
-            <TableHead scope="row" className="sticky left-0 bg-card align-top font-medium">
+            <TableHead scope="row" className="align-top font-medium whitespace-normal">
               {row.label}
             </TableHead>
             {row.values.map((value, index) => (
               <TableCell
                 key={candidates[index].id}
                 className={cn(
-                  'max-w-64 min-w-36 align-top whitespace-normal',
+                  'align-top whitespace-normal [overflow-wrap:anywhere]',
                   value === null ? 'text-muted-foreground' : row.mono && 'font-mono text-xs',
                 )}
               >
@@ -75,7 +79,10 @@ export function CompareDialog({ candidates, onClose }: CompareDialogProps) {
               {t('Select 2–3 saved candidates to compare.')}
             </p>
           ) : (
-            <ComparisonTable candidates={candidates} />
+            // A grid item grows to its content's width unless allowed to shrink.
+            <div className="min-w-0">
+              <ComparisonTable candidates={candidates} />
+            </div>
           ))}
         <div className="flex flex-col gap-1 text-xs text-muted-foreground">
           <p>

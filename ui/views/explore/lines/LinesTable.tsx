@@ -100,13 +100,14 @@ export function LinesTable(props: LinesTableProps) {
                 sortHead(
                   trait.code,
                   <>
-                    <span className="block">{t(trait.name)}</span>
+                    {/* Beside the profile at 1024 px the table is narrow: the codes alone keep every column in view. */}
+                    <span className="block @max-[52rem]/table:sr-only">{t(trait.name)}</span>
                     <span className="block font-normal normal-case opacity-80">({trait.code})</span>
                   </>,
                   'min-w-[4.5rem] text-right whitespace-normal',
                 ),
               )}
-              <HeadCell>{t('Actions')}</HeadCell>
+              <HeadCell className={actionsClasses}>{t('Actions')}</HeadCell>
             </TableRow>
           </TableHeader>
           <TableBody>
@@ -152,6 +153,9 @@ export function LinesTable(props: LinesTableProps) {
 }
 
 const headClasses = 'text-xs leading-tight font-semibold tracking-wide uppercase';
+// The actions stay in view at the right edge when the table is wider than its card and scrolls.
+const actionsClasses = 'sticky right-0 bg-card shadow-[inset_1px_0_0_var(--border)]';
+const selectedActionsClasses = 'bg-[color-mix(in_oklab,var(--accent)_40%,var(--card))]';
 
 function HeadCell({ className, children }: { className?: string; children: ReactNode }) {
   return (
@@ -291,7 +295,7 @@ const LineRow = memo(function LineRow({
           {format.trait(trait.code, traitValue(line, trait.code))}
         </TableCell>
       ))}
-      <TableCell>
+      <TableCell className={cn(actionsClasses, selected && selectedActionsClasses)}>
         <div className="flex items-center gap-1.5">
           <Button
             variant="link"
@@ -334,7 +338,7 @@ function FlagCell({ flag }: { flag: boolean }) {
       <span className="inline-flex items-center gap-1.5">
         <StatusDot available={flag} />
         {/* On narrow tables the dot alone says it; the word stays for screen readers. */}
-        <span className="@max-[46rem]/table:sr-only">{flag ? t('Yes') : t('No')}</span>
+        <span className="@max-[52rem]/table:sr-only">{flag ? t('Yes') : t('No')}</span>
       </span>
     </TableCell>
   );
