@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "lib/facilities/app/app_identity.hpp"
 #include "lib/facilities/opener/opener.hpp"
@@ -22,6 +23,19 @@ namespace {
 constexpr const char* k_scheme = "tandura";
 constexpr const char* k_start_uri = "tandura://app/";
 constexpr int k_width = 1280, k_height = 800, k_min_width = 1024, k_min_height = 640;
+// The window appears once the page has loaded (its stored theme applied), or after this long regardless.
+constexpr guint k_show_fallback_ms = 3000;
+// The page's background as sRGB, whatever colour space its style sheet names it in (a canvas converts it).
+constexpr std::string_view k_read_background = R"(
+    const style = (element) => getComputedStyle(element).backgroundColor;
+    const colour = document.body && style(document.body) !== 'rgba(0, 0, 0, 0)'
+        ? style(document.body) : style(document.documentElement);
+    const pen = document.createElement('canvas').getContext('2d');
+    pen.fillStyle = colour;
+    pen.fillRect(0, 0, 1, 1);
+    const [r, g, b, a] = pen.getImageData(0, 0, 1, 1).data;
+    return `rgba(${r},${g},${b},${a / 255})`;
+)";
 
 void warn(const std::string& text) {
     std::fprintf(stderr, "tandura: %s\n", text.c_str());
@@ -40,8 +54,36 @@ struct app_window::impl {
     GtkWidget* window = nullptr;               // owned by GTK once shown; destroyed through destroy()
     WebKitWebView* view = nullptr;
     guint fallback_timer = 0;
+    guint show_timer = 0;
+    gobject_ptr<GCancellable> background_read{g_cancellable_new()};
+    bool shown = false;
     bool destroyed = false;
     std::chrono::steady_clock::time_point last_crash_reload{};
+
+    // Shown only after the first page load, with the view's own background set to the page's, so the window
+    // never flashes a light blank page before a dark theme's first frame.
+    void show_window() {
+        if (shown || destroyed) return;
+        shown = true;
+        if (show_timer != 0) {
+            g_source_remove(show_timer);
+            show_timer = 0;
+        }
+        gtk_widget_show_all(window);
+        gtk_window_present(GTK_WINDOW(window));
+    }
+
+    // Until the page's first frame arrives GTK draws the window's own background, then the view's.
+    void paint_background(const char* css_colour, const GdkRGBA& colour) const {
+        webkit_web_view_set_background_color(view, &colour);
+        gobject_ptr<GtkCssProvider> css(gtk_css_provider_new());
+        const std::string rule = std::string("window { background-color: ") + css_colour + "; }";
+        if (gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr) != FALSE) {
+            gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                           GTK_STYLE_PROVIDER(css.get()),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        }
+    }
 
     void destroy_window() {
         if (destroyed) return;
@@ -120,13 +162,53 @@ void on_destroy(GtkWidget* /*widget*/, gpointer data) {
     auto* self = static_cast<impl*>(data);
     self->bridge->show_in(nullptr);
     self->destroyed = true;
+    g_cancellable_cancel(self->background_read.get());
+    if (self->show_timer != 0) {
+        g_source_remove(self->show_timer);
+        self->show_timer = 0;
+    }
     self->window = nullptr;
     self->view = nullptr;
     quit_main_loop();
 }
 
-void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
+gboolean on_show_fallback(gpointer data) {
     auto* self = static_cast<impl*>(data);
+    self->show_timer = 0;
+    self->show_window();
+    return G_SOURCE_REMOVE;
+}
+
+void on_background_read(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* failure = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
+    // Cancelled only when the window is gone, and `data` with it.
+    if (failure != nullptr && g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+        g_error_free(failure);
+        return;
+    }
+    auto* self = static_cast<impl*>(data);
+    if (value != nullptr && jsc_value_is_string(value) != FALSE) {
+        char* text = jsc_value_to_string(value);
+        GdkRGBA colour{};
+        if (text != nullptr && gdk_rgba_parse(&colour, text) != FALSE && colour.alpha > 0.0)
+            self->paint_background(text, colour);
+        g_free(text);
+    }
+    if (value != nullptr) g_object_unref(value);
+    if (failure != nullptr) g_error_free(failure);
+    self->show_window();
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    // Finished also follows a failed load: the window appears either way.
+    if (event == WEBKIT_LOAD_FINISHED && !self->shown) {
+        webkit_web_view_call_async_javascript_function(
+            view, k_read_background.data(), static_cast<gssize>(k_read_background.size()), nullptr, nullptr,
+            nullptr, self->background_read.get(), on_background_read, self);
+    }
     if (event != WEBKIT_LOAD_STARTED) return;
     // A new document: the previous page's listeners and channels are gone with it.
     self->bridge->page_ended();
@@ -346,9 +428,8 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
     g_signal_connect(self->window, "delete-event", G_CALLBACK(on_delete), self);
     g_signal_connect(self->window, "destroy", G_CALLBACK(on_destroy), self);
 
+    self->show_timer = g_timeout_add(k_show_fallback_ms, on_show_fallback, self);
     webkit_web_view_load_uri(self->view, k_start_uri);
-    gtk_widget_show_all(self->window);
-    gtk_window_present(window);
     return std::unique_ptr<app_window>(new app_window(std::move(state)));
 }
 
