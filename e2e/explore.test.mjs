@@ -79,6 +79,12 @@ describe('exploration views in serve mode', () => {
     await visit(page, '/about');
     await page.getByText('Dataset Attribution').waitFor(WAIT);
     assert.match(await text(page.getByText(/simulated/i)), /simulated/i);
+    // About claims the validation only where Model Insights' figures support it.
+    const caution = passes ? 'Historical validation passed · Decision-support only' : 'Decision-support only';
+    await page
+      .getByRole('listitem')
+      .filter({ hasText: new RegExp(`^${caution}$`) })
+      .waitFor(WAIT);
   });
 
   test('Line Explorer sends a line to Cross Lab and to Pedigree Explorer with its id encoded', async () => {

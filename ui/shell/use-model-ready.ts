@@ -1,23 +1,9 @@
 // The model-ready lines for views that mark them; undefined while unknown or without an engine.
-import { useEffect, useState } from 'react';
+import { useMemo } from 'react';
 import { modelReadyIds } from '@/engine/model-ready';
-import { useServices } from './services-context';
+import { useEngineMetadata } from './use-engine-metadata';
 
 export function useModelReady(): ReadonlySet<string> | undefined {
-  const { engine } = useServices();
-  const [ready, setReady] = useState<ReadonlySet<string>>();
-  useEffect(() => {
-    let live = true;
-    // The running engine answers at once; without one (a browser preview) there is simply no mark.
-    engine.start().then(
-      (metadata) => {
-        if (live) setReady(modelReadyIds(metadata));
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [engine]);
-  return ready;
+  const metadata = useEngineMetadata();
+  return useMemo(() => (metadata ? modelReadyIds(metadata) : undefined), [metadata]);
 }

@@ -3,11 +3,20 @@ import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
+import { engineMetadata, withFakeEngine } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { ABOUT_LIMITATIONS, AboutView } from './AboutView';
 
 const NOTICE = 'These data are simulated.';
+const MEETS_CRITERION = { cross_validated_mae: 1, baseline_mae: 2, forward_r: 0.6 };
+
+/** An engine whose bundle carries these validation figures for every trait. */
+function withValidation(validation: unknown) {
+  const metadata = engineMetadata();
+  for (const entry of Object.values(metadata.traits)) entry.validation = validation;
+  withFakeEngine(host, { metadata: () => metadata });
+}
 
 let host: FakeHost;
 let services: Services;
@@ -29,18 +38,39 @@ beforeEach(() => {
   host.handle('plugin:app|version', () => '0.1.1');
   services = servicesOver(host);
 });
-afterEach(() => {
+afterEach(async () => {
   localStorage.clear();
+  await services.engine.stop();
 });
 
 describe('AboutView', () => {
   it('states the product, the attribution, the eight limitations in order and the simulated-data note', async () => {
+    withValidation(MEETS_CRITERION);
     renderAbout();
     expect(screen.getByRole('heading', { name: 'Tandura' })).toBeInTheDocument();
     // The version is the host's, the same one Settings shows.
     expect(await screen.findByText('Version 0.1.1')).toBeInTheDocument();
-    expect(screen.getAllByRole('listitem').map((item) => item.textContent)).toEqual([...ABOUT_LIMITATIONS]);
+    await act(async () => {
+      await services.engine.start();
+    });
+    expect(screen.getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+      'Historical validation passed · Decision-support only',
+      ...ABOUT_LIMITATIONS,
+    ]);
     expect(await screen.findByText(NOTICE)).toBeInTheDocument();
+  });
+
+  it.each([
+    ['the bundle carries no validation figures', () => withValidation(undefined)],
+    ['a trait falls short of the criterion', () => withValidation({ ...MEETS_CRITERION, forward_r: 0.4 })],
+    ['no engine runs', () => {}],
+  ])('claims no validation when %s', async (_, setUp) => {
+    setUp();
+    renderAbout();
+    await act(async () => {
+      await services.engine.start().catch(() => undefined);
+    });
+    expect(screen.getAllByRole('listitem')[0]).toHaveTextContent(/^Decision-support only$/);
   });
 
   it('shows the same content when the dataset cannot be read', async () => {
@@ -55,11 +85,14 @@ describe('AboutView', () => {
     expect(screen.queryByRole('alert')).not.toBeInTheDocument();
   });
 
-  it('translates everything but the product name in Bahasa Indonesia', () => {
+  it('translates everything but the product name in Bahasa Indonesia', async () => {
+    withValidation(MEETS_CRITERION);
     localStorage.setItem('tandura-language', 'indonesian');
     renderAbout();
     expect(screen.getByRole('heading', { name: 'Tandura' })).toBeInTheDocument();
-    expect(screen.getByText('Validasi historis lulus · Hanya pendukung keputusan')).toBeInTheDocument();
+    expect(
+      await screen.findByText('Validasi historis lulus · Hanya pendukung keputusan'),
+    ).toBeInTheDocument();
     for (const text of ['Dataset Attribution', ...ABOUT_LIMITATIONS, 'Third-party license notices']) {
       expect(screen.queryByText(text)).not.toBeInTheDocument();
     }

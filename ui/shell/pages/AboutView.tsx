@@ -4,13 +4,15 @@ import { Badge } from '@/shell/ui/badge';
 import { Card, CardContent } from '@/shell/ui/card';
 import { useAppVersion } from '@/shell/use-app-version';
 import { DataNotice, useDataNotice } from '@/views/explore/shared/data-notice';
+import { useValidationStatus } from '@/views/shared/use-validation-status';
+import { VALIDATION_CAUTION } from '@/views/shared/validation-figures';
 import { CautionList, SectionCard } from '../status';
 
 /** The product emblem, served by the host at a fixed address. */
 const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
 
+/** Shown after the validation caution, which depends on the running bundle. */
 export const ABOUT_LIMITATIONS = [
-  'Historical validation passed · Decision-support only',
   'Historical-descendant cross-level modeled estimates for represented INIA germplasm.',
   'For candidate prioritization; not a substitute for field trials.',
   'Historical selection, environment, generation and relatedness affect interpretation.',
@@ -25,6 +27,7 @@ export function AboutView() {
   // The simulated-data note is a bonus: About shows the same content whether or not the data can be read.
   const notice = useDataNotice();
   const version = useAppVersion();
+  const validation = useValidationStatus();
   return (
     <div className="@container mx-auto flex w-full max-w-[1208px] flex-col gap-4">
       <Card>
@@ -56,7 +59,7 @@ export function AboutView() {
 
         <div className="flex flex-col gap-4">
           <SectionCard title={t('Research and Scientific Limitations')} caution>
-            <CautionList texts={ABOUT_LIMITATIONS} />
+            <CautionList texts={[VALIDATION_CAUTION[validation], ...ABOUT_LIMITATIONS]} />
           </SectionCard>
           <SectionCard title={t('Open-Source Licenses and Acknowledgements')}>
             <div className="flex flex-wrap items-center justify-between gap-2 text-sm">

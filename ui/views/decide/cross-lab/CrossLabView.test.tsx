@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PredictResult } from '@/engine/types';
 import type { Services } from '@/services/services';
 import {
+  engineMetadata,
   withFakeEngine,
   EngineRefusal,
   type FakeEngine,
@@ -142,6 +143,34 @@ afterEach(async () => {
   await services.engine.stop();
 });
 
+describe('CrossLabView validation status', () => {
+  it.each([
+    [
+      'no trait carries validation figures',
+      undefined,
+      'Decision-support only',
+      'Validation figures shown per trait',
+    ],
+    [
+      'every trait beats the baseline with forward-in-time r ≥ 0.5',
+      { cross_validated_mae: 1, baseline_mae: 2, forward_r: 0.6 },
+      'Historical validation passed · Decision-support only',
+      'Historical validation passed',
+    ],
+  ])('claims in its badge and model facts only what the bundle supports when %s', async (...cases) => {
+    const [, validation, badge, status] = cases;
+    const metadata = engineMetadata();
+    for (const entry of Object.values(metadata.traits)) entry.validation = validation;
+    engine.answer('metadata', () => metadata);
+    await renderView();
+    await act(async () => {
+      await services.engine.start();
+    });
+    expect(screen.getByText(badge, { selector: '[data-slot=badge]' })).toBeInTheDocument();
+    expect(screen.getByText('Validation status').nextElementSibling).toHaveTextContent(status);
+  });
+});
+
 describe('CrossLabView analysis', () => {
   it('asks the registry first and the model second, then shows grouped estimates with each trait’s decimals', async () => {
     const user = await renderView();
@@ -157,8 +186,8 @@ describe('CrossLabView analysis', () => {
     expect(engine.requests[2]).not.toHaveProperty('traits');
     expect(estimateCell('Grain Yield')).toHaveTextContent('4,123');
     expect(estimateCell('Days to Flowering')).toHaveTextContent('98.3');
-    // Each trait's progeny spread (with the trait's decimals) and its best progeny, looked for in the trait's better direction; an entry
-    // without them (an older engine's) shows a dash.
+    // Each trait's progeny spread (with the trait's decimals) and its best progeny, looked for in the trait's
+    // better direction; an entry without them (an older engine's) shows a dash.
     expect(
       ['Grain Yield', 'Days to Flowering', 'Stem Rot'].map((trait) =>
         within(screen.getByRole('row', { name: new RegExp(trait) }))

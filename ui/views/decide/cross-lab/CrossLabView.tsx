@@ -22,6 +22,7 @@ import { HistoricalEvidenceCard } from './HistoricalEvidenceCard';
 import { ParentPicker } from './ParentPicker';
 import { DEFAULT_RESEARCH_NOTE, ResearchNoteDialog } from './ResearchNoteDialog';
 import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from './SidePanels';
+import { useValidationStatus } from '../../shared/use-validation-status';
 
 const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
 const NO_LINES: readonly LineRecord[] = [];
@@ -42,6 +43,7 @@ export function CrossLabView() {
   const location = useLocation();
   const navigate = useNavigate();
   const { reference, engine, candidates } = useServices();
+  const validation = useValidationStatus();
   const { data, error: loadError } = useViewData(() => reference.allLines(), [reference]);
   const lines = data ?? NO_LINES;
   const index = useMemo(() => indexLines(lines), [lines]);
@@ -284,6 +286,7 @@ export function CrossLabView() {
             estimates={estimates}
             entries={prediction?.predictions}
             anyResolved={lineA !== undefined || lineB !== undefined}
+            validation={validation}
           />
 
           <div className="flex flex-wrap gap-2">
@@ -309,7 +312,7 @@ export function CrossLabView() {
 
         <aside className="flex min-w-0 flex-col gap-4">
           <ParentComparisonCard lineA={lineA} lineB={lineB} textA={textA} textB={textB} />
-          <ModelInformationCard />
+          <ModelInformationCard validation={validation} />
           <CrossLabLimitations />
         </aside>
 

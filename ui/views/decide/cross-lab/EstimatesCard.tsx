@@ -8,6 +8,7 @@ import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { MISSING_VALUE, formatTrait } from '@/i18n/format';
+import { VALIDATION_CAUTION, type ValidationStatus } from '../../shared/validation-figures';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 export type Estimates = Record<TraitCode, number | null>;
@@ -18,6 +19,8 @@ export interface EstimatesCardProps {
   /** The engine's entries, for each trait's progeny spread and usefulness. */
   entries?: Readonly<Record<string, PredictionEntry>>;
   anyResolved: boolean;
+  /** What the bundle's validation figures support, for the caution badge. */
+  validation: ValidationStatus;
 }
 
 const BEST_PROGENY: Record<string, string> = {
@@ -36,7 +39,7 @@ function Pending({ phase, children }: { phase: Phase; children: ReactNode }) {
   );
 }
 
-export function EstimatesCard({ phase, estimates, entries, anyResolved }: EstimatesCardProps) {
+export function EstimatesCard({ phase, estimates, entries, anyResolved, validation }: EstimatesCardProps) {
   const { t, locale } = useTranslate();
   const shown = (code: TraitCode, value: number | undefined) =>
     value === undefined || phase !== 'done' ? MISSING_VALUE : formatTrait(code, value, locale);
@@ -52,7 +55,7 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved }: Estima
             </Badge>
           )}
           <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
-            {t('Historical validation passed · Decision-support only')}
+            {t(VALIDATION_CAUTION[validation])}
           </Badge>
         </CardAction>
       </CardHeader>

@@ -4,6 +4,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
 import { Availability, DetailRow } from '@/shell/status';
+import type { ValidationStatus } from '../../shared/validation-figures';
 
 function ParentPanel({ title, line, text }: { title: string; line: LineRecord | undefined; text: string }) {
   const { t } = useTranslate();
@@ -56,14 +57,13 @@ export function ParentComparisonCard(props: {
 }
 
 const MODEL_ROWS: [string, string][] = [
-  ['Validation status', 'Historical validation passed'],
   ['External expert review', 'Pending'],
   ['Usage', 'Decision-support only'],
   ['Predictive ranking', 'Enabled for represented parents'],
   ['Inference', 'Local / Offline'],
 ];
 
-export function ModelInformationCard() {
+export function ModelInformationCard({ validation }: { validation: ValidationStatus }) {
   const { t } = useTranslate();
   return (
     <Card size="sm">
@@ -74,6 +74,9 @@ export function ModelInformationCard() {
         <dl className="space-y-1.5 text-sm">
           <DetailRow label={t('Bundle')} className="gap-3 py-0" valueClassName="font-mono font-normal">
             final-v1
+          </DetailRow>
+          <DetailRow label={t('Validation status')} className="gap-3 py-0" valueClassName="font-normal">
+            {t(validation)}
           </DetailRow>
           {MODEL_ROWS.map(([label, value]) => (
             <DetailRow key={label} label={t(label)} className="gap-3 py-0" valueClassName="font-normal">

@@ -14,7 +14,7 @@ import {
   VALIDATION_HEADINGS,
   validationCells,
   validationStatus,
-} from './validation-figures';
+} from '../../shared/validation-figures';
 
 // The plots come with the chart library, loaded only when this view is first shown.
 const ValidationScatters = lazy(() => import('./ValidationScatters'));

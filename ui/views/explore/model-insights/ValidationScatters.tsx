@@ -4,7 +4,7 @@ import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import { TRAITS } from '@/services/traits';
 import Scatter from '@/shell/charts/Scatter';
-import { validationPoints } from './validation-figures';
+import { validationPoints } from '../../shared/validation-figures';
 
 export default function ValidationScatters({ traits }: { traits: [string, TraitCapabilities][] }) {
   const { t } = useTranslate();

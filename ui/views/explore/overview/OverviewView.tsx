@@ -17,7 +17,7 @@ import { DataNotice } from '../shared/data-notice';
 import { OverviewLoading } from './OverviewLoading';
 import { formatDate } from '@/i18n/format';
 import { coverage, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
-import { validationStatus } from '../model-insights/validation-figures';
+import { validationStatus } from '../../shared/validation-figures';
 
 interface OverviewData {
   summary: DatasetSummary;

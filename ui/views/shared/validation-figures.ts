@@ -14,6 +14,13 @@ export const VALIDATION_HEADINGS = [
 
 export const VALIDATION_PASSED = 'Historical validation passed';
 export const VALIDATION_NEUTRAL = 'Validation figures shown per trait';
+export type ValidationStatus = typeof VALIDATION_PASSED | typeof VALIDATION_NEUTRAL;
+
+/** The caution beside estimates: the validation claim only where it holds, the intended use always. */
+export const VALIDATION_CAUTION: Record<ValidationStatus, string> = {
+  [VALIDATION_PASSED]: 'Historical validation passed · Decision-support only',
+  [VALIDATION_NEUTRAL]: 'Decision-support only',
+};
 export const VALIDATION_CRITERION =
   'Validation is shown as passed only when, for every trait, the cross-validated MAE is below the baseline MAE (the mean of the training crosses) and the forward-in-time r is at least 0.5.';
 
@@ -69,9 +76,7 @@ function meetsCriterion(figures: ValidationFigures): boolean {
 }
 
 /** Passed only when every trait the bundle lists meets the criterion; a bundle without traits has passed nothing. */
-export function validationStatus(
-  metadata: Pick<EngineMetadata, 'traits'>,
-): typeof VALIDATION_PASSED | typeof VALIDATION_NEUTRAL {
+export function validationStatus(metadata: Pick<EngineMetadata, 'traits'>): ValidationStatus {
   const entries = Object.values(metadata.traits ?? {});
   const passed = entries.length > 0 && entries.every((entry) => meetsCriterion(validationFigures(entry)));
   return passed ? VALIDATION_PASSED : VALIDATION_NEUTRAL;
