@@ -39,7 +39,9 @@
 
 #include "lib/facilities/process/process_facility.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "programmes/programme_commands.hpp"
 #include "reference/reference_snapshot.hpp"
+#include "reference/reference_source.hpp"
 
 namespace {
 
@@ -59,6 +61,7 @@ struct options {
     bool port_given = false;
     std::chrono::seconds header_timeout = platform::k_default_header_timeout;
     bool header_timeout_given = false;
+    std::optional<std::filesystem::path> import_root;
 };
 
 struct app_context {
@@ -75,7 +78,7 @@ struct app_context {
 
 cli::parser make_parser(options& parsed) {
     cli::parser parser(
-        "tandura", "[--serve [--port N] [--header-timeout S]] [--automation] [--version]",
+        "tandura", "[--serve [--port N] [--header-timeout S]] [--import-root DIR] [--automation] [--version]",
         "Opens the Tandura window; with --serve, serves the same interface to a local browser instead.");
     parser
         .flag("serve", "serve the interface over HTTP on 127.0.0.1 instead of opening a window", parsed.serve)
@@ -97,6 +100,13 @@ cli::parser make_parser(options& parsed) {
                     parsed.header_timeout_given = true;
                     return success();
                 })
+        .option("import-root", "DIR",
+                "files below DIR may be imported as programmes without the file dialog (serve mode has none)",
+                [&parsed](const std::string& value) -> status {
+                    if (value.empty()) return error{"argument", "--import-root needs a folder"};
+                    parsed.import_root = std::filesystem::absolute(value).lexically_normal();
+                    return success();
+                })
         .flag("automation", "allow a WebDriver session to drive the web view", parsed.automation)
         .epilogue(
             "Environment:\n"
@@ -109,6 +119,10 @@ cli::parser make_parser(options& parsed) {
             "                        the workspace: saved candidate crosses, their notes and analyses\n"
             "  $XDG_DATA_HOME/com.tandura.desktop/\n"
             "                        the window's own storage: language, theme and density\n"
+            "  $XDG_DATA_HOME/tandura/programmes/\n"
+            "                        imported programmes, each with its own workspace\n"
+            "  $XDG_CONFIG_HOME/com.tandura.desktop/active-programme\n"
+            "                        the programme in use (the sample when absent)\n"
             "  PREFIX/share/tandura/\n"
             "                        the reference data (simulated) and the model bundle\n"
             "  PREFIX/libexec/tandura/\n"
@@ -176,6 +190,7 @@ void stop_facilities() {
     facilities::end_all_children([] { platform::quit_main_loop(); });
     platform::run_main_loop(k_reap_limit);
     facilities::kill_all_children();
+    programmes::stop_programmes();
     reference::stop_reference_reader();
     facilities::stop_sql_facility();
 }
@@ -202,10 +217,15 @@ int main(int argc, char** argv) {
     const facilities::facility_context facility_context{context.paths, events};
     bridge::command_registry registry;
 
+    // The active programme decides which workspace, reference database and model the host serves.
+    auto programme = programmes::start_programmes(context.paths, parsed.import_root);
+    if (!programme) fatal("running the application failed: " + programme.failure().message);
+
     // Facilities, in this order: process launching, URL/file opening, SQL access.
     facilities::register_process_commands(registry, facility_context);
     facilities::register_opener_commands(registry);
-    if (auto started = facilities::start_sql_facility(facility_context); !started) {
+    if (auto started = facilities::start_sql_facility(facility_context, programme.value().workspace);
+        !started) {
         fatal("running the application failed: " + started.failure().message);
     }
     facilities::register_sql_commands(registry, facility_context);
@@ -224,6 +244,8 @@ int main(int argc, char** argv) {
     commands::register_greet_command(registry);
     commands::register_workspace_recovery(registry, hub);
     reference::register_reference_commands(registry, facility_context);
+    reference::use_reference_source(programmes::active_reference_database);
+    programmes::register_programme_commands(registry, hub);
     const bridge::dispatcher dispatcher(registry);
 
     platform::on_stop_signal([] { platform::quit_main_loop(); });

@@ -29,7 +29,7 @@ export function buildDir() {
  * @param {Record<string, string>} [options.env] extra environment.
  * @param {number} [options.timeoutMs] how long to wait for the address line (default 30 s).
  * @param {string[]} [options.launcher] a command that runs the host in its own process (e.g. prlimit ... --).
- * @param {string[]} [options.args] more options for the host (e.g. --header-timeout 1).
+ * @param {string[]} [options.args] more options for the host (e.g. --header-timeout 1, --import-root DIR).
  * @returns {Promise<{url: string, origin: string, token: string, configDir: string, dataDir: string,
  *   workspaceDir: string, process: import('node:child_process').ChildProcess, stderr(): string,
  *   invoke(cmd: string, args?: object): Promise<unknown>, post(body: string, headers?: object): Promise<Response>,

@@ -2,9 +2,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "lib/worker_pool.hpp"
 #include "reference/reference_snapshot.hpp"
+#include "reference/reference_source.hpp"
 
 namespace tandura::reference {
 namespace {
@@ -16,14 +18,20 @@ struct reader_state {
     std::mutex mutex;
     std::atomic<bool> stopping{false};
     std::shared_ptr<worker_pool<reader_thread>> reader;
+    std::function<std::filesystem::path()> source;  // unset: the shipped database
 };
 
 reader_state& state() {
-    static auto* instance = new reader_state;
+    static auto* instance = new reader_state;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
     return *instance;
 }
 
 }  // namespace
+
+void use_reference_source(std::function<std::filesystem::path()> database) {
+    std::lock_guard lock(state().mutex);
+    state().source = std::move(database);
+}
 
 void register_reference_commands(bridge::command_registry& registry,
                                  const facilities::facility_context& context) {
@@ -34,23 +42,28 @@ void register_reference_commands(bridge::command_registry& registry,
             state().reader = std::make_shared<worker_pool<reader_thread>>(std::vector<reader_thread>(1));
         }
     }
-    registry.add("reference_snapshot",
-                 [resource_dir = context.paths.resource_dir](const bridge::json&, bridge::reply answer) {
-                     std::shared_ptr<worker_pool<reader_thread>> reader;
-                     {
-                         std::lock_guard lock(state().mutex);
-                         reader = state().reader;
-                     }
-                     if (!reader) return answer.fail("reference database: Tandura is closing");
-                     reader->submit([resource_dir, answer](reader_thread&) {
-                         auto snapshot = read_reference_snapshot(resource_dir, {.cancel = &state().stopping});
-                         if (snapshot) {
-                             answer.ok_raw(std::move(snapshot.value()));
-                         } else {
-                             answer.fail(snapshot.failure().message);
-                         }
-                     });
-                 });
+    registry.add("reference_snapshot", [resource_dir = context.paths.resource_dir](
+                                           const bridge::json& /*args*/, const bridge::reply& answer) {
+        std::shared_ptr<worker_pool<reader_thread>> reader;
+        std::optional<std::filesystem::path> file;
+        {
+            std::lock_guard lock(state().mutex);
+            reader = state().reader;
+            if (state().source) file = state().source();
+        }
+        if (!reader) return answer.fail("reference database: Tandura is closing");
+        // Named now: a programme switch after this call must not change what it reads.
+        reader->submit([resource_dir, file, answer](reader_thread&) {
+            const read_options options{.cancel = &state().stopping};
+            auto snapshot = file ? read_reference_database(*file, options)
+                                 : read_reference_snapshot(resource_dir, options);
+            if (snapshot) {
+                answer.ok_raw(std::move(snapshot.value()));
+            } else {
+                answer.fail(snapshot.failure().message);
+            }
+        });
+    });
 }
 
 void stop_reference_reader() {

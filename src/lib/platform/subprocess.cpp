@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include <gio/gio.h>
 #include <gio/gunixoutputstream.h>
@@ -169,14 +170,19 @@ void write_next(const impl_ptr& self) {
 subprocess::subprocess(std::shared_ptr<impl> state) : m_impl(std::move(state)) {}
 subprocess::~subprocess() = default;
 
-result<std::shared_ptr<subprocess>> subprocess::start(const std::filesystem::path& program,
+result<std::shared_ptr<subprocess>> subprocess::start(const launch_spec& launch,
                                                       subprocess_handlers handlers) {
     gobject_ptr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
     g_subprocess_launcher_set_child_setup(launcher.get(), child_setup, GINT_TO_POINTER(getpid()), nullptr);
+    for (const auto& [name, value] : launch.environment) {
+        g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+    }
+    std::vector<const gchar*> argv{launch.program.c_str()};
+    for (const auto& argument : launch.arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     GError* failure = nullptr;
-    gobject_ptr<GSubprocess> process(
-        g_subprocess_launcher_spawn(launcher.get(), &failure, program.c_str(), nullptr));
+    gobject_ptr<GSubprocess> process(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &failure));
     if (!process) {
         error e{"process", failure->message};
         g_error_free(failure);
@@ -229,6 +235,11 @@ void subprocess::close_input() {
 void subprocess::kill_group() {
     if (m_impl->exited || m_impl->reaped_here) return;
     if (kill(-m_impl->pid, SIGKILL) != 0) g_subprocess_force_exit(m_impl->process.get());
+}
+
+void subprocess::terminate() {
+    if (m_impl->exited || m_impl->reaped_here) return;
+    kill(m_impl->pid, SIGTERM);
 }
 
 bool subprocess::kill_and_reap(std::chrono::steady_clock::time_point deadline) {

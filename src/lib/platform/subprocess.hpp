@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -27,12 +29,18 @@ struct subprocess_handlers {
     std::function<void(exit_status)> ended;
 };
 
+// What to start: the program, its arguments, and variables set in its environment on top of the host's.
+struct launch_spec {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
 class subprocess {
 public:
-    // Starts `program` without arguments. The child dies with the host, and never inherits the host's
-    // ignored SIGPIPE. Main thread only; so is everything below.
-    static result<std::shared_ptr<subprocess>> start(const std::filesystem::path& program,
-                                                     subprocess_handlers handlers);
+    // Starts the program. The child dies with the host, and never inherits the host's ignored SIGPIPE.
+    // Main thread only; so is everything below.
+    static result<std::shared_ptr<subprocess>> start(const launch_spec& launch, subprocess_handlers handlers);
     ~subprocess();
     subprocess(const subprocess&) = delete;
     subprocess& operator=(const subprocess&) = delete;
@@ -50,6 +58,8 @@ public:
     void close_input();
     // SIGKILL to the child's whole process group.
     void kill_group();
+    // SIGTERM to the child alone, which may then tidy up before it exits.
+    void terminate();
     // The last resort at exit, when the loop no longer turns: SIGKILL to the group, then wait until
     // `deadline` for the child to be reaped. GLib's watch normally reaps it; a child it left is reaped
     // here at the deadline, so the host never leaves a zombie behind. False if it was still running.

@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/json_text.hpp"
 #include "lib/bridge/arguments.hpp"
@@ -24,15 +26,19 @@ struct child_entry {
     bridge::page_id page;
 };
 
+// Children being ended, with what runs once the last of them has gone.
+struct ending {
+    std::set<int> pids;
+    std::function<void()> ended;
+};
+
 // Touched on the main loop; the mutex only guards kill_all_children() called from elsewhere at exit. Never
 // destroyed: the exit hook may still read it.
 struct children_state {
     std::mutex mutex;
     std::map<int, child_entry> table;
-    // Set while the host is ending its children; runs once the last one has ended.
-    std::function<void()> when_all_ended;
-    // Counts completed endings, so a grace timer left from one that completed early does nothing.
-    unsigned ending_round = 0;
+    std::vector<std::shared_ptr<ending>> endings;
+    std::filesystem::path bundle;  // the bundle engines start on: empty for the engine's own
 };
 
 children_state& state() {
@@ -43,15 +49,22 @@ children_state& state() {
 }
 
 void forget(int pid) {
+    std::vector<std::function<void()>> done;
     {
         std::lock_guard lock(state().mutex);
         state().table.erase(pid);
-        if (!state().table.empty()) return;
+        auto& waiting = state().endings;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            (*it)->pids.erase(pid);
+            if ((*it)->pids.empty()) {
+                done.push_back(std::move((*it)->ended));
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    if (auto done = std::exchange(state().when_all_ended, nullptr)) {
-        ++state().ending_round;
-        platform::post(std::move(done));
-    }
+    for (auto& ended : done) platform::post(std::move(ended));
 }
 
 std::shared_ptr<platform::subprocess> find_child(std::int64_t pid) {
@@ -108,6 +121,13 @@ result<bridge::channel_id> check_spawn(const json& args) {
     return *channel;
 }
 
+platform::launch_spec engine_launch(const std::filesystem::path& executable,
+                                    const std::filesystem::path& bundle_dir) {
+    platform::launch_spec spec{executable, {}, {}};
+    if (!bundle_dir.empty()) spec.environment.emplace_back("TANDURA_BUNDLE_DIR", bundle_dir.string());
+    return spec;
+}
+
 result<int> launch(const std::filesystem::path& executable, bridge::event_sink& sink,
                    bridge::channel_id channel, bridge::page_id page) {
     // Known once started; every handler runs later, on the loop.
@@ -128,7 +148,8 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
         sink.to_channel(channel, json{{"event", "Terminated"}, {"payload", std::move(payload)}});
         forget(*pid);
     };
-    auto started = platform::subprocess::start(executable, std::move(handlers));
+    auto started =
+        platform::subprocess::start(engine_launch(executable, state().bundle), std::move(handlers));
     if (!started) return started.failure();
     *pid = started.value()->pid();
     std::lock_guard lock(state().mutex);
@@ -170,22 +191,66 @@ void end_page_children(bridge::page_id page) {
     }
 }
 
-void end_all_children(std::function<void()> ended, std::chrono::milliseconds grace) {
+void end_engines(std::function<void()> ended, std::chrono::milliseconds grace) {
+    auto group = std::make_shared<ending>();
+    group->ended = std::move(ended);
     {
         std::lock_guard lock(state().mutex);
-        if (state().table.empty()) {
-            platform::post(std::move(ended));
-            return;
+        for (const auto& [pid, entry] : state().table) {
+            group->pids.insert(pid);
+            // An engine ends by itself at the end of its input.
+            entry.process->close_input();
         }
-        state().when_all_ended = std::move(ended);
-        // An engine ends by itself at the end of its input.
-        for (const auto& [pid, entry] : state().table) entry.process->close_input();
+        if (!group->pids.empty()) state().endings.push_back(group);
     }
-    platform::post_after(grace, [round = state().ending_round] {
-        if (round != state().ending_round) return;
+    if (group->pids.empty()) {
+        platform::post(std::move(group->ended));
+        return;
+    }
+    // Only this group's children are killed: engines started since then are not part of it.
+    platform::post_after(grace, [group] {
         std::lock_guard lock(state().mutex);
-        for (const auto& [pid, entry] : state().table) entry.process->kill_group();
+        for (const int pid : group->pids) {
+            if (const auto it = state().table.find(pid); it != state().table.end())
+                it->second.process->kill_group();
+        }
     });
+}
+
+void end_all_children(std::function<void()> ended, std::chrono::milliseconds grace) {
+    end_engines(std::move(ended), grace);
+}
+
+void use_engine_bundle(std::filesystem::path bundle_dir) {
+    state().bundle = std::move(bundle_dir);
+}
+
+void check_engine_bundle(const std::filesystem::path& helper_dir, const std::filesystem::path& bundle_dir,
+                         std::function<void(status)> done) {
+    struct probe {
+        std::string said;  // the engine's refusal, when it gives one
+        std::function<void(status)> done;
+    };
+    auto checking = std::make_shared<probe>(probe{{}, std::move(done)});
+    platform::subprocess_handlers handlers;
+    handlers.out = [checking](std::string_view line) {
+        const json refused = json::parse(line, nullptr, false);
+        if (refused.is_object() && refused.contains("error") && refused["error"].is_object()) {
+            checking->said = refused["error"].value("message", "");
+        }
+    };
+    handlers.err = [](std::string_view /*line*/) {};
+    handlers.ended = [checking](platform::exit_status exited) {
+        if (exited.code == 0) return checking->done(success());
+        const std::string why = checking->said.empty() ? "the engine did not start on it" : checking->said;
+        checking->done(refusal("the programme's model cannot be used: " + why));
+    };
+    const auto executable = helper_dir / std::filesystem::path(engine_program).filename();
+    auto started = platform::subprocess::start(engine_launch(executable, bundle_dir), std::move(handlers));
+    if (!started) return checking->done(started.failure());
+    // With no request to answer, an engine that accepted its bundle exits at once with success. Its pipes
+    // keep it alive until it has ended.
+    started.value()->close_input();
 }
 
 void register_process_commands(bridge::command_registry& registry, const facility_context& context) {

@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 
+#include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/facility_context.hpp"
 
@@ -26,6 +28,19 @@ void register_process_commands(bridge::command_registry& registry, const facilit
 
 // The page is gone (reloaded, closed): its children can no longer be reached, so they are killed.
 void end_page_children(bridge::page_id page);
+
+// Ends the engines running now, as below; `ended` runs once each of them has ended and been reaped. Engines
+// started meanwhile are not waited for.
+void end_engines(std::function<void()> ended,
+                 std::chrono::milliseconds grace = std::chrono::milliseconds(500));
+
+// Engines started from now on load this bundle folder (empty: the engine's own, beside it).
+void use_engine_bundle(std::filesystem::path bundle_dir);
+
+// Starts the engine on `bundle_dir` with nothing to answer: `done` (on the main loop) is success when it
+// accepted the bundle, or the engine's own reason when it refused it.
+void check_engine_bundle(const std::filesystem::path& helper_dir, const std::filesystem::path& bundle_dir,
+                         std::function<void(status)> done);
 
 // Ends every child at shut-down: its input is closed (the engine then exits by itself), and after `grace`
 // whatever still runs is killed with its process group. `ended` runs on the main loop once every child has

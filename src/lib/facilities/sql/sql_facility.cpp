@@ -17,19 +17,23 @@
 #include "lib/worker_pool.hpp"
 
 namespace tandura::facilities {
-namespace {
 
-using bridge::json;
 using connections = worker_pool<sql::connection>;
-
-constexpr int reader_count = 2;
 
 // Every change goes through the one writer, in the order the page sent it, so back-to-back writes commit in
 // that order and `lastInsertId` is the writer's own. Reads run beside it on read-only connections.
 struct workspace {
+    std::filesystem::path file;
     std::unique_ptr<connections> writer;
     std::unique_ptr<connections> readers;
+    std::optional<sql::workspace_recovery> recovery;
 };
+
+namespace {
+
+using bridge::json;
+
+constexpr int reader_count = 2;
 
 // Never destroyed at exit: worker threads must not be joined during static destruction.
 struct facility_state {
@@ -39,7 +43,7 @@ struct facility_state {
 };
 
 facility_state& state() {
-    static auto* instance = new facility_state;
+    static auto* instance = new facility_state;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
     return *instance;
 }
 
@@ -80,7 +84,7 @@ result<std::shared_ptr<workspace>> loaded_database(const json& args, const char*
 using statement_runner = result<std::string> (*)(sql::connection&, std::string_view, const json&);
 
 bridge::command statement_command(const char* command, statement_runner run, bool writes) {
-    return [command, run, writes](const json& args, bridge::reply answer) {
+    return [command, run, writes](const json& args, const bridge::reply& answer) {
         auto open = loaded_database(args, command);
         if (!open) return fail(answer, open.failure());
         auto query = bridge::string_arg(args, "query", command);
@@ -102,17 +106,7 @@ bridge::command statement_command(const char* command, statement_runner run, boo
 
 }  // namespace
 
-status start_sql_facility(const facility_context& context) {
-    stop_sql_facility();
-    const std::filesystem::path& directory = context.paths.config_dir;
-    if (directory.empty()) return start_failure("the configuration directory cannot be determined");
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec)
-        return start_failure("cannot create the configuration directory " + directory.string() + ": " +
-                             ec.message());
-    const std::filesystem::path file = directory / workspace_database_file;
-
+result<std::shared_ptr<workspace>> open_workspace_file(const std::filesystem::path& file) {
     auto opened = sql::open_workspace(file, std::chrono::system_clock::now());
     if (!opened) return opened.failure();
     sql::connection& writer = opened.value().db;
@@ -125,14 +119,40 @@ status start_sql_facility(const facility_context& context) {
         readers.push_back(std::move(reader.value()));
     }
     auto open = std::make_shared<workspace>();
+    open->file = file;
     std::vector<sql::connection> writers;
     writers.push_back(std::move(writer));
     open->writer = std::make_unique<connections>(std::move(writers));
     open->readers = std::make_unique<connections>(std::move(readers));
+    open->recovery = std::move(opened.value().recovery);
+    return open;
+}
 
+void use_workspace(std::shared_ptr<workspace> open) {
+    std::shared_ptr<workspace> previous;
     std::lock_guard lock(state().mutex);
-    state().open = std::move(open);
-    state().recovery = std::move(opened.value().recovery);
+    state().recovery = open->recovery;
+    previous = std::exchange(state().open, std::move(open));
+    // Statements already sent to the previous file still run there; its last reference joins its workers.
+}
+
+std::filesystem::path workspace_file() {
+    std::lock_guard lock(state().mutex);
+    return state().open ? state().open->file : std::filesystem::path();
+}
+
+status start_sql_facility(const facility_context& context, const std::filesystem::path& file) {
+    stop_sql_facility();
+    const std::filesystem::path& directory = context.paths.config_dir;
+    if (directory.empty()) return start_failure("the configuration directory cannot be determined");
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec)
+        return start_failure("cannot create the configuration directory " + directory.string() + ": " +
+                             ec.message());
+    auto open = open_workspace_file(file.empty() ? directory / workspace_database_file : file);
+    if (!open) return open.failure();
+    use_workspace(std::move(open.value()));
     return success();
 }
 
@@ -152,8 +172,8 @@ std::optional<sql::workspace_recovery> workspace_recovery() {
     return state().recovery;
 }
 
-void register_sql_commands(bridge::command_registry& registry, const facility_context&) {
-    registry.add("plugin:sql|load", [](const json& args, bridge::reply answer) {
+void register_sql_commands(bridge::command_registry& registry, const facility_context& /*context*/) {
+    registry.add("plugin:sql|load", [](const json& args, const bridge::reply& answer) {
         auto open = loaded_database(args, "load");
         if (!open) return fail(answer, open.failure());
         // Opened and migrated at start-up: loading only names it.
@@ -161,7 +181,7 @@ void register_sql_commands(bridge::command_registry& registry, const facility_co
     });
     registry.add("plugin:sql|execute", statement_command("execute", &sql::execute_statement, true));
     registry.add("plugin:sql|select", statement_command("select", &sql::select_rows, false));
-    registry.add("plugin:sql|close", [](const json& args, bridge::reply answer) {
+    registry.add("plugin:sql|close", [](const json& args, const bridge::reply& answer) {
         if (args.is_object() && args.contains("db")) {
             auto open = loaded_database(args, "close");
             if (!open) return fail(answer, open.failure());

@@ -1,0 +1,35 @@
+// The programme commands: list, switch, remove, and import from inside the app.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "common/result.hpp"
+#include "lib/bridge/command_registry.hpp"
+#include "lib/facilities/event/event_hub.hpp"
+#include "lib/facilities/facility_context.hpp"
+#include "programmes/programme_store.hpp"
+
+namespace tandura::programmes {
+
+inline constexpr std::string_view k_import_progress_event = "tandura://import-progress";
+
+// Chooses the programme the host starts with (the kept one, else the sample), tidies folders an interrupted
+// import left, and points new engines at its bundle. The answer names its workspace file, for the SQL
+// facility to open. `import_root`: the folder whose files an import may read without the file dialog.
+result<programme_location> start_programmes(const facilities::host_paths& paths,
+                                            std::optional<std::filesystem::path> import_root);
+
+// The reference database of the active programme, for `reference_snapshot`. Main thread.
+std::filesystem::path active_reference_database();
+
+// `programme_list`, `programme_activate {id}`, `programme_remove {id}`,
+// `programme_import_start {name, pedigree, phenotypes, genotypes, map?}`, `programme_import_cancel
+// {import_id}`, `programme_pick_files`. Import progress and its end reach the page as
+// `tandura://import-progress` events.
+void register_programme_commands(bridge::command_registry& registry, facilities::event_hub& hub);
+
+// At shut-down: an import in progress is stopped (the tool removes its half-written folder).
+void stop_programmes();
+
+}  // namespace tandura::programmes
