@@ -128,6 +128,14 @@ describe('BreedDesignerView pool and validation', () => {
     expect(poolSize()).toBe('Selected: 2 lines');
   });
 
+  it('narrows the pool to lines the model takes for all four traits, whichever traits are weighted', async () => {
+    setUp(LINES, { GY: ['L4', 'L1', 'L2'], DTF: ['L1', 'L2'], NO: ['L1', 'L2', 'L4'], LB: ['L2', 'L4'] });
+    const user = await renderView();
+    expect(poolSize()).toBe('Selected: 3 lines');
+    await choose(user, 'Model-ready', 'Yes');
+    expect(poolSize()).toBe('Selected: 1 lines');
+  });
+
   it.each([
     [
       'DTF weighted without a priority, even with a tiny pool',

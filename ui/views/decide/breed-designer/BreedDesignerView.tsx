@@ -14,6 +14,7 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { useViewData } from '@/shell/view-data-loader';
+import { modelReadyIds } from '@/engine/model-ready';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { AlertLine } from '../shared/AlertLine';
 import { PastedListChip } from '../../shared/PastedListChip';
@@ -114,9 +115,10 @@ export function BreedDesignerView() {
   const rankByLabel = useId();
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
+  const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
   const pool = useMemo(
-    () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights, pasted) : []),
-    [inputs, parents, filters, weights, pasted],
+    () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights, pasted, modelReady) : []),
+    [inputs, parents, filters, weights, pasted, modelReady],
   );
   // A list pasted in Line Explorer since the ranking was made voids its results.
   const results = stored !== null && stored.pasted === pasted ? stored : null;
@@ -217,6 +219,22 @@ export function BreedDesignerView() {
                   </SelectContent>
                 </Select>
               ))}
+              <Select
+                value={filters.modelReady}
+                onValueChange={(value) => setFilter({ modelReady: value as PoolFilters['modelReady'] })}
+              >
+                <SelectTrigger
+                  aria-label={t('Model-ready')}
+                  title={t('Model-ready: genotyped and eligible for all four traits')}
+                >
+                  <span className="text-muted-foreground">{t('Model-ready')}</span>
+                  <SelectValue />
+                </SelectTrigger>
+                <SelectContent>
+                  <SelectItem value="any">{t('Any')}</SelectItem>
+                  <SelectItem value="yes">{t('Yes')}</SelectItem>
+                </SelectContent>
+              </Select>
             </div>
             {pasted && (
               <PastedListChip

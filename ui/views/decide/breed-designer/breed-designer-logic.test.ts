@@ -74,13 +74,16 @@ describe('computePool', () => {
     ['a pasted list keeps its eligible lines in dataset order', {}, {}, ['L1', 'L5'], ['L5', 'L2', 'L1']],
     ['a pasted list of unknown ids empties the pool', {}, {}, [], ['L9']],
     ['the filters still apply to a pasted list', { search: '5' }, {}, ['L5'], ['L5', 'L1']],
-  ])('%s', (_name, filters, weights, expected, pasted: string[] | null = null) => {
+    // L2 is listed as ready but has no genotype; X4 is a GY parent that is not ready.
+    ['the model-ready filter keeps genotyped ready lines only', { modelReady: 'yes' }, {}, ['L1', 'L5']],
+  ] as const)('%s', (_name, filters, weights, expected, pasted: readonly string[] | null = null) => {
     const pool = computePool(
       lines,
       parents,
       { ...INITIAL_FILTERS, ...filters },
       { ...INITIAL_WEIGHTS, ...weights },
       pasted,
+      new Set(['L1', 'L2', 'L5']),
     );
     expect(ids(pool)).toEqual(expected);
   });

@@ -15,6 +15,8 @@ export interface PoolFilters {
   genotype: Availability;
   phenotype: Availability;
   pedigree: Availability;
+  /** Genotyped and a training parent of all four traits, whatever the weights ask for. */
+  modelReady: Availability;
 }
 
 export type Weights = Record<TraitCode, number>;
@@ -25,6 +27,7 @@ export const INITIAL_FILTERS: PoolFilters = {
   genotype: 'yes',
   phenotype: 'any',
   pedigree: 'any',
+  modelReady: 'any',
 };
 export const INITIAL_WEIGHTS: Weights = { GY: 1, DTF: 0, NO: 0, LB: 0 };
 export const INITIAL_MAX_CANDIDATES = 50;
@@ -72,6 +75,7 @@ export function computePool(
   filters: PoolFilters,
   weights: Weights,
   pasted: readonly string[] | null = null,
+  modelReady: ReadonlySet<string> = new Set(),
 ): LineRecord[] {
   const traits = selectedTraits(weights);
   if (traits.length === 0) return [];
@@ -85,7 +89,8 @@ export function computePool(
       (needle === '' || line.id.toLowerCase().includes(needle)) &&
       passes(line.hasGenotype, filters.genotype) &&
       passes(line.hasPhenotype, filters.phenotype) &&
-      passes(line.hasPedigree, filters.pedigree),
+      passes(line.hasPedigree, filters.pedigree) &&
+      passes(line.hasGenotype && modelReady.has(line.id), filters.modelReady),
   );
 }
 

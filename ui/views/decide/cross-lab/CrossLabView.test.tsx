@@ -328,6 +328,38 @@ describe('CrossLabView slots', () => {
     );
   });
 
+  it('marks model-ready suggestions, can suggest only those, and says nothing of an empty slot', async () => {
+    // GID_2 trains GY only; NOGENO_4 is listed everywhere but has no genotype in the dataset.
+    const ready = ['GID_1', 'GID_3', 'NOGENO_4'];
+    engine.answer('metadata', () =>
+      engineMetadata({ GY: [...ready, 'GID_2'], DTF: ready, NO: ready, LB: ready }),
+    );
+    const user = await renderView();
+    expect(screen.queryByText('No genotype')).toBeNull();
+    expect(slot('B')).toHaveValue('');
+    await user.click(slot('A'));
+    const options = () =>
+      within(screen.getByRole('listbox', { name: 'Parent A suggestions' }))
+        .getAllByRole('option')
+        .map((option) => [
+          option.querySelector('.font-mono')?.textContent,
+          within(option).queryByRole('img', { name: 'Model-ready' }) !== null,
+        ]);
+    await screen.findAllByRole('img', { name: 'Model-ready' });
+    expect(options()).toEqual([
+      ['GID_1', true],
+      ['GID_2', false],
+      ['GID_3', true],
+      ['NOGENO_4', false],
+    ]);
+    await user.click(screen.getByRole('checkbox', { name: 'Suggest model-ready lines only' }));
+    await user.click(slot('A'));
+    expect(options()).toEqual([
+      ['GID_1', true],
+      ['GID_3', true],
+    ]);
+  });
+
   it('takes a and b from the query on mount and on every change, dropping any result', async () => {
     const user = await renderView('/cross-lab?a=gid_1&b=GID_2');
     expect(slot('A')).toHaveValue('gid_1');

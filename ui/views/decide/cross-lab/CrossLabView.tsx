@@ -9,6 +9,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { TRAIT_CODES } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
+import { useModelReady } from '@/shell/use-model-ready';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
@@ -47,6 +48,13 @@ export function CrossLabView() {
   const { data, error: loadError } = useViewData(() => reference.allLines(), [reference]);
   const lines = data ?? NO_LINES;
   const index = useMemo(() => indexLines(lines), [lines]);
+  const modelReady = useModelReady();
+  const [readyOnly, setReadyOnly] = useViewState('cross-lab/ready-only', false);
+  const suggested = useMemo(
+    () =>
+      readyOnly && modelReady ? lines.filter((line) => line.hasGenotype && modelReady.has(line.id)) : lines,
+    [lines, readyOnly, modelReady],
+  );
 
   // The pair and its last analysis live in the view-state store, so leaving Cross Lab loses neither; a
   // running analysis that ends meanwhile is shown on return. Dialogs stay local and close on leaving.
@@ -215,9 +223,10 @@ export function CrossLabView() {
               slot="A"
               text={textA}
               onTextChange={editA}
-              lines={lines}
+              lines={suggested}
               resolved={lineA}
               conflict={false}
+              modelReady={modelReady}
             />
             <Button
               variant="outline"
@@ -233,11 +242,23 @@ export function CrossLabView() {
               slot="B"
               text={textB}
               onTextChange={editB}
-              lines={lines}
+              lines={suggested}
               resolved={lineB}
               conflict={conflict}
+              modelReady={modelReady}
             />
           </div>
+          {modelReady && (
+            <label className="-mt-2 flex w-fit items-center gap-2 text-sm text-muted-foreground">
+              <input
+                type="checkbox"
+                className="size-4 accent-primary"
+                checked={readyOnly}
+                onChange={(event) => setReadyOnly(event.target.checked)}
+              />
+              {t('Suggest model-ready lines only')}
+            </label>
+          )}
 
           {gap !== 'none' && (
             <div

@@ -8,6 +8,7 @@ import { SearchInput } from '@/shell/ui/input';
 import { cn } from '@/shell/ui/cn';
 import { buttonVariants } from '@/shell/ui/button';
 import { StatusDot } from '@/shell/status';
+import { ModelReadyMark } from '../../shared/ModelReadyMark';
 import { availabilityWords, suggestLines, type Slot } from './cross-lab-logic';
 
 export interface ParentPickerProps {
@@ -17,9 +18,19 @@ export interface ParentPickerProps {
   lines: readonly LineRecord[];
   resolved: LineRecord | undefined;
   conflict: boolean;
+  /** Lines to mark in the suggestions; absent while the engine has not said. */
+  modelReady?: ReadonlySet<string>;
 }
 
-export function ParentPicker({ slot, text, onTextChange, lines, resolved, conflict }: ParentPickerProps) {
+export function ParentPicker({
+  slot,
+  text,
+  onTextChange,
+  lines,
+  resolved,
+  conflict,
+  modelReady,
+}: ParentPickerProps) {
   const { t } = useTranslate();
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
@@ -73,14 +84,17 @@ export function ParentPicker({ slot, text, onTextChange, lines, resolved, confli
         <span className="text-sm font-semibold">
           {t('Parent')} {slot}
         </span>
-        <span className="flex items-center gap-1.5 text-xs text-muted-foreground">
-          <StatusDot available={resolved?.hasGenotype === true} />
-          {resolved?.hasGenotype ? t('Genotype available') : t('No genotype')}
-        </span>
+        {/* Said only of a chosen line: an empty slot has no genotype to speak of. */}
+        {resolved && (
+          <span className="flex items-center gap-1.5 text-xs text-muted-foreground">
+            <StatusDot available={resolved.hasGenotype} />
+            {resolved.hasGenotype ? t('Genotype available') : t('No genotype')}
+          </span>
+        )}
       </div>
       <SearchInput
         value={text}
-        placeholder="GID_1233"
+        placeholder={t('Type or choose a LINE_ID')}
         aria-label={t('Parent {slot}', { slot })}
         aria-invalid={conflict || undefined}
         aria-autocomplete="list"
@@ -129,6 +143,7 @@ export function ParentPicker({ slot, text, onTextChange, lines, resolved, confli
                     onClick={() => choose(line)}
                   >
                     <span className="font-mono">{line.id}</span>
+                    {line.hasGenotype && modelReady?.has(line.id) && <ModelReadyMark />}
                     <span className="ml-auto truncate text-xs text-muted-foreground">
                       {availabilityWords(line)
                         .map((word) => t(word))

@@ -11,7 +11,7 @@ import { crossLabHref, pedigreeHref } from '../shared/links';
 import { Availability, DetailRow, SectionCaption } from '@/shell/status';
 import { DataNotice } from '../shared/data-notice';
 import { traitValue } from './line-filters';
-import { ModelReadyMark } from './LinesTable';
+import { ModelReadyMark } from '../../shared/ModelReadyMark';
 import { TRAITS } from '@/services/traits';
 
 // The plots come with the chart library, loaded only when a profile is first shown.

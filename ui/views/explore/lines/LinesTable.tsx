@@ -1,7 +1,7 @@
 // The lines region: one page of the sorted, filtered lines with their availability and trait means, or the empty state.
 import { memo, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Link } from 'react-router';
-import { ArrowDownIcon, ArrowUpIcon, BadgeCheckIcon, SearchXIcon } from 'lucide-react';
+import { ArrowDownIcon, ArrowUpIcon, SearchXIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
@@ -14,6 +14,7 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import { crossLabHref } from '../shared/links';
+import { ModelReadyMark } from '../../shared/ModelReadyMark';
 import { StatusDot } from '@/shell/status';
 import {
   PAGE_SIZES,
@@ -315,21 +316,6 @@ const LineRow = memo(function LineRow({
     </TableRow>
   );
 });
-
-/** Genotyped and accepted as a parent for every trait. */
-export function ModelReadyMark() {
-  const { t } = useTranslate();
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <span role="img" aria-label={t('Model-ready')} className="inline-flex text-primary">
-          <BadgeCheckIcon aria-hidden className="size-3.5" />
-        </span>
-      </TooltipTrigger>
-      <TooltipContent>{t('Model-ready: genotyped and eligible for all four traits')}</TooltipContent>
-    </Tooltip>
-  );
-}
 
 function FlagCell({ flag }: { flag: boolean }) {
   const { t } = useTranslate();
