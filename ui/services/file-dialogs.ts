@@ -1,6 +1,7 @@
 // The host's file dialogs: the user chooses, the page gets a token per file (and its path to show), and the
 // host reads or writes the file for that token. Without a dialog (serve mode, a plain browser) a text file
 // is offered as a download instead.
+import { offerDownload } from './download';
 import { HOST_UNAVAILABLE, isHostError, type HostClient } from './host';
 
 export interface FileFilter {
@@ -62,25 +63,6 @@ export interface TextFile {
   text: string;
 }
 
-// Releasing the link at once can cancel the download before the browser has read the blob.
-export const LINK_RELEASE_MS = 1000;
-
-/** Offers `text` as a browser download through a temporary link, released a second later. */
-export function offerDownload(name: string, contentType: string, text: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: contentType }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.rel = 'noopener';
-  link.style.display = 'none';
-  document.body.append(link);
-  link.click();
-  setTimeout(() => {
-    link.remove();
-    URL.revokeObjectURL(url);
-  }, LINK_RELEASE_MS);
-}
-
 /** Writes a text file where the user chooses in the save dialog, or offers it as a download without one. */
 export async function saveTextFile(host: HostClient, file: TextFile): Promise<SaveOutcome> {
   const dialogs = hostFileDialogs(host);
@@ -89,7 +71,7 @@ export async function saveTextFile(host: HostClient, file: TextFile): Promise<Sa
     chosen = await dialogs.save({ suggestedName: file.suggestedName, filters: [file.filter] });
   } catch (error) {
     if (!isDialogUnavailable(error)) throw error;
-    offerDownload(file.suggestedName, file.contentType, file.text);
+    offerDownload(new Blob([file.text], { type: file.contentType }), file.suggestedName);
     return { kind: 'downloaded', name: file.suggestedName };
   }
   if (!chosen) return { kind: 'cancelled' };

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "common/json_text.hpp"
+
 namespace tandura::bridge {
 namespace {
 
@@ -11,7 +13,7 @@ error refused(const std::string& why) {
 }
 
 result<json> parse_json(std::string_view text) {
-    if (json_depth(text) > k_max_json_depth) {
+    if (json_text::nesting_depth(text, k_max_json_depth) > k_max_json_depth) {
         return refused("nested deeper than " + std::to_string(k_max_json_depth) + " levels");
     }
     json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -53,30 +55,6 @@ std::optional<result<call>> parse_framed(std::string_view header_text, std::stri
 }
 
 }  // namespace
-
-std::size_t json_depth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > limit) break;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 result<call> parse_call(std::string_view text) {
     if (text.size() > k_max_message_bytes) {

@@ -32,8 +32,4 @@ struct call {
 // Errors are plain strings the page receives.
 result<call> parse_call(std::string_view text);
 
-// Deepest nesting of arrays and objects in `text`, scanned without recursion and without parsing;
-// stops counting once past `limit`. Text that is not JSON may give any answer: the parser judges that.
-std::size_t json_depth(std::string_view text, std::size_t limit = k_max_json_depth);
-
 }  // namespace tandura::bridge

@@ -1,6 +1,6 @@
 // Writes saved candidates to a JSON file the breeder can keep or pass on, offered as a download.
 import type { Candidate } from '@/services/candidate-types';
-import { offerDownload } from '@/shell/download';
+import { offerDownload } from '@/services/download';
 
 export const EXPORT_CONTENT_TYPE = 'application/json';
 export const MANY_CANDIDATES_FILE = 'tandura-candidates.json';

@@ -8,6 +8,7 @@ import {
   RotateCcwIcon,
   ZoomInIcon,
   ZoomOutIcon,
+  type LucideIcon,
 } from 'lucide-react';
 import { useTheme } from 'next-themes';
 import { useTranslate } from '@/i18n/language';
@@ -276,46 +277,12 @@ function Toolbar({
         aria-label={t('Search LINE_ID')}
         className="h-[34px] pl-8"
       />
-      <Badge asChild variant="secondary" className="h-[26px] gap-1.5">
-        <button type="button" onClick={onAncestors} disabled={counts.ancestors === 0}>
-          {t('Ancestors')} <span className="tabular-nums">{counts.ancestors}</span>
-          <ChevronRightIcon aria-hidden />
-        </button>
-      </Badge>
-      <Badge asChild variant="secondary" className="h-[26px] gap-1.5">
-        <button type="button" onClick={onDescendants} disabled={counts.descendants === 0}>
-          {t('Descendants')} <span className="tabular-nums">{counts.descendants}</span>
-          <ChevronRightIcon aria-hidden />
-        </button>
-      </Badge>
+      <RelativesButton label={t('Ancestors')} count={counts.ancestors} onClick={onAncestors} />
+      <RelativesButton label={t('Descendants')} count={counts.descendants} onClick={onDescendants} />
       <div className="ml-auto flex items-center gap-1.5">
-        <Button
-          variant="outline"
-          className="size-[34px] p-0"
-          aria-label={t('Zoom in')}
-          title={t('Zoom in')}
-          onClick={onZoomIn}
-        >
-          <ZoomInIcon aria-hidden />
-        </Button>
-        <Button
-          variant="outline"
-          className="size-[34px] p-0"
-          aria-label={t('Zoom out')}
-          title={t('Zoom out')}
-          onClick={onZoomOut}
-        >
-          <ZoomOutIcon aria-hidden />
-        </Button>
-        <Button
-          variant="outline"
-          className="size-[34px] p-0"
-          aria-label={t('Fit to view')}
-          title={t('Fit to view')}
-          onClick={onFit}
-        >
-          <MaximizeIcon aria-hidden />
-        </Button>
+        <IconButton label={t('Zoom in')} icon={ZoomInIcon} onClick={onZoomIn} />
+        <IconButton label={t('Zoom out')} icon={ZoomOutIcon} onClick={onZoomOut} />
+        <IconButton label={t('Fit to view')} icon={MaximizeIcon} onClick={onFit} />
         <DropdownMenu>
           <DropdownMenuTrigger asChild>
             <Button variant="outline" className="h-[34px]">
@@ -334,6 +301,35 @@ function Toolbar({
         </Button>
       </div>
     </div>
+  );
+}
+
+// Walks the graph one generation out; nothing to walk when the count is zero.
+function RelativesButton({ label, count, onClick }: { label: string; count: number; onClick: () => void }) {
+  return (
+    <Badge asChild variant="secondary" className="h-[26px] gap-1.5">
+      <button type="button" onClick={onClick} disabled={count === 0}>
+        {label} <span className="tabular-nums">{count}</span>
+        <ChevronRightIcon aria-hidden />
+      </button>
+    </Badge>
+  );
+}
+
+// A square view control whose label is its accessible name and its tooltip.
+function IconButton({
+  label,
+  icon: Icon,
+  onClick,
+}: {
+  label: string;
+  icon: LucideIcon;
+  onClick: () => void;
+}) {
+  return (
+    <Button variant="outline" className="size-[34px] p-0" aria-label={label} title={label} onClick={onClick}>
+      <Icon aria-hidden />
+    </Button>
   );
 }
 

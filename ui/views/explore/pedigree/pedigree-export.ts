@@ -1,7 +1,7 @@
 // The pedigree as a picture the breeder can keep: the laid-out graph drawn as a standalone SVG in the current
 // theme's colours, or that SVG rendered to PNG.
 import { getSmoothStepPath, Position } from '@xyflow/react';
-import { offerDownload } from '@/shell/download';
+import { offerDownload } from '@/services/download';
 import {
   CAPTION_Y,
   COLUMN_X,
