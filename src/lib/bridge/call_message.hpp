@@ -15,7 +15,7 @@ using json = nlohmann::json;
 
 // Large enough for a rank request over a 1,000-line pool (~12 MB), small enough that a runaway
 // page cannot make the host buffer without bound.
-inline constexpr std::size_t k_max_message_bytes = 64u * 1024u * 1024u;
+inline constexpr std::size_t k_max_message_bytes = std::size_t{64} * 1024 * 1024;
 
 // No call the interface makes nests deeper than a few levels; copying, writing or freeing a deeper
 // value recurses once per level, so deeper input is refused before it is parsed.
