@@ -1,5 +1,4 @@
 // Host start-up: context, facilities in order, own commands, then the window (or serve mode) until it ends.
-#include <glib.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -265,9 +264,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The desktop shell ties the window to its menu entry and icon by this name (WM_CLASS, Wayland app id).
-    g_set_prgname(std::string(facilities::k_identity.identifier).c_str());
-    if (!platform::init_gui(&argc, &argv)) {
+    if (!platform::init_gui(&argc, &argv, std::string(facilities::k_identity.identifier))) {
         fatal(
             "running the application failed: no graphical display was found (serve mode needs none: tandura "
             "--serve)");

@@ -352,7 +352,8 @@ GList* load_icons(std::span<const assets::embedded_file> files) {
 
 }  // namespace
 
-bool init_gui(int* argc, char*** argv) {
+bool init_gui(int* argc, char*** argv, const std::string& program_name) {
+    g_set_prgname(program_name.c_str());
     return gtk_init_check(argc, argv) != FALSE;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "common/result.hpp"
 #include "lib/assets/asset_table.hpp"
@@ -14,8 +15,9 @@
 
 namespace tandura::platform {
 
-// Opens the display; false when there is none (no window can be shown).
-bool init_gui(int* argc, char*** argv);
+// Opens the display; false when there is none (no window can be shown). `program_name` is what the
+// desktop shell ties the window to its menu entry and icon by (WM_CLASS, Wayland app id).
+bool init_gui(int* argc, char*** argv, const std::string& program_name);
 
 struct window_options {
     std::filesystem::path data_dir;                // the web view's storage lives below it
