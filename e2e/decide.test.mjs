@@ -100,6 +100,17 @@ describe('decision views in serve mode', () => {
 
     await first.getByRole('button', { name: 'Save' }).click();
     await first.getByRole('button', { name: 'Saved' }).waitFor(WAIT);
+    // The trade-off plot holds every ranked pair, yield against the score, with the saved pair marked.
+    const plot = page.getByRole('region', { name: 'Trade-off of the ranked pairs' });
+    await plot.getByRole('img', { name: /^Prioritization Score against Grain Yield \(GY\)\./ }).waitFor(WAIT);
+    const points = await plot
+      .locator('tbody tr')
+      .evaluateAll((rows) => rows.map((row) => [row.cells[0].textContent, row.cells[3].textContent]));
+    assert.equal(points.length, 50);
+    assert.deepEqual(
+      points.filter(([, saved]) => saved === 'Yes'),
+      [[`${parentA} × ${parentB}`, 'Yes']],
+    );
     await first.getByRole('button', { name: 'Add' }).click();
     let rows = [];
     for (let tries = 0; rows.length < 2 && tries < 100; tries++) {

@@ -25,6 +25,8 @@ export interface ScatterTexts {
   pointText: (point: ScatterPoint) => string;
   table: DataTable;
   tick: (value: number) => string;
+  /** The vertical axis's ticks, when its figure is written differently from the horizontal one's. */
+  yTick?: (value: number) => string;
 }
 
 /** A domain holding every value, widened a little so no point sits on an axis. */
@@ -44,11 +46,14 @@ export default function Scatter({
   points,
   texts,
   diagonal = false,
+  highlighted,
 }: {
   points: readonly ScatterPoint[];
   texts: ScatterTexts;
   /** Both axes on one scale with the line x = y drawn: for a prediction against what was observed. */
   diagonal?: boolean;
+  /** Indices of points drawn larger, in the accent colour and over the others. */
+  highlighted?: ReadonlySet<number>;
 }) {
   // The keyboard walks the points from left to right.
   const { order, place } = useMemo(() => {
@@ -74,6 +79,7 @@ export default function Scatter({
   const active = keys.active === null ? null : order[keys.active];
   const activePoint = active === null ? null : points[active];
   const tickFormat = (value: unknown) => texts.tick(Number(value));
+  const yTickFormat = (value: unknown) => (texts.yTick ?? texts.tick)(Number(value));
   return (
     <ChartFrame
       title={texts.title}
@@ -98,18 +104,36 @@ export default function Scatter({
             strokeDasharray="4 3"
           />
         )}
-        {points.map((point, index) => (
-          <circle
-            key={index}
-            cx={x(point.x)}
-            cy={y(point.y)}
-            r={2.5}
-            fill={CHART_COLOURS.mark}
-            fillOpacity={active === null ? 0.45 : 0.2}
-            onPointerEnter={() => keys.setActive(place[index])}
-            onPointerLeave={() => keys.setActive(null)}
-          />
-        ))}
+        {points.map((point, index) =>
+          highlighted?.has(index) ? null : (
+            <circle
+              key={index}
+              cx={x(point.x)}
+              cy={y(point.y)}
+              r={2.5}
+              fill={CHART_COLOURS.mark}
+              fillOpacity={active === null ? 0.45 : 0.2}
+              onPointerEnter={() => keys.setActive(place[index])}
+              onPointerLeave={() => keys.setActive(null)}
+            />
+          ),
+        )}
+        {points.map((point, index) =>
+          highlighted?.has(index) ? (
+            <circle
+              key={index}
+              data-testid="scatter-highlighted"
+              cx={x(point.x)}
+              cy={y(point.y)}
+              r={4}
+              fill={CHART_COLOURS.accent}
+              stroke={CHART_COLOURS.text}
+              strokeWidth={1}
+              onPointerEnter={() => keys.setActive(place[index])}
+              onPointerLeave={() => keys.setActive(null)}
+            />
+          ) : null,
+        )}
         {activePoint && (
           <circle
             data-testid="scatter-active"
@@ -139,7 +163,7 @@ export default function Scatter({
           numTicks={4}
           stroke={CHART_COLOURS.grid}
           tickStroke={CHART_COLOURS.grid}
-          tickFormat={tickFormat}
+          tickFormat={yTickFormat}
           tickLabelProps={() => ({
             ...AXIS_TICK_LABEL,
             textAnchor: 'end' as const,

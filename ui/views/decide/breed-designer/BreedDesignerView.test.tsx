@@ -299,7 +299,8 @@ describe('BreedDesignerView ranking', () => {
     const user = await renderView();
     await user.click(generateButton());
     expect(await screen.findByText('C-050')).toBeInTheDocument();
-    expect(screen.getAllByRole('row')).toHaveLength(51);
+    const table = screen.getByRole('table', { name: 'Candidate Results' });
+    expect(within(table).getAllByRole('row')).toHaveLength(51);
     expect(screen.getByText('66', { exact: false }).textContent).toBe('66');
   });
 });
@@ -391,5 +392,54 @@ describe('BreedDesignerView row saves', () => {
     await within(row).findByRole('button', { name: 'Save' });
     expect(within(row).getByRole('button', { name: 'Save' })).toBeEnabled();
     expect(screen.getByRole('alert')).toHaveTextContent('Could not save candidate. database is locked');
+  });
+});
+
+describe('BreedDesignerView trade-off plot', () => {
+  it('plots the ranked pairs on two chosen axes, lists the points as a table and marks a saved pair', async () => {
+    engine.answer('rank', (request) => {
+      const result = ranked(request);
+      result.candidates.forEach((candidate, index) => {
+        candidate.predictions = {
+          GY: { value: 4000 + 100 * index, units: 'kg/ha' },
+          NO: { value: 3.5 - index, units: 'modified SES IRRI rating points' },
+        };
+        candidate.application_prioritization_score = 1 - index / 8;
+      });
+      return result;
+    });
+    const user = await renderView();
+    await user.clear(weightField('NO'));
+    await user.type(weightField('NO'), '1');
+    await user.click(generateButton());
+    const plot = await screen.findByRole('region', { name: 'Trade-off of the ranked pairs' });
+    const table = () =>
+      within(plot)
+        .getAllByRole('row')
+        .map((row) => [...row.querySelectorAll('th, td')].map((cell) => cell.textContent));
+
+    // The weighted traits first, in the fixed order, against each other.
+    expect(table()).toEqual([
+      ['Pair', 'Grain Yield (GY)', 'Stem Rot (NO)', 'Saved'],
+      ['L1 × L2', '4,000', '3.5', 'No'],
+      ['L1 × L4', '4,100', '2.5', 'No'],
+      ['L2 × L4', '4,200', '1.5', 'No'],
+    ]);
+    expect(within(plot).getByRole('img')).toHaveAccessibleName(
+      /^Stem Rot \(NO\) against Grain Yield \(GY\)\./,
+    );
+
+    // The score can take an axis; choosing the other axis's figure swaps the two.
+    await choose(user, 'Horizontal axis', 'Prioritization Score');
+    expect(table()[0].slice(1, 3)).toEqual(['Prioritization Score', 'Stem Rot (NO)']);
+    expect(table()[1][1]).toBe('1.0000');
+    await choose(user, 'Vertical axis', 'Prioritization Score');
+    expect(table()[0].slice(1, 3)).toEqual(['Stem Rot (NO)', 'Prioritization Score']);
+
+    expect(within(plot).queryByTestId('scatter-highlighted')).toBeNull();
+    const row = screen.getByText('C-002').closest<HTMLElement>('[role=row]')!;
+    await user.click(within(row).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(table()[2][3]).toBe('Yes'));
+    expect(within(plot).getAllByTestId('scatter-highlighted')).toHaveLength(1);
   });
 });

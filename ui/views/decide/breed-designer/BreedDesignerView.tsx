@@ -1,5 +1,14 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import { startTransition, useId, useMemo, type ReactNode } from 'react';
+import {
+  Suspense,
+  lazy,
+  startTransition,
+  useCallback,
+  useId,
+  useMemo,
+  useState,
+  type ReactNode,
+} from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
 import type { EngineClientApi, RankCriterion } from '@/engine/types';
@@ -44,6 +53,10 @@ import { BreedDesignerSidebar } from './BreedDesignerSidebar';
 import { NumberField } from './NumberField';
 import { ResultTable } from './ResultTable';
 import { RuleSwitch } from './RuleSwitch';
+
+const TradeOffScatter = lazy(() => import('./TradeOffScatter'));
+
+const NONE_SAVED: ReadonlySet<string> = new Set();
 
 async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
   const lines = await reference.allLines();
@@ -113,6 +126,11 @@ export function BreedDesignerView() {
   const versions = useViewRef('breed-designer/versions', 0);
   const dtfLabel = useId();
   const rankByLabel = useId();
+  // The rows saved from the shown results, marked in the plot; like the rows' own save states, per visit.
+  const [saved, setSaved] = useState<{ version: number; ids: ReadonlySet<string> }>({
+    version: -1,
+    ids: new Set(),
+  });
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
   const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
@@ -122,6 +140,18 @@ export function BreedDesignerView() {
   );
   // A list pasted in Line Explorer since the ranking was made voids its results.
   const results = stored !== null && stored.pasted === pasted ? stored : null;
+  const shownVersion = results?.version;
+  const savedIds = saved.version === shownVersion ? saved.ids : NONE_SAVED;
+  const markSaved = useCallback(
+    (id: string) => {
+      if (shownVersion === undefined) return;
+      setSaved((current) => ({
+        version: shownVersion,
+        ids: new Set([...(current.version === shownVersion ? current.ids : []), id]),
+      }));
+    },
+    [shownVersion],
+  );
 
   /** Any input change voids a running ranking and hides results that no longer match the inputs. */
   const invalidate = () => {
@@ -377,7 +407,14 @@ export function BreedDesignerView() {
         <div className="min-w-0 @[60rem]:col-span-2">
           <StepCard step={3} title={t('Candidate Results')}>
             {results ? (
-              <ResultTable key={results.version} rows={results.rows} />
+              <>
+                {results.rows.length > 0 && (
+                  <Suspense fallback={<div className="h-64" />}>
+                    <TradeOffScatter rows={results.rows} saved={savedIds} />
+                  </Suspense>
+                )}
+                <ResultTable key={results.version} rows={results.rows} onSaved={markSaved} />
+              </>
             ) : (
               <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>
             )}

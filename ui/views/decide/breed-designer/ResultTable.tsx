@@ -123,7 +123,14 @@ function Head({ children }: { children: ReactNode }) {
 }
 
 /** Mounted afresh for every new set of rows, so save states and the message never carry over. */
-export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
+export function ResultTable({
+  rows,
+  onSaved,
+}: {
+  rows: readonly ResultRow[];
+  /** Told each row saved, by candidate id. */
+  onSaved?: (candidateId: string) => void;
+}) {
   const { t } = useTranslate();
   const { candidates } = useServices();
   const [states, setStates] = useState<Readonly<Record<string, SaveState>>>({});
@@ -152,6 +159,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
       try {
         await candidates.create(input);
         setState('saved');
+        onSaved?.(id);
       } catch (failure) {
         setState(isNameConflict(failure) ? 'conflict' : 'idle');
         setMessage(saveFailureNotice(failure, input.name));
@@ -159,7 +167,7 @@ export function ResultTable({ rows }: { rows: readonly ResultRow[] }) {
         savingRows.current.delete(id);
       }
     },
-    [candidates, t],
+    [candidates, t, onSaved],
   );
 
   return (

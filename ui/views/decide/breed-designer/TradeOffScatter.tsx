@@ -1,0 +1,113 @@
+// The ranked pairs on two chosen axes, saved pairs marked (loaded on demand with the charts).
+import { useId, useMemo } from 'react';
+import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
+import { TRAITS } from '@/services/traits';
+import Scatter from '@/shell/charts/Scatter';
+import { labelClasses } from '@/shell/ui/label';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { useViewState } from '@/shell/use-view-state';
+import type { ResultRow } from './breed-designer-logic';
+import { axisValue, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
+
+export default function TradeOffScatter({
+  rows,
+  saved,
+}: {
+  rows: readonly ResultRow[];
+  /** Candidate ids of the rows saved since these results arrived. */
+  saved: ReadonlySet<string>;
+}) {
+  const { t } = useTranslate();
+  const format = useFormat();
+  const xLabelId = useId();
+  const yLabelId = useId();
+  const offered = useMemo(() => tradeOffAxes(rows), [rows]);
+  const [chosen, setChosen] = useViewState<[TradeOffAxis, TradeOffAxis] | null>(
+    'breed-designer/trade-off-axes',
+    null,
+  );
+  const [xAxis, yAxis] = chosenAxes(offered, chosen);
+  // Choosing the other axis's figure swaps the two, so the plot never shows one figure against itself.
+  const choose = (which: 0 | 1, axis: TradeOffAxis) => {
+    const next: [TradeOffAxis, TradeOffAxis] = [xAxis, yAxis];
+    if (next[1 - which] === axis) next[1 - which] = next[which];
+    next[which] = axis;
+    setChosen(next);
+  };
+  const name = (axis: TradeOffAxis) => {
+    if (axis === 'score') return t('Prioritization Score');
+    const trait = TRAITS.find((entry) => entry.code === axis);
+    return trait ? `${t(trait.name)} (${axis})` : axis;
+  };
+  const shown = (axis: TradeOffAxis, value: number) =>
+    axis === 'score' ? format.score(value) : format.trait(axis, value);
+
+  const points = rows.map((row) => ({ x: axisValue(row, xAxis), y: axisValue(row, yAxis) }));
+  const highlighted = useMemo(
+    () => new Set(rows.flatMap((row, index) => (saved.has(row.candidateId) ? [index] : []))),
+    [rows, saved],
+  );
+  const title = t('{y} against {x}', { x: name(xAxis), y: name(yAxis) });
+  const pairText = (row: ResultRow) => `${row.candidateId} · ${row.parentA} × ${row.parentB}`;
+
+  const axisSelect = (which: 0 | 1, labelId: string, label: string) => (
+    <div className={labelClasses}>
+      <span id={labelId}>{label}</span>
+      <Select
+        value={which === 0 ? xAxis : yAxis}
+        onValueChange={(value) => choose(which, value as TradeOffAxis)}
+      >
+        <SelectTrigger aria-labelledby={labelId} className="w-full">
+          <SelectValue />
+        </SelectTrigger>
+        <SelectContent>
+          {offered.map((axis) => (
+            <SelectItem key={axis} value={axis}>
+              {name(axis)}
+            </SelectItem>
+          ))}
+        </SelectContent>
+      </Select>
+    </div>
+  );
+
+  return (
+    <section aria-label={t('Trade-off of the ranked pairs')} className="flex flex-col gap-3">
+      <div className="grid gap-3 sm:grid-cols-2">
+        {axisSelect(0, xLabelId, t('Horizontal axis'))}
+        {axisSelect(1, yLabelId, t('Vertical axis'))}
+      </div>
+      <p className="text-xs text-muted-foreground">{t('Saved pairs are marked in the accent colour.')}</p>
+      <div className="max-w-xl">
+        <Scatter
+          points={points}
+          highlighted={highlighted}
+          texts={{
+            title,
+            description: t('Use the arrow keys to read the points.'),
+            xLabel: name(xAxis),
+            yLabel: name(yAxis),
+            pointText: (point) => {
+              const row = rows[points.indexOf(point)];
+              return `${pairText(row)} · ${name(xAxis)} ${shown(xAxis, point.x)} · ${name(yAxis)} ${shown(yAxis, point.y)}`;
+            },
+            tick: (tick) => shown(xAxis, tick),
+            yTick: (tick) => shown(yAxis, tick),
+            table: {
+              caption: title,
+              columns: [t('Pair'), name(xAxis), name(yAxis), t('Saved')],
+              // The pair names the point; the candidate ids stay the result table's.
+              rows: rows.map((row, index) => [
+                `${row.parentA} × ${row.parentB}`,
+                shown(xAxis, points[index].x),
+                shown(yAxis, points[index].y),
+                saved.has(row.candidateId) ? t('Yes') : t('No'),
+              ]),
+            },
+          }}
+        />
+      </div>
+    </section>
+  );
+}

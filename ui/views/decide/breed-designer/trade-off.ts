@@ -1,0 +1,34 @@
+// What the trade-off plot of the ranked pairs can put on its axes, and each pair's value on one.
+import { isFiniteNumber } from '@/i18n/format';
+import { TRAITS, type TraitCode } from '@/services/traits';
+import type { ResultRow } from './breed-designer-logic';
+
+/** A trait's predicted cross mean, or the pair's prioritization score. */
+export type TradeOffAxis = TraitCode | 'score';
+
+/** The traits every ranked pair has a prediction for, in the fixed trait order, then the score. */
+export function tradeOffAxes(rows: readonly ResultRow[]): TradeOffAxis[] {
+  const traits = TRAITS.map((trait) => trait.code).filter(
+    (code) => rows.length > 0 && rows.every((row) => isFiniteNumber(row.analysis.predictions[code]?.value)),
+  );
+  return [...traits, 'score'];
+}
+
+/**
+ * The chosen pair of axes where both are still offered, else the first two offered (one trait against the
+ * score when only one trait was ranked).
+ */
+export function chosenAxes(
+  offered: readonly TradeOffAxis[],
+  chosen: readonly [TradeOffAxis, TradeOffAxis] | null,
+): [TradeOffAxis, TradeOffAxis] {
+  if (chosen && chosen[0] !== chosen[1] && chosen.every((axis) => offered.includes(axis)))
+    return [chosen[0], chosen[1]];
+  return [offered[0], offered[1] ?? offered[0]];
+}
+
+export function axisValue(row: ResultRow, axis: TradeOffAxis): number {
+  return axis === 'score'
+    ? (row.analysis.applicationScore ?? Number.NaN)
+    : (row.analysis.predictions[axis]?.value ?? Number.NaN);
+}
