@@ -1,9 +1,10 @@
 // Breed Designer in Chromium against serve mode: click to rendered results, and the longest main-thread task.
 //
 // Scenarios: a two-line pool (the baseline), the full eligible pool of the bundle (default filters), and a
-// 1,000-line pool of genotyped lines. The last one needs more parents than the bundle was trained on, so the
-// page's engine client is wrapped to report those lines as training parents; the request still goes to the
-// real engine with all 499,500 pairs. Run: node bench/ui/breed-designer.mjs (TANDURA_APP picks the host).
+// 1,000-line pool of genotyped lines, reported as every trait's parents by wrapping the page's engine client (a
+// bundle may accept fewer). The page sends the pool's ids; the real engine ranks all its 499,500 pairs. Since
+// the trade-off plot, "all rows" also includes drawing the ranked pairs in it.
+// Run: node bench/ui/breed-designer.mjs (TANDURA_APP picks the host).
 import { openBrowser } from '../../e2e/support/browser.mjs';
 import { startServe } from '../../e2e/support/serve.mjs';
 
