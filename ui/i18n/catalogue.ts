@@ -842,4 +842,16 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ],
   ['Type or choose a LINE_ID', 'Ketik atau pilih LINE_ID'],
   ['Suggest model-ready lines only', 'Sarankan hanya galur siap model'],
+  ['Parents, cross mean and progeny spread', 'Tetua, rata-rata silangan, dan sebaran keturunan'],
+  ['Use the arrow keys to read each trait.', 'Gunakan tombol panah untuk membaca setiap sifat.'],
+  [
+    '{trait}: A {a} · B {b} · cross mean {mean} · progeny {band} {unit}',
+    '{trait}: A {a} · B {b} · rata-rata silangan {mean} · keturunan {band} {unit}',
+  ],
+  ['Cross mean', 'Rata-rata silangan'],
+  ['Progeny range (± 2 SD)', 'Rentang keturunan (± 2 SD)'],
+  [
+    'A and B: the parents’ recorded means. Diamond: the predicted cross mean. Band: where about 95% of the progeny are expected (± 2 SD).',
+    'A dan B: rata-rata tercatat kedua tetua. Belah ketupat: rata-rata silangan yang diprediksi. Pita: tempat sekitar 95% keturunan diperkirakan berada (± 2 SD).',
+  ],
 ]);

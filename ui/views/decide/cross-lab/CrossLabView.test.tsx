@@ -22,9 +22,10 @@ import { CrossLabView } from './CrossLabView';
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 30000 });
 
+const gy = (value: number) => [{ trait: 'GY', value, unit: 'kg/ha', observationCount: 3 }];
 const LINES = [
-  lineRecord('GID_1', { hasPedigree: false }),
-  lineRecord('GID_2', { hasPedigree: false }),
+  lineRecord('GID_1', { hasPedigree: false, estimates: gy(3900.26) }),
+  lineRecord('GID_2', { hasPedigree: false, estimates: gy(4412.7) }),
   lineRecord('GID_3', { hasPedigree: false }),
   lineRecord('NOGENO_4', { hasGenotype: false, hasPedigree: false }),
 ];
@@ -202,6 +203,39 @@ describe('CrossLabView analysis', () => {
     ]);
     expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
     expect(screen.getAllByText(/· Yes \(selected traits\)/)).toHaveLength(2);
+  });
+
+  it("plots each trait's parents, cross mean and progeny band, with the same figures as a table", async () => {
+    const user = await renderView();
+    await choosePair(user, 'GID_1', 'GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    const caption = 'Parents, cross mean and progeny spread';
+    const table = await screen.findByRole('table', { name: caption });
+    const rows = within(table)
+      .getAllByRole('row')
+      .slice(1)
+      .map((row) =>
+        within(row)
+          .getAllByRole('cell')
+          .map((cell) => cell.textContent),
+      );
+    expect(rows).toEqual([
+      // 4,123.46 ± 2 × 250.5; the parents' recorded GY means.
+      ['GY', '3,900', '4,413', '4,123', '251', '3,622–4,624'],
+      ['DTF', '—', '—', '98.3', '2.0', '94.3–102.3'],
+      ['NO', '—', '—', '5.5', '—', '—'],
+      ['LB', '—', '—', '3.0', '—', '—'],
+    ]);
+    const plot = screen.getByRole('img', { name: (name) => name.startsWith(caption) });
+    expect(plot.querySelectorAll('[data-testid="strip-band"]')).toHaveLength(2);
+    expect(plot.querySelectorAll('[data-testid="strip-mean"]')).toHaveLength(4);
+    await user.click(plot);
+    await user.keyboard('{ArrowRight}');
+    expect(
+      within(plot.closest('figure')!).getByText(
+        'Grain Yield: A 3,900 · B 4,413 · cross mean 4,123 · progeny 3,622–4,624 kg/ha',
+      ),
+    ).toBeInTheDocument();
   });
 
   it('drops the answers for a pair the breeder edited away and ignores clicks until the voided run ends', async () => {

@@ -1,5 +1,5 @@
 // Cross Lab: analyse one cross of two reference lines and save it as a candidate with the engine's exact answer.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { ArrowLeftRightIcon, Loader2Icon, TriangleAlertIcon } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
@@ -9,6 +9,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { TRAIT_CODES } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { useModelReady } from '@/shell/use-model-ready';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
@@ -24,6 +25,9 @@ import { ParentPicker } from './ParentPicker';
 import { DEFAULT_RESEARCH_NOTE, ResearchNoteDialog } from './ResearchNoteDialog';
 import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from './SidePanels';
 import { useValidationStatus } from '../../shared/use-validation-status';
+
+// The plot comes with the chart library, loaded only when an analysis is first shown.
+const CrossPlot = lazy(() => import('./CrossPlot'));
 
 const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
 const NO_LINES: readonly LineRecord[] = [];
@@ -309,6 +313,18 @@ export function CrossLabView() {
             anyResolved={lineA !== undefined || lineB !== undefined}
             validation={validation}
           />
+          {phase === 'done' && prediction && lineA && lineB && (
+            <Card size="sm">
+              <CardHeader>
+                <CardTitle>{t('Parents, cross mean and progeny spread')}</CardTitle>
+              </CardHeader>
+              <CardContent>
+                <Suspense fallback={<div className="h-60" />}>
+                  <CrossPlot lineA={lineA} lineB={lineB} entries={prediction.predictions} />
+                </Suspense>
+              </CardContent>
+            </Card>
+          )}
 
           <div className="flex flex-wrap gap-2">
             <Button onClick={openSave} disabled={phase !== 'done' || prediction === null}>

@@ -1,0 +1,104 @@
+// The analysed pair at a glance: each trait's parent means, the predicted cross mean and its progeny spread
+// (loaded on demand with the charts).
+import type { PredictionEntry } from '@/engine/types';
+import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
+import type { LineRecord } from '@/services/reference-types';
+import { TRAITS } from '@/services/traits';
+import CrossStrips, { type CrossStrip } from '@/shell/charts/CrossStrips';
+import { traitValue } from '../../explore/lines/line-filters';
+
+/** Progeny within two SDs of the cross mean: about 95% of them when the spread is normal. */
+const SPREAD_SDS = 2;
+
+function finite(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+
+export function crossStrips(
+  lineA: LineRecord,
+  lineB: LineRecord,
+  entries: Readonly<Record<string, PredictionEntry>>,
+): (CrossStrip & { code: (typeof TRAITS)[number]['code']; sd: number | null })[] {
+  return TRAITS.map((trait) => {
+    const entry = entries[trait.code] as Partial<PredictionEntry> | undefined;
+    const mean = finite(entry?.value);
+    const sd = finite(entry?.progeny_sd);
+    return {
+      code: trait.code,
+      label: trait.code,
+      parentA: traitValue(lineA, trait.code),
+      parentB: traitValue(lineB, trait.code),
+      mean,
+      sd,
+      band: mean !== null && sd !== null ? ([mean - SPREAD_SDS * sd, mean + SPREAD_SDS * sd] as const) : null,
+    };
+  });
+}
+
+export default function CrossPlot({
+  lineA,
+  lineB,
+  entries,
+}: {
+  lineA: LineRecord;
+  lineB: LineRecord;
+  entries: Readonly<Record<string, PredictionEntry>>;
+}) {
+  const { t } = useTranslate();
+  const format = useFormat();
+  const strips = crossStrips(lineA, lineB, entries);
+  const title = t('Parents, cross mean and progeny spread');
+  const band = (strip: (typeof strips)[number]) =>
+    strip.band
+      ? `${format.trait(strip.code, strip.band[0])}–${format.trait(strip.code, strip.band[1])}`
+      : format.trait(strip.code, null);
+  return (
+    <div className="flex flex-col gap-1">
+      <CrossStrips
+        strips={strips}
+        texts={{
+          title,
+          description: t('Use the arrow keys to read each trait.'),
+          stripText: (index) => {
+            const strip = strips[index];
+            const trait = TRAITS[index];
+            return t('{trait}: A {a} · B {b} · cross mean {mean} · progeny {band} {unit}', {
+              trait: t(trait.name),
+              a: format.trait(strip.code, strip.parentA),
+              b: format.trait(strip.code, strip.parentB),
+              mean: format.trait(strip.code, strip.mean),
+              band: band(strip),
+              unit: t(trait.unit),
+            });
+          },
+          tick: (index, value) => format.trait(strips[index].code, value),
+          table: {
+            caption: title,
+            columns: [
+              t('Trait'),
+              t('Parent A'),
+              t('Parent B'),
+              t('Cross mean'),
+              t('Progeny SD'),
+              t('Progeny range (± 2 SD)'),
+            ],
+            rows: strips.map((strip) => [
+              strip.code,
+              format.trait(strip.code, strip.parentA),
+              format.trait(strip.code, strip.parentB),
+              format.trait(strip.code, strip.mean),
+              format.trait(strip.code, strip.sd),
+              band(strip),
+            ]),
+          },
+        }}
+      />
+      <p className="text-xs text-muted-foreground">
+        {t(
+          'A and B: the parents’ recorded means. Diamond: the predicted cross mean. Band: where about 95% of the progeny are expected (± 2 SD).',
+        )}
+      </p>
+    </div>
+  );
+}
