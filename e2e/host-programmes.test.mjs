@@ -1,7 +1,7 @@
 // Programmes through serve mode: importing the small exported programme with its progress, cancelling, refusing
 // files outside the import folder, switching with a workspace of its own each, and removal.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -142,6 +142,11 @@ describe(
       );
       assert.equal(imports.events.length, 0);
       assert.equal((await host.invoke('programme_list')).length, 1);
+      // Serve mode has no dialog to choose files in.
+      assert.equal(
+        (await rejection(host.invoke('programme_pick_files', { role: 'pedigree' }))).code,
+        'unavailable',
+      );
     });
 
     test('a cancelled import leaves no folder and no list entry', async () => {
@@ -243,6 +248,64 @@ describe(
         ['sample'],
       );
       assert.equal(existsSync(path.join(programmesDir, importedId)), false);
+    });
+  },
+);
+
+describe(
+  'programme files chosen in the host’s dialog',
+  { skip: !existsSync(files.genotypes) && 'small programme not exported' },
+  () => {
+    let host;
+    let imports;
+    const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-programmes-dialog-'));
+    const answers = path.join(scratch, 'answers');
+    const pick = (role) => host.invoke('programme_pick_files', { role });
+
+    before(async () => {
+      writeFileSync(answers, '');
+      // No --import-root: only files chosen in the dialog may be read.
+      host = await startServe({ env: { TANDURA_TEST_DIALOG_ANSWERS: answers } });
+      imports = await followImports(host);
+    });
+    after(async () => {
+      imports?.close();
+      await host?.stop();
+      rmSync(scratch, { recursive: true, force: true });
+    });
+
+    test('a cancelled dialog answers null, and only the four files of an import can be asked for', async () => {
+      assert.equal(await pick('pedigree'), null);
+      for (const role of ['secrets', undefined]) {
+        assert.equal((await rejection(pick(role))).code, 'argument');
+      }
+    });
+
+    test('chosen files are imported through their tokens, each token once; named paths are refused', async () => {
+      const roles = ['pedigree', 'phenotypes', 'genotypes', 'map'];
+      appendFileSync(answers, roles.map((role) => `${files[role]}\n`).join(''));
+      const chosen = {};
+      for (const role of roles) {
+        const file = await pick(role);
+        assert.equal(file.path, files[role]);
+        assert.equal(file.name, path.basename(files[role]));
+        chosen[role] = { token: file.token };
+      }
+
+      assert.match(
+        await rejection(host.invoke('programme_import_start', { name: 'Named', ...files })),
+        /not chosen in the file dialog/,
+      );
+      const importId = await host.invoke('programme_import_start', { name: 'Chosen', ...chosen });
+      await imports.next((e) => e.import_id === importId && e.stage !== undefined);
+      await host.invoke('programme_import_cancel', { import_id: importId });
+      const end = await imports.next((e) => e.import_id === importId && e.outcome !== undefined);
+      assert.equal(end.outcome, 'cancelled');
+
+      assert.match(
+        await rejection(host.invoke('programme_import_start', { name: 'Again', ...chosen })),
+        /no longer known/,
+      );
     });
   },
 );

@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     commands::register_workspace_recovery(registry, hub);
     reference::register_reference_commands(registry, facility_context);
     reference::use_reference_source(programmes::active_reference_database);
-    programmes::register_programme_commands(registry, hub);
+    programmes::register_programme_commands(registry, hub, chosen_files, file_chooser);
     const bridge::dispatcher dispatcher(registry);
 
     platform::on_stop_signal([] { platform::quit_main_loop(); });

@@ -13,6 +13,23 @@ bool is_below(const fs::path& file, const fs::path& root) {
     return root_end == root.end() && file_at != file.end();
 }
 
+error refusal(const std::string& role, const std::string& why) {
+    return {"import_scope", role + ": " + why};
+}
+
+result<fs::path> canonical_of(const fs::path& path, const std::string& role) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    if (ec) return refusal(role, "cannot open " + path.string() + ": " + ec.message());
+    return canonical;
+}
+
+result<fs::path> regular_file(fs::path canonical, const fs::path& named, const std::string& role) {
+    std::error_code ec;
+    if (!fs::is_regular_file(canonical, ec)) return refusal(role, named.string() + " is not a file");
+    return canonical;
+}
+
 }  // namespace
 
 import_scope::import_scope(std::optional<fs::path> root) {
@@ -22,32 +39,25 @@ import_scope::import_scope(std::optional<fs::path> root) {
     m_root = ec ? fs::absolute(*root).lexically_normal() : std::move(canonical);
 }
 
-void import_scope::allow(const fs::path& chosen) {
-    std::error_code ec;
-    fs::path canonical = fs::canonical(chosen, ec);
-    if (ec) return;
-    std::lock_guard lock(m_mutex);
-    m_chosen.insert(std::move(canonical));
+result<fs::path> import_scope::check(const std::string& path, const std::string& role) const {
+    if (path.empty()) return refusal(role, "no file was given");
+    if (!fs::path(path).is_absolute()) return refusal(role, "the path must be absolute: " + path);
+    if (!m_root) {
+        return refusal(
+            role, "refused: " + path + " was not chosen in the file dialog, and no import folder was given");
+    }
+    auto canonical = canonical_of(path, role);
+    if (!canonical) return canonical;
+    if (!is_below(canonical.value(), *m_root)) {
+        return refusal(role, "refused: " + path + " is outside the import folder " + m_root->string());
+    }
+    return regular_file(std::move(canonical.value()), path, role);
 }
 
-result<fs::path> import_scope::check(const std::string& path, const std::string& role) const {
-    const auto refused = [&role](const std::string& why) { return error{"import_scope", role + ": " + why}; };
-    if (path.empty()) return refused("no file was given");
-    if (!fs::path(path).is_absolute()) return refused("the path must be absolute: " + path);
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(path, ec);
-    if (ec) return refused("cannot open " + path + ": " + ec.message());
-    bool allowed = m_root && is_below(canonical, *m_root);
-    if (!allowed) {
-        std::lock_guard lock(m_mutex);
-        allowed = m_chosen.contains(canonical);
-    }
-    if (!allowed) {
-        return refused(m_root ? "refused: " + path + " is outside the import folder " + m_root->string()
-                              : "refused: " + path + " was not chosen in the file dialog");
-    }
-    if (!fs::is_regular_file(canonical, ec)) return refused(path + " is not a file");
-    return canonical;
+result<fs::path> import_scope::chosen(const fs::path& file, const std::string& role) {
+    auto canonical = canonical_of(file, role);
+    if (!canonical) return canonical;
+    return regular_file(std::move(canonical.value()), file, role);
 }
 
 }  // namespace tandura::programmes

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "common/result.hpp"
@@ -17,16 +15,15 @@ public:
     // `root`: every regular file below it may be imported (serve mode's `--import-root`); none when unset.
     explicit import_scope(std::optional<std::filesystem::path> root);
 
-    // The user chose these in the host's dialog: they may be imported from now on.
-    void allow(const std::filesystem::path& chosen);
+    // A path the page named: the file as it really is (links resolved) when it is below the root and is a
+    // file; otherwise why not.
+    [[nodiscard]] result<std::filesystem::path> check(const std::string& path, const std::string& role) const;
 
-    // The file as it really is (links resolved) when it is in scope and readable; otherwise why not.
-    result<std::filesystem::path> check(const std::string& path, const std::string& role) const;
+    // A file the user chose in the host's own dialog, wherever it is; it must still be a file.
+    static result<std::filesystem::path> chosen(const std::filesystem::path& file, const std::string& role);
 
 private:
     std::optional<std::filesystem::path> m_root;  // canonical
-    mutable std::mutex m_mutex;
-    std::set<std::filesystem::path> m_chosen;  // canonical
 };
 
 }  // namespace tandura::programmes

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "lib/bridge/arguments.hpp"
 #include "lib/facilities/path/directories.hpp"
@@ -34,6 +36,8 @@ struct programmes_state {
     programme_store store;
     import_scope scope;
     fs::path helper_dir;
+    facilities::chosen_files* files = nullptr;
+    facilities::file_chooser chooser;
     programme_location active;
     bool switching = false;
     std::unique_ptr<import_runner> imports;
@@ -59,29 +63,86 @@ result<std::string> trimmed_name(const json& args) {
     return text;
 }
 
-result<fs::path> source_file(const json& args, const char* role) {
+// `{token}` from programme_pick_files, or a path below the import folder.
+result<fs::path> source_file(const json& args, const char* role, std::vector<std::string>& tokens) {
+    const auto given = args.find(role);
+    if (given != args.end() && given->is_object()) {
+        const auto token = given->find("token");
+        if (token == given->end() || !token->is_string()) {
+            return error{"argument", std::string(role) + ": expected {token} or a path"};
+        }
+        const auto file = state()->files->find(token->get<std::string>(), facilities::file_use::read);
+        if (!file)
+            return error{"import_scope",
+                         std::string(role) + ": the chosen file is no longer known; choose it again"};
+        tokens.push_back(token->get<std::string>());
+        return import_scope::chosen(*file, role);
+    }
     auto path = bridge::string_arg(args, role, "programme_import_start");
     if (!path) return path.failure();
     return state()->scope.check(path.value(), role);
 }
 
-result<import_request> import_request_of(const json& args) {
+// The request, and the dialog tokens it used, to be spent once the import has started.
+result<std::pair<import_request, std::vector<std::string>>> import_request_of(const json& args) {
     auto name = trimmed_name(args);
     if (!name) return name.failure();
     import_request request{name.value(), {}, {}, {}, std::nullopt};
+    std::vector<std::string> tokens;
     for (auto [role, target] :
          {std::pair{"pedigree", &request.pedigree}, std::pair{"phenotypes", &request.phenotypes},
           std::pair{"genotypes", &request.genotypes}}) {
-        auto file = source_file(args, role);
+        auto file = source_file(args, role, tokens);
         if (!file) return file.failure();
         *target = std::move(file.value());
     }
     if (args.contains("map") && !args["map"].is_null()) {
-        auto file = source_file(args, "map");
+        auto file = source_file(args, "map", tokens);
         if (!file) return file.failure();
         request.map = std::move(file.value());
     }
+    return std::pair{std::move(request), std::move(tokens)};
+}
+
+// What the dialog offers for each file of an import: the formats tandura-import reads.
+result<platform::file_request> pick_request(const json& args) {
+    auto role = bridge::string_arg(args, "role", "programme_pick_files");
+    if (!role) return role.failure();
+    const platform::file_filter csv{"CSV (comma-separated)", {"csv"}};
+    platform::file_request request;
+    if (role.value() == "pedigree") {
+        request.title = "Choose the pedigree file";
+        request.filters = {csv};
+    } else if (role.value() == "phenotypes") {
+        request.title = "Choose the phenotype file";
+        request.filters = {csv};
+    } else if (role.value() == "genotypes") {
+        request.title = "Choose the genotype file";
+        request.filters = {{"VCF", {"vcf", "vcf.gz", "bcf"}}, {"HapMap", {"hmp.txt"}}};
+    } else if (role.value() == "map") {
+        request.title = "Choose the genetic map";
+        request.filters = {csv};
+    } else {
+        return error{"argument", "`role` must be pedigree, phenotypes, genotypes or map"};
+    }
     return request;
+}
+
+void pick_file(const json& args, const bridge::reply& answer) {
+    const auto fail = [&answer](std::string code, std::string message) {
+        answer.fail_value({{"code", std::move(code)}, {"message", std::move(message)}});
+    };
+    const auto& current = *state();
+    if (!current.chooser) {
+        return fail("unavailable", "no file dialog can be shown without the application window");
+    }
+    auto request = pick_request(args);
+    if (!request) return fail("argument", request.failure().message);
+    current.chooser(request.value(), [answer](std::vector<fs::path> picked) {
+        if (picked.empty()) return answer.ok(nullptr);
+        answer.ok(
+            facilities::chosen_file_answer(*state()->files, picked.front(), facilities::file_use::read));
+    });
 }
 
 // The last step of a switch: everything that could fail has succeeded.
@@ -152,8 +213,11 @@ fs::path active_reference_database() {
     return state()->active.reference_database;
 }
 
-void register_programme_commands(bridge::command_registry& registry, facilities::event_hub& hub) {
+void register_programme_commands(bridge::command_registry& registry, facilities::event_hub& hub,
+                                 facilities::chosen_files& files, facilities::file_chooser chooser) {
     auto& current = *state();
+    current.files = &files;
+    current.chooser = std::move(chooser);
     current.imports = std::make_unique<import_runner>(
         current.store, current.helper_dir,
         [&hub](const json& payload) { hub.emit(k_import_progress_event, payload); });
@@ -174,8 +238,9 @@ void register_programme_commands(bridge::command_registry& registry, facilities:
     registry.add("programme_import_start", [](const json& args, const bridge::reply& answer) {
         auto request = import_request_of(args);
         if (!request) return answer.fail(request.failure().message);
-        auto started = state()->imports->start(request.value());
+        auto started = state()->imports->start(request.value().first);
         if (!started) return answer.fail(started.failure().message);
+        for (const auto& token : request.value().second) state()->files->spend(token);
         answer.ok(started.value());
     });
     registry.add("programme_import_cancel", [](const json& args, const bridge::reply& answer) {
@@ -185,10 +250,7 @@ void register_programme_commands(bridge::command_registry& registry, facilities:
         if (!cancelled) return answer.fail(cancelled.failure().message);
         answer.ok(nullptr);
     });
-    registry.add("programme_pick_files", [](const json&, const bridge::reply& answer) {
-        answer.fail_value({{"code", "unavailable"},
-                           {"message", "choosing files in a dialog is not available yet in this version"}});
-    });
+    registry.add("programme_pick_files", pick_file);
 }
 
 void stop_programmes() {

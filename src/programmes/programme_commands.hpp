@@ -6,6 +6,8 @@
 
 #include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
+#include "lib/facilities/dialog/chosen_files.hpp"
+#include "lib/facilities/dialog/dialog_commands.hpp"
 #include "lib/facilities/event/event_hub.hpp"
 #include "lib/facilities/facility_context.hpp"
 #include "programmes/programme_store.hpp"
@@ -24,10 +26,13 @@ result<programme_location> start_programmes(const facilities::host_paths& paths,
 std::filesystem::path active_reference_database();
 
 // `programme_list`, `programme_activate {id}`, `programme_remove {id}`,
-// `programme_import_start {name, pedigree, phenotypes, genotypes, map?}`, `programme_import_cancel
-// {import_id}`, `programme_pick_files`. Import progress and its end reach the page as
-// `tandura://import-progress` events.
-void register_programme_commands(bridge::command_registry& registry, facilities::event_hub& hub);
+// `programme_import_start {name, pedigree, phenotypes, genotypes, map?}` (each file `{token}` from
+// `programme_pick_files`, or a path below the import folder), `programme_import_cancel {import_id}`,
+// `programme_pick_files {role}` (pedigree, phenotypes, genotypes or map: the dialog with that file's formats
+// → null when cancelled, or {token, path, name}; {code: "unavailable"} without a dialog). Import progress and
+// its end reach the page as `tandura://import-progress` events.
+void register_programme_commands(bridge::command_registry& registry, facilities::event_hub& hub,
+                                 facilities::chosen_files& files, facilities::file_chooser chooser);
 
 // At shut-down: an import in progress is stopped (the tool removes its half-written folder).
 void stop_programmes();

@@ -221,14 +221,13 @@ TEST(import_files, only_files_below_the_import_root_or_chosen_in_the_dialog_are_
     write_file(root / "import-sibling" / "pedigree.csv", "x\n");
 
     import_scope scope(root / "import");
-    scope.allow(root / "elsewhere" / "chosen.csv");
     const struct {
         fs::path path;
         bool allowed;
     } cases[] = {
         {root / "import" / "pedigree.csv", true},
         {root / "import" / "nested" / "map.csv", true},
-        {root / "elsewhere" / "chosen.csv", true},
+        {root / "elsewhere" / "chosen.csv", false},
         {root / "import" / ".." / "elsewhere" / "secret.csv", false},
         {root / "import" / "link.csv", false},
         {root / "import-sibling" / "pedigree.csv", false},
@@ -247,6 +246,12 @@ TEST(import_files, only_files_below_the_import_root_or_chosen_in_the_dialog_are_
 
     const import_scope no_root(std::nullopt);
     EXPECT_FALSE(no_root.check((root / "import" / "pedigree.csv").string(), "pedigree"));
+
+    // Chosen in the host's dialog: wherever it is, as long as it is a file.
+    EXPECT_EQ(import_scope::chosen(root / "elsewhere" / "chosen.csv", "map").value(),
+              fs::canonical(root / "elsewhere" / "chosen.csv"));
+    EXPECT_FALSE(import_scope::chosen(root / "elsewhere", "map"));
+    EXPECT_FALSE(import_scope::chosen(root / "elsewhere" / "gone.csv", "map"));
     fs::remove_all(root);
 }
 

@@ -102,10 +102,6 @@ result<platform::file_request> request_of(const json& args, bool save) {
     return request;
 }
 
-json chosen(chosen_files& files, const fs::path& file, file_use use) {
-    return {{"token", files.grant(file, use)}, {"path", file.string()}, {"name", file.filename().string()}};
-}
-
 bridge::command dialog_command(chosen_files& files, file_chooser chooser, bool save) {
     return [&files, chooser = std::move(chooser), save](const json& args, const bridge::reply& answer) {
         if (!chooser)
@@ -115,10 +111,10 @@ bridge::command dialog_command(chosen_files& files, file_chooser chooser, bool s
         chooser(request.value(),
                 [&files, answer, save, multiple = request.value().multiple](std::vector<fs::path> picked) {
                     if (picked.empty()) return answer.ok(nullptr);
-                    if (save) return answer.ok(chosen(files, picked.front(), file_use::write));
+                    if (save) return answer.ok(chosen_file_answer(files, picked.front(), file_use::write));
                     json list = json::array();
                     for (const auto& file : picked) {
-                        list.push_back(chosen(files, file, file_use::read));
+                        list.push_back(chosen_file_answer(files, file, file_use::read));
                         if (!multiple) break;
                     }
                     answer.ok(std::move(list));
@@ -127,6 +123,10 @@ bridge::command dialog_command(chosen_files& files, file_chooser chooser, bool s
 }
 
 }  // namespace
+
+json chosen_file_answer(chosen_files& files, const fs::path& file, file_use use) {
+    return {{"token", files.grant(file, use)}, {"path", file.string()}, {"name", file.filename().string()}};
+}
 
 void register_dialog_commands(bridge::command_registry& registry, chosen_files& files,
                               const file_chooser& chooser) {

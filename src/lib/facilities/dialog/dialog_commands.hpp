@@ -2,6 +2,7 @@
 // chosen file with the path to show. Reading or writing a file always goes through such a token.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 
 #include "lib/bridge/command_registry.hpp"
@@ -19,6 +20,9 @@ using file_chooser = std::function<void(const platform::file_request&, platform:
 // `text` (UTF-8) to the chosen file, replacing it whole, and answers {path, bytes}.
 // Failures answer {code, message}; without a chooser (serve mode has no dialog) the dialogs fail with the
 // code "unavailable", so the page can offer a download instead.
+// {token, path, name} for a file the user chose, its token good for `use`.
+bridge::json chosen_file_answer(chosen_files& files, const std::filesystem::path& file, file_use use);
+
 void register_dialog_commands(bridge::command_registry& registry, chosen_files& files,
                               const file_chooser& chooser);
 
