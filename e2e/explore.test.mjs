@@ -124,6 +124,115 @@ describe('exploration views in serve mode', () => {
       .waitFor(WAIT);
   });
 
+  test('Line Explorer sorts ids naturally, keeps sort and page size across views, and shows each trait with its decimals in both languages', async () => {
+    await visit(page, '/lines');
+    const table = page.getByRole('region', { name: 'Lines table' });
+    const rows = table.locator('tbody tr');
+    await rows.nth(9).waitFor(WAIT);
+    const ids = await rows.evaluateAll((all) => all.map((row) => row.dataset.lineId));
+    const numbers = ids.map((id) => Number(id.replace(/^\D+/, '')));
+    assert.deepEqual(
+      numbers,
+      [...numbers].sort((a, b) => a - b),
+      `not in natural order: ${ids.join(' ')}`,
+    );
+
+    await page.getByRole('combobox', { name: 'Rows per page' }).click();
+    await page.getByRole('option', { name: '25', exact: true }).click();
+    await rows.nth(24).waitFor(WAIT);
+    const observations = table.getByRole('columnheader', { name: /Observations/ });
+    // A count sorts largest first.
+    await observations.getByRole('button').click();
+    assert.equal(await observations.getAttribute('aria-sort'), 'descending');
+
+    // Leaving for another view and coming back keeps the page size and the sort.
+    await visit(page, '/model-insights');
+    await page.getByText('Model Overview').waitFor(WAIT);
+    await visit(page, '/lines');
+    await rows.nth(24).waitFor(WAIT);
+    assert.equal(await rows.count(), 25);
+    assert.equal(await observations.getAttribute('aria-sort'), 'descending');
+    const counts = (await rows.evaluateAll((all) => all.map((row) => row.cells[4].textContent))).map(
+      (count) => Number(count.replaceAll(',', '')),
+    );
+    assert.deepEqual(
+      counts,
+      [...counts].sort((a, b) => b - a),
+    );
+
+    // Yield in whole kg/ha, the other traits with one decimal; each language's own marks.
+    const shapes = {
+      english: { GY: /^\d{1,3}(,\d{3})*$/, other: /^\d{1,3}\.\d$/ },
+      indonesian: { GY: /^\d{1,3}(\.\d{3})*$/, other: /^\d{1,3},\d$/ },
+    };
+    // Read by cell, not by the region's name, which changes with the language.
+    const traitCells = () =>
+      page
+        .locator('tbody td[data-trait]')
+        .evaluateAll((cells) => cells.map((cell) => [cell.dataset.trait, cell.textContent]));
+    const checkCells = (cells, shape) => {
+      assert.ok(
+        cells.some(([, value]) => value !== '—'),
+        'no trait value shown',
+      );
+      for (const [trait, value] of cells) {
+        if (value === '—') continue;
+        assert.match(value, trait === 'GY' ? shape.GY : shape.other, `${trait} shown as ${value}`);
+      }
+    };
+    checkCells(await traitCells(), shapes.english);
+
+    await visit(page, '/settings');
+    await page.getByRole('combobox', { name: 'Language preference' }).click();
+    await page.getByRole('option', { name: 'Bahasa Indonesia' }).click();
+    await page.getByText('Tampilan', { exact: true }).waitFor(WAIT);
+    try {
+      await visit(page, '/lines');
+      await page.getByText(/^Baris 1–25$/).waitFor(WAIT);
+      checkCells(await traitCells(), shapes.indonesian);
+      // The simulator's notice that the data are simulated is translated too.
+      await visit(page, '/');
+      await page
+        .getByTestId('data-notice')
+        .filter({ hasText: /^Data simulasi: / })
+        .waitFor(WAIT);
+    } finally {
+      await visit(page, '/settings');
+      await page.getByRole('combobox', { name: 'Preferensi bahasa' }).click();
+      await page.getByRole('option', { name: 'English' }).click();
+      await page.getByText('Appearance', { exact: true }).waitFor(WAIT);
+      // The tests after this one expect the first page of ten.
+      await visit(page, '/lines');
+      await page.getByRole('combobox', { name: 'Rows per page' }).click();
+      await page.getByRole('option', { name: '10', exact: true }).click();
+      await page.getByText(/^Rows 1–10$/).waitFor(WAIT);
+    }
+  });
+
+  test('the plots carry their data as tables: a line profile’s distributions and predicted against observed', async () => {
+    await visit(page, '/lines?select=GID_1233');
+    const detail = page.getByRole('region', { name: 'Line detail' });
+    const histogram = detail.getByRole('table', { name: 'Distribution of Grain Yield (GY)' });
+    await histogram.waitFor({ state: 'attached', ...WAIT });
+    const bins = await histogram.locator('tbody tr').count();
+    assert.ok(bins > 1, `${bins} bins`);
+    assert.equal(
+      await detail.locator('figure[data-chart="Distribution of Grain Yield (GY)"] svg rect').count(),
+      bins,
+    );
+
+    await visit(page, '/model-insights');
+    const caption = 'Grain Yield (GY): predicted against observed';
+    const points = page.getByRole('table', { name: caption });
+    await points.waitFor({ state: 'attached', ...WAIT });
+    const rows = await points
+      .locator('tbody tr')
+      .evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+    assert.ok(rows.length > 100, `${rows.length} held-out crosses`);
+    for (const row of rows) for (const cell of row) assert.match(cell, /^\d{1,3}(,\d{3})*$/, row.join(' | '));
+    assert.equal(await page.locator(`figure[data-chart="${caption}"] svg circle`).count(), rows.length);
+  });
+
   test('clicking a pedigree node re-centres on it and Back returns to the previous line', async () => {
     await visit(page, '/pedigree?line=GID_1233');
     const details = page.getByRole('region', { name: 'Selected line details' });
