@@ -256,6 +256,52 @@ describe('decision views in serve mode', () => {
     assert.ok(GY.progeny_sd > 0 && GY.usefulness > GY.value, JSON.stringify(GY));
   });
 
+  test('Line Explorer fills each parent slot alone, and Cross Lab keeps its analysis and plot across views', async () => {
+    await visit(page, '/lines');
+    await page.getByRole('combobox', { name: 'Model-ready' }).click();
+    await page.getByRole('option', { name: 'Yes' }).click();
+    const rows = page.locator('tbody tr[data-line-id]');
+    // Filtered: the first rows are now marked model-ready.
+    await rows.nth(1).getByRole('img', { name: 'Model-ready' }).waitFor(WAIT);
+    const [a, b] = await rows.evaluateAll((all) => all.slice(0, 2).map((row) => row.dataset.lineId));
+
+    await rows
+      .nth(0)
+      .getByRole('link', { name: `Use as Parent A for ${a}` })
+      .click();
+    await page.waitForURL((url) => url.pathname === '/cross-lab', WAIT);
+    await visit(page, '/lines');
+    await page
+      .locator(`tbody tr[data-line-id="${b}"]`)
+      .getByRole('link', { name: `Use as Parent B for ${b}` })
+      .click();
+    await page.waitForURL((url) => url.pathname === '/cross-lab' && url.search === `?b=${b}`, WAIT);
+    // Choosing B left A alone, and the row's tooltip went with the row.
+    assert.equal(await page.getByRole('textbox', { name: 'Parent A' }).inputValue(), a);
+    assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), b);
+    assert.equal(await page.getByRole('tooltip').count(), 0);
+
+    await page.getByRole('button', { name: 'Analyze Cross' }).click();
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    const caption = 'Parents, cross mean and progeny spread';
+    const plotRows = () =>
+      page
+        .getByRole('table', { name: caption })
+        .locator('tbody tr')
+        .evaluateAll((all) => all.map((row) => row.cells[0].textContent));
+    await page.getByRole('table', { name: caption }).waitFor({ state: 'attached', ...WAIT });
+    assert.deepEqual(await plotRows(), ['GY', 'DTF', 'NO', 'LB']);
+
+    await visit(page, '/breed-designer');
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).waitFor(WAIT);
+    await visit(page, '/cross-lab');
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    assert.equal(await page.getByRole('textbox', { name: 'Parent A' }).inputValue(), a);
+    assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), b);
+    await page.getByRole('table', { name: caption }).waitFor({ state: 'attached', ...WAIT });
+    assert.deepEqual(await plotRows(), ['GY', 'DTF', 'NO', 'LB']);
+  });
+
   test('both views read well in the dark theme', { skip: !SHOTS }, async () => {
     await setTheme(page, 'dark');
     await visit(page, '/breed-designer');
