@@ -238,6 +238,8 @@ describe('decision views in serve mode', () => {
     await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
     const last = page.getByRole('row').filter({ hasText: 'C-050' });
     await last.waitFor(WAIT);
+    // Each trait line shows the figure the pair was ranked on beside its mean.
+    assert.match((await last.textContent()) ?? '', /GY: [\d,]+ kg\/ha · best 10%: [\d,]+/);
 
     const parents = await page
       .getByRole('row')

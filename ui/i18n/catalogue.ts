@@ -64,6 +64,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Usefulness (best 10% of progeny)', 'Kegunaan (10% keturunan terbaik)'],
   ['Use each parent at most N times', 'Gunakan setiap tetua paling banyak N kali'],
   ['No limit', 'Tanpa batas'],
+  ['best {share}%: {value}', '{share}% terbaik: {value}'],
   ['Trade-off of the ranked pairs', 'Kompromi antar pasangan berperingkat'],
   ['{y} against {x}', '{y} terhadap {x}'],
   ['Horizontal axis', 'Sumbu horizontal'],

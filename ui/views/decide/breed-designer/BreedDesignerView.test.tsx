@@ -42,7 +42,14 @@ function ranked(request: EngineRequestLine) {
     candidates: pairs.slice(0, Number(request.limit)).map((pair) => ({
       parent_ids: pair,
       predictions: Object.fromEntries(
-        Object.keys(objectives).map((c) => [c, { value: 10.126, units: 'days' }]),
+        Object.keys(objectives).map((c) => [
+          c,
+          {
+            value: 10.126,
+            units: 'days',
+            ...(request.criterion === 'usefulness' && { progeny_sd: 1.2, usefulness: 12.232 }),
+          },
+        ]),
       ),
       application_prioritization_score: 0.98765,
     })),
@@ -205,6 +212,9 @@ describe('BreedDesignerView pool and validation', () => {
     await vi.waitFor(() => expect(rankRequests()).toHaveLength(1));
     expect(rankRequests()[0]).toMatchObject({ criterion: 'usefulness', max_uses_per_parent: 2 });
     expect(await screen.findByText('C-003')).toBeInTheDocument();
+    // Each trait line shows the figure the pair was ranked on beside its mean.
+    const row = screen.getByText('C-001').closest<HTMLElement>('[role=row]')!;
+    expect(row).toHaveTextContent('GY: 10 days · best 10%: 12');
 
     // Changing either choice drops rows ranked under the old one.
     await user.clear(cap);

@@ -4,7 +4,7 @@ import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
 import { cn } from '@/shell/ui/cn';
-import { formatScore, formatTrait } from '@/i18n/format';
+import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
 import { isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
 import { StatusDot } from '@/shell/status';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
@@ -61,6 +61,14 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
           <div key={code} className="text-xs text-muted-foreground tabular-nums">
             {code}: {formatTrait(code, entry?.value, locale)}{' '}
             {typeof entry?.units === 'string' ? t(entry.units) : ''}
+            {/* Ranked by usefulness: the figure the pair was ranked on, beside its mean. */}
+            {row.usefulnessShare !== null &&
+              isFiniteNumber(entry?.usefulness) &&
+              ' · ' +
+                t('best {share}%: {value}', {
+                  share: formatNumber(row.usefulnessShare * 100, locale),
+                  value: formatTrait(code, entry.usefulness, locale),
+                })}
           </div>
         ))}
       </Cell>

@@ -166,6 +166,8 @@ export interface ResultRow {
   historicalRecorded: false;
   researchStatus: 'Pending';
   analysis: AnalysisSnapshot;
+  /** The share of best progeny the pairs were ranked by; null when ranked by the predicted mean. */
+  usefulnessShare: number | null;
 }
 
 export function candidateIdFor(position: number): string {
@@ -182,6 +184,7 @@ export function buildResultRows(result: RankResult): ResultRow[] {
     historicalRecorded: false,
     researchStatus: 'Pending',
     analysis: rankedSnapshot(result, candidate),
+    usefulnessShare: result.criterion === 'usefulness' ? result.selected_fraction : null,
   }));
 }
 

@@ -20,6 +20,7 @@ function row(predictions: Record<string, number>, score = 0.5): ResultRow {
       applicationScore: score,
       isHistoricalPair: false,
     },
+    usefulnessShare: null,
   };
 }
 
