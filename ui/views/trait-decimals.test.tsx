@@ -1,0 +1,142 @@
+// Across views: raw engine and dataset values never reach the screen with more decimals than their trait has
+// (yield whole, the other traits to one place), in either language.
+import { configure, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { ReactElement } from 'react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { PredictResult } from '@/engine/types';
+import { LanguageProvider } from '@/i18n/language';
+import type { Services } from '@/services/services';
+import { TRAITS } from '@/services/traits';
+import { withFakeEngine } from '@/test-support/fake-engine';
+import { fakeHost } from '@/test-support/fake-host';
+import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
+import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import { CrossLabView } from './decide/cross-lab/CrossLabView';
+import { LineExplorerView } from './explore/lines/LineExplorerView';
+
+vi.setConfig({ testTimeout: 40_000 });
+configure({ asyncUtilTimeout: 5000 });
+
+// Values as long as arithmetic leaves them.
+const RAW = { GY: 9209.333333333334, DTF: 96.66666666666667, NO: 5.123456789, LB: 3.0000000000000004 };
+const estimates = (scale: number) =>
+  TRAITS.map((trait) => ({
+    trait: trait.code,
+    value: RAW[trait.code] * scale,
+    unit: trait.unit,
+    observationCount: 3,
+  }));
+const LINES = [
+  lineRecord('GID_1', { estimates: estimates(1), phenotypeObservations: 3 }),
+  lineRecord('GID_2', { estimates: estimates(1.1), phenotypeObservations: 3 }),
+];
+
+function prediction(a: string, b: string): PredictResult {
+  return {
+    bundle_version: 'final-v1',
+    parent_ids: [a, b],
+    predictions: Object.fromEntries(
+      TRAITS.map((trait) => [
+        trait.code,
+        {
+          value: RAW[trait.code] * 1.05,
+          units: trait.unit,
+          progeny_sd: RAW[trait.code] / 7,
+          usefulness: RAW[trait.code] * 1.2,
+          usefulness_direction: 'maximize',
+        },
+      ]),
+    ),
+    is_historical_pair: false,
+  };
+}
+
+let services: Services | undefined;
+afterEach(async () => {
+  localStorage.clear();
+  await services?.engine.stop();
+});
+
+function renderView(view: ReactElement, path: string, language: 'english' | 'indonesian') {
+  localStorage.setItem('tandura-language', language);
+  const host = fakeHost();
+  withReferenceData(host, LINES);
+  withWorkspaceDatabase(host);
+  withFakeEngine(host, {
+    historical_pair: () => ({ is_historical_pair: false }),
+    predict: (r) => prediction(String(r.parent_a), String(r.parent_b)),
+  });
+  services = servicesOver(host);
+  render(
+    withServices(
+      services,
+      <LanguageProvider>
+        <MemoryRouter initialEntries={[path]}>{view}</MemoryRouter>
+      </LanguageProvider>,
+    ),
+  );
+}
+
+/** Every run of digits after a decimal mark in a text. */
+function decimalRuns(text: string, decimalMark: string): string[] {
+  const escaped = decimalMark === '.' ? '\\.' : decimalMark;
+  return [...text.matchAll(new RegExp(`\\d${escaped}(\\d+)`, 'g'))].map((match) => match[1]);
+}
+
+/** The runs in each text node the page holds (hidden tables included), read node by node so neighbouring
+ * cells never run together. */
+function pageDecimalRuns(decimalMark: string): { text: string; run: string }[] {
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const found: { text: string; run: string }[] = [];
+  for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+    const text = node.textContent ?? '';
+    for (const run of decimalRuns(text, decimalMark)) found.push({ text, run });
+  }
+  return found;
+}
+
+const LANGUAGES = [
+  ['english', '.'],
+  ['indonesian', ','],
+] as const;
+
+describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
+  it('Line Explorer shows each trait with its decimals in the table and the profile', async () => {
+    renderView(<LineExplorerView />, '/lines?select=GID_1', language);
+    await screen.findAllByText(/GID_2/);
+    const cells = document.querySelectorAll<HTMLElement>('[data-trait]');
+    expect(cells.length).toBeGreaterThanOrEqual(12);
+    for (const cell of cells) {
+      const code = cell.dataset.trait!;
+      const decimals = TRAITS.find((trait) => trait.code === code)!.decimals;
+      const runs = decimalRuns(cell.textContent ?? '', decimalMark);
+      expect(
+        runs.map((run) => run.length),
+        `${code}: ${cell.textContent}`,
+      ).toEqual(decimals ? [decimals] : []);
+    }
+    for (const { text, run } of pageDecimalRuns(decimalMark)) expect(run.length, text).toBeLessThanOrEqual(1);
+  });
+
+  it('Cross Lab shows its estimates, spreads and plot with no more than each trait’s decimals', async () => {
+    renderView(<CrossLabView />, '/cross-lab?a=GID_1&b=GID_2', language);
+    const user = userEvent.setup();
+    const analyze = await screen.findByRole('button', {
+      name: language === 'english' ? 'Analyze Cross' : /Analisis/,
+    });
+    await within(document.body).findByDisplayValue('GID_2');
+    await user.click(analyze);
+    await screen.findByRole('table', {
+      name:
+        language === 'english'
+          ? 'Parents, cross mean and progeny spread'
+          : 'Tetua, rata-rata silangan, dan sebaran keturunan',
+    });
+    const runs = pageDecimalRuns(decimalMark);
+    expect(runs.length).toBeGreaterThan(0);
+    // No score is shown here, so one place is the most any figure has.
+    expect(runs.filter(({ run }) => run.length > 1).map(({ text }) => text)).toEqual([]);
+  });
+});
