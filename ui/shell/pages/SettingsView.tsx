@@ -1,5 +1,5 @@
 // Settings: appearance and language, where things are stored, the model bundle, and the engine's health and restart.
-import { useRef, useState, type ReactNode } from 'react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTheme } from 'next-themes';
 import { RadioGroup } from 'radix-ui';
 import {
@@ -13,6 +13,7 @@ import {
   CpuIcon,
 } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
+import { createProgrammeService } from '@/services/programme-service';
 import { useInterfaceDensity } from '@/shell/preferences/density';
 import { useLanguage, useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
@@ -23,6 +24,7 @@ import { cn } from '@/shell/ui/cn';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { SectionCard } from '../status';
+import { ProgrammesCard } from './programmes/ProgrammesCard';
 import { EngineActionGuard, loadSettingsValues } from './settings-data';
 
 export const READY_MESSAGE = 'The final-v1 service is ready. Bundle integrity was verified during loading.';
@@ -55,6 +57,7 @@ export function SettingsView() {
   const [refresh, setRefresh] = useState(0);
   const { engine, host } = useServices();
   const { data, error } = useViewData(() => loadSettingsValues(engine, host), [engine, host, refresh]);
+  const programmes = useMemo(() => createProgrammeService(host), [host]);
 
   const guard = useRef(new EngineActionGuard());
   const [busy, setBusy] = useState(false);
@@ -126,6 +129,11 @@ export function SettingsView() {
             </div>
             {note === 'storage' && <NotConnectedNote />}
           </SettingsCard>
+
+          {/* A switch starts the page again, so the start-up gate loads the new programme's data. */}
+          {host.available && (
+            <ProgrammesCard programmes={programmes} onSwitched={() => window.location.reload()} />
+          )}
         </div>
 
         <div className="flex flex-col gap-4">
