@@ -5,6 +5,7 @@ import { useTranslate } from '@/i18n/language';
 import { PRIMARY_NAV, SECONDARY_NAV, routeHeaderFor, type NavItem } from './navigation';
 import { useServices } from './services-context';
 import { StartupGate, startupServicesOf } from './StartupGate';
+import { useActiveProgramme } from './use-active-programme';
 import { Tooltip, TooltipContent, TooltipTrigger } from './ui/tooltip';
 
 export const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
@@ -111,6 +112,9 @@ function AppHeader() {
   const { t } = useTranslate();
   const { pathname } = useLocation();
   const { title, subtitle } = routeHeaderFor(pathname);
+  const programme = useActiveProgramme();
+  // The sample keeps the header's usual dataset text.
+  const dataset = programme && !programme.builtin ? programme.name : 'INIA Uruguay';
   return (
     <header className="flex h-[68px] shrink-0 items-center justify-between gap-4 border-b border-border bg-app px-6">
       <div className="min-w-0">
@@ -118,7 +122,11 @@ function AppHeader() {
         <p className="truncate text-sm text-muted-foreground">{t(subtitle)}</p>
       </div>
       <div className="flex shrink-0 items-center gap-2">
-        <HeaderChip caption={t('Dataset')}>INIA Uruguay</HeaderChip>
+        <HeaderChip caption={t('Dataset')}>
+          <span className="block max-w-64 truncate" title={dataset}>
+            {dataset}
+          </span>
+        </HeaderChip>
         <HeaderChip caption={t('Model')}>
           <span className="font-mono">final-v1</span>
         </HeaderChip>

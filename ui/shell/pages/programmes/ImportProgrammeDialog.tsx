@@ -23,7 +23,7 @@ import {
 import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
 import { ImportReportView } from './ImportReportView';
-import { IMPORT_STAGES, stageLabel } from './import-stages';
+import { IMPORT_STAGES, STAGE_LABELS } from './import-stages';
 
 type FileRole = ImportFileRole;
 
@@ -294,7 +294,7 @@ function ImportProgressList({ progress }: { progress: ImportProgress[] }) {
           <li key={stage} data-stage={stage} className="flex flex-col gap-1 text-sm">
             <div className="flex items-center justify-between gap-2">
               <span className={finished || active ? 'text-foreground' : 'text-muted-foreground'}>
-                {t(stageLabel(stage))}
+                {t(STAGE_LABELS[stage])}
                 {active && current?.subject ? ` · ${current.subject}` : ''}
               </span>
               <span className="text-xs text-muted-foreground">
@@ -304,7 +304,7 @@ function ImportProgressList({ progress }: { progress: ImportProgress[] }) {
             {active && (
               <div
                 role="progressbar"
-                aria-label={t(stageLabel(stage))}
+                aria-label={t(STAGE_LABELS[stage])}
                 aria-valuemin={0}
                 aria-valuemax={100}
                 aria-valuenow={Math.round(fraction * 100)}

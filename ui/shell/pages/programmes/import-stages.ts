@@ -13,7 +13,9 @@ export const IMPORT_STAGES = [
   'finish',
 ] as const;
 
-const LABELS: Record<string, string> = {
+export type ImportStage = (typeof IMPORT_STAGES)[number];
+
+export const STAGE_LABELS = {
   read_pedigree: 'Reading the pedigree',
   read_phenotypes: 'Reading the phenotypes',
   read_genotypes: 'Reading the genotypes',
@@ -24,9 +26,4 @@ const LABELS: Record<string, string> = {
   validate: 'Validating the model',
   write_bundle: 'Writing the model',
   finish: 'Finishing',
-};
-
-/** A stage the tool may add later is shown by its own name rather than hidden. */
-export function stageLabel(stage: string): string {
-  return LABELS[stage] ?? stage;
-}
+} as const satisfies Record<ImportStage, string>;
