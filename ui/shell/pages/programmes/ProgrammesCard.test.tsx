@@ -53,7 +53,7 @@ const REPORT = {
 
 let host: FakeHost;
 let programmes: Programme[];
-let onSwitched: ReturnType<typeof vi.fn>;
+let onSwitched: ReturnType<typeof vi.fn<() => void>>;
 let progressChannel: string | undefined;
 
 function renderCard() {
@@ -71,7 +71,7 @@ const emitProgress = (payload: object) =>
 
 beforeEach(() => {
   programmes = [SAMPLE, IMPORTED];
-  onSwitched = vi.fn();
+  onSwitched = vi.fn<() => void>();
   progressChannel = undefined;
   host = fakeHost({
     programme_list: () => programmes.map((programme) => ({ ...programme })),

@@ -1,0 +1,200 @@
+// Programmes in Chromium against serve mode: the small exported programme imported from Settings (three files
+// chosen in the host's dialog, the map typed from the import folder), its progress and report, then used: its
+// lines in Line Explorer, a cross of two of its lines in Cross Lab saved as a candidate, and switching back and
+// forth with each programme's own candidates.
+import assert from 'node:assert/strict';
+import { appendFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { openBrowser } from './support/browser.mjs';
+import { appPath, startServe } from './support/serve.mjs';
+
+const WAIT = { timeout: 90_000 };
+// Written by the build: `tandura-simulate --small --export` (300 lines, 200 genotyped, 2,000 markers).
+const fixture = path.resolve(path.dirname(appPath()), '../data/small-programme');
+const NAME = 'Small programme';
+
+async function visit(page, to) {
+  await page.evaluate((target) => {
+    globalThis.history.pushState({}, '', target);
+    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
+  }, to);
+}
+
+/** The header's dataset chip shows `name` once the page has started again on that programme. */
+async function datasetIs(page, name) {
+  await page.locator('header').getByText(name, { exact: true }).waitFor(WAIT);
+}
+
+/** Uses a programme from Settings: the page starts again once the host has switched. */
+async function useProgramme(page, label, name) {
+  await visit(page, '/settings');
+  await Promise.all([
+    page.waitForEvent('load', WAIT),
+    page.getByRole('button', { name: `Use ${label}` }).click(),
+  ]);
+  await datasetIs(page, name);
+}
+
+async function candidateNames(page) {
+  await visit(page, '/candidates');
+  const rows = page.locator('section[aria-label="Candidate workspace"] tbody tr');
+  await rows.first().waitFor(WAIT);
+  return rows.evaluateAll((list) => list.map((row) => row.children[1].textContent.trim()));
+}
+
+describe(
+  'programmes in the browser',
+  { skip: !existsSync(path.join(fixture, 'genotypes.vcf.gz')) && 'small programme not exported' },
+  () => {
+    const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-programmes-browser-'));
+    const answers = path.join(scratch, 'answers');
+    let host;
+    let browser;
+    let page;
+
+    before(async () => {
+      writeFileSync(answers, '');
+      host = await startServe({
+        configDir: path.join(scratch, 'config'),
+        dataDir: path.join(scratch, 'data'),
+        args: ['--import-root', fixture],
+        env: { TANDURA_TEST_DIALOG_ANSWERS: answers },
+      });
+      // The sample's own candidate, to tell the workspaces apart.
+      await host.invoke('plugin:sql|execute', {
+        db: 'sqlite:tandura.db',
+        query:
+          'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, ' +
+          'updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9, NULL)',
+        values: [
+          'sample-pick',
+          'Sample pick',
+          'GID_1233',
+          'GID_3494',
+          '',
+          'manual',
+          'draft',
+          '[]',
+          '2026-12-15T08:30:00.000Z',
+        ],
+      });
+      browser = await openBrowser({ viewport: { width: 1280, height: 900 } });
+      page = browser.page;
+      await page.goto(host.url);
+      await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+      await datasetIs(page, 'INIA Uruguay');
+    });
+
+    after(async () => {
+      await browser?.close();
+      await host?.stop();
+      rmSync(scratch, { recursive: true, force: true });
+    });
+
+    test('an import from Settings shows its progress and its report, and the programme is then used', async () => {
+      await visit(page, '/settings');
+      await page.getByRole('button', { name: 'Import programme…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Import programme' });
+      await dialog.getByLabel('Programme name').fill(NAME);
+      for (const [label, file] of [
+        ['Pedigree (CSV)', 'pedigree.csv'],
+        ['Phenotypes (CSV)', 'phenotypes.csv'],
+        ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
+      ]) {
+        appendFileSync(answers, `${path.join(fixture, file)}\n`);
+        await dialog.getByRole('button', { name: `Choose ${label}` }).click();
+        await page.waitForFunction(
+          ([field, expected]) =>
+            [...globalThis.document.querySelectorAll('label')].some(
+              (label) =>
+                label.textContent.startsWith(field) && label.querySelector('input')?.value === expected,
+            ),
+          [label, path.join(fixture, file)],
+          WAIT,
+        );
+      }
+      await dialog
+        .getByRole('textbox', { name: 'Genetic map (CSV, optional)', exact: true })
+        .fill(path.join(fixture, 'map.csv'));
+
+      // Every stage and bar the dialog shows, recorded as it changes.
+      await page.evaluate(() => {
+        const seen = new Set();
+        globalThis.__seenProgress = seen;
+        new globalThis.MutationObserver(() => {
+          for (const bar of globalThis.document.querySelectorAll('[role=progressbar]')) {
+            seen.add(bar.getAttribute('aria-label'));
+          }
+          if (globalThis.document.querySelector('ol[aria-label="Import progress"]')) seen.add('list');
+        }).observe(globalThis.document.body, { subtree: true, childList: true, attributes: true });
+      });
+      await dialog.getByRole('button', { name: 'Start import' }).click();
+
+      const report = dialog.getByRole('region', { name: 'Import report' });
+      await report.waitFor(WAIT);
+      await dialog.getByText('The import is complete.').waitFor(WAIT);
+      const seen = await page.evaluate(() => [...globalThis.__seenProgress]);
+      assert.ok(seen.includes('list') && seen.length > 1, seen.join(', '));
+
+      const figure = async (label) =>
+        (
+          await report
+            .getByText(label, { exact: true })
+            .locator('xpath=following-sibling::*[1]')
+            .textContent()
+        ).trim();
+      assert.equal(await figure('Lines'), '300');
+      assert.equal(await figure('Markers read'), '2,000');
+      assert.equal(await figure('Markers kept'), '1,032');
+      await report.getByText(/^markers removed by the filters/).click();
+      await report
+        .getByText(/^genotypes\.vcf\.gz, line \d+: minor allele frequency/)
+        .first()
+        .waitFor(WAIT);
+      assert.match(await report.getByRole('row', { name: /^GY/ }).textContent(), /^GY\d+/);
+
+      await Promise.all([
+        page.waitForEvent('load', WAIT),
+        dialog.getByRole('button', { name: 'Use this programme' }).click(),
+      ]);
+      await datasetIs(page, NAME);
+      await page.locator('[data-programme^="small-programme-"]').getByText('In use').waitFor(WAIT);
+    });
+
+    test('its lines are in Line Explorer, and a cross of two of them is analysed and saved', async () => {
+      await visit(page, '/lines');
+      await page.getByText('300 of 300 lines').waitFor(WAIT);
+      await page.getByRole('searchbox', { name: 'Search LINE_ID' }).fill('GID_397');
+      await page.getByText('1 of 300 lines').waitFor(WAIT);
+      await page
+        .getByRole('region', { name: 'Lines table' })
+        .getByRole('row')
+        .filter({ hasText: /^GID_397/ })
+        .waitFor(WAIT);
+
+      const [parentA, parentB] = await page.evaluate(async () => {
+        const { traits } = await globalThis.__tanduraClient.start();
+        const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map((code) => traits[code].training_parent_ids);
+        return first.filter((id) => rest.every((ids) => ids.includes(id))).slice(0, 2);
+      });
+      await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
+      await page.getByRole('button', { name: 'Analyze Cross' }).click();
+      await page.getByText('Analysis complete').waitFor(WAIT);
+      await page.getByRole('button', { name: 'Save Candidate' }).click();
+      const save = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+      await save.getByRole('textbox', { name: 'Candidate name' }).fill('Own cross');
+      await save.getByRole('button', { name: 'Save Candidate' }).click();
+      await save.waitFor({ state: 'detached', ...WAIT });
+      assert.deepEqual(await candidateNames(page), ['Own cross']);
+    });
+
+    test('each programme keeps its own candidates as the user switches back and forth', async () => {
+      await useProgramme(page, 'Sample programme (simulated)', 'INIA Uruguay');
+      assert.deepEqual(await candidateNames(page), ['Sample pick']);
+      await useProgramme(page, NAME, NAME);
+      assert.deepEqual(await candidateNames(page), ['Own cross']);
+    });
+  },
+);
