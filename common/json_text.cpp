@@ -181,17 +181,9 @@ void append_scalar(std::string& out, const nlohmann::json& value) {
         case value_t::string:
             append_string_lossy(out, value.get_ref<const std::string&>());
             return;
-        case value_t::binary: {
-            out += '[';
-            bool first = true;
-            for (const auto byte : value.get_binary()) {
-                if (!first) out += ',';
-                first = false;
-                append_unsigned(out, byte);
-            }
-            out += ']';
+        case value_t::binary:
+            append_byte_array(out, value.get_binary());
             return;
-        }
         default:
             out += "null";
             return;

@@ -27,6 +27,19 @@ void append_unsigned(std::string& out, std::uint64_t value);
 // Shortest text that reads back to the same double; not-finite values become null.
 void append_real(std::string& out, double value);
 
+// Bytes (chars or uint8_t) as an array of numbers from 0 to 255: how a blob or a binary value is written.
+template <typename Bytes>
+void append_byte_array(std::string& out, const Bytes& bytes) {
+    out += '[';
+    bool first = true;
+    for (const auto byte : bytes) {
+        if (!first) out += ',';
+        first = false;
+        append_unsigned(out, static_cast<unsigned char>(byte));
+    }
+    out += ']';
+}
+
 // Deepest nesting of arrays and objects in `text`, scanned without recursion and without parsing; stops
 // counting once past `limit`. Text that is not JSON may give any answer: a parser judges that. Check it
 // before parsing input that may be hostile: copying or freeing a parsed tree recurses once per level.

@@ -131,20 +131,47 @@ void append_column(std::string& out, const statement& stmt, int index) {
         case SQLITE_TEXT:
             json_text::append_string_lossy(out, stmt.column_text(index));
             return;
-        case SQLITE_BLOB: {
-            out += '[';
-            const std::string_view bytes = stmt.column_blob(index);
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                if (i != 0) out += ',';
-                json_text::append_unsigned(out, static_cast<unsigned char>(bytes[i]));
-            }
-            out += ']';
+        case SQLITE_BLOB:
+            json_text::append_byte_array(out, stmt.column_blob(index));
             return;
-        }
         default:
             out += "null";
             return;
     }
+}
+
+// Each column's member name, written once as `"name":`; a name repeated later in the row keeps only its last
+// column, and the earlier ones get an empty key (not written).
+std::vector<std::string> member_keys(const statement& stmt) {
+    const int columns = sqlite3_column_count(stmt.handle());
+    std::vector<std::string> keys(static_cast<std::size_t>(columns));
+    std::unordered_map<std::string, int> last;
+    const auto name_of = [&](int i) {
+        const char* name = sqlite3_column_name(stmt.handle(), i);
+        return std::string(name != nullptr ? name : "");
+    };
+    for (int i = 0; i < columns; ++i) last[name_of(i)] = i;
+    for (int i = 0; i < columns; ++i) {
+        const std::string name = name_of(i);
+        if (last[name] != i) continue;
+        json_text::append_string_lossy(keys[static_cast<std::size_t>(i)], name);
+        keys[static_cast<std::size_t>(i)] += ':';
+    }
+    return keys;
+}
+
+// The current row as an object, its members in column order.
+void append_row(std::string& out, const statement& stmt, const std::vector<std::string>& keys) {
+    out += '{';
+    bool first_member = true;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].empty()) continue;
+        if (!first_member) out += ',';
+        first_member = false;
+        out += keys[i];
+        append_column(out, stmt, static_cast<int>(i));
+    }
+    out += '}';
 }
 
 }  // namespace
@@ -183,20 +210,7 @@ result<std::string> select_rows(connection& db, std::string_view query, const nl
         if (sqlite3_stmt_readonly(stmt.handle()) == 0) {
             return failure(failure_code::refused, "select may only read; changes go through execute");
         }
-        // Member names, written once; a name repeated later in the row keeps only its last column.
-        const int columns = sqlite3_column_count(stmt.handle());
-        std::vector<std::string> keys(static_cast<std::size_t>(columns));
-        std::unordered_map<std::string, int> last;
-        for (int i = 0; i < columns; ++i) {
-            const char* name = sqlite3_column_name(stmt.handle(), i);
-            last[name != nullptr ? name : ""] = i;
-        }
-        for (int i = 0; i < columns; ++i) {
-            const char* name = sqlite3_column_name(stmt.handle(), i);
-            if (last[name != nullptr ? name : ""] != i) continue;
-            json_text::append_string_lossy(keys[static_cast<std::size_t>(i)], name != nullptr ? name : "");
-            keys[static_cast<std::size_t>(i)] += ':';
-        }
+        const std::vector<std::string> keys = member_keys(stmt);
         bool first_row = true;
         for (;;) {
             auto row = stmt.step();
@@ -207,18 +221,9 @@ result<std::string> select_rows(connection& db, std::string_view query, const nl
                 return failed;
             }
             if (!row.value()) break;
-            out += first_row ? "{" : ",{";
+            if (!first_row) out += ',';
             first_row = false;
-            bool first_member = true;
-            for (int i = 0; i < columns; ++i) {
-                const std::string& key = keys[static_cast<std::size_t>(i)];
-                if (key.empty()) continue;
-                if (!first_member) out += ',';
-                first_member = false;
-                out += key;
-                append_column(out, stmt, i);
-            }
-            out += '}';
+            append_row(out, stmt, keys);
         }
         prepared.value() = statement();
     }
