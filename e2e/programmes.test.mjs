@@ -3,9 +3,10 @@
 // lines in Line Explorer, a cross of two of its lines in Cross Lab saved as a candidate, and switching back and
 // forth with each programme's own candidates.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
 import { appPath, startServe } from './support/serve.mjs';
@@ -14,6 +15,21 @@ const WAIT = { timeout: 90_000 };
 // Written by the build: `tandura-simulate --small --export` (300 lines, 200 genotyped, 2,000 markers).
 const fixture = path.resolve(path.dirname(appPath()), '../data/small-programme');
 const NAME = 'Small programme';
+// Set TANDURA_SCREENSHOTS=1 to refresh the pictures of the Programmes card and an import report in docs/screenshots/.
+const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
+const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
+
+async function shoot(page, name) {
+  if (!SHOTS) return;
+  // Nothing still fading or sliding in the picture.
+  await page.waitForFunction(
+    () => globalThis.document.getAnimations().every((animation) => animation.playState !== 'running'),
+    null,
+    WAIT,
+  );
+  mkdirSync(shotDir, { recursive: true });
+  await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
+}
 
 async function visit(page, to) {
   await page.evaluate((target) => {
@@ -80,7 +96,7 @@ describe(
           '2026-12-15T08:30:00.000Z',
         ],
       });
-      browser = await openBrowser({ viewport: { width: 1280, height: 900 } });
+      browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
       page = browser.page;
       await page.goto(host.url);
       await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
@@ -154,13 +170,17 @@ describe(
         .first()
         .waitFor(WAIT);
       assert.match(await report.getByRole('row', { name: /^GY/ }).textContent(), /^GY\d+/);
+      await shoot(page, 'programme-import-report-light');
 
       await Promise.all([
         page.waitForEvent('load', WAIT),
         dialog.getByRole('button', { name: 'Use this programme' }).click(),
       ]);
       await datasetIs(page, NAME);
-      await page.locator('[data-programme^="small-programme-"]').getByText('In use').waitFor(WAIT);
+      const imported = page.locator('[data-programme^="small-programme-"]');
+      await imported.getByText('In use').waitFor(WAIT);
+      await imported.scrollIntoViewIfNeeded();
+      await shoot(page, 'programmes-card-light');
     });
 
     test('its lines are in Line Explorer, and a cross of two of them is analysed and saved', async () => {
