@@ -183,7 +183,9 @@ describe(
       await shoot(page, 'programmes-card-light');
     });
 
-    test('its lines are in Line Explorer, and a cross of two of them is analysed and saved', async () => {
+    test('its files are its source, its lines are in Line Explorer, and a cross of two of them is saved', async () => {
+      await visit(page, '/');
+      await page.getByText('pedigree.csv, phenotypes.csv, genotypes.vcf.gz, map.csv').waitFor(WAIT);
       await visit(page, '/lines');
       await page.getByText('300 of 300 lines').waitFor(WAIT);
       await page.getByRole('searchbox', { name: 'Search LINE_ID' }).fill('GID_397');

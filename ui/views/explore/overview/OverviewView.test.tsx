@@ -146,6 +146,20 @@ describe('OverviewView', () => {
     );
   });
 
+  it('names an imported programme’s own files as its source, without the simulated-data note', async () => {
+    withReferenceData(host, [], {
+      ...SUMMARY,
+      data_notice: undefined,
+      simulated: false,
+      programme_name: 'Trial 2026',
+      source_files: ['pedigree.csv', 'phenotypes.csv', 'genotypes.vcf.gz'],
+    });
+    renderOverview();
+    expect(await screen.findByText('pedigree.csv, phenotypes.csv, genotypes.vcf.gz')).toBeInTheDocument();
+    expect(screen.queryByText('INIA Uruguay')).toBeNull();
+    expect(screen.queryByText(SUMMARY.data_notice)).toBeNull();
+  });
+
   it.each([
     ['no trait carries validation figures', undefined, 'Validation figures shown per trait'],
     [

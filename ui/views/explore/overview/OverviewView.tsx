@@ -16,7 +16,7 @@ import { DetailRow, FailureAlert, SectionCaption, SectionCard, StatusDot } from 
 import { DataNotice } from '../shared/data-notice';
 import { OverviewLoading } from './OverviewLoading';
 import { formatDate } from '@/i18n/format';
-import { coverage, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
+import { coverage, datasetSource, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
 import { validationStatus } from '../../shared/validation-figures';
 
 interface OverviewData {
@@ -89,7 +89,7 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
           <div>
             <div className="flex items-center justify-between gap-4 text-sm">
               <span className="text-muted-foreground">{t('Dataset source')}</span>
-              <span className="font-medium">INIA Uruguay</span>
+              <span className="font-medium break-all">{datasetSource(summary)}</span>
             </div>
             <DataNotice notice={summary.data_notice} className="mt-2" />
           </div>
