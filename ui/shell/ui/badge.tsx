@@ -1,4 +1,4 @@
-// Badge building block: a small rounded label in six looks.
+// Badge building block: a small rounded label in seven looks.
 import type { ComponentProps } from 'react';
 import { Slot } from 'radix-ui';
 import { cva, type VariantProps } from 'class-variance-authority';
@@ -16,6 +16,8 @@ export const badgeVariants = cva(
         outline: 'border-border text-foreground [a&]:hover:bg-accent [a&]:hover:text-accent-foreground',
         ghost: 'border-transparent [a&]:hover:bg-accent [a&]:hover:text-accent-foreground',
         link: 'border-transparent text-primary underline-offset-4 [a&]:hover:underline',
+        // Historical or otherwise qualified figures, in the amber of the caution panels.
+        caution: 'border-caution-border bg-caution-bg text-caution',
       },
     },
     defaultVariants: { variant: 'default' },

@@ -1,20 +1,14 @@
 // Sidebar of Breed Designer: what the pool holds, which rules apply, and the limitations of the ranking.
-import type { ReactNode } from 'react';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
+import { DetailRow } from '@/shell/status';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
 import { formatCount } from '@/i18n/format';
 import { GENERATION_RULES, availabilityText, type Availability } from './breed-designer-logic';
 
-function Row({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-baseline justify-between gap-3 text-sm">
-      <dt className="text-muted-foreground">{label}</dt>
-      <dd className="text-right font-medium tabular-nums">{children}</dd>
-    </div>
-  );
-}
+// The sidebar's rows sit closer than a detail panel's, with figures in aligned digits.
+const ROW = { className: 'items-baseline gap-3 py-0 text-sm', valueClassName: 'tabular-nums' };
 
 export interface SidebarProps {
   pool: readonly LineRecord[];
@@ -35,12 +29,14 @@ export function BreedDesignerSidebar({ pool, genotypeFilter, rowCount, maxCandid
         </CardHeader>
         <CardContent className="flex flex-col gap-4">
           <dl className="space-y-1.5">
-            <Row label={t('Lines in pool')}>{formatCount(pool.length, locale)}</Row>
-            <Row label={t('With genotype')}>
+            <DetailRow label={t('Lines in pool')} {...ROW}>
+              {formatCount(pool.length, locale)}
+            </DetailRow>
+            <DetailRow label={t('With genotype')} {...ROW}>
               {pool.length > 0 && withGenotype === pool.length
                 ? t('All selected')
                 : `${formatCount(withGenotype, locale)} of ${formatCount(pool.length, locale)}`}
-            </Row>
+            </DetailRow>
           </dl>
           <div>
             <p className="section-caption mb-1.5">{t('Active Filters')}</p>
@@ -51,12 +47,18 @@ export function BreedDesignerSidebar({ pool, genotypeFilter, rowCount, maxCandid
           <div>
             <p className="section-caption mb-1.5">{t('Generation Rules')}</p>
             <dl className="space-y-1.5">
-              <Row label={t('Self-crosses')}>{rule(GENERATION_RULES.excludeSelfCrosses)}</Row>
-              <Row label={t('Duplicate pairs')}>{rule(GENERATION_RULES.excludeDuplicatePairs)}</Row>
-              <Row label={t('Recorded crosses')}>{rule(GENERATION_RULES.excludeHistorical)}</Row>
-              <Row label={t('Candidate count')}>
+              <DetailRow label={t('Self-crosses')} {...ROW}>
+                {rule(GENERATION_RULES.excludeSelfCrosses)}
+              </DetailRow>
+              <DetailRow label={t('Duplicate pairs')} {...ROW}>
+                {rule(GENERATION_RULES.excludeDuplicatePairs)}
+              </DetailRow>
+              <DetailRow label={t('Recorded crosses')} {...ROW}>
+                {rule(GENERATION_RULES.excludeHistorical)}
+              </DetailRow>
+              <DetailRow label={t('Candidate count')} {...ROW}>
                 {formatCount(rowCount, locale)} {t('of max')} {formatCount(maxCandidates, locale)}
-              </Row>
+              </DetailRow>
             </dl>
           </div>
         </CardContent>

@@ -54,9 +54,7 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved, validati
               {t('Analysis complete')}
             </Badge>
           )}
-          <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
-            {t(VALIDATION_CAUTION[validation])}
-          </Badge>
+          <Badge variant="caution">{t(VALIDATION_CAUTION[validation])}</Badge>
         </CardAction>
       </CardHeader>
       <CardContent className="flex flex-col gap-3">

@@ -59,9 +59,7 @@ export const LineProfile = memo(function LineProfile({
                 {t('Model-ready')}
               </span>
             )}
-            <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
-              {t('Historical observations')}
-            </Badge>
+            <Badge variant="caution">{t('Historical observations')}</Badge>
           </CardTitle>
         </CardHeader>
         <CardContent className="flex flex-col">
