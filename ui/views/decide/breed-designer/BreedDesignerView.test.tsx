@@ -364,6 +364,15 @@ describe('BreedDesignerView row saves', () => {
     await user.click(within(row).getByRole('button', { name: 'Saved' }));
     expect(await within(row).findByRole('button', { name: 'Conflict' })).toBeInTheDocument();
     expect(screen.getByRole('alert')).toHaveTextContent('A candidate named "L1 × L4" already exists.');
+
+    // Leaving and coming back keeps what each row's button says, and the message.
+    cleanup();
+    await renderView();
+    const back = (await screen.findByText('C-002')).closest<HTMLElement>('[role=row]')!;
+    expect(within(back).getByRole('button', { name: 'Conflict' })).toBeInTheDocument();
+    expect(screen.getByRole('alert')).toHaveTextContent('A candidate named "L1 × L4" already exists.');
+    const untouched = screen.getByText('C-001').closest<HTMLElement>('[role=row]')!;
+    expect(within(untouched).getByRole('button', { name: 'Save' })).toBeInTheDocument();
     const saved = (await services.candidates.list()).reverse();
     expect(saved.map(({ name, tags }) => [name, tags])).toEqual([
       ['L1 × L4', ['save']],

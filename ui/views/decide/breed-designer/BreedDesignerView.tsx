@@ -1,14 +1,5 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import {
-  Suspense,
-  lazy,
-  startTransition,
-  useCallback,
-  useId,
-  useMemo,
-  useState,
-  type ReactNode,
-} from 'react';
+import { Suspense, lazy, startTransition, useCallback, useId, useMemo, type ReactNode } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
 import type { EngineClientApi, RankCriterion } from '@/engine/types';
@@ -126,11 +117,11 @@ export function BreedDesignerView() {
   const versions = useViewRef('breed-designer/versions', 0);
   const dtfLabel = useId();
   const rankByLabel = useId();
-  // The rows saved from the shown results, marked in the plot; like the rows' own save states, per visit.
-  const [saved, setSaved] = useState<{ version: number; ids: ReadonlySet<string> }>({
-    version: -1,
-    ids: new Set(),
-  });
+  // The rows saved from the shown results, marked in the plot; kept like the rows' own save states.
+  const [saved, setSaved] = useViewState<{ version: number; ids: ReadonlySet<string> }>(
+    'breed-designer/saved',
+    () => ({ version: -1, ids: new Set() }),
+  );
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
   const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
@@ -150,7 +141,7 @@ export function BreedDesignerView() {
         ids: new Set([...(current.version === shownVersion ? current.ids : []), id]),
       }));
     },
-    [shownVersion],
+    [shownVersion, setSaved],
   );
 
   /** Any input change voids a running ranking and hides results that no longer match the inputs. */
@@ -413,7 +404,12 @@ export function BreedDesignerView() {
                     <TradeOffScatter rows={results.rows} saved={savedIds} />
                   </Suspense>
                 )}
-                <ResultTable key={results.version} rows={results.rows} onSaved={markSaved} />
+                <ResultTable
+                  key={results.version}
+                  rows={results.rows}
+                  version={results.version}
+                  onSaved={markSaved}
+                />
               </>
             ) : (
               <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>

@@ -7,6 +7,7 @@ import { cn } from '@/shell/ui/cn';
 import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
 import { isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
 import { StatusDot } from '@/shell/status';
+import { useViewState } from '@/shell/use-view-state';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
 
 export type SaveState = 'idle' | 'saving' | 'saved' | 'conflict';
@@ -130,20 +131,38 @@ function Head({ children }: { children: ReactNode }) {
   );
 }
 
-/** Mounted afresh for every new set of rows, so save states and the message never carry over. */
+/** What the rows' save buttons say, for one ranking: kept in the view-state store, so "Saved" and "Conflict"
+ * are still shown after leaving the view, and a save that ends while away is shown on return. */
+interface RowStates {
+  version: number;
+  states: Readonly<Record<string, SaveState>>;
+  message: Notice | null;
+  touched: boolean;
+}
+
+const rowStatesOf = (kept: RowStates, version: number): RowStates =>
+  kept.version === version ? kept : { version, states: {}, message: null, touched: false };
+
+/** A new ranking (a new `version`) starts with every row at "Save" and no message. */
+const NO_ROW_STATES: RowStates = { version: -1, states: {}, message: null, touched: false };
+
 export function ResultTable({
   rows,
+  version,
   onSaved,
 }: {
   rows: readonly ResultRow[];
+  /** The ranking these rows belong to. */
+  version: number;
   /** Told each row saved, by candidate id. */
   onSaved?: (candidateId: string) => void;
 }) {
   const { t } = useTranslate();
   const { candidates } = useServices();
-  const [states, setStates] = useState<Readonly<Record<string, SaveState>>>({});
-  const [message, setMessage] = useState<Notice | null>(null);
-  const [touched, setTouched] = useState(false);
+  const [kept, setKept] = useViewState<RowStates>('breed-designer/row-states', () =>
+    rowStatesOf(NO_ROW_STATES, version),
+  );
+  const { states, message, touched } = rowStatesOf(kept, version);
   const [mounted, setMounted] = useState(() => Math.min(rows.length, ROWS_PER_SLICE));
   // Guards a second click that lands before the row has re-rendered as disabled.
   const savingRows = useRef(new Set<string>());
@@ -159,23 +178,28 @@ export function ResultTable({
       const id = row.candidateId;
       if (savingRows.current.has(id)) return;
       savingRows.current.add(id);
-      const setState = (state: SaveState) => setStates((current) => ({ ...current, [id]: state }));
-      setState('saving');
-      setMessage(null);
-      setTouched(true);
+      const update = (patch: Partial<RowStates>) =>
+        setKept((current) => {
+          const mine = rowStatesOf(current, version);
+          return { ...mine, ...patch, states: { ...mine.states, ...patch.states } };
+        });
+      const setState = (state: SaveState) => update({ states: { [id]: state } });
+      update({ states: { [id]: 'saving' }, message: null, touched: true });
       const input = rowCandidateInput(row, kind, t);
       try {
         await candidates.create(input);
         setState('saved');
         onSaved?.(id);
       } catch (failure) {
-        setState(isNameConflict(failure) ? 'conflict' : 'idle');
-        setMessage(saveFailureNotice(failure, input.name));
+        update({
+          states: { [id]: isNameConflict(failure) ? 'conflict' : 'idle' },
+          message: saveFailureNotice(failure, input.name),
+        });
       } finally {
         savingRows.current.delete(id);
       }
     },
-    [candidates, t, onSaved],
+    [candidates, t, onSaved, setKept, version],
   );
 
   return (
