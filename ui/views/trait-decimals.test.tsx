@@ -1,6 +1,6 @@
 // Across views: raw engine and dataset values never reach the screen with more decimals than their trait has
 // (yield whole, the other traits to one place), in either language.
-import { configure, render, screen, within } from '@testing-library/react';
+import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactElement } from 'react';
 import { MemoryRouter } from 'react-router';
@@ -9,10 +9,11 @@ import type { PredictResult } from '@/engine/types';
 import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
 import { TRAITS } from '@/services/traits';
-import { withFakeEngine } from '@/test-support/fake-engine';
+import { engineMetadata, withFakeEngine } from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
 import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import { BreedDesignerView } from './decide/breed-designer/BreedDesignerView';
 import { CrossLabView } from './decide/cross-lab/CrossLabView';
 import { LineExplorerView } from './explore/lines/LineExplorerView';
 
@@ -65,8 +66,25 @@ function renderView(view: ReactElement, path: string, language: 'english' | 'ind
   withReferenceData(host, LINES);
   withWorkspaceDatabase(host);
   withFakeEngine(host, {
+    metadata: () => engineMetadata(['GID_1', 'GID_2']),
     historical_pair: () => ({ is_historical_pair: false }),
     predict: (r) => prediction(String(r.parent_a), String(r.parent_b)),
+    rank: (r) => ({
+      bundle_version: 'final-v1',
+      objectives: r.objectives,
+      weights: r.weights,
+      criterion: 'mean',
+      selected_fraction: 0.1,
+      max_uses_per_parent: null,
+      eligible_candidate_count: 1,
+      candidates: [
+        {
+          parent_ids: ['GID_1', 'GID_2'],
+          predictions: prediction('GID_1', 'GID_2').predictions,
+          application_prioritization_score: 0.123456789,
+        },
+      ],
+    }),
   });
   services = servicesOver(host);
   render(
@@ -138,5 +156,21 @@ describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
     expect(runs.length).toBeGreaterThan(0);
     // No score is shown here, so one place is the most any figure has.
     expect(runs.filter(({ run }) => run.length > 1).map(({ text }) => text)).toEqual([]);
+  });
+
+  it('Breed Designer shows its ranked row with four places for the score and each trait’s own for the rest', async () => {
+    renderView(<BreedDesignerView />, '/breed-designer', language);
+    const user = userEvent.setup();
+    const generate = await screen.findByRole('button', {
+      name: language === 'english' ? 'Generate Candidate Pairs' : /Buat/,
+    });
+    await waitFor(() => expect(generate).toBeEnabled());
+    await user.click(generate);
+    await screen.findByText('C-001');
+    const runs = pageDecimalRuns(decimalMark);
+    // The score 0.123456789 once as 0.1235; the yield prediction whole; nothing else past one place.
+    expect(runs.filter(({ run }) => run.length > 1).map(({ text, run }) => [text.trim(), run])).toEqual([
+      [expect.stringMatching(/0[.,]1235$/), '1235'],
+    ]);
   });
 });
