@@ -67,7 +67,12 @@ describe('window', () => {
   async function launch() {
     const home = mkdtempSync(path.join(tmpdir(), 'tandura-window-'));
     const child = spawn(appPath(), [], {
-      env: { ...x.env, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_DATA_HOME: path.join(home, 'data') },
+      env: {
+        ...x.env,
+        XDG_CONFIG_HOME: path.join(home, 'config'),
+        XDG_DATA_HOME: path.join(home, 'data'),
+        XDG_STATE_HOME: path.join(home, 'state'),
+      },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     let stderr = '';

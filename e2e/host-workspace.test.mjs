@@ -167,7 +167,7 @@ describe('workspace start-up and crashes', () => {
       try {
         const file = path.join(fresh, 'com.tandura.desktop', 'tandura.db');
         const child = spawn(appPath(), ['--serve', '--port', '0'], {
-          env: { ...process.env, XDG_CONFIG_HOME: fresh, XDG_DATA_HOME: fresh },
+          env: { ...process.env, XDG_CONFIG_HOME: fresh, XDG_DATA_HOME: fresh, XDG_STATE_HOME: fresh },
           stdio: 'ignore',
         });
         const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -188,7 +188,7 @@ describe('workspace start-up and crashes', () => {
               query: 'SELECT count(*) AS n FROM _sqlx_migrations WHERE success',
               values: [],
             }),
-            [{ n: 3 }],
+            [{ n: 4 }],
             `trial ${trial}`,
           );
         } finally {

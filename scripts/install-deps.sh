@@ -8,7 +8,7 @@ apt_packages=(
   build-essential cmake ninja-build pkg-config git ccache
   clang-format clang-tidy clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  libsqlite3-dev sqlite3 libhts-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libzstd-dev libeigen3-dev
+  libsqlite3-dev sqlite3 libarchive-dev libhts-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libzstd-dev libeigen3-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine
   nodejs
   chromium xvfb xauth openbox wmctrl xdotool x11-utils imagemagick webkit2gtk-driver

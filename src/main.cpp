@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/app_layout.hpp"
 #include "common/command_line.hpp"
@@ -16,6 +19,8 @@
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/relay_sink.hpp"
 #include "lib/commands/greet.hpp"
+#include "lib/commands/log_commands.hpp"
+#include "lib/commands/workspace_backup.hpp"
 #include "lib/commands/workspace_recovery.hpp"
 #include "lib/facilities/app/app_commands.hpp"
 #include "lib/facilities/app/app_identity.hpp"
@@ -30,6 +35,7 @@
 #include "lib/facilities/path/path_commands.hpp"
 #include "lib/facilities/window/window_commands.hpp"
 #include "lib/facilities/window/window_slot.hpp"
+#include "lib/log/host_log.hpp"
 #include "lib/platform/app_window.hpp"
 #include "lib/platform/file_chooser.hpp"
 #include "lib/platform/http_transport.hpp"
@@ -70,6 +76,7 @@ struct app_context {
 };
 
 [[noreturn]] void fatal(const std::string& message, int code = k_exit_fatal) {
+    log::failure("start-up", message);
     std::fprintf(stderr, "tandura: %s\n", message.c_str());
     std::fflush(stderr);
     std::_Exit(code);
@@ -172,11 +179,25 @@ app_context make_context(const options& flags) {
     return std::move(*job.context);
 }
 
+// The log may name these folders; any other path it is given is masked.
+void start_log(const facilities::host_paths& paths, bool serve) {
+    const std::vector<std::filesystem::path> own = {paths.config_dir, paths.data_dir, paths.log_dir,
+                                                    paths.resource_dir, paths.executable_dir};
+    if (auto started = log::start_host_log({paths.log_dir, std::uintmax_t{1024} * 1024, 5, own}); !started) {
+        std::fprintf(stderr, "tandura: no diagnostic log: %s\n", started.failure().message.c_str());
+        return;
+    }
+    log::info("start-up", std::string(facilities::k_identity.name) + " " +
+                              std::string(facilities::k_identity.version) + " starting" +
+                              (serve ? " in serve mode" : " with a window"));
+}
+
 // The seam is named in the environment the host starts with; serve mode without it has no dialog at all.
 facilities::file_chooser make_file_chooser(bool serve) {
     if (const char* answers = std::getenv(facilities::dialog_answers_variable);
         answers != nullptr && *answers != '\0') {
         std::fprintf(stderr, "tandura: file dialogs answered from %s (test seam)\n", answers);
+        log::warning("start-up", "file dialogs are answered by the test seam");
         return facilities::scripted_chooser(answers);
     }
     if (serve) return {};
@@ -210,6 +231,7 @@ int main(int argc, char** argv) {
     }
     if (parser.answer(asked.value(), facilities::k_identity.name)) return 0;
     app_context context = make_context(parsed);
+    start_log(context.paths, context.flags.serve);
     platform::ignore_broken_pipes();
 
     bridge::relay_sink events;
@@ -242,6 +264,8 @@ int main(int argc, char** argv) {
     // Own commands.
     commands::register_greet_command(registry);
     commands::register_workspace_recovery(registry, hub);
+    commands::register_workspace_backup(registry, chosen_files, programmes::active_programme_id);
+    commands::register_log_commands(registry, chosen_files, facilities::default_uri_launcher());
     reference::register_reference_commands(registry, facility_context);
     reference::use_reference_source(programmes::active_reference_database);
     programmes::register_programme_commands(registry, hub, chosen_files, file_chooser);

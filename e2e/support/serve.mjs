@@ -54,7 +54,14 @@ export async function startServe({
   };
   const config = configDir ?? temporary('tandura-config-');
   const data = dataDir ?? temporary('tandura-data-');
-  const childEnv = { ...process.env, XDG_CONFIG_HOME: config, XDG_DATA_HOME: data, ...env };
+  // The host log goes beside the data, never into the user's own state folder.
+  const childEnv = {
+    ...process.env,
+    XDG_CONFIG_HOME: config,
+    XDG_DATA_HOME: data,
+    XDG_STATE_HOME: path.join(data, 'state'),
+    ...env,
+  };
   if (resourceDir) childEnv.TANDURA_RESOURCE_DIR = resourceDir;
 
   const command = [...launcher, app, '--serve', '--port', '0', ...args];

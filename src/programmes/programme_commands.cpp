@@ -213,6 +213,10 @@ fs::path active_reference_database() {
     return state()->active.reference_database;
 }
 
+std::string active_programme_id() {
+    return state()->active.id;
+}
+
 void register_programme_commands(bridge::command_registry& registry, facilities::event_hub& hub,
                                  facilities::chosen_files& files, facilities::file_chooser chooser) {
     auto& current = *state();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
@@ -24,6 +25,9 @@ result<programme_location> start_programmes(const facilities::host_paths& paths,
 
 // The reference database of the active programme, for `reference_snapshot`. Main thread.
 std::filesystem::path active_reference_database();
+
+// The id of the active programme ("sample" for the built-in one). Main thread.
+std::string active_programme_id();
 
 // `programme_list`, `programme_activate {id}`, `programme_remove {id}`,
 // `programme_import_start {name, pedigree, phenotypes, genotypes, map?}` (each file `{token}` from

@@ -4,10 +4,31 @@
 #include <exception>
 
 #include "lib/bridge/capabilities.hpp"
+#include "lib/log/host_log.hpp"
 
 namespace tandura::bridge {
 
-void dispatcher::dispatch(const call& request, const reply& answer) const {
+namespace {
+
+// The same answer, with a failure also written to the host log: the command and its error, never its
+// arguments (they may carry the breeder's data).
+reply logging_failures(const std::string& cmd, const reply& answer) {
+    return reply([cmd, answer](bool ok, std::string json_text) {
+        if (ok) return answer.ok_raw(std::move(json_text));
+        json failure = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+        std::string why = failure.is_string() ? failure.get<std::string>() : json_text;
+        if (failure.is_object() && failure.contains("message") && failure["message"].is_string()) {
+            why = failure.value("code", std::string("error")) + ": " + failure["message"].get<std::string>();
+        }
+        log::warning("bridge", "command " + cmd + " failed: " + why);
+        answer.fail_value(std::move(failure));
+    });
+}
+
+}  // namespace
+
+void dispatcher::dispatch(const call& request, const reply& received) const {
+    const reply answer = logging_failures(request.cmd, received);
     if (is_facility_command(request.cmd) && !is_granted(m_commands, request.cmd)) {
         answer.fail(request.cmd + " not allowed: it is outside the capability set of the window `main`");
         return;

@@ -13,8 +13,8 @@ class dispatcher {
 public:
     explicit dispatcher(const command_registry& commands) : m_commands(commands) {}
 
-    // Answers through `answer` exactly once, possibly later from another thread.
-    void dispatch(const call& request, const reply& answer) const;
+    // Answers through `received` exactly once, possibly later from another thread.
+    void dispatch(const call& request, const reply& received) const;
     // Parses the message first; a message that cannot be parsed is answered with its error.
     void dispatch_text(std::string_view text, const reply& answer) const;
 

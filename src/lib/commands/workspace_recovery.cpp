@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "lib/log/host_log.hpp"
 
 namespace tandura::commands {
 
@@ -23,6 +24,9 @@ void register_workspace_recovery(bridge::command_registry& registry, facilities:
                      "tandura: the workspace database was damaged (%s); it was kept as %s and a new one "
                      "was started\n",
                      recovery->reason.c_str(), recovery->kept_path.c_str());
+        log::warning("workspace", "the workspace database was damaged (" + recovery->reason +
+                                      "); it was kept as " + recovery->kept_file +
+                                      " and a new one was started");
         hub.retain(k_workspace_recovered_event, recovery_payload(*recovery));
     }
 }

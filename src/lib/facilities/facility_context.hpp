@@ -14,6 +14,7 @@ struct host_paths {
     std::filesystem::path helper_dir;      // the engine and the import tool, found from executable_dir
     std::filesystem::path config_dir;      // $XDG_CONFIG_HOME/com.tandura.desktop
     std::filesystem::path data_dir;        // $XDG_DATA_HOME/com.tandura.desktop (web view storage)
+    std::filesystem::path log_dir;         // $XDG_STATE_HOME/tandura/logs
 };
 
 struct facility_context {

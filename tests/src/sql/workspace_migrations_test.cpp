@@ -1,4 +1,5 @@
 // Start-up of the workspace database over real files: creation, upgrade, and refusal of altered history.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct null_sink : bridge::event_sink {
-    void to_channel(bridge::channel_id, bridge::json) override {}
+    void to_channel(bridge::channel_id /*channel*/, bridge::json /*message*/) override {}
 };
 
 class workspace_start : public ::testing::Test {
@@ -37,9 +38,9 @@ protected:
     }
 
     status start() { return start_sql_facility({m_paths, m_sink}); }
-    fs::path database() const { return m_paths.config_dir / "tandura.db"; }
+    [[nodiscard]] fs::path database() const { return m_paths.config_dir / "tandura.db"; }
 
-    sql::connection open() const {
+    [[nodiscard]] sql::connection open() const {
         auto db = sql::connection::open(database().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         EXPECT_TRUE(db) << db.failure().message;
         return std::move(db.value());
@@ -84,13 +85,28 @@ protected:
     null_sink m_sink;
 };
 
-TEST(workspace_migrations, texts_have_their_recorded_lengths) {
+std::string hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out += digits[byte >> 4];
+        out += digits[byte & 0xF];
+    }
+    return out;
+}
+
+// Workspaces record each text's digest: a reformatted text would refuse every workspace that applied it.
+TEST(workspace_migrations, texts_have_their_recorded_lengths_and_digests) {
     const auto migrations = sql::workspace_migrations();
-    ASSERT_EQ(migrations.size(), 3u);
-    EXPECT_EQ(migrations[0].statement.size(), 454u);
-    EXPECT_EQ(migrations[1].statement.size(), 208u);
-    EXPECT_EQ(migrations[2].statement.size(), 53u);
-    EXPECT_EQ(sql::sha384("abc").size(), 48u);
+    ASSERT_EQ(migrations.size(), 4U);
+    EXPECT_EQ(migrations[0].statement.size(), 454U);
+    EXPECT_EQ(migrations[1].statement.size(), 208U);
+    EXPECT_EQ(migrations[2].statement.size(), 53U);
+    EXPECT_EQ(migrations[3].statement.size(), 2352U);
+    EXPECT_EQ(
+        hex(sql::sha384(migrations[3].statement)),
+        "1dc43e2c0bf6d0dab554298c9c05a1f382f18db2178b2a49057c6fb76973b99295ef4d6c4a4fe4e0e3f5fcbe88a3bc7d");
+    EXPECT_EQ(sql::sha384("abc").size(), 48U);
 }
 
 TEST_F(workspace_start, a_first_start_creates_the_directory_the_file_and_the_whole_schema) {
@@ -105,7 +121,8 @@ TEST_F(workspace_start, a_first_start_creates_the_directory_the_file_and_the_who
                "SELECT version || ':' || description || ':' || success || ':' || (execution_time >= 0) "
                "FROM _sqlx_migrations ORDER BY version"),
         (std::vector<std::string>{"1:create candidates table:1:1", "2:create seed_state marker table:1:1",
-                                  "3:persist authoritative analysis snapshots:1:1"}));
+                                  "3:persist authoritative analysis snapshots:1:1",
+                                  "4:keep research notes and review history:1:1"}));
     for (const auto& m : sql::workspace_migrations()) {
         auto stmt = db.prepare("SELECT checksum FROM _sqlx_migrations WHERE version = ?1");
         ASSERT_TRUE(stmt.value().bind_int64(1, m.version));
@@ -123,19 +140,66 @@ TEST_F(workspace_start, a_first_start_creates_the_directory_the_file_and_the_who
     // A second start finds everything applied and changes nothing.
     stop_sql_facility();
     ASSERT_TRUE(start());
-    EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"3"});
+    EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"4"});
 }
 
-TEST_F(workspace_start, a_version_2_workspace_gains_version_3_and_keeps_its_rows) {
+TEST_F(workspace_start, a_version_2_workspace_gains_the_later_migrations_and_keeps_its_rows) {
     make_version_2_workspace();
     auto started = start();
     ASSERT_TRUE(started) << started.failure().message;
     sql::connection db = open();
     EXPECT_EQ(column(db, "SELECT version FROM _sqlx_migrations ORDER BY version"),
-              (std::vector<std::string>{"1", "2", "3"}));
+              (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(
         column(db, "SELECT name || ':' || tags || ':' || ifnull(analysis_json, 'null') FROM candidates"),
         std::vector<std::string>{"Kept:[]:null"});
+    // Its creation is in the history from now on; the status it was created with is not known.
+    EXPECT_EQ(column(db,
+                     "SELECT candidate_id || ':' || kind || ':' || ifnull(new_value, '-') || ':' || at FROM "
+                     "candidate_events"),
+              std::vector<std::string>{"c1:created:-:2025-01-01T00:00:00.000Z"});
+}
+
+// What the triggers record for each statement the store sends, and what they leave alone.
+TEST_F(workspace_start, the_history_records_creation_and_each_real_change_and_goes_with_its_candidate) {
+    ASSERT_TRUE(start());
+    stop_sql_facility();
+    sql::connection db = open();
+    const auto run = [&](const char* statement) { ASSERT_TRUE(db.exec(statement)) << statement; };
+    run("INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, "
+        "created_at, "
+        "updated_at) VALUES ('c1', 'One', 'A', 'B', '', 'manual', 'draft', '[]', 't0', 't0')");
+    // The store rewrites every changeable column on each update; only what differs is recorded.
+    run("UPDATE candidates SET name = 'One', notes = '', review_status = 'draft', tags = '[]', updated_at = "
+        "'t1' "
+        "WHERE id = 'c1'");
+    run("UPDATE candidates SET name = 'One', notes = '', review_status = 'review', tags = '[]', updated_at = "
+        "'t2' "
+        "WHERE id = 'c1'");
+    run("UPDATE candidates SET name = 'Renamed', notes = 'why', review_status = 'review', tags = '[\"x\"]', "
+        "updated_at = 't3' WHERE id = 'c1'");
+    run("UPDATE candidates SET analysis_json = '{}', updated_at = 't4' WHERE id = 'c1'");
+    run("UPDATE candidates SET analysis_json = '{}', updated_at = 't5' WHERE id = 'c1'");
+    EXPECT_EQ(
+        column(db,
+               "SELECT kind || ':' || ifnull(old_value, '-') || '>' || ifnull(new_value, '-') || '@' || at "
+               "FROM candidate_events WHERE candidate_id = 'c1' ORDER BY at, kind"),
+        (std::vector<std::string>{"created:->draft@t0", "status:draft>review@t2", "notes:>why@t3",
+                                  "tags:[]>[\"x\"]@t3", "analysis:->-@t4"}));
+    run("DELETE FROM candidates WHERE id = 'c1'");
+    EXPECT_EQ(column(db, "SELECT count(*) FROM candidate_events"), std::vector<std::string>{"0"});
+}
+
+TEST_F(workspace_start, research_notes_keep_one_order_for_a_pair) {
+    ASSERT_TRUE(start());
+    stop_sql_facility();
+    sql::connection db = open();
+    ASSERT_TRUE(
+        db.exec("INSERT INTO notes (parent_a, parent_b, text, created_at) VALUES (min('B', 'A'), "
+                "max('B', 'A'), 'n', 't')"));
+    EXPECT_EQ(column(db, "SELECT parent_a || parent_b FROM notes"), std::vector<std::string>{"AB"});
+    EXPECT_FALSE(
+        db.exec("INSERT INTO notes (parent_a, parent_b, text, created_at) VALUES ('B', 'A', 'n', 't')"));
 }
 
 TEST_F(workspace_start, altered_migration_history_refuses_start_up_and_leaves_the_file_as_it_was) {
@@ -200,7 +264,9 @@ TEST_F(workspace_start, a_damaged_file_is_kept_aside_intact_and_a_new_workspace_
         {"a file cut off half-way", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); },
          "database disk image is malformed"},
         {"pages overwritten with zeros",
-         [](const fs::path& db) { overwrite(db, 4096 * 4, std::string(4096 * 3, '\0')); },
+         [](const fs::path& db) {
+             overwrite(db, std::uintmax_t{4096} * 4, std::string(std::size_t{4096} * 3, '\0'));
+         },
          "database disk image is malformed"},
         {"a header that is not SQLite's",
          [](const fs::path& db) { overwrite(db, 0, "this is not a database header!!"); },
@@ -221,7 +287,10 @@ TEST_F(workspace_start, a_damaged_file_is_kept_aside_intact_and_a_new_workspace_
         {"a column lost",
          [](const fs::path& db) {
              auto opened = sql::connection::open(db.string(), SQLITE_OPEN_READWRITE);
-             ASSERT_TRUE(opened.value().exec("ALTER TABLE candidates DROP COLUMN analysis_json"));
+             // SQLite keeps a column a trigger names; the damage takes the trigger with it.
+             ASSERT_TRUE(
+                 opened.value().exec("DROP TRIGGER candidate_analysis_replaced; ALTER TABLE candidates DROP "
+                                     "COLUMN analysis_json"));
          },
          "table candidates has no column analysis_json"},
     };
@@ -260,7 +329,7 @@ TEST_F(workspace_start, a_damaged_file_is_kept_aside_intact_and_a_new_workspace_
 
         sql::connection db = open();
         EXPECT_EQ(column(db, "SELECT count(*) FROM candidates"), std::vector<std::string>{"0"});
-        EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"3"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"4"});
         stop_sql_facility();
     }
 }
@@ -272,7 +341,7 @@ TEST_F(workspace_start, an_empty_file_without_a_log_is_a_new_workspace) {
     ASSERT_TRUE(started) << started.failure().message;
     EXPECT_FALSE(workspace_recovery().has_value());
     sql::connection db = open();
-    EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"3"});
+    EXPECT_EQ(column(db, "SELECT count(*) FROM _sqlx_migrations"), std::vector<std::string>{"4"});
     for (const auto& entry : fs::directory_iterator(m_paths.config_dir)) {
         EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
     }

@@ -58,6 +58,7 @@ host_paths make_host_paths(const env_lookup& env, fs::path executable_dir) {
     paths.executable_dir = std::move(executable_dir);
     paths.config_dir = app_dir(xdg_directory(env, "XDG_CONFIG_HOME", ".config"));
     paths.data_dir = app_dir(xdg_directory(env, "XDG_DATA_HOME", ".local/share"));
+    paths.log_dir = xdg_directory(env, "XDG_STATE_HOME", ".local/state") / "tandura" / "logs";
     return paths;
 }
 
@@ -69,7 +70,7 @@ result<fs::path> resolve_directory(std::string_view kind, const host_paths& path
     if (kind == "AppConfig") return paths.config_dir;
     if (kind == "AppData" || kind == "AppLocalData") return paths.data_dir;
     if (kind == "AppCache") return app_dir(cache());
-    if (kind == "AppLog") return paths.data_dir / "logs";
+    if (kind == "AppLog") return paths.log_dir;
     if (kind == "Resource") return paths.resource_dir;
     if (kind == "Executable") return paths.executable_dir;
     if (kind == "Home") return home_directory(env);

@@ -13,6 +13,7 @@
 
 #include "common/json_text.hpp"
 #include "lib/bridge/arguments.hpp"
+#include "lib/log/host_log.hpp"
 #include "lib/platform/main_thread.hpp"
 #include "lib/platform/subprocess.hpp"
 
@@ -137,7 +138,9 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
         sink.line_to_channel(channel, "Stdout", json_text::to_valid_utf8(line));
     };
     handlers.err = [&sink, channel](std::string_view line) {
-        sink.line_to_channel(channel, "Stderr", json_text::to_valid_utf8(line));
+        std::string text = json_text::to_valid_utf8(line);
+        log::info("engine", text);
+        sink.line_to_channel(channel, "Stderr", std::move(text));
     };
     handlers.failure = [&sink, channel](std::string message) {
         sink.to_channel(channel, json{{"event", "Error"}, {"payload", std::move(message)}});
@@ -145,6 +148,8 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
     handlers.ended = [&sink, channel, pid](platform::exit_status status) {
         json payload = {{"code", status.code ? json(*status.code) : json(nullptr)},
                         {"signal", status.signal ? json(*status.signal) : json(nullptr)}};
+        log::info("engine", "process ended (code " + payload["code"].dump() + ", signal " +
+                                payload["signal"].dump() + ")");
         sink.to_channel(channel, json{{"event", "Terminated"}, {"payload", std::move(payload)}});
         forget(*pid);
     };

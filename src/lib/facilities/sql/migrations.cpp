@@ -36,10 +36,69 @@ constexpr std::string_view create_seed_state =
 
 constexpr std::string_view add_analysis_json = "ALTER TABLE candidates ADD COLUMN analysis_json TEXT;";
 
-constexpr std::array<migration, 3> migrations = {{
+// Research notes per parent pair (kept in one order, so a pair has one key), the review history of each
+// candidate, and what a backup records about where it came from. The history is written by triggers, so
+// every statement that changes a candidate records it, in the same transaction, without the page's help.
+// Candidates saved before this migration get their creation recorded, without the status they had then.
+constexpr std::string_view add_notes_and_history =
+    "\n"
+    "CREATE TABLE IF NOT EXISTS notes (\n"
+    "    id         INTEGER PRIMARY KEY,\n"
+    "    parent_a   TEXT NOT NULL,\n"
+    "    parent_b   TEXT NOT NULL,\n"
+    "    text       TEXT NOT NULL,\n"
+    "    created_at TEXT NOT NULL,\n"
+    "    CHECK (parent_a < parent_b)\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS notes_by_pair ON notes (parent_a, parent_b, created_at);\n"
+    "CREATE TABLE IF NOT EXISTS candidate_events (\n"
+    "    id           INTEGER PRIMARY KEY,\n"
+    "    candidate_id TEXT NOT NULL,\n"
+    "    kind         TEXT NOT NULL,\n"
+    "    old_value    TEXT,\n"
+    "    new_value    TEXT,\n"
+    "    at           TEXT NOT NULL\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS candidate_events_by_candidate ON candidate_events (candidate_id, at);\n"
+    "CREATE TABLE IF NOT EXISTS workspace_info (\n"
+    "    key   TEXT PRIMARY KEY,\n"
+    "    value TEXT NOT NULL\n"
+    ");\n"
+    "INSERT INTO candidate_events (candidate_id, kind, at)\n"
+    "    SELECT id, 'created', created_at FROM candidates;\n"
+    "CREATE TRIGGER IF NOT EXISTS candidate_created AFTER INSERT ON candidates BEGIN\n"
+    "    INSERT INTO candidate_events (candidate_id, kind, new_value, at)\n"
+    "    VALUES (NEW.id, 'created', NEW.review_status, NEW.created_at);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS candidate_status_changed AFTER UPDATE OF review_status ON candidates\n"
+    "WHEN OLD.review_status IS NOT NEW.review_status BEGIN\n"
+    "    INSERT INTO candidate_events (candidate_id, kind, old_value, new_value, at)\n"
+    "    VALUES (NEW.id, 'status', OLD.review_status, NEW.review_status, NEW.updated_at);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS candidate_notes_changed AFTER UPDATE OF notes ON candidates\n"
+    "WHEN OLD.notes IS NOT NEW.notes BEGIN\n"
+    "    INSERT INTO candidate_events (candidate_id, kind, old_value, new_value, at)\n"
+    "    VALUES (NEW.id, 'notes', OLD.notes, NEW.notes, NEW.updated_at);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS candidate_tags_changed AFTER UPDATE OF tags ON candidates\n"
+    "WHEN OLD.tags IS NOT NEW.tags BEGIN\n"
+    "    INSERT INTO candidate_events (candidate_id, kind, old_value, new_value, at)\n"
+    "    VALUES (NEW.id, 'tags', OLD.tags, NEW.tags, NEW.updated_at);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS candidate_analysis_replaced AFTER UPDATE OF analysis_json ON candidates\n"
+    "WHEN OLD.analysis_json IS NOT NEW.analysis_json BEGIN\n"
+    "    INSERT INTO candidate_events (candidate_id, kind, at)\n"
+    "    VALUES (NEW.id, 'analysis', NEW.updated_at);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS candidate_removed AFTER DELETE ON candidates BEGIN\n"
+    "    DELETE FROM candidate_events WHERE candidate_id = OLD.id;\n"
+    "END;";
+
+constexpr std::array<migration, 4> migrations = {{
     {1, "create candidates table", create_candidates},
     {2, "create seed_state marker table", create_seed_state},
     {3, "persist authoritative analysis snapshots", add_analysis_json},
+    {4, "keep research notes and review history", add_notes_and_history},
 }};
 
 constexpr const char* create_bookkeeping =
@@ -118,23 +177,13 @@ std::string sha384(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha384(), nullptr) != 1) return {};
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    return {reinterpret_cast<const char*>(digest), length};
 }
 
-status migrate(connection& db) {
-    if (auto present = check_bookkeeping_present(db); !present) return present;
-    if (auto created = db.exec(create_bookkeeping); !created) return created.failure();
+namespace {
 
-    auto partial =
-        db.prepare("SELECT version FROM _sqlx_migrations WHERE success = FALSE ORDER BY version LIMIT 1");
-    if (!partial) return partial.failure();
-    auto dirty = partial.value().step();
-    if (!dirty) return dirty.failure();
-    if (dirty.value()) {
-        return refusal("migration " + std::to_string(partial.value().column_int64(0)) +
-                       " was left partially applied; the workspace database needs repair");
-    }
-
+// The migrations the workspace records, each checked against this version's text of it.
+result<std::map<std::int64_t, std::string>> applied_migrations(connection& db) {
     std::map<std::int64_t, std::string> applied;
     {
         auto listed = db.prepare("SELECT version, checksum FROM _sqlx_migrations ORDER BY version");
@@ -161,9 +210,29 @@ status migrate(connection& db) {
                            " was applied to the workspace database with a different text");
         }
     }
+    return applied;
+}
 
+}  // namespace
+
+status migrate(connection& db) {
+    if (auto present = check_bookkeeping_present(db); !present) return present;
+    if (auto created = db.exec(create_bookkeeping); !created) return created.failure();
+
+    auto partial =
+        db.prepare("SELECT version FROM _sqlx_migrations WHERE success = FALSE ORDER BY version LIMIT 1");
+    if (!partial) return partial.failure();
+    auto dirty = partial.value().step();
+    if (!dirty) return dirty.failure();
+    if (dirty.value()) {
+        return refusal("migration " + std::to_string(partial.value().column_int64(0)) +
+                       " was left partially applied; the workspace database needs repair");
+    }
+
+    auto applied = applied_migrations(db);
+    if (!applied) return applied.failure();
     for (const auto& m : migrations) {
-        if (applied.contains(m.version)) continue;
+        if (applied.value().contains(m.version)) continue;
         if (auto done = apply(db, m); !done) return done;
     }
     return success();

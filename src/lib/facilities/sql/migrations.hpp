@@ -18,7 +18,7 @@ struct migration {
     std::string_view statement;  // digested byte for byte: never reformat these texts
 };
 
-// Versions 1 to 3, in ascending order.
+// Versions 1 to 4, in ascending order.
 std::span<const migration> workspace_migrations();
 
 // SHA-384 of `bytes`, 48 bytes.

@@ -1,10 +1,13 @@
 // The workspace database: opened and migrated at start-up, then served to the page by `plugin:sql|*`
-// commands.
+// commands; backed up and restored whole by the host.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
@@ -39,8 +42,32 @@ std::optional<sql::workspace_recovery> workspace_recovery();
 
 // `plugin:sql|load`, `execute`, `select`, `close`. Statements run on worker threads, never the caller's:
 // `execute` on the one writer in arrival order, `select` on read-only connections. Failures answer
-// {"code", "message"} with the codes of sql_failure.hpp.
+// {"code", "message"} with the codes of sql_failure.hpp. While a restore replaces the workspace, commands
+// wait and then run on the restored one.
 void register_sql_commands(bridge::command_registry& registry, const facility_context& context);
+
+// Writes a consistent copy of the workspace in use to `target` with SQLite's online backup, after every
+// change already sent, and records in it `programme`, the one it belongs to. `done` runs on a worker thread.
+void backup_workspace(std::filesystem::path target, std::string programme, std::function<void(status)> done);
+
+struct restore_request {
+    std::string active_programme;  // the programme whose workspace is in use
+    bool accept_other_programme = false;
+    std::chrono::system_clock::time_point now;
+};
+
+struct restore_outcome {
+    std::filesystem::path kept;  // the workspace as it was before, beside the new one
+    std::string programme;       // as the backup records it (empty: not recorded)
+};
+
+// Checks `source` (see sql::stage_backup; failures coded sql::restore_invalid or
+// sql::restore_other_programme leave the workspace untouched). Then, once the commands already sent have
+// run and with later ones held back: keeps a copy of the workspace in use as `<file>.before-restore-<time>`
+// beside it, puts the checked copy in its place with one rename, reopens, and lets the held commands run on
+// it. `done` runs on a worker thread.
+void restore_workspace(std::filesystem::path source, restore_request request,
+                       std::function<void(result<restore_outcome>)> done);
 
 // Runs the statements already sent, then closes the connections. Later commands are refused.
 void stop_sql_facility();

@@ -32,6 +32,9 @@ const std::vector<expected_table>& expected_schema() {
          {"id", "name", "parent_a", "parent_b", "notes", "source", "review_status", "tags", "created_at",
           "updated_at", "analysis_json"}},
         {"seed_state", {"key", "seeded_at", "demo_count", "status"}},
+        {"notes", {"id", "parent_a", "parent_b", "text", "created_at"}},
+        {"candidate_events", {"id", "candidate_id", "kind", "old_value", "new_value", "at"}},
+        {"workspace_info", {"key", "value"}},
     };
     return schema;
 }
@@ -127,9 +130,7 @@ result<connection> open_checked(const fs::path& file) {
     if (auto set = db.busy_timeout(workspace_busy_timeout_ms); !set) return set.failure();
     // Committed statements must survive a power cut, not only a crash of the host.
     if (auto set = db.exec("PRAGMA synchronous=FULL"); !set) return classified(db.handle(), set.failure());
-    if (auto checked = check_integrity(db); !checked) return checked.failure();
-    if (auto migrated = migrate(db); !migrated) return migrated.failure();
-    if (auto checked = check_schema(db); !checked) return checked.failure();
+    if (auto checked = check_and_migrate(db); !checked) return checked.failure();
     // After migrating, so a refused file keeps its journal mode; WAL lets readers and the writer overlap.
     if (auto set = db.exec("PRAGMA journal_mode=WAL"); !set) return classified(db.handle(), set.failure());
     return opened;
@@ -163,6 +164,12 @@ result<fs::path> move_aside(const fs::path& file, std::chrono::system_clock::tim
 }
 
 }  // namespace
+
+status check_and_migrate(connection& db) {
+    if (auto checked = check_integrity(db); !checked) return checked;
+    if (auto migrated = migrate(db); !migrated) return migrated;
+    return check_schema(db);
+}
 
 std::string file_timestamp(std::chrono::system_clock::time_point now) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

@@ -34,6 +34,11 @@ inline constexpr int workspace_busy_timeout_ms = 5000;
 result<opened_workspace> open_workspace(const std::filesystem::path& file,
                                         std::chrono::system_clock::time_point now);
 
+// Integrity (`PRAGMA quick_check`), the migrations (applying any missing one), then the expected tables and
+// columns. Errors coded "damaged" describe damage; any other is a refusal (a newer Tandura's file, altered
+// migration history, a full disk).
+status check_and_migrate(connection& db);
+
 // "20250601T083000Z": the UTC time in a form every file system accepts.
 std::string file_timestamp(std::chrono::system_clock::time_point now);
 
