@@ -81,7 +81,7 @@ public:
     }
 
     // The record's position, or -1.
-    std::int64_t find(std::string_view key) const {
+    [[nodiscard]] std::int64_t find(std::string_view key) const {
         for (std::size_t slot = hash(key) & m_mask; m_slots[slot] != 0; slot = (slot + 1) & m_mask) {
             if (id(m_slots[slot] - 1) == key) return m_slots[slot] - 1;
         }
@@ -90,7 +90,7 @@ public:
 
 private:
     static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-    std::string_view id(std::uint32_t line) const {
+    [[nodiscard]] std::string_view id(std::uint32_t line) const {
         return m_texts.substr(m_lines[line].id_offset, m_lines[line].id_length);
     }
 
@@ -136,10 +136,11 @@ private:
 // Megabytes of text are written into fresh memory: with 2 MiB pages the kernel takes one fault where it would
 // take 512. Only a hint; ignored where transparent huge pages are off.
 void prefer_huge_pages(char* data, std::size_t size) {
-    constexpr std::uintptr_t huge = 2u << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto base = reinterpret_cast<std::uintptr_t>(data);
+    const auto begin = (base + huge - 1) & ~(huge - 1);
+    const auto end = (base + size) & ~(huge - 1);
+    if (end > begin) madvise(data + (begin - base), end - begin, MADV_HUGEPAGE);
 }
 
 // nlohmann's "[json.exception.parse_error.101] parse error at line L, column C: description" reworded as
@@ -184,132 +185,164 @@ result<nlohmann::json> summary_value(std::string_view key, std::string_view text
     }
 }
 
-result<std::string> read_database(const std::string& path, const read_options& options) {
-    auto opened = sql::connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-    if (!opened) {
-        return error{"reference",
-                     "Reference database unavailable: " + opened.failure().message + ": " + path};
+// Runs `query` and hands each row to `take`; the first failure, of a step or of `take`, ends the reading.
+template <typename Take>
+status for_each_row(sql::connection& db, const read_budget& budget, std::string_view query, Take take) {
+    auto prepared = db.prepare(query);
+    if (!prepared) return step_failure(db, budget, prepared.failure());
+    sql::statement& row = prepared.value();
+    for (;;) {
+        auto stepped = row.step();
+        if (!stepped) return step_failure(db, budget, stepped.failure());
+        if (!stepped.value()) return success();
+        if (auto taken = take(row); !taken) return taken.failure();
     }
-    sql::connection db = std::move(opened.value());
-    if (auto set = db.busy_timeout(options.busy_timeout_ms); !set)
-        return reader_failure(set.failure().message);
-    read_budget budget{std::chrono::steady_clock::now() + options.time_budget, options.time_budget,
-                       options.cancel};
-    limit_reading(db, budget);
-    if (auto checked = check_tables(db); !checked) return step_failure(db, budget, checked.failure());
+}
 
-    // Lines, in query order.
-    std::string texts;
+// Everything the three queries read, before it is written out.
+struct snapshot_rows {
+    std::string texts;  // the lines' ids and parents, end to end
     std::vector<line_record> lines;
-    {
-        auto prepared = db.prepare(lines_query);
-        if (!prepared) return step_failure(db, budget, prepared.failure());
-        sql::statement& row = prepared.value();
-        for (;;) {
-            auto stepped = row.step();
-            if (!stepped) return step_failure(db, budget, stepped.failure());
-            if (!stepped.value()) break;
-
-            auto id = text_column(row, 0, line_columns[0]);
-            if (!id) return id.failure();
-            auto genotype = integer_column(row, 1, line_columns[1]);
-            if (!genotype) return genotype.failure();
-            auto observations = integer_column(row, 2, line_columns[2]);
-            if (!observations) return observations.failure();
-
-            line_record record{};
-            record.id_offset = static_cast<std::uint32_t>(texts.size());
-            record.id_length = static_cast<std::uint32_t>(id.value().size());
-            texts.append(id.value());
-            for (int p = 0; p < 2; ++p) {
-                std::string_view parent;
-                auto present = optional_text_column(row, 3 + p, line_columns[3 + p], parent);
-                if (!present) return present.failure();
-                record.has_parent[p] = present.value() != nullptr;
-                record.parent_offset[p] = static_cast<std::uint32_t>(texts.size());
-                record.parent_length[p] = static_cast<std::uint32_t>(parent.size());
-                texts.append(parent);
-            }
-            record.genotyped = genotype.value() == 1;
-            record.observations = observations.value();
-            lines.push_back(record);
-        }
-    }
-
-    // Line id → position; a later record with the same id wins.
-    const std::string_view all_texts(texts);
-    const line_index index(all_texts, lines);
-
-    // Estimates of known lines; rows for unknown lines are dropped.
     interned_texts interned;
     std::vector<estimate_record> estimates;
-    estimates.reserve(lines.size() * 4);  // four traits per line is the usual shape
-    bool grouped = true;                  // rows already in line order: no regrouping needed
-    {
-        auto prepared = db.prepare(estimates_query);
-        if (!prepared) return step_failure(db, budget, prepared.failure());
-        sql::statement& row = prepared.value();
-        std::string previous_id;
-        bool have_previous = false;
-        std::int64_t previous_line = -1;  // rows come grouped by line: look each line up once
-        for (;;) {
-            auto stepped = row.step();
-            if (!stepped) return step_failure(db, budget, stepped.failure());
-            if (!stepped.value()) break;
-
-            auto line_id = text_column(row, 0, estimate_columns[0]);
-            if (!line_id) return line_id.failure();
-            auto trait = text_column(row, 1, estimate_columns[1]);
-            if (!trait) return trait.failure();
-            const int mean_type = row.column_type(2);
-            if (mean_type != SQLITE_FLOAT && mean_type != SQLITE_INTEGER && mean_type != SQLITE_NULL) {
-                return column_failure(estimate_columns[2], "expected a number or null");
-            }
-            estimate_record record{};
-            record.has_value = mean_type != SQLITE_NULL;
-            record.value =
-                mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2)) : row.column_double(2);
-            auto units = text_column(row, 3, estimate_columns[3]);
-            if (!units) return units.failure();
-            auto count = integer_column(row, 4, estimate_columns[4]);
-            if (!count) return count.failure();
-
-            if (!have_previous || line_id.value() != previous_id) {
-                have_previous = true;
-                previous_id.assign(line_id.value());
-                previous_line = index.find(line_id.value());
-            }
-            if (previous_line < 0) continue;
-
-            record.line = static_cast<std::uint32_t>(previous_line);
-            record.trait = interned.intern(trait.value());
-            record.unit = interned.intern(units.value());
-            record.observations = count.value();
-            if (!estimates.empty() && estimates.back().line > record.line) grouped = false;
-            estimates.push_back(record);
-        }
-    }
-
-    // Dataset figures: each value is a JSON document; members come out in ascending key order.
+    bool grouped = true;  // estimates already in line order: no regrouping needed
     std::map<std::string, nlohmann::json> summary;
-    {
-        auto prepared = db.prepare(summary_query);
-        if (!prepared) return step_failure(db, budget, prepared.failure());
-        sql::statement& row = prepared.value();
-        for (;;) {
-            auto stepped = row.step();
-            if (!stepped) return step_failure(db, budget, stepped.failure());
-            if (!stepped.value()) break;
-            auto key = text_column(row, 0, summary_columns[0]);
-            if (!key) return key.failure();
-            auto value = text_column(row, 1, summary_columns[1]);
-            if (!value) return value.failure();
-            auto parsed = summary_value(key.value(), value.value());
-            if (!parsed) return parsed.failure();
-            summary.insert_or_assign(std::string(key.value()), std::move(parsed.value()));
-        }
-    }
+};
 
+// Lines, in query order.
+status read_lines(sql::connection& db, const read_budget& budget, snapshot_rows& rows) {
+    return for_each_row(db, budget, lines_query, [&](sql::statement& row) -> status {
+        auto id = text_column(row, 0, line_columns[0]);
+        if (!id) return id.failure();
+        auto genotype = integer_column(row, 1, line_columns[1]);
+        if (!genotype) return genotype.failure();
+        auto observations = integer_column(row, 2, line_columns[2]);
+        if (!observations) return observations.failure();
+
+        line_record record{};
+        record.id_offset = static_cast<std::uint32_t>(rows.texts.size());
+        record.id_length = static_cast<std::uint32_t>(id.value().size());
+        rows.texts.append(id.value());
+        for (int p = 0; p < 2; ++p) {
+            std::string_view parent;
+            auto present = optional_text_column(row, 3 + p, line_columns[3 + p], parent);
+            if (!present) return present.failure();
+            record.has_parent[p] = present.value() != nullptr;
+            record.parent_offset[p] = static_cast<std::uint32_t>(rows.texts.size());
+            record.parent_length[p] = static_cast<std::uint32_t>(parent.size());
+            rows.texts.append(parent);
+        }
+        record.genotyped = genotype.value() == 1;
+        record.observations = observations.value();
+        rows.lines.push_back(record);
+        return success();
+    });
+}
+
+// One estimate row, its line not yet placed.
+result<estimate_record> estimate_of(sql::statement& row, std::string_view& line_id,
+                                    interned_texts& interned) {
+    auto id = text_column(row, 0, estimate_columns[0]);
+    if (!id) return id.failure();
+    auto trait = text_column(row, 1, estimate_columns[1]);
+    if (!trait) return trait.failure();
+    const int mean_type = row.column_type(2);
+    if (mean_type != SQLITE_FLOAT && mean_type != SQLITE_INTEGER && mean_type != SQLITE_NULL) {
+        return column_failure(estimate_columns[2], "expected a number or null");
+    }
+    estimate_record record{};
+    record.has_value = mean_type != SQLITE_NULL;
+    record.value =
+        mean_type == SQLITE_INTEGER ? static_cast<double>(row.column_int64(2)) : row.column_double(2);
+    auto units = text_column(row, 3, estimate_columns[3]);
+    if (!units) return units.failure();
+    auto count = integer_column(row, 4, estimate_columns[4]);
+    if (!count) return count.failure();
+    line_id = id.value();
+    record.trait = interned.intern(trait.value());
+    record.unit = interned.intern(units.value());
+    record.observations = count.value();
+    return record;
+}
+
+// Estimates of known lines; rows for unknown lines are dropped.
+status read_estimates(sql::connection& db, const read_budget& budget, const line_index& index,
+                      snapshot_rows& rows) {
+    rows.estimates.reserve(rows.lines.size() * 4);  // four traits per line is the usual shape
+    std::string previous_id;
+    bool have_previous = false;
+    std::int64_t previous_line = -1;  // rows come grouped by line: look each line up once
+    return for_each_row(db, budget, estimates_query, [&](sql::statement& row) -> status {
+        std::string_view line_id;
+        auto record = estimate_of(row, line_id, rows.interned);
+        if (!record) return record.failure();
+        if (!have_previous || line_id != previous_id) {
+            have_previous = true;
+            previous_id.assign(line_id);
+            previous_line = index.find(line_id);
+        }
+        if (previous_line < 0) return success();
+        record.value().line = static_cast<std::uint32_t>(previous_line);
+        if (!rows.estimates.empty() && rows.estimates.back().line > record.value().line) rows.grouped = false;
+        rows.estimates.push_back(record.value());
+        return success();
+    });
+}
+
+// Dataset figures: each value is a JSON document; members come out in ascending key order.
+status read_summary(sql::connection& db, const read_budget& budget, snapshot_rows& rows) {
+    return for_each_row(db, budget, summary_query, [&](sql::statement& row) -> status {
+        auto key = text_column(row, 0, summary_columns[0]);
+        if (!key) return key.failure();
+        auto value = text_column(row, 1, summary_columns[1]);
+        if (!value) return value.failure();
+        auto parsed = summary_value(key.value(), value.value());
+        if (!parsed) return parsed.failure();
+        rows.summary.insert_or_assign(std::string(key.value()), std::move(parsed.value()));
+        return success();
+    });
+}
+
+void append_estimate(std::string& out, const estimate_record& e, const interned_texts& interned) {
+    out += "{\"observationCount\":";
+    json_text::append_integer(out, e.observations);
+    out += ",\"trait\":";
+    out += interned.written(e.trait);
+    out += ",\"unit\":";
+    out += interned.written(e.unit);
+    out += ",\"value\":";
+    if (e.has_value) {
+        json_text::append_real(out, e.value);
+    } else {
+        out += "null";
+    }
+    out += '}';
+}
+
+// The members of a line after its estimates.
+void append_line_tail(std::string& out, const line_record& line, std::string_view texts) {
+    const std::string_view id = texts.substr(line.id_offset, line.id_length);
+    out += line.genotyped ? R"(],"hasGenotype":true)" : R"(],"hasGenotype":false)";
+    out += line.has_parent[0] || line.has_parent[1] ? R"(,"hasPedigree":true)" : R"(,"hasPedigree":false)";
+    out += line.observations > 0 ? R"(,"hasPhenotype":true,"id":)" : R"(,"hasPhenotype":false,"id":)";
+    json_text::append_string(out, id);
+    out += ",\"knownParents\":[";
+    bool first_parent = true;
+    for (int p = 0; p < 2; ++p) {
+        if (!line.has_parent[p]) continue;
+        if (!first_parent) out += ',';
+        first_parent = false;
+        json_text::append_string(out, texts.substr(line.parent_offset[p], line.parent_length[p]));
+    }
+    out += "],\"name\":";
+    json_text::append_string(out, id);
+    out += ",\"phenotypeObservations\":";
+    json_text::append_integer(out, line.observations);
+    out += '}';
+}
+
+std::string write_snapshot(const snapshot_rows& rows) {
+    const auto& [texts, lines, interned, estimates, grouped, summary] = rows;
     // Group estimates by line, keeping their query order (a stable counting sort) unless already grouped.
     std::vector<std::uint32_t> first(lines.size() + 1, 0);
     for (const auto& e : estimates) ++first[e.line + 1];
@@ -331,42 +364,12 @@ result<std::string> read_database(const std::string& path, const read_options& o
     prefer_huge_pages(out.data(), out.capacity());
     out += "{\"lines\":[";
     for (std::uint32_t i = 0; i < lines.size(); ++i) {
-        const line_record& line = lines[i];
         out += i == 0 ? "{\"estimates\":[" : ",{\"estimates\":[";
         for (std::uint32_t k = first[i]; k < first[i + 1]; ++k) {
-            const estimate_record& e = estimates[grouped ? k : order[k]];
-            out += k == first[i] ? "{\"observationCount\":" : ",{\"observationCount\":";
-            json_text::append_integer(out, e.observations);
-            out += ",\"trait\":";
-            out += interned.written(e.trait);
-            out += ",\"unit\":";
-            out += interned.written(e.unit);
-            out += ",\"value\":";
-            if (e.has_value) {
-                json_text::append_real(out, e.value);
-            } else {
-                out += "null";
-            }
-            out += '}';
+            if (k != first[i]) out += ',';
+            append_estimate(out, estimates[grouped ? k : order[k]], interned);
         }
-        const std::string_view id = all_texts.substr(line.id_offset, line.id_length);
-        out += line.genotyped ? "],\"hasGenotype\":true" : "],\"hasGenotype\":false";
-        out += line.has_parent[0] || line.has_parent[1] ? ",\"hasPedigree\":true" : ",\"hasPedigree\":false";
-        out += line.observations > 0 ? ",\"hasPhenotype\":true,\"id\":" : ",\"hasPhenotype\":false,\"id\":";
-        json_text::append_string(out, id);
-        out += ",\"knownParents\":[";
-        bool first_parent = true;
-        for (int p = 0; p < 2; ++p) {
-            if (!line.has_parent[p]) continue;
-            if (!first_parent) out += ',';
-            first_parent = false;
-            json_text::append_string(out, all_texts.substr(line.parent_offset[p], line.parent_length[p]));
-        }
-        out += "],\"name\":";
-        json_text::append_string(out, id);
-        out += ",\"phenotypeObservations\":";
-        json_text::append_integer(out, line.observations);
-        out += '}';
+        append_line_tail(out, lines[i], texts);
     }
     out += "],\"summary\":{";
     bool first_member = true;
@@ -379,6 +382,29 @@ result<std::string> read_database(const std::string& path, const read_options& o
     }
     out += "}}";
     return out;
+}
+
+result<std::string> read_database(const std::string& path, const read_options& options) {
+    auto opened = sql::connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!opened) {
+        return error{"reference",
+                     "Reference database unavailable: " + opened.failure().message + ": " + path};
+    }
+    sql::connection db = std::move(opened.value());
+    if (auto set = db.busy_timeout(options.busy_timeout_ms); !set)
+        return reader_failure(set.failure().message);
+    read_budget budget{std::chrono::steady_clock::now() + options.time_budget, options.time_budget,
+                       options.cancel};
+    limit_reading(db, budget);
+    if (auto checked = check_tables(db); !checked) return step_failure(db, budget, checked.failure());
+
+    snapshot_rows rows;
+    if (auto read = read_lines(db, budget, rows); !read) return read.failure();
+    // Line id → position; a later record with the same id wins.
+    const line_index index(rows.texts, rows.lines);
+    if (auto read = read_estimates(db, budget, index, rows); !read) return read.failure();
+    if (auto read = read_summary(db, budget, rows); !read) return read.failure();
+    return write_snapshot(rows);
 }
 
 }  // namespace
