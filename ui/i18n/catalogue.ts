@@ -938,4 +938,34 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Forward-in-time correlation', 'Korelasi maju dalam waktu'],
   ['line {line}', 'baris {line}'],
   ['column {column}', 'kolom {column}'],
+  ['Could not open the log folder. ', 'Tidak dapat membuka folder log. '],
+  ['Logs saved to {path}', 'Log disimpan ke {path}'],
+  ['Could not export the logs. ', 'Tidak dapat mengekspor log. '],
+  [
+    'No file dialog is available here: backup, restore and log export need the Tandura window.',
+    'Dialog berkas tidak tersedia di sini: pencadangan, pemulihan, dan ekspor log memerlukan jendela Tandura.',
+  ],
+  [
+    'The backup was not restored, and nothing was changed: ',
+    'Cadangan tidak dipulihkan, dan tidak ada yang diubah: ',
+  ],
+  ['Could not restore the backup. ', 'Tidak dapat memulihkan cadangan. '],
+  ['Workspace backed up to {path}', 'Ruang kerja dicadangkan ke {path}'],
+  ['Could not back up the workspace. ', 'Tidak dapat mencadangkan ruang kerja. '],
+  [
+    'Workspace restored from {path}. The previous workspace was kept as {file}.',
+    'Ruang kerja dipulihkan dari {path}. Ruang kerja sebelumnya disimpan sebagai {file}.',
+  ],
+  ['Backup from another programme', 'Cadangan dari program lain'],
+  [
+    'This backup was made from another programme. Restore it into this workspace anyway?',
+    'Cadangan ini dibuat dari program lain. Tetap pulihkan ke ruang kerja ini?',
+  ],
+  ['Restore anyway', 'Tetap pulihkan'],
+  ['Restore a backup?', 'Pulihkan cadangan?'],
+  [
+    'The workspace is replaced by the backup you choose, once it has been checked. A copy of the current workspace is kept beside it first.',
+    'Ruang kerja diganti dengan cadangan yang Anda pilih, setelah cadangan itu diperiksa. Salinan ruang kerja saat ini disimpan di sampingnya terlebih dahulu.',
+  ],
+  ['Choose backup…', 'Pilih cadangan…'],
 ]);

@@ -124,15 +124,41 @@ describe('SettingsView', () => {
     expect(within(engineCard).getByText('Verified by final-v1 loader')).toBeInTheDocument();
   });
 
-  it('moves the not-connected note between the storage and application cards', async () => {
+  it('backs up to the chosen file and names it; a restore the host refuses says why and reloads nothing', async () => {
     const user = userEvent.setup();
+    const file = (name: string) => ({ token: `token-${name}`, path: `/home/u/${name}`, name });
+    host.handle('dialog_save', (args) => file(String(args.suggestedName)));
+    host.handle('workspace_backup', (args) => ({
+      path: `/home/u/${String(args.token).slice('token-'.length)}`,
+    }));
+    host.handle('dialog_open', () => [file('notes.txt')]);
+    host.handle('workspace_restore', () => {
+      throw { code: 'invalid', message: 'the file is not a Tandura workspace backup' };
+    });
     renderSettings();
-    const note = 'This operation is not connected in this UI preview.';
+
+    await user.click(screen.getByRole('button', { name: 'Backup local workspace' }));
+    const saved = host.calls.find(({ command }) => command === 'dialog_save');
+    expect(saved?.args.suggestedName).toMatch(/^tandura-workspace-\d{4}-\d{2}-\d{2}\.sqlite$/);
+    const backedUp = `/home/u/${String(saved?.args.suggestedName)}`;
+    expect(
+      await within(card('Data and Storage')).findByText(`Workspace backed up to ${backedUp}`),
+    ).toBeInTheDocument();
+
+    const listsBefore = host.calls.filter(({ command }) => command === 'plugin:sql|select').length;
     await user.click(screen.getByRole('button', { name: 'Restore backup' }));
-    expect(within(card('Data and Storage')).getByText(note)).toBeInTheDocument();
-    await user.click(screen.getByRole('button', { name: 'Export logs' }));
-    expect(within(card('Application')).getByText(note)).toBeInTheDocument();
-    expect(within(card('Data and Storage')).queryByText(note)).not.toBeInTheDocument();
+    await user.click(await screen.findByRole('button', { name: 'Choose backup…' }));
+    expect(
+      await within(card('Data and Storage')).findByText(
+        'The backup was not restored, and nothing was changed: the file is not a Tandura workspace backup',
+      ),
+    ).toBeInTheDocument();
+    expect(host.calls.find(({ command }) => command === 'workspace_restore')?.args).toEqual({
+      token: 'token-notes.txt',
+      acceptOtherProgramme: false,
+    });
+    expect(host.calls.filter(({ command }) => command === 'plugin:sql|select')).toHaveLength(listsBefore);
+    expect(screen.queryByText('This operation is not connected in this UI preview.')).not.toBeInTheDocument();
   });
 
   it('applies density, theme and language at once', async () => {

@@ -25,7 +25,10 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { SectionCard } from '../status';
 import { ProgrammesCard } from './programmes/ProgrammesCard';
+import { ActionStatus, useActionRunner } from './ActionStatus';
+import { LogActions } from './LogActions';
 import { EngineActionGuard, loadSettingsValues } from './settings-data';
+import { WorkspaceDataActions } from './WorkspaceDataActions';
 
 export const READY_MESSAGE = 'The final-v1 service is ready. Bundle integrity was verified during loading.';
 export const NOT_CONNECTED_NOTE = 'This operation is not connected in this UI preview.';
@@ -45,7 +48,7 @@ const LANGUAGE_OPTIONS = [
   ['indonesian', 'Bahasa Indonesia'],
 ] as const;
 
-type NoteCard = 'storage' | 'application' | null;
+type NoteCard = 'storage' | null;
 type EngineAction = 'check' | 'restart';
 
 export function SettingsView() {
@@ -63,6 +66,7 @@ export function SettingsView() {
   const [busy, setBusy] = useState(false);
   const [status, setStatus] = useState<string>();
   const [note, setNote] = useState<NoteCard>(null);
+  const logActions = useActionRunner();
 
   const runEngineAction = async (action: EngineAction) => {
     const outcome = await guard.current.run(async () => {
@@ -115,18 +119,12 @@ export function SettingsView() {
               {data ? <Mono>{data.storageLocation}</Mono> : unavailable}
             </SettingRow>
             <SettingRow label={t('Database size')}>{t('Not measured')}</SettingRow>
-            <div className="flex flex-wrap gap-2 pt-3">
+            <WorkspaceDataActions onRestored={() => setRefresh((count) => count + 1)}>
               <Button variant="outline" size="sm" onClick={() => setNote('storage')}>
                 <FileDownIcon aria-hidden />
                 {t('Export workspace data')}
               </Button>
-              <Button variant="outline" size="sm" onClick={() => setNote('storage')}>
-                {t('Backup local workspace')}
-              </Button>
-              <Button variant="outline" size="sm" onClick={() => setNote('storage')}>
-                {t('Restore backup')}
-              </Button>
-            </div>
+            </WorkspaceDataActions>
             {note === 'storage' && <NotConnectedNote />}
           </SettingsCard>
 
@@ -234,16 +232,9 @@ export function SettingsView() {
             </SettingRow>
             <SettingRow label={t('Application version')}>{data ? data.version : unavailable}</SettingRow>
             <SettingRow label={t('Diagnostic logs')}>
-              <div className="flex flex-wrap justify-end gap-2">
-                <Button variant="outline" size="sm" onClick={() => setNote('application')}>
-                  {t('Open log folder')}
-                </Button>
-                <Button variant="outline" size="sm" onClick={() => setNote('application')}>
-                  {t('Export logs')}
-                </Button>
-              </div>
+              <LogActions runner={logActions} />
             </SettingRow>
-            {note === 'application' && <NotConnectedNote />}
+            <ActionStatus message={logActions.message} />
           </SettingsCard>
         </div>
       </div>

@@ -1,0 +1,54 @@
+// One action at a time per card, and the line under its buttons saying how the last one ended: a status, or
+// an alert when it failed.
+import { useCallback, useRef, useState } from 'react';
+import { useTranslate } from '@/i18n/language';
+import { noticeText, type Notice } from '@/views/decide/shared/notice';
+
+export interface ActionMessage {
+  notice: Notice;
+  failed: boolean;
+}
+
+export interface ActionRunner {
+  busy: boolean;
+  message: ActionMessage | null;
+  /** Runs `action` unless one is running; its answer becomes the message (null: nothing to say). */
+  run: (action: () => Promise<ActionMessage | null>) => Promise<void>;
+}
+
+export function useActionRunner(): ActionRunner {
+  const [busy, setBusy] = useState(false);
+  const running = useRef(false);
+  const [message, setMessage] = useState<ActionMessage | null>(null);
+  const run = useCallback(async (action: () => Promise<ActionMessage | null>) => {
+    // A ref, not state: a second press in the same frame must already be refused.
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    setMessage(null);
+    try {
+      setMessage(await action());
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
+  }, []);
+  return { busy, message, run };
+}
+
+export function ActionStatus({ message }: { message: ActionMessage | null }) {
+  const { t } = useTranslate();
+  if (message === null) return null;
+  return (
+    <p
+      role={message.failed ? 'alert' : 'status'}
+      className={
+        message.failed
+          ? 'rounded-md border border-destructive/40 bg-destructive/5 px-3 py-2 text-sm break-words text-destructive'
+          : 'rounded-md bg-secondary px-3 py-2 text-sm break-all text-muted-foreground'
+      }
+    >
+      {noticeText(message.notice, t)}
+    </p>
+  );
+}

@@ -1,0 +1,50 @@
+// Settings' diagnostic log buttons: open the log folder, or save the logs as one archive.
+import { useTranslate } from '@/i18n/language';
+import { isDialogUnavailable } from '@/services/file-dialogs';
+import { workspaceFiles } from '@/services/workspace-files';
+import { useServices } from '@/shell/services-context';
+import { Button } from '@/shell/ui/button';
+import { failureNotice } from '@/views/decide/shared/notice';
+import type { ActionRunner } from './ActionStatus';
+import { NO_DIALOG_NOTICE } from './WorkspaceDataActions';
+
+export function LogActions({ runner }: { runner: ActionRunner }) {
+  const { t } = useTranslate();
+  const files = workspaceFiles(useServices().host);
+
+  const openFolder = () =>
+    runner.run(async () => {
+      try {
+        await files.openLogFolder();
+        return null;
+      } catch (error) {
+        return { notice: failureNotice('Could not open the log folder. ', error), failed: true };
+      }
+    });
+
+  const exportLogs = () =>
+    runner.run(async () => {
+      try {
+        const path = await files.exportLogs();
+        return path === null
+          ? null
+          : { notice: { text: 'Logs saved to {path}', values: { path } }, failed: false };
+      } catch (error) {
+        const notice = isDialogUnavailable(error)
+          ? NO_DIALOG_NOTICE
+          : failureNotice('Could not export the logs. ', error);
+        return { notice, failed: true };
+      }
+    });
+
+  return (
+    <div className="flex flex-wrap justify-end gap-2">
+      <Button variant="outline" size="sm" disabled={runner.busy} onClick={() => void openFolder()}>
+        {t('Open log folder')}
+      </Button>
+      <Button variant="outline" size="sm" disabled={runner.busy} onClick={() => void exportLogs()}>
+        {t('Export logs')}
+      </Button>
+    </div>
+  );
+}
