@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <unordered_map>
@@ -148,6 +149,87 @@ std::string correlation_cell(const paired& p) {
 // Signs of the ranking index: GY up, the others down.
 constexpr std::array<double, trait_count> index_sign{1.0, -1.0, -1.0, -1.0};
 
+// The lines the earlier ridge model accepted as parents for every trait: genotyped parents of a recorded
+// cross of two genotyped lines with a descendant that has a mean for the trait. Indices into `pool`.
+std::vector<std::size_t> ridge_pool(const train::training_inputs& inputs, const std::vector<std::string>& pool) {
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < pool.size(); ++i) index.emplace(pool[i], i);
+    std::unordered_map<std::string, std::array<bool, trait_count>> recorded;
+    for (const train::trait_mean& m : inputs.means)
+        if (std::isfinite(m.value)) recorded[m.line_id][index_of(m.trait)] = true;
+    std::vector<std::array<bool, trait_count>> parent_of(pool.size(), std::array<bool, trait_count>{});
+    for (const train::pedigree_row& row : inputs.pedigree) {
+        if (!row.parent_1 || !row.parent_2 || *row.parent_1 == *row.parent_2) continue;
+        const auto a = index.find(*row.parent_1);
+        const auto b = index.find(*row.parent_2);
+        const auto traits = recorded.find(row.line_id);
+        if (a == index.end() || b == index.end() || traits == recorded.end()) continue;
+        for (std::size_t t = 0; t < trait_count; ++t) {
+            if (!traits->second[t]) continue;
+            parent_of[a->second][t] = true;
+            parent_of[b->second][t] = true;
+        }
+    }
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        if (std::all_of(parent_of[i].begin(), parent_of[i].end(), [](bool v) { return v; })) out.push_back(i);
+    return out;
+}
+
+struct top_fraction {
+    std::size_t lines = 0;
+    std::size_t pairs = 0;
+    double model = 0.0;  // mean true index of the 50 best pairs by the model's index
+    double best = 0.0;   // mean true index of the 50 best pairs by the true index
+};
+
+// Every pair of `lines` scored as the engine ranks (equal weights, each trait standardised by the SD of its
+// cross means over these lines), against the same index of the true values.
+top_fraction top_index_fraction(const std::array<std::vector<double>, trait_count>& predicted,
+                                const std::array<std::vector<double>, trait_count>& truth,
+                                const std::vector<std::size_t>& lines) {
+    std::array<std::pair<double, double>, trait_count> predicted_stats;
+    std::array<std::pair<double, double>, trait_count> true_stats;
+    for (std::size_t t = 0; t < trait_count; ++t) {
+        std::vector<double> p;
+        std::vector<double> v;
+        for (const std::size_t i : lines) {
+            p.push_back(predicted[t][i]);
+            v.push_back(truth[t][i]);
+        }
+        predicted_stats[t] = train::pair_mean_spread(p);
+        true_stats[t] = train::pair_mean_spread(v);
+    }
+    std::vector<std::pair<double, double>> scored;  // (model score, true index)
+    scored.reserve(lines.size() * (lines.size() - 1) / 2);
+    for (std::size_t a = 0; a < lines.size(); ++a) {
+        for (std::size_t b = a + 1; b < lines.size(); ++b) {
+            double score = 0.0;
+            double index = 0.0;
+            for (std::size_t t = 0; t < trait_count; ++t) {
+                const double p = (predicted[t][lines[a]] + predicted[t][lines[b]]) / 2.0;
+                const double v = (truth[t][lines[a]] + truth[t][lines[b]]) / 2.0;
+                score += index_sign[t] * (p - predicted_stats[t].first) / predicted_stats[t].second;
+                index += index_sign[t] * (v - true_stats[t].first) / true_stats[t].second;
+            }
+            scored.emplace_back(score / trait_count, index / trait_count);
+        }
+    }
+    constexpr std::size_t top = 50;
+    top_fraction out{lines.size(), scored.size()};
+    if (scored.size() < top) return out;
+    auto best_by = [&](auto key) {
+        std::partial_sort(scored.begin(), scored.begin() + top, scored.end(),
+                          [&](const auto& x, const auto& y) { return key(x) > key(y); });
+        double sum = 0.0;
+        for (std::size_t k = 0; k < top; ++k) sum += scored[k].second;
+        return sum / top;
+    };
+    out.model = best_by([](const auto& s) { return s.first; });
+    out.best = best_by([](const auto& s) { return s.second; });
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,8 +346,8 @@ int main(int argc, char** argv) {
             }
         }
 
-        // Top 50 of the whole pool by the model's standardised index, against the best 50 by the true index.
-        const std::size_t n = pool.size();
+        // Top 50 by the model's standardised index, against the best 50 by the true index: on every genotyped
+        // line, and on the lines the earlier ridge model accepted for all four traits (for comparison with it).
         std::array<std::vector<double>, trait_count> predicted_line;
         std::array<std::vector<double>, trait_count> true_line;
         for (trait t : all_traits) {
@@ -275,42 +357,15 @@ int main(int argc, char** argv) {
                 true_line[index_of(t)].push_back(truth.at(id)[index_of(t)]);
             }
         }
-        std::array<std::pair<double, double>, trait_count> predicted_stats;
-        std::array<std::pair<double, double>, trait_count> true_stats;
-        for (std::size_t t = 0; t < trait_count; ++t) {
-            predicted_stats[t] = train::pair_mean_spread(predicted_line[t]);
-            true_stats[t] = train::pair_mean_spread(true_line[t]);
-        }
-        std::vector<std::pair<double, double>> scored;  // (model score, true index)
-        scored.reserve(n * (n - 1) / 2);
-        for (std::size_t a = 0; a < n; ++a) {
-            for (std::size_t b = a + 1; b < n; ++b) {
-                double score = 0.0;
-                double index = 0.0;
-                for (std::size_t t = 0; t < trait_count; ++t) {
-                    const double p = (predicted_line[t][a] + predicted_line[t][b]) / 2.0;
-                    const double v = (true_line[t][a] + true_line[t][b]) / 2.0;
-                    score += index_sign[t] * (p - predicted_stats[t].first) / predicted_stats[t].second;
-                    index += index_sign[t] * (v - true_stats[t].first) / true_stats[t].second;
-                }
-                scored.emplace_back(score / trait_count, index / trait_count);
-            }
-        }
-        constexpr std::size_t top = 50;
-        auto best_by = [&](auto key) {
-            std::partial_sort(scored.begin(), scored.begin() + top, scored.end(),
-                              [&](const auto& x, const auto& y) { return key(x) > key(y); });
-            double sum = 0.0;
-            for (std::size_t k = 0; k < top; ++k) sum += scored[k].second;
-            return sum / top;
-        };
-        const double model_top = best_by([](const auto& s) { return s.first; });
-        const double best_top = best_by([](const auto& s) { return s.second; });
+        std::vector<std::size_t> everyone(pool.size());
+        std::iota(everyone.begin(), everyone.end(), std::size_t{0});
+        const top_fraction whole = top_index_fraction(predicted_line, true_line, everyone);
+        const top_fraction earlier = top_index_fraction(predicted_line, true_line, ridge_pool(inputs, pool));
 
         std::printf(
             "\nSimulated programme; truth from truth.tsv and the true QTL model. Pool: %zu genotyped "
             "lines.\n",
-            n);
+            pool.size());
         std::printf("Columns: Pearson r, Spearman rho, pairs.\n\n");
         std::printf("%-5s | %-20s | %-20s | %-20s | %-20s\n", "trait", "random pairs (truth)",
                     "forward (truth)", "forward (observed)", "progeny SD (truth)");
@@ -321,9 +376,15 @@ int main(int argc, char** argv) {
                 correlation_cell(random_pairs[ti]).c_str(), correlation_cell(forward_truth[ti]).c_str(),
                 correlation_cell(forward_observed[ti]).c_str(), correlation_cell(spread[ti]).c_str());
         }
-        std::printf(
-            "\nTop %zu of %zu pool pairs by the model: mean true index %.3f; best achievable %.3f (%.1f%%)\n",
-            top, scored.size(), model_top, best_top, 100.0 * model_top / best_top);
+        for (const auto& [name, figures] : {std::pair{"all genotyped lines", whole},
+                                            std::pair{"lines eligible for all four traits before", earlier}}) {
+            std::printf(
+                "\nTop 50 of %zu pairs (%zu lines: %s): mean true index %.3f; best achievable %.3f "
+                "(%.1f%%)",
+                figures.pairs, figures.lines, name, figures.model, figures.best,
+                100.0 * figures.model / figures.best);
+        }
+        std::printf("\n");
     } catch (const std::exception& e) {
         return fail(e.what());
     }
