@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 namespace tandura::train {
@@ -54,14 +55,28 @@ mixed_model_equations::mixed_model_equations(const single_step_relationships& re
                                              const trait_records& records)
     : m_relationships(relationships), m_records(records) {
     const auto n = static_cast<Eigen::Index>(relationships.pedigree.size());
+    // Groups numbered as the records use them; only those with records enter the equations.
+    std::map<std::uint32_t, std::int32_t> used;
+    for (std::size_t i = 0; i < records.size(); ++i) used.emplace(records.group_of(i), 0);
+    for (auto& [number, index] : used) {
+        index = static_cast<std::int32_t>(m_group_number.size());
+        m_group_number.push_back(number);
+    }
+    const auto p = static_cast<Eigen::Index>(m_group_number.size());
+    m_group_weight = Eigen::VectorXd::Zero(p);
     m_record_weight = Eigen::VectorXd::Zero(n);
-    m_rhs = Eigen::VectorXd::Zero(n + 1);
+    m_record_group.assign(relationships.pedigree.size(), -1);
+    m_rhs = Eigen::VectorXd::Zero(p + n);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto k = static_cast<Eigen::Index>(records.individual[i]);
+        const std::int32_t g = used.at(records.group_of(i));
+        const double weighted = records.weight[i] * records.value[i];
         m_record_weight(k) += records.weight[i];
-        m_rhs(0) += records.weight[i] * records.value[i];
-        m_rhs(1 + k) += records.weight[i] * records.value[i];
-        m_weighted_square += records.weight[i] * records.value[i] * records.value[i];
+        m_record_group[k] = g;
+        m_group_weight(g) += records.weight[i];
+        m_rhs(g) += weighted;
+        m_rhs(p + k) += weighted;
+        m_weighted_square += weighted * records.value[i];
     }
     m_genotyped_slot.assign(relationships.pedigree.size(), -1);
     for (std::size_t s = 0; s < relationships.genotyped.size(); ++s)
@@ -70,31 +85,39 @@ mixed_model_equations::mixed_model_equations(const single_step_relationships& re
 
 void mixed_model_equations::apply(double lambda, const Eigen::VectorXd& x, Eigen::VectorXd& y) const {
     const auto n = static_cast<Eigen::Index>(m_relationships.pedigree.size());
+    const Eigen::Index p = groups();
     const auto& genotyped = m_relationships.genotyped;
     const auto u = x.tail(n);
-    y.resize(n + 1);
+    y.resize(p + n);
     y.tail(n).noalias() = lambda * (m_relationships.a_inverse * u);
     Eigen::VectorXd block(static_cast<Eigen::Index>(genotyped.size()));
     for (std::size_t s = 0; s < genotyped.size(); ++s) block(static_cast<Eigen::Index>(s)) = u(genotyped[s]);
     const Eigen::VectorXd corrected = lambda * (m_relationships.correction * block);
     for (std::size_t s = 0; s < genotyped.size(); ++s)
-        y(1 + genotyped[s]) += corrected(static_cast<Eigen::Index>(s));
-    y.tail(n) += m_record_weight.cwiseProduct(u) + m_record_weight * x(0);
-    y(0) = m_record_weight.sum() * x(0) + m_record_weight.dot(u);
+        y(p + genotyped[s]) += corrected(static_cast<Eigen::Index>(s));
+    y.head(p) = m_group_weight.cwiseProduct(x.head(p));
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const std::int32_t g = m_record_group[k];
+        if (g < 0) continue;
+        const double w = m_record_weight(k);
+        y(p + k) += w * (u(k) + x(g));
+        y(g) += w * u(k);
+    }
 }
 
 mme_solution mixed_model_equations::solve(double lambda, const mme_solution* start, double tolerance,
                                           std::size_t max_iterations) const {
     const auto n = static_cast<Eigen::Index>(m_relationships.pedigree.size());
+    const Eigen::Index p = groups();
     const auto& genotyped = m_relationships.genotyped;
     const auto& a_inverse = m_relationships.a_inverse;
     const auto m = static_cast<Eigen::Index>(genotyped.size());
 
     // Block-diagonal preconditioner.
-    Eigen::VectorXd diagonal(n + 1);
-    diagonal(0) = m_record_weight.sum();
+    Eigen::VectorXd diagonal(p + n);
+    diagonal.head(p) = m_group_weight;
     for (Eigen::Index k = 0; k < n; ++k)
-        diagonal(1 + k) = m_record_weight(k) + lambda * a_inverse.coeff(k, k);
+        diagonal(p + k) = m_record_weight(k) + lambda * a_inverse.coeff(k, k);
     Eigen::MatrixXd block = lambda * m_relationships.correction;
     for (Eigen::Index s = 0; s < m; ++s) {
         const Eigen::Index column = genotyped[s];
@@ -108,14 +131,18 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
     auto precondition = [&](const Eigen::VectorXd& r, Eigen::VectorXd& z) {
         z = r.cwiseQuotient(diagonal);
         Eigen::VectorXd part(m);
-        for (Eigen::Index s = 0; s < m; ++s) part(s) = r(1 + genotyped[s]);
+        for (Eigen::Index s = 0; s < m; ++s) part(s) = r(p + genotyped[s]);
         part = block_factor.solve(part);
-        for (Eigen::Index s = 0; s < m; ++s) z(1 + genotyped[s]) = part(s);
+        for (Eigen::Index s = 0; s < m; ++s) z(p + genotyped[s]) = part(s);
     };
 
-    Eigen::VectorXd x = Eigen::VectorXd::Zero(n + 1);
+    Eigen::VectorXd x = Eigen::VectorXd::Zero(p + n);
     if (start != nullptr && start->u.size() == n) {
-        x(0) = start->mean;
+        for (Eigen::Index g = 0; g < p; ++g) {
+            const std::uint32_t number = m_group_number[g];
+            const bool known = number < start->level.size() && std::isfinite(start->level[number]);
+            x(g) = known ? start->level[number] : start->mean;
+        }
         x.tail(n) = start->u;
     }
     Eigen::VectorXd r;
@@ -124,7 +151,7 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
     const double target = tolerance * m_rhs.norm();
     Eigen::VectorXd z;
     precondition(r, z);
-    Eigen::VectorXd p = z;
+    Eigen::VectorXd direction = z;
     double rz = r.dot(z);
     Eigen::VectorXd q;
     mme_solution out;
@@ -133,73 +160,144 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
             out.converged = true;
             break;
         }
-        apply(lambda, p, q);
-        const double alpha = rz / p.dot(q);
-        x += alpha * p;
+        apply(lambda, direction, q);
+        const double alpha = rz / direction.dot(q);
+        x += alpha * direction;
         r -= alpha * q;
         precondition(r, z);
         const double next = r.dot(z);
-        p = z + (next / rz) * p;
+        direction = z + (next / rz) * direction;
         rz = next;
     }
-    out.mean = x(0);
+    const std::uint32_t highest = m_group_number.empty() ? 0 : m_group_number.back();
+    out.level.assign(highest + 1, std::numeric_limits<double>::quiet_NaN());
+    for (Eigen::Index g = 0; g < p; ++g) out.level[m_group_number[g]] = x(g);
+    out.mean = m_group_weight.dot(x.head(p)) / m_group_weight.sum();
     out.u = x.tail(n);
     return out;
 }
 
-mixed_model_equations::deviance_value mixed_model_equations::reml_deviance(double lambda) const {
+void mixed_model_equations::build_schur_parts() const {
     const auto n = static_cast<Eigen::Index>(m_relationships.pedigree.size());
-    if (!m_factor) {
-        // Both parts on one pattern (explicit zeros kept), so C(λ) = data + λ prior keeps it for every λ.
-        const auto& genotyped = m_relationships.genotyped;
-        std::vector<Eigen::Triplet<double>> prior;
-        std::vector<Eigen::Triplet<double>> data;
-        const auto& a_inverse = m_relationships.a_inverse;
-        for (Eigen::Index column = 0; column < n; ++column) {
-            for (Eigen::SparseMatrix<double>::InnerIterator it(a_inverse, column); it; ++it) {
-                prior.emplace_back(1 + it.row(), 1 + column, it.value());
-                data.emplace_back(1 + it.row(), 1 + column, 0.0);
+    const Eigen::Index p = groups();
+    const auto& a_inverse = m_relationships.a_inverse;
+    schur_parts& parts = m_schur.emplace();
+    parts.sparse_index.assign(m_relationships.pedigree.size(), -1);
+    Eigen::Index sparse_count = 0;
+    for (Eigen::Index k = 0; k < n; ++k)
+        if (m_genotyped_slot[k] < 0) parts.sparse_index[k] = static_cast<std::int32_t>(sparse_count++);
+    const auto m = static_cast<Eigen::Index>(m_relationships.genotyped.size());
+    // Dense columns: the groups, then the genotyped lines in slot order.
+    const auto dense_of = [&](Eigen::Index k) { return p + m_genotyped_slot[k]; };
+
+    std::vector<Eigen::Triplet<double>> sparse_data;
+    std::vector<Eigen::Triplet<double>> sparse_prior;
+    std::vector<Eigen::Triplet<double>> coupling_data;
+    std::vector<Eigen::Triplet<double>> coupling_prior;
+    parts.sparse_rhs = Eigen::VectorXd::Zero(sparse_count);
+    parts.dense_rhs = Eigen::VectorXd::Zero(p + m);
+    parts.dense_rhs.head(p) = m_rhs.head(p);
+    for (Eigen::Index column = 0; column < n; ++column) {
+        const std::int32_t c = parts.sparse_index[column];
+        for (Eigen::SparseMatrix<double>::InnerIterator it(a_inverse, column); it; ++it) {
+            const std::int32_t r = parts.sparse_index[it.row()];
+            if (c >= 0 && r >= 0) {
+                sparse_prior.emplace_back(r, c, it.value());
+                sparse_data.emplace_back(r, c, 0.0);
+            } else if (c < 0 && r >= 0) {
+                coupling_prior.emplace_back(r, dense_of(column), it.value());
+                coupling_data.emplace_back(r, dense_of(column), 0.0);
+            } else if (c < 0 && r < 0) {
+                parts.dense_prior.emplace_back(dense_of(it.row()), dense_of(column), it.value());
             }
         }
-        const auto m = static_cast<Eigen::Index>(genotyped.size());
-        for (Eigen::Index s = 0; s < m; ++s) {
-            for (Eigen::Index t = 0; t < m; ++t) {
-                prior.emplace_back(1 + genotyped[t], 1 + genotyped[s], m_relationships.correction(t, s));
-                data.emplace_back(1 + genotyped[t], 1 + genotyped[s], 0.0);
+        const double w = m_record_weight(column);
+        const std::int32_t g = m_record_group[column];
+        if (c >= 0) {
+            parts.sparse_rhs(c) = m_rhs(p + column);
+            sparse_data.emplace_back(c, c, w);
+            sparse_prior.emplace_back(c, c, 0.0);
+            if (g >= 0) {
+                coupling_data.emplace_back(c, g, w);
+                coupling_prior.emplace_back(c, g, 0.0);
+            }
+        } else {
+            parts.dense_rhs(dense_of(column)) = m_rhs(p + column);
+            if (g >= 0) {
+                parts.dense_data.emplace_back(dense_of(column), dense_of(column), w);
+                parts.dense_data.emplace_back(g, dense_of(column), w);
+                parts.dense_data.emplace_back(dense_of(column), g, w);
             }
         }
-        prior.emplace_back(0, 0, 0.0);
-        data.emplace_back(0, 0, m_record_weight.sum());
-        for (Eigen::Index k = 0; k < n; ++k) {
-            const double w = m_record_weight(k);
-            if (w == 0.0) continue;
-            for (const auto& [row, column, value] :
-                 {std::tuple{Eigen::Index{0}, 1 + k, w}, std::tuple{1 + k, Eigen::Index{0}, w},
-                  std::tuple{1 + k, 1 + k, w}}) {
-                data.emplace_back(row, column, value);
-                prior.emplace_back(row, column, 0.0);
-            }
-        }
-        m_prior_part.resize(n + 1, n + 1);
-        m_data_part.resize(n + 1, n + 1);
-        m_prior_part.setFromTriplets(prior.begin(), prior.end());
-        m_data_part.setFromTriplets(data.begin(), data.end());
-        m_factor.emplace();
-        m_factor->analyzePattern(m_data_part + m_prior_part);
     }
-    const Eigen::SparseMatrix<double> coefficients = m_data_part + lambda * m_prior_part;
-    m_factor->factorize(coefficients);
+    for (Eigen::Index g = 0; g < p; ++g) parts.dense_data.emplace_back(g, g, m_group_weight(g));
+
+    const auto assemble = [](Eigen::SparseMatrix<double>& into, Eigen::Index rows, Eigen::Index columns,
+                             const std::vector<Eigen::Triplet<double>>& entries) {
+        into.resize(rows, columns);
+        into.setFromTriplets(entries.begin(), entries.end());
+    };
+    assemble(parts.sparse_data, sparse_count, sparse_count, sparse_data);
+    assemble(parts.sparse_prior, sparse_count, sparse_count, sparse_prior);
+    assemble(parts.coupling_data, sparse_count, p + m, coupling_data);
+    assemble(parts.coupling_prior, sparse_count, p + m, coupling_prior);
+    for (Eigen::Index column = 0; column < p + m; ++column)
+        if (parts.coupling_data.col(column).nonZeros() > 0) parts.coupled_columns.push_back(column);
+    if (sparse_count > 0) {
+        parts.factor.emplace();
+        parts.factor->analyzePattern(parts.sparse_data + parts.sparse_prior);
+    }
+}
+
+mixed_model_equations::deviance_value mixed_model_equations::reml_deviance(double lambda) const {
+    if (!m_schur) build_schur_parts();
+    schur_parts& parts = *m_schur;
+    const Eigen::Index p = groups();
+    const auto m = static_cast<Eigen::Index>(m_relationships.genotyped.size());
     deviance_value out;
-    if (m_factor->info() != Eigen::Success || (m_factor->vectorD().array() <= 0.0).any()) {
-        out.deviance = std::numeric_limits<double>::infinity();
-        return out;
+    out.deviance = std::numeric_limits<double>::infinity();
+
+    // Schur complement of the sparse block: S = C_dd − C_sdᵀ C_ss⁻¹ C_sd, built column panel by panel.
+    Eigen::MatrixXd schur = Eigen::MatrixXd::Zero(p + m, p + m);
+    schur.bottomRightCorner(m, m) = lambda * m_relationships.correction;
+    for (const auto& entry : parts.dense_prior) schur(entry.row(), entry.col()) += lambda * entry.value();
+    for (const auto& entry : parts.dense_data) schur(entry.row(), entry.col()) += entry.value();
+    double log_determinant = 0.0;
+    double explained = 0.0;  // rhsᵀ C⁻¹ rhs = solutionᵀ rhs
+    Eigen::VectorXd reduced_rhs = parts.dense_rhs;
+    if (parts.factor) {
+        const Eigen::SparseMatrix<double> sparse_block = parts.sparse_data + lambda * parts.sparse_prior;
+        parts.factor->factorize(sparse_block);
+        if (parts.factor->info() != Eigen::Success || (parts.factor->vectorD().array() <= 0.0).any())
+            return out;
+        log_determinant += parts.factor->vectorD().array().log().sum();
+        const Eigen::SparseMatrix<double> coupling = parts.coupling_data + lambda * parts.coupling_prior;
+        const Eigen::SparseMatrix<double> coupling_t = coupling.transpose();
+        constexpr std::size_t panel = 64;
+        for (std::size_t first = 0; first < parts.coupled_columns.size(); first += panel) {
+            const std::size_t count = std::min(panel, parts.coupled_columns.size() - first);
+            Eigen::MatrixXd columns = Eigen::MatrixXd::Zero(coupling.rows(), static_cast<Eigen::Index>(count));
+            for (std::size_t j = 0; j < count; ++j)
+                columns.col(static_cast<Eigen::Index>(j)) = coupling.col(parts.coupled_columns[first + j]);
+            const Eigen::MatrixXd solved = parts.factor->solve(columns);
+            const Eigen::MatrixXd reduction = coupling_t * solved;
+            for (std::size_t j = 0; j < count; ++j)
+                schur.col(parts.coupled_columns[first + j]) -= reduction.col(static_cast<Eigen::Index>(j));
+        }
+        const Eigen::VectorXd sparse_solved = parts.factor->solve(parts.sparse_rhs);
+        explained += parts.sparse_rhs.dot(sparse_solved);
+        reduced_rhs -= coupling_t * sparse_solved;
     }
-    const Eigen::VectorXd solution = m_factor->solve(m_rhs);
-    const double degrees = static_cast<double>(m_records.size()) - 1.0;
-    out.residual_variance = (m_weighted_square - solution.dot(m_rhs)) / degrees;
-    const double log_determinant = m_factor->vectorD().array().log().sum();
-    out.deviance = degrees * std::log(out.residual_variance) - static_cast<double>(n) * std::log(lambda) +
-                   log_determinant;
+    const Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>> dense_factor(schur);
+    if (dense_factor.info() != Eigen::Success) return out;
+    log_determinant += 2.0 * dense_factor.matrixLLT().diagonal().array().log().sum();
+    explained += reduced_rhs.dot(dense_factor.solve(reduced_rhs));
+
+    const auto n = static_cast<double>(m_relationships.pedigree.size());
+    const double degrees = static_cast<double>(m_records.size()) - static_cast<double>(p);
+    out.residual_variance = (m_weighted_square - explained) / degrees;
+    if (degrees <= 0.0 || !(out.residual_variance > 0.0)) return out;
+    out.deviance = degrees * std::log(out.residual_variance) - n * std::log(lambda) + log_determinant;
     return out;
 }
 

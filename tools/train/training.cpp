@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -136,6 +137,42 @@ result<std::vector<double>> marker_positions(const training_inputs& inputs) {
     return cm;
 }
 
+struct trait_data {
+    trait_records records;
+    std::vector<std::array<std::int32_t, 2>> parents;  // per record
+    std::vector<std::optional<int>> years;             // per record: the line's first trial year
+};
+
+// One trait's records in pedigree order whatever the input order, so the sums and the bundle bytes never
+// depend on how the caller listed the means. Contemporary group = first trial year, numbered in year order;
+// lines without a year share one group after the last.
+trait_data collect_records(trait t, const training_inputs& inputs,
+                           const single_step_relationships& relationships) {
+    std::vector<std::pair<std::uint32_t, const trait_mean*>> ordered;
+    for (const trait_mean& m : inputs.means) {
+        if (m.trait != t || !std::isfinite(m.value) || m.count == 0) continue;
+        const auto position = relationships.pedigree.position.find(m.line_id);
+        if (position != relationships.pedigree.position.end()) ordered.emplace_back(position->second, &m);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    trait_data out;
+    std::map<int, std::uint32_t> group_of_year;
+    for (const auto& [position, mean] : ordered) {
+        const trait_mean& m = *mean;
+        out.records.individual.push_back(position);
+        out.records.value.push_back(m.value);
+        out.records.weight.push_back(m.count);
+        out.parents.push_back(relationships.pedigree.parents[position]);
+        const auto year = inputs.line_years.find(m.line_id);
+        out.years.push_back(year == inputs.line_years.end() ? std::nullopt : std::optional<int>(year->second));
+        if (out.years.back()) group_of_year.emplace(*out.years.back(), 0);
+    }
+    std::uint32_t next = 0;
+    for (auto& [year, group] : group_of_year) group = next++;
+    for (const auto& year : out.years) out.records.group.push_back(year ? group_of_year.at(*year) : next);
+    return out;
+}
+
 }  // namespace
 
 std::vector<id_pair> recorded_pairs(const std::vector<pedigree_row>& pedigree) {
@@ -162,7 +199,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
     std::set<std::string> in_matrix(matrix.line_ids.begin(), matrix.line_ids.end());
     training_output out;
     for (const reference_line& line : inputs.lines)
-        if (line.genotyped && in_matrix.count(line.id) != 0) out.genotyped_ids.push_back(line.id);
+        if (line.genotyped && in_matrix.contains(line.id)) out.genotyped_ids.push_back(line.id);
     std::sort(out.genotyped_ids.begin(), out.genotyped_ids.end());
 
     std::vector<pedigree_entry> entries;
@@ -176,7 +213,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         listed.insert(line.id);
     }
     for (const pedigree_row& row : inputs.pedigree)
-        if (listed.count(row.line_id) == 0) entries.push_back({row.line_id, row.parent_1, row.parent_2});
+        if (!listed.contains(row.line_id)) entries.push_back({row.line_id, row.parent_1, row.parent_2});
     // Positions, and so every sum, follow the ids rather than the order the caller listed them in.
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 
@@ -190,29 +227,10 @@ result<training_output> train(const training_inputs& inputs, const training_opti
     json traits_json = json::object();
     for (trait t : all_traits) {
         const std::size_t ti = index_of(t);
-        // Records in pedigree order whatever the input order, so the sums and the bundle bytes never depend
-        // on how the caller listed the means.
-        std::vector<std::pair<std::uint32_t, const trait_mean*>> ordered;
-        for (const trait_mean& m : inputs.means) {
-            if (m.trait != t || !std::isfinite(m.value) || m.count == 0) continue;
-            const auto position = relationships.pedigree.position.find(m.line_id);
-            if (position != relationships.pedigree.position.end()) ordered.emplace_back(position->second, &m);
-        }
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        trait_records records;
-        std::vector<std::array<std::int32_t, 2>> parents;
-        std::vector<std::optional<int>> years;
-        for (const auto& [position, mean] : ordered) {
-            const trait_mean& m = *mean;
-            records.individual.push_back(position);
-            records.value.push_back(m.value);
-            records.weight.push_back(m.count);
-            parents.push_back(relationships.pedigree.parents[position]);
-            const auto year = inputs.line_years.find(m.line_id);
-            years.push_back(year == inputs.line_years.end() ? std::nullopt
-                                                            : std::optional<int>(year->second));
-        }
+        const trait_data data = collect_records(t, inputs, relationships);
+        const trait_records& records = data.records;
+        const auto& parents = data.parents;
+        const auto& years = data.years;
         if (records.size() < options.minimum_records) {
             return error{"data", std::string(info(t).code) + ": only " + std::to_string(records.size()) +
                                      " lines with records; at least " +

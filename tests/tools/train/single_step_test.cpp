@@ -2,6 +2,7 @@
 // lines, the PCG solve and the REML deviance, the recovery of a known variance ratio, and the 1-D minimiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -183,45 +184,52 @@ Eigen::MatrixXd dense_h_inverse(const train::single_step_relationships& r) {
 }
 
 struct dense_system {
-    Eigen::MatrixXd data_part;   // [Σn nᵀZ; Zᵀn ZᵀNZ]
+    Eigen::MatrixXd data_part;   // [XᵀNX XᵀNZ; ZᵀNX ZᵀNZ]
     Eigen::MatrixXd prior_part;  // [0 0; 0 H⁻¹]
     Eigen::VectorXd rhs;
     double weighted_square = 0.0;
+    Eigen::Index groups = 1;
 };
 
 dense_system dense_equations(const train::single_step_relationships& r, const train::trait_records& records) {
     const auto q = static_cast<Eigen::Index>(r.pedigree.size());
-    dense_system out{Eigen::MatrixXd::Zero(q + 1, q + 1), Eigen::MatrixXd::Zero(q + 1, q + 1),
-                     Eigen::VectorXd::Zero(q + 1)};
+    Eigen::Index p = 1;
+    for (std::size_t i = 0; i < records.size(); ++i) p = std::max<Eigen::Index>(p, 1 + records.group_of(i));
+    dense_system out{Eigen::MatrixXd::Zero(p + q, p + q), Eigen::MatrixXd::Zero(p + q, p + q),
+                     Eigen::VectorXd::Zero(p + q), 0.0, p};
     out.prior_part.bottomRightCorner(q, q) = dense_h_inverse(r);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const Eigen::Index k = 1 + static_cast<Eigen::Index>(records.individual[i]);
+        const Eigen::Index g = records.group_of(i);
+        const Eigen::Index k = p + static_cast<Eigen::Index>(records.individual[i]);
         const double n = records.weight[i];
-        out.data_part(0, 0) += n;
-        out.data_part(0, k) += n;
-        out.data_part(k, 0) += n;
+        out.data_part(g, g) += n;
+        out.data_part(g, k) += n;
+        out.data_part(k, g) += n;
         out.data_part(k, k) += n;
-        out.rhs(0) += n * records.value[i];
+        out.rhs(g) += n * records.value[i];
         out.rhs(k) += n * records.value[i];
         out.weighted_square += n * records.value[i] * records.value[i];
     }
     return out;
 }
 
+// A record on every `every`-th individual, in one of `groups` contemporary groups with its own level.
 train::trait_records random_records(const train::single_step_relationships& r, std::size_t every,
-                                    std::uint64_t seed) {
+                                    std::uint32_t groups, std::uint64_t seed) {
     draws draw(seed);
     train::trait_records records;
     for (std::size_t i = 0; i < r.pedigree.size(); i += every) {
+        const auto group = static_cast<std::uint32_t>(draw.below(groups));
         records.individual.push_back(static_cast<std::uint32_t>(i));
-        records.value.push_back(10.0 + 3.0 * draw.normal());
+        records.value.push_back(10.0 + 5.0 * group + 3.0 * draw.normal());
         records.weight.push_back(static_cast<double>(1 + draw.below(4)));
+        if (groups > 1) records.group.push_back(group);
     }
     return records;
 }
 
 struct dense_answer {
-    Eigen::VectorXd solution;  // [μ; u]
+    Eigen::VectorXd solution;  // [b; u]
     double residual = 0.0;     // σ̂e²
     double deviance = 0.0;
 };
@@ -230,18 +238,21 @@ dense_answer solve_dense(const dense_system& dense, double lambda, std::size_t r
     const Eigen::LDLT<Eigen::MatrixXd> factor(dense.data_part + lambda * dense.prior_part);
     dense_answer out;
     out.solution = factor.solve(dense.rhs);
-    const auto n = static_cast<double>(records);
-    out.residual = (dense.weighted_square - out.solution.dot(dense.rhs)) / (n - 1.0);
+    const double degrees = static_cast<double>(records) - static_cast<double>(dense.groups);
+    out.residual = (dense.weighted_square - out.solution.dot(dense.rhs)) / degrees;
     const double log_det = factor.vectorD().array().log().sum();
     out.deviance =
-        (n - 1.0) * std::log(out.residual) - static_cast<double>(effects) * std::log(lambda) + log_det;
+        degrees * std::log(out.residual) - static_cast<double>(effects) * std::log(lambda) + log_det;
     return out;
 }
 
-void expect_solution_matches(const train::mme_solution& solution, const Eigen::VectorXd& expected) {
+void expect_solution_matches(const train::mme_solution& solution, const Eigen::VectorXd& expected,
+                             Eigen::Index groups) {
     EXPECT_TRUE(solution.converged);
-    EXPECT_NEAR(solution.mean, expected(0), 1e-6 * std::abs(expected(0)));
-    EXPECT_LT((solution.u - expected.tail(expected.size() - 1)).cwiseAbs().maxCoeff(), 1e-6);
+    ASSERT_EQ(solution.level.size(), static_cast<std::size_t>(groups));
+    for (Eigen::Index g = 0; g < groups; ++g)
+        EXPECT_NEAR(solution.level[static_cast<std::size_t>(g)], expected(g), 1e-6 * std::abs(expected(g)));
+    EXPECT_LT((solution.u - expected.tail(expected.size() - groups)).cwiseAbs().maxCoeff(), 1e-6);
 }
 
 TEST(mixed_model_equations, pcg_and_reml_deviance_agree_with_dense_linear_algebra) {
@@ -249,29 +260,35 @@ TEST(mixed_model_equations, pcg_and_reml_deviance_agree_with_dense_linear_algebr
     const auto relationships =
         train::build_relationships(programme.pedigree, programme.genotypes, programme.genotyped_ids);
     ASSERT_TRUE(relationships) << relationships.failure().message;
-    const train::trait_records records = random_records(relationships.value(), 2, 11);
-    const train::mixed_model_equations equations(relationships.value(), records);
-    const dense_system dense = dense_equations(relationships.value(), records);
     const std::size_t q = relationships.value().pedigree.size();
-
-    std::vector<double> sparse_deviance;
-    std::vector<double> dense_deviance;
-    for (const double lambda : {0.05, 1.0, 20.0, 0.3}) {
-        SCOPED_TRACE(lambda);
-        const dense_answer expected = solve_dense(dense, lambda, records.size(), q);
-        expect_solution_matches(equations.solve(lambda), expected.solution);
-        const auto deviance = equations.reml_deviance(lambda);
-        EXPECT_NEAR(deviance.residual_variance, expected.residual, 1e-9 * expected.residual);
-        sparse_deviance.push_back(deviance.deviance);
-        dense_deviance.push_back(expected.deviance);
+    // The deviance splits C into the ungenotyped block and its Schur complement: every record pattern
+    // must give the log-determinant of the whole.
+    struct records_case {
+        const char* name;
+        std::size_t every;
+        std::uint32_t groups;
+    };
+    for (const records_case& c : {records_case{"every other line, one group", 2, 1},
+                                  records_case{"every line, three groups", 1, 3},
+                                  records_case{"every third line, two groups", 3, 2}}) {
+        SCOPED_TRACE(c.name);
+        const train::trait_records records = random_records(relationships.value(), c.every, c.groups, 11);
+        const train::mixed_model_equations equations(relationships.value(), records);
+        const dense_system dense = dense_equations(relationships.value(), records);
+        for (const double lambda : {0.05, 1.0, 20.0, 0.3}) {
+            SCOPED_TRACE(lambda);
+            const dense_answer expected = solve_dense(dense, lambda, records.size(), q);
+            expect_solution_matches(equations.solve(lambda), expected.solution, dense.groups);
+            const auto deviance = equations.reml_deviance(lambda);
+            EXPECT_NEAR(deviance.residual_variance, expected.residual, 1e-9 * expected.residual);
+            EXPECT_NEAR(deviance.deviance, expected.deviance, 1e-8 * std::abs(expected.deviance));
+        }
     }
-    // Only differences between λ values matter to the search (the factorisation's ordering is reused).
-    for (std::size_t k = 1; k < sparse_deviance.size(); ++k)
-        EXPECT_NEAR(sparse_deviance[k] - sparse_deviance[0], dense_deviance[k] - dense_deviance[0], 1e-7);
 }
 
 // Records drawn with u ~ N(0, H σu²) (`root` the Cholesky factor of H): the model's own prior, so REML is
-// estimating what it assumes. Every line has a record, a mean of 1–4 observations.
+// estimating what it assumes. Every line has a record, a mean of 1–4 observations, in one of three
+// contemporary groups whose levels lie far apart: left in the residual they would swamp the ratio.
 void expect_recovered(const train::single_step_relationships& relationships,
                       const Eigen::LLT<Eigen::MatrixXd>& root, double lambda) {
     draws draw(static_cast<std::uint64_t>(lambda * 1000.0));
@@ -283,9 +300,11 @@ void expect_recovered(const train::single_step_relationships& relationships,
     for (std::size_t i = 0; i < relationships.pedigree.size(); ++i) {
         const auto weight = static_cast<double>(1 + draw.below(4));
         const double noise = std::sqrt(lambda * genetic_variance / weight) * draw.normal();
+        const auto group = static_cast<std::uint32_t>(i % 3);
         records.individual.push_back(static_cast<std::uint32_t>(i));
-        records.value.push_back(50.0 + u(static_cast<Eigen::Index>(i)) + noise);
+        records.value.push_back(50.0 + 20.0 * group + u(static_cast<Eigen::Index>(i)) + noise);
         records.weight.push_back(weight);
+        records.group.push_back(group);
     }
     const train::mixed_model_equations equations(relationships, records);
     const train::variance_estimate estimate = train::estimate_variances(equations);
