@@ -47,6 +47,26 @@ double mean_observed(const std::vector<historical_cross>& crosses, const std::ve
     return which.empty() ? 0.0 : sum / static_cast<double>(which.size());
 }
 
+// Mean over the crosses that keep any descendant record of those records' mean.
+double kept_mean_observed(const std::vector<historical_cross>& crosses, const trait_records& records,
+                          const std::vector<std::uint8_t>& masked) {
+    double total = 0.0;
+    std::size_t count = 0;
+    for (const historical_cross& cross : crosses) {
+        double sum = 0.0;
+        std::size_t n = 0;
+        for (const std::uint32_t r : cross.descendant_records) {
+            if (masked[r] != 0) continue;
+            sum += records.value[r];
+            ++n;
+        }
+        if (n == 0) continue;
+        total += sum / static_cast<double>(n);
+        ++count;
+    }
+    return count == 0 ? 0.0 : total / static_cast<double>(count);
+}
+
 }  // namespace
 
 std::vector<historical_cross> historical_crosses(const single_step_relationships& relationships,
@@ -177,24 +197,7 @@ held_out_predictions forward_in_time(const single_step_relationships& relationsh
         held.push_back(std::move(recent));
     }
     if (held.size() < 3) return out;
-    double baseline = 0.0;
-    std::size_t baseline_count = 0;
-    for (const historical_cross& cross : all) {
-        bool any_kept = false;
-        double sum = 0.0;
-        std::size_t n = 0;
-        for (const std::uint32_t r : cross.descendant_records) {
-            if (masked[r] != 0) continue;
-            any_kept = true;
-            sum += records.value[r];
-            ++n;
-        }
-        if (!any_kept) continue;
-        baseline += sum / static_cast<double>(n);
-        ++baseline_count;
-    }
-    baseline = baseline_count == 0 ? 0.0 : baseline / static_cast<double>(baseline_count);
-
+    const double baseline = kept_mean_observed(all, records, masked);
     const trait_fit fit = fit_trait(relationships, genotypes, without(records, masked), std::nullopt, &full,
                                     /*with_markers=*/false);
     std::vector<std::size_t> test(held.size());

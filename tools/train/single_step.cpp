@@ -15,6 +15,44 @@ std::optional<Eigen::MatrixXd> inverse_of(const Eigen::MatrixXd& matrix) {
     return factor.solve(Eigen::MatrixXd::Identity(matrix.rows(), matrix.cols()));
 }
 
+// The data and prior parts of one block, entered on a common pattern (explicit zeros kept) so that
+// data + λ prior has the same pattern for every λ and one symbolic analysis serves them all.
+struct paired_pattern {
+    std::vector<Eigen::Triplet<double>> data;
+    std::vector<Eigen::Triplet<double>> prior;
+
+    void add(Eigen::Index row, Eigen::Index column, double data_value, double prior_value) {
+        data.emplace_back(row, column, data_value);
+        prior.emplace_back(row, column, prior_value);
+    }
+    void assemble(Eigen::Index rows, Eigen::Index columns, Eigen::SparseMatrix<double>& data_matrix,
+                  Eigen::SparseMatrix<double>& prior_matrix) const {
+        data_matrix.resize(rows, columns);
+        data_matrix.setFromTriplets(data.begin(), data.end());
+        prior_matrix.resize(rows, columns);
+        prior_matrix.setFromTriplets(prior.begin(), prior.end());
+    }
+};
+
+// Sorts A⁻¹'s entries into the ungenotyped block, its coupling to the dense columns, and the dense block.
+template <typename dense_column>
+void split_prior(const Eigen::SparseMatrix<double>& a_inverse, const std::vector<std::int32_t>& sparse_index,
+                 dense_column dense_of, paired_pattern& sparse, paired_pattern& coupling,
+                 std::vector<Eigen::Triplet<double>>& dense) {
+    for (Eigen::Index column = 0; column < a_inverse.outerSize(); ++column) {
+        const std::int32_t c = sparse_index[column];
+        for (Eigen::SparseMatrix<double>::InnerIterator it(a_inverse, column); it; ++it) {
+            const std::int32_t r = sparse_index[it.row()];
+            if (r >= 0 && c >= 0)
+                sparse.add(r, c, 0.0, it.value());
+            else if (r >= 0)
+                coupling.add(r, dense_of(column), 0.0, it.value());
+            else if (c < 0)
+                dense.emplace_back(dense_of(it.row()), dense_of(column), it.value());
+        }
+    }
+}
+
 }  // namespace
 
 result<single_step_relationships> build_relationships(const std::vector<pedigree_entry>& pedigree,
@@ -180,67 +218,42 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
 void mixed_model_equations::build_schur_parts() const {
     const auto n = static_cast<Eigen::Index>(m_relationships.pedigree.size());
     const Eigen::Index p = groups();
+    const auto m = static_cast<Eigen::Index>(m_relationships.genotyped.size());
     const auto& a_inverse = m_relationships.a_inverse;
     schur_parts& parts = m_schur.emplace();
     parts.sparse_index.assign(m_relationships.pedigree.size(), -1);
     Eigen::Index sparse_count = 0;
     for (Eigen::Index k = 0; k < n; ++k)
         if (m_genotyped_slot[k] < 0) parts.sparse_index[k] = static_cast<std::int32_t>(sparse_count++);
-    const auto m = static_cast<Eigen::Index>(m_relationships.genotyped.size());
     // Dense columns: the groups, then the genotyped lines in slot order.
     const auto dense_of = [&](Eigen::Index k) { return p + m_genotyped_slot[k]; };
 
-    std::vector<Eigen::Triplet<double>> sparse_data;
-    std::vector<Eigen::Triplet<double>> sparse_prior;
-    std::vector<Eigen::Triplet<double>> coupling_data;
-    std::vector<Eigen::Triplet<double>> coupling_prior;
+    paired_pattern sparse;
+    paired_pattern coupling;
+    split_prior(a_inverse, parts.sparse_index, dense_of, sparse, coupling, parts.dense_prior);
     parts.sparse_rhs = Eigen::VectorXd::Zero(sparse_count);
     parts.dense_rhs = Eigen::VectorXd::Zero(p + m);
     parts.dense_rhs.head(p) = m_rhs.head(p);
-    for (Eigen::Index column = 0; column < n; ++column) {
-        const std::int32_t c = parts.sparse_index[column];
-        for (Eigen::SparseMatrix<double>::InnerIterator it(a_inverse, column); it; ++it) {
-            const std::int32_t r = parts.sparse_index[it.row()];
-            if (c >= 0 && r >= 0) {
-                sparse_prior.emplace_back(r, c, it.value());
-                sparse_data.emplace_back(r, c, 0.0);
-            } else if (c < 0 && r >= 0) {
-                coupling_prior.emplace_back(r, dense_of(column), it.value());
-                coupling_data.emplace_back(r, dense_of(column), 0.0);
-            } else if (c < 0 && r < 0) {
-                parts.dense_prior.emplace_back(dense_of(it.row()), dense_of(column), it.value());
-            }
-        }
-        const double w = m_record_weight(column);
-        const std::int32_t g = m_record_group[column];
-        if (c >= 0) {
-            parts.sparse_rhs(c) = m_rhs(p + column);
-            sparse_data.emplace_back(c, c, w);
-            sparse_prior.emplace_back(c, c, 0.0);
-            if (g >= 0) {
-                coupling_data.emplace_back(c, g, w);
-                coupling_prior.emplace_back(c, g, 0.0);
-            }
-        } else {
-            parts.dense_rhs(dense_of(column)) = m_rhs(p + column);
-            if (g >= 0) {
-                parts.dense_data.emplace_back(dense_of(column), dense_of(column), w);
-                parts.dense_data.emplace_back(g, dense_of(column), w);
-                parts.dense_data.emplace_back(dense_of(column), g, w);
-            }
-        }
-    }
     for (Eigen::Index g = 0; g < p; ++g) parts.dense_data.emplace_back(g, g, m_group_weight(g));
-
-    const auto assemble = [](Eigen::SparseMatrix<double>& into, Eigen::Index rows, Eigen::Index columns,
-                             const std::vector<Eigen::Triplet<double>>& entries) {
-        into.resize(rows, columns);
-        into.setFromTriplets(entries.begin(), entries.end());
-    };
-    assemble(parts.sparse_data, sparse_count, sparse_count, sparse_data);
-    assemble(parts.sparse_prior, sparse_count, sparse_count, sparse_prior);
-    assemble(parts.coupling_data, sparse_count, p + m, coupling_data);
-    assemble(parts.coupling_prior, sparse_count, p + m, coupling_prior);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const std::int32_t c = parts.sparse_index[k];
+        const double w = m_record_weight(k);
+        const std::int32_t g = m_record_group[k];
+        if (c >= 0) {
+            parts.sparse_rhs(c) = m_rhs(p + k);
+            sparse.add(c, c, w, 0.0);
+            if (g >= 0) coupling.add(c, g, w, 0.0);
+            continue;
+        }
+        parts.dense_rhs(dense_of(k)) = m_rhs(p + k);
+        if (g < 0) continue;
+        for (const auto& [row, col] :
+             {std::pair{dense_of(k), dense_of(k)}, std::pair{Eigen::Index{g}, dense_of(k)},
+              std::pair{dense_of(k), Eigen::Index{g}}})
+            parts.dense_data.emplace_back(row, col, w);
+    }
+    sparse.assemble(sparse_count, sparse_count, parts.sparse_data, parts.sparse_prior);
+    coupling.assemble(sparse_count, p + m, parts.coupling_data, parts.coupling_prior);
     for (Eigen::Index column = 0; column < p + m; ++column)
         if (parts.coupling_data.col(column).nonZeros() > 0) parts.coupled_columns.push_back(column);
     if (sparse_count > 0) {
@@ -276,7 +289,8 @@ mixed_model_equations::deviance_value mixed_model_equations::reml_deviance(doubl
         constexpr std::size_t panel = 64;
         for (std::size_t first = 0; first < parts.coupled_columns.size(); first += panel) {
             const std::size_t count = std::min(panel, parts.coupled_columns.size() - first);
-            Eigen::MatrixXd columns = Eigen::MatrixXd::Zero(coupling.rows(), static_cast<Eigen::Index>(count));
+            Eigen::MatrixXd columns =
+                Eigen::MatrixXd::Zero(coupling.rows(), static_cast<Eigen::Index>(count));
             for (std::size_t j = 0; j < count; ++j)
                 columns.col(static_cast<Eigen::Index>(j)) = coupling.col(parts.coupled_columns[first + j]);
             const Eigen::MatrixXd solved = parts.factor->solve(columns);

@@ -47,11 +47,13 @@ struct single_step_relationships {
 struct trait_records {
     std::vector<std::uint32_t> individual;  // pedigree position, at most one record each
     std::vector<double> value;
-    std::vector<double> weight;      // observation count
+    std::vector<double> weight;        // observation count
     std::vector<std::uint32_t> group;  // contemporary group per record; empty: one group for all
 
     [[nodiscard]] std::size_t size() const noexcept { return value.size(); }
-    [[nodiscard]] std::uint32_t group_of(std::size_t record) const { return group.empty() ? 0 : group[record]; }
+    [[nodiscard]] std::uint32_t group_of(std::size_t record) const {
+        return group.empty() ? 0 : group[record];
+    }
 };
 
 struct mme_solution {
@@ -87,9 +89,9 @@ public:
 private:
     // The REML factorisation's fixed parts, built on first use.
     struct schur_parts {
-        std::vector<std::int32_t> sparse_index;  // per pedigree position: row in the sparse block or -1
-        Eigen::SparseMatrix<double> sparse_data;   // diag(n) of the ungenotyped individuals
-        Eigen::SparseMatrix<double> sparse_prior;  // their A⁻¹ block, same pattern
+        std::vector<std::int32_t> sparse_index;      // per pedigree position: row in the sparse block or -1
+        Eigen::SparseMatrix<double> sparse_data;     // diag(n) of the ungenotyped individuals
+        Eigen::SparseMatrix<double> sparse_prior;    // their A⁻¹ block, same pattern
         Eigen::SparseMatrix<double> coupling_data;   // sparse rows × dense columns: n to the groups
         Eigen::SparseMatrix<double> coupling_prior;  // A⁻¹ to the genotyped lines, same pattern
         std::vector<Eigen::Index> coupled_columns;   // dense columns with any entry in the coupling

@@ -164,13 +164,53 @@ trait_data collect_records(trait t, const training_inputs& inputs,
         out.records.weight.push_back(m.count);
         out.parents.push_back(relationships.pedigree.parents[position]);
         const auto year = inputs.line_years.find(m.line_id);
-        out.years.push_back(year == inputs.line_years.end() ? std::nullopt : std::optional<int>(year->second));
+        out.years.push_back(year == inputs.line_years.end() ? std::nullopt
+                                                            : std::optional<int>(year->second));
         if (out.years.back()) group_of_year.emplace(*out.years.back(), 0);
     }
     std::uint32_t next = 0;
     for (auto& [year, group] : group_of_year) group = next++;
     for (const auto& year : out.years) out.records.group.push_back(year ? group_of_year.at(*year) : next);
     return out;
+}
+
+// The held-out figures of one trait; `step` hears 0…3 as the three views finish.
+validation_figures validate_trait(const single_step_relationships& relationships,
+                                  const tools::genotype_matrix& genotypes, const trait_data& data,
+                                  const std::vector<historical_cross>& crosses, const trait_fit& fit,
+                                  std::uint64_t seed, const validation_options& options,
+                                  const std::function<void(std::size_t)>& step) {
+    step(0);
+    held_out_predictions folds = cross_validate(relationships, data.records, crosses, fit.variances.lambda,
+                                                fit.solution, options.folds, seed);
+    step(1);
+    const held_out_predictions disjoint =
+        parent_disjoint(relationships, data.records, crosses, data.parents, fit.variances.lambda,
+                        fit.solution, options.parent_groups, mix(seed, 2));
+    step(2);
+    held_out_predictions forward =
+        forward_in_time(relationships, genotypes, data.records, data.parents, data.years, fit.solution);
+    step(3);
+    return summarise(std::move(folds), disjoint, std::move(forward));
+}
+
+// Every reference line and every pedigree row's line, once, in id order: positions, and so every sum, follow
+// the ids rather than the order the caller listed them in.
+std::vector<pedigree_entry> pedigree_entries(const training_inputs& inputs) {
+    std::vector<pedigree_entry> entries;
+    std::unordered_map<std::string, const pedigree_row*> row_of;
+    for (const pedigree_row& row : inputs.pedigree) row_of.emplace(row.line_id, &row);
+    std::set<std::string> listed;
+    for (const reference_line& line : inputs.lines) {
+        const auto it = row_of.find(line.id);
+        entries.push_back({line.id, it == row_of.end() ? std::nullopt : it->second->parent_1,
+                           it == row_of.end() ? std::nullopt : it->second->parent_2});
+        listed.insert(line.id);
+    }
+    for (const pedigree_row& row : inputs.pedigree)
+        if (!listed.contains(row.line_id)) entries.push_back({row.line_id, row.parent_1, row.parent_2});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return entries;
 }
 
 }  // namespace
@@ -202,20 +242,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         if (line.genotyped && in_matrix.contains(line.id)) out.genotyped_ids.push_back(line.id);
     std::sort(out.genotyped_ids.begin(), out.genotyped_ids.end());
 
-    std::vector<pedigree_entry> entries;
-    std::unordered_map<std::string, const pedigree_row*> row_of;
-    for (const pedigree_row& row : inputs.pedigree) row_of.emplace(row.line_id, &row);
-    std::set<std::string> listed;
-    for (const reference_line& line : inputs.lines) {
-        const auto it = row_of.find(line.id);
-        entries.push_back({line.id, it == row_of.end() ? std::nullopt : it->second->parent_1,
-                           it == row_of.end() ? std::nullopt : it->second->parent_2});
-        listed.insert(line.id);
-    }
-    for (const pedigree_row& row : inputs.pedigree)
-        if (!listed.contains(row.line_id)) entries.push_back({row.line_id, row.parent_1, row.parent_2});
-    // Positions, and so every sum, follow the ids rather than the order the caller listed them in.
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    const std::vector<pedigree_entry> entries = pedigree_entries(inputs);
 
     report(trait::gy, "relationships", 0, 1);
     auto built = build_relationships(entries, matrix, out.genotyped_ids);
@@ -230,7 +257,6 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         const trait_data data = collect_records(t, inputs, relationships);
         const trait_records& records = data.records;
         const auto& parents = data.parents;
-        const auto& years = data.years;
         if (records.size() < options.minimum_records) {
             return error{"data", std::string(info(t).code) + ": only " + std::to_string(records.size()) +
                                      " lines with records; at least " +
@@ -256,19 +282,9 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         const std::vector<historical_cross> crosses = historical_crosses(relationships, records, parents);
         summary.cross_count = crosses.size();
         if (options.validate) {
-            const std::uint64_t seed = mix(options.validation.seed, ti + 1);
-            report(t, "validation", 0, 3);
-            held_out_predictions folds = cross_validate(relationships, records, crosses, fit.variances.lambda,
-                                                        fit.solution, options.validation.folds, seed);
-            report(t, "validation", 1, 3);
-            const held_out_predictions disjoint =
-                parent_disjoint(relationships, records, crosses, parents, fit.variances.lambda, fit.solution,
-                                options.validation.parent_groups, mix(seed, 2));
-            report(t, "validation", 2, 3);
-            held_out_predictions forward =
-                forward_in_time(relationships, matrix, records, parents, years, fit.solution);
-            report(t, "validation", 3, 3);
-            summary.validation = summarise(std::move(folds), disjoint, std::move(forward));
+            summary.validation = validate_trait(relationships, matrix, data, crosses, fit,
+                                                mix(options.validation.seed, ti + 1), options.validation,
+                                                [&](std::size_t done) { report(t, "validation", done, 3); });
         }
 
         trait_model& model = bundle.models[ti];

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bundle/bundle.hpp"
+#include "common/result.hpp"
 #include "driver/engine_process.hpp"
 #include "reference_reader.hpp"
 #include "statistics.hpp"
@@ -151,7 +152,8 @@ constexpr std::array<double, trait_count> index_sign{1.0, -1.0, -1.0, -1.0};
 
 // The lines the earlier ridge model accepted as parents for every trait: genotyped parents of a recorded
 // cross of two genotyped lines with a descendant that has a mean for the trait. Indices into `pool`.
-std::vector<std::size_t> ridge_pool(const train::training_inputs& inputs, const std::vector<std::string>& pool) {
+std::vector<std::size_t> ridge_pool(const train::training_inputs& inputs,
+                                    const std::vector<std::string>& pool) {
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < pool.size(); ++i) index.emplace(pool[i], i);
     std::unordered_map<std::string, std::array<bool, trait_count>> recorded;
@@ -230,40 +232,80 @@ top_fraction top_index_fraction(const std::array<std::vector<double>, trait_coun
     return out;
 }
 
+result<arguments> parse_arguments(int argc, char** argv) {
+    arguments args;
+    std::string pairs;
+    const std::map<std::string, std::string*> flags{{"--reference-db", &args.reference_db},
+                                                    {"--genotypes", &args.genotypes},
+                                                    {"--years", &args.years},
+                                                    {"--truth", &args.truth},
+                                                    {"--true-model", &args.true_model},
+                                                    {"--qtl-genotypes", &args.qtl_genotypes},
+                                                    {"--bundle", &args.bundle},
+                                                    {"--engine", &args.engine},
+                                                    {"--pairs", &pairs}};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const auto flag = flags.find(argv[i]);
+        if (flag == flags.end()) return error{"usage", std::string("unknown option ") + argv[i]};
+        *flag->second = argv[i + 1];
+    }
+    if (!pairs.empty()) args.pairs = std::stoul(pairs);
+    for (const auto& [flag, value] : flags) {
+        if (value->empty() && flag != "--pairs") {
+            return error{"usage",
+                         "usage: tandura-validate --reference-db F --genotypes F --years F --truth F "
+                         "--true-model F --qtl-genotypes F --bundle DIR --engine EXE [--pairs N]"};
+        }
+    }
+    return args;
+}
+
+// `predict` on random pairs of the pool through the engine process: its cross means and progeny SDs
+// against the truth.
+status ask_engine(const arguments& args, const std::vector<std::string>& pool,
+                  const std::map<std::string, values>& truth, const true_model& qtl,
+                  std::array<paired, trait_count>& random_pairs, std::array<paired, trait_count>& spread) {
+    std::mt19937_64 random(0x5EED);
+    engine::driver::engine_process engine(args.engine, args.bundle);
+    std::size_t asked = 0;
+    while (asked < args.pairs) {
+        const std::string& a = pool[random() % pool.size()];
+        const std::string& b = pool[random() % pool.size()];
+        if (a == b) continue;
+        ++asked;
+        const json request{{"protocol_version", "1.0.0"},
+                           {"request_id", "v-" + std::to_string(asked)},
+                           {"operation", "predict"},
+                           {"parent_a", a},
+                           {"parent_b", b}};
+        engine.send(request.dump() + "\n");
+        const auto line = engine.read_line();
+        if (!line) return error{"engine", "the engine did not answer"};
+        const json response = json::parse(*line);
+        if (!response.at("ok").get<bool>()) {
+            std::string refused = "engine refused ";
+            refused.append(a).append(" x ").append(b).append(": ").append(*line);
+            return error{"engine", refused};
+        }
+        for (const auto& [code, entry] : response.at("result").at("predictions").items()) {
+            const std::size_t t = index_of(*engine::model::trait_from_code(code));
+            random_pairs[t].x.push_back(entry.at("value").get<double>());
+            random_pairs[t].y.push_back((truth.at(a)[t] + truth.at(b)[t]) / 2.0);
+            if (entry.contains("progeny_sd")) {
+                spread[t].x.push_back(entry.at("progeny_sd").get<double>());
+                spread[t].y.push_back(true_progeny_sd(qtl.effects[t], qtl.dosages.at(a), qtl.dosages.at(b)));
+            }
+        }
+    }
+    return success();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    arguments args;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--reference-db")
-            args.reference_db = value;
-        else if (flag == "--genotypes")
-            args.genotypes = value;
-        else if (flag == "--years")
-            args.years = value;
-        else if (flag == "--truth")
-            args.truth = value;
-        else if (flag == "--true-model")
-            args.true_model = value;
-        else if (flag == "--qtl-genotypes")
-            args.qtl_genotypes = value;
-        else if (flag == "--bundle")
-            args.bundle = value;
-        else if (flag == "--engine")
-            args.engine = value;
-        else if (flag == "--pairs")
-            args.pairs = std::stoul(value);
-        else
-            return fail("unknown option " + flag);
-    }
-    if (args.reference_db.empty() || args.genotypes.empty() || args.truth.empty() || args.bundle.empty() ||
-        args.engine.empty() || args.true_model.empty() || args.qtl_genotypes.empty() || args.years.empty()) {
-        return fail(
-            "usage: tandura-validate --reference-db F --genotypes F --years F --truth F --true-model F "
-            "--qtl-genotypes F --bundle DIR --engine EXE [--pairs N]");
-    }
+    const auto parsed = parse_arguments(argc, argv);
+    if (!parsed) return fail(parsed.failure().message);
+    const arguments& args = parsed.value();
 
     try {
         auto read = train::read_reference(args.reference_db);
@@ -291,40 +333,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string> pool = meta["traits"]["GY"]["training_parent_ids"];
 
         // Random pairs of genotyped lines, through the real engine.
-        std::mt19937_64 random(0x5EED);
         std::array<paired, trait_count> random_pairs;
         std::array<paired, trait_count> spread;
-        {
-            engine::driver::engine_process engine(args.engine, args.bundle);
-            std::size_t asked = 0;
-            while (asked < args.pairs) {
-                const std::string& a = pool[random() % pool.size()];
-                const std::string& b = pool[random() % pool.size()];
-                if (a == b) continue;
-                ++asked;
-                const json request{{"protocol_version", "1.0.0"},
-                                   {"request_id", "v-" + std::to_string(asked)},
-                                   {"operation", "predict"},
-                                   {"parent_a", a},
-                                   {"parent_b", b}};
-                engine.send(request.dump() + "\n");
-                const auto line = engine.read_line();
-                if (!line) return fail("the engine did not answer");
-                const json response = json::parse(*line);
-                if (!response.at("ok").get<bool>())
-                    return fail("engine refused " + a + " x " + b + ": " + *line);
-                for (const auto& [code, entry] : response.at("result").at("predictions").items()) {
-                    const std::size_t t = index_of(*engine::model::trait_from_code(code));
-                    random_pairs[t].x.push_back(entry.at("value").get<double>());
-                    random_pairs[t].y.push_back((truth.at(a)[t] + truth.at(b)[t]) / 2.0);
-                    if (entry.contains("progeny_sd")) {
-                        spread[t].x.push_back(entry.at("progeny_sd").get<double>());
-                        spread[t].y.push_back(
-                            true_progeny_sd(qtl.effects[t], qtl.dosages.at(a), qtl.dosages.at(b)));
-                    }
-                }
-            }
-        }
+        if (const status asked = ask_engine(args, pool, truth, qtl, random_pairs, spread); !asked)
+            return fail(asked.failure().message);
 
         // Forward in time: the trainer's own held-out fit, compared with the truth as well.
         std::printf("training in-process for the forward-in-time figures...\n");
@@ -347,7 +359,8 @@ int main(int argc, char** argv) {
         }
 
         // Top 50 by the model's standardised index, against the best 50 by the true index: on every genotyped
-        // line, and on the lines the earlier ridge model accepted for all four traits (for comparison with it).
+        // line, and on the lines the earlier ridge model accepted for all four traits (for comparison with
+        // it).
         std::array<std::vector<double>, trait_count> predicted_line;
         std::array<std::vector<double>, trait_count> true_line;
         for (trait t : all_traits) {
@@ -376,8 +389,9 @@ int main(int argc, char** argv) {
                 correlation_cell(random_pairs[ti]).c_str(), correlation_cell(forward_truth[ti]).c_str(),
                 correlation_cell(forward_observed[ti]).c_str(), correlation_cell(spread[ti]).c_str());
         }
-        for (const auto& [name, figures] : {std::pair{"all genotyped lines", whole},
-                                            std::pair{"lines eligible for all four traits before", earlier}}) {
+        for (const auto& [name, figures] :
+             {std::pair{"all genotyped lines", whole},
+              std::pair{"lines eligible for all four traits before", earlier}}) {
             std::printf(
                 "\nTop 50 of %zu pairs (%zu lines: %s): mean true index %.3f; best achievable %.3f "
                 "(%.1f%%)",

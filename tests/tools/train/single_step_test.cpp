@@ -268,9 +268,9 @@ TEST(mixed_model_equations, pcg_and_reml_deviance_agree_with_dense_linear_algebr
         std::size_t every;
         std::uint32_t groups;
     };
-    for (const records_case& c : {records_case{"every other line, one group", 2, 1},
-                                  records_case{"every line, three groups", 1, 3},
-                                  records_case{"every third line, two groups", 3, 2}}) {
+    for (const records_case& c :
+         {records_case{"every other line, one group", 2, 1}, records_case{"every line, three groups", 1, 3},
+          records_case{"every third line, two groups", 3, 2}}) {
         SCOPED_TRACE(c.name);
         const train::trait_records records = random_records(relationships.value(), c.every, c.groups, 11);
         const train::mixed_model_equations equations(relationships.value(), records);
