@@ -303,11 +303,10 @@ status ask_engine(const arguments& args, const std::vector<std::string>& pool,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = parse_arguments(argc, argv);
-    if (!parsed) return fail(parsed.failure().message);
-    const arguments& args = parsed.value();
-
     try {
+        const auto parsed = parse_arguments(argc, argv);
+        if (!parsed) return fail(parsed.failure().message);
+        const arguments& args = parsed.value();
         auto read = train::read_reference(args.reference_db);
         if (!read) return fail(read.failure().message);
         train::training_inputs inputs = std::move(read).value();
