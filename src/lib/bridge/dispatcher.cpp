@@ -10,19 +10,22 @@ namespace tandura::bridge {
 
 namespace {
 
-// The same answer, with a failure also written to the host log: the command and its error, never its
-// arguments (they may carry the breeder's data).
+// The same answer, for the same page, with a failure also written to the host log: the command and its
+// error, never its arguments (they may carry the breeder's data).
 reply logging_failures(const std::string& cmd, const reply& answer) {
-    return reply([cmd, answer](bool ok, std::string json_text) {
-        if (ok) return answer.ok_raw(std::move(json_text));
-        json failure = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-        std::string why = failure.is_string() ? failure.get<std::string>() : json_text;
-        if (failure.is_object() && failure.contains("message") && failure["message"].is_string()) {
-            why = failure.value("code", std::string("error")) + ": " + failure["message"].get<std::string>();
-        }
-        log::warning("bridge", "command " + cmd + " failed: " + why);
-        answer.fail_value(std::move(failure));
-    });
+    return reply(
+        [cmd, answer](bool ok, std::string json_text) {
+            if (ok) return answer.ok_raw(std::move(json_text));
+            json failure = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+            std::string why = failure.is_string() ? failure.get<std::string>() : json_text;
+            if (failure.is_object() && failure.contains("message") && failure["message"].is_string()) {
+                why = failure.value("code", std::string("error")) + ": " +
+                      failure["message"].get<std::string>();
+            }
+            log::warning("bridge", "command " + cmd + " failed: " + why);
+            answer.fail_value(std::move(failure));
+        },
+        answer.page());
 }
 
 }  // namespace

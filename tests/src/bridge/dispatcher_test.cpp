@@ -88,6 +88,20 @@ TEST_F(dispatch_fixture, answers_once_when_a_handler_answers_twice_never_or_thro
     EXPECT_TRUE(run(R"({"cmd": "throws_after_answer"})").ok);
 }
 
+// Engines are counted and ended per page: a handler must see the page whatever wraps the answer.
+TEST_F(dispatch_fixture, the_handler_sees_the_page_that_made_the_call) {
+    page_id seen = 0;
+    registry.add("whose", [&seen](const json&, const reply& r) {
+        seen = r.page();
+        r.fail("refused, so the answer is logged on its way");
+    });
+    for (const page_id page : {page_id{7}, page_id{0}, page_id{12345678901}}) {
+        dispatcher(registry).dispatch_text(R"({"cmd": "whose"})",
+                                           reply([](bool, const std::string&) {}, page));
+        EXPECT_EQ(seen, page);
+    }
+}
+
 TEST_F(dispatch_fixture, answers_once_when_the_answer_comes_from_other_threads) {
     registry.add("racing", [](const json&, const reply& r) {
         std::vector<std::thread> threads;
