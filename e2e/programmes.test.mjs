@@ -179,6 +179,8 @@ describe(
       await datasetIs(page, NAME);
       const imported = page.locator('[data-programme^="small-programme-"]');
       await imported.getByText('In use').waitFor(WAIT);
+      // Settings names the model the engine now loads: the programme's own.
+      await page.getByText(/\/tandura\/programmes\/small-programme-[0-9a-f]{6}\/bundle$/).waitFor(WAIT);
       await imported.scrollIntoViewIfNeeded();
       await shoot(page, 'programmes-card-light');
     });

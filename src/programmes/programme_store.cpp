@@ -126,7 +126,8 @@ json programme_store::list(std::string_view active) const {
                           {"created", nullptr},
                           {"counts", sample_counts()},
                           {"validation", nullptr},
-                          {"sources", json::array()}});
+                          {"sources", json::array()},
+                          {"bundle", nullptr}});
 
     std::vector<json> imported;
     std::error_code ec;
@@ -143,7 +144,8 @@ json programme_store::list(std::string_view active) const {
                             {"created", description->value("created", json(nullptr))},
                             {"counts", description->value("counts", json(nullptr))},
                             {"validation", validation_summary(description->value("validation", json()))},
-                            {"sources", sources_of(*description)}});
+                            {"sources", sources_of(*description)},
+                            {"bundle", (it->path() / bundle_folder).string()}});
     }
     std::sort(imported.begin(), imported.end(), [](const json& a, const json& b) {
         const std::string created_a = a["created"].is_string() ? a["created"].get<std::string>() : "";

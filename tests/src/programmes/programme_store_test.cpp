@@ -179,6 +179,8 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
     EXPECT_EQ(list[2]["validation"]["GY"]["heritability"], 0.45);
     EXPECT_FALSE(list[2]["validation"]["GY"].contains("extra"));
     EXPECT_EQ(list[2]["sources"], json::parse(R"([{"role":"pedigree","file":"pedigree.csv"}])"));
+    EXPECT_EQ(list[0]["bundle"], nullptr);  // the engine's own, beside it
+    EXPECT_EQ(list[2]["bundle"], (store().folder("older-000001") / bundle_folder).string());
 }
 
 TEST_F(programmes, removal_refuses_the_sample_the_active_programme_and_unknown_ids) {

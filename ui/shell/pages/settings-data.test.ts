@@ -60,6 +60,27 @@ describe('loadSettingsValues', () => {
     });
   });
 
+  it.each([
+    ['the sample is in use', { bundle: null, active: true }, '/res/_internal/bundles/final-v1'],
+    ['an imported programme is in use', { bundle: '/data/p-1/bundle', active: true }, '/data/p-1/bundle'],
+    [
+      'an imported programme is listed but not in use',
+      { bundle: '/data/p-1/bundle', active: false },
+      '/res/_internal/bundles/final-v1',
+    ],
+  ])('shows the bundle the engine loads when %s', async (_, programme, expected) => {
+    const values = await loadSettingsValues(
+      client,
+      host({
+        'plugin:path|resolve_directory': (args) => (args.directory === 'AppConfig' ? '/cfg' : '/res'),
+        'plugin:path|join': (args) => (args.paths as string[]).join('/'),
+        'plugin:app|version': () => '0.1.1',
+        programme_list: () => [programme],
+      }),
+    );
+    expect(values.bundleLocation).toBe(expected);
+  });
+
   it('fails as a whole when one host query fails', async () => {
     await expect(
       loadSettingsValues(

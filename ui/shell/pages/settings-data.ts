@@ -1,6 +1,7 @@
 // What Settings loads from the engine and the host, and the guard that keeps engine actions one at a time.
 import type { EngineClientApi, EngineMetadata } from '@/engine/types';
 import type { HostClient } from '@/services/host';
+import { createProgrammeService } from '@/services/programme-service';
 import { readAppVersion } from '../use-app-version';
 
 export const BUNDLE_SEGMENTS = ['_internal', 'bundles', 'final-v1'] as const;
@@ -24,11 +25,21 @@ export async function loadSettingsValues(engine: EngineClientApi, host: HostClie
   const resourceDir = await host.invoke<string>('plugin:path|resolve_directory', {
     directory: RESOURCE_DIRECTORY,
   });
-  const bundleLocation = await host.invoke<string>('plugin:path|join', {
+  const shipped = await host.invoke<string>('plugin:path|join', {
     paths: [resourceDir, ...BUNDLE_SEGMENTS],
   });
   const version = await readAppVersion(host);
-  return { metadata, storageLocation, bundleLocation, version };
+  return { metadata, storageLocation, bundleLocation: (await programmeBundle(host)) ?? shipped, version };
+}
+
+/** The bundle of the imported programme in use; undefined for the sample, or a host without programmes. */
+async function programmeBundle(host: HostClient): Promise<string | undefined> {
+  try {
+    const list = await createProgrammeService(host).list();
+    return list.find((programme) => programme.active)?.bundle ?? undefined;
+  } catch {
+    return undefined;
+  }
 }
 
 export type EngineActionOutcome = { ok: true } | { ok: false; error: unknown } | { ok: 'skipped' };

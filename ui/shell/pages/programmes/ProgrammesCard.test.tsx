@@ -21,6 +21,7 @@ const SAMPLE: Programme = {
   counts: { lines: 12000, genotyped_lines: 3000, phenotyped_lines: 9000 },
   validation: null,
   sources: [],
+  bundle: null,
 };
 const IMPORTED: Programme = {
   id: 'trial-2026-a1b2c3',
@@ -32,6 +33,7 @@ const IMPORTED: Programme = {
   counts: { lines: 300, genotyped_lines: 200, phenotyped_lines: 291, markers: 1032 },
   validation: { GY: { records: 281, cross_validated_spearman: 0.57 } },
   sources: [],
+  bundle: '/home/u/.local/share/tandura/programmes/trial-2026-a1b2c3/bundle',
 };
 
 const REPORT = {
