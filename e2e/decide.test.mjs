@@ -123,8 +123,8 @@ describe('decision views in serve mode', () => {
     assert.deepEqual(
       rows.map((row) => [row.name, row.parent_a, row.parent_b, JSON.parse(row.tags)]),
       [
-        [`${parentA} × ${parentB}`, parentA, parentB, ['save']],
-        [`${parentA} × ${parentB} (C-001)`, parentA, parentB, ['add']],
+        [`${parentA} × ${parentB}`, parentA, parentB, []],
+        [`${parentA} × ${parentB} (C-001)`, parentA, parentB, []],
       ],
     );
     const analysis = JSON.parse(rows[0].analysis_json);
@@ -194,7 +194,7 @@ describe('decision views in serve mode', () => {
     assert.equal(row.name, `${parentA} × ${parentB}`);
     assert.deepEqual(
       [row.parent_a, row.parent_b, row.review_status, JSON.parse(row.tags)],
-      [parentA, parentB, 'draft', ['pilot']],
+      [parentA, parentB, 'draft', []],
     );
     const analysis = JSON.parse(row.analysis_json);
     assert.deepEqual(Object.keys(analysis), ['bundleVersion', 'predictions', 'isHistoricalPair']);

@@ -375,8 +375,8 @@ describe('BreedDesignerView row saves', () => {
     expect(within(untouched).getByRole('button', { name: 'Save' })).toBeInTheDocument();
     const saved = (await services.candidates.list()).reverse();
     expect(saved.map(({ name, tags }) => [name, tags])).toEqual([
-      ['L1 × L4', ['save']],
-      ['L1 × L4 (C-002)', ['add']],
+      ['L1 × L4', []],
+      ['L1 × L4 (C-002)', []],
     ]);
     expect(saved[0]).toMatchObject({
       source: 'breed-designer',

@@ -196,7 +196,8 @@ export function rowCandidateName(row: ResultRow, action: SaveAction): string {
   return action === 'save' ? plain : plain + ' (' + row.candidateId + ')';
 }
 
-/** The notes are written in the interface language: they are the breeder's to read and edit. */
+/** The notes are written in the interface language: they are the breeder's to read and edit. The action (save or add)
+ * leaves no tag behind. */
 export function rowCandidateInput(row: ResultRow, action: SaveAction, t: Translate): CandidateInput {
   return {
     name: rowCandidateName(row, action),
@@ -213,6 +214,6 @@ export function rowCandidateInput(row: ResultRow, action: SaveAction, t: Transla
     source: 'breed-designer',
     analysis: row.analysis,
     reviewStatus: 'draft',
-    tags: [action],
+    tags: [],
   };
 }

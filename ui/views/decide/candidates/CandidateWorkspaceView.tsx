@@ -7,7 +7,7 @@ import type { Candidate, ReviewStatus } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
-import { EMPTY_CANDIDATE_FORM, type CandidateForm } from '@/views/decide/shared/candidate-form';
+import { EMPTY_CANDIDATE_FORM, formTags, type CandidateForm } from '@/views/decide/shared/candidate-form';
 import { CandidateFormDialog } from '@/views/decide/shared/CandidateFormDialog';
 import { failureNotice, noticeText, saveFailureNotice, type Notice } from '@/views/decide/shared/notice';
 import { CandidateDetail, type DetailActions } from './CandidateDetail';
@@ -211,7 +211,7 @@ export function CandidateWorkspaceView() {
         notes: form.notes,
         source: 'manual',
         reviewStatus: form.reviewStatus,
-        tags: form.tags,
+        tags: formTags(form),
       });
       setSearch('');
       setSource('all');

@@ -467,9 +467,12 @@ describe('CrossLabView saving', () => {
     expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
     const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
     expect(within(dialog).getByRole('textbox', { name: 'Candidate name' })).toHaveValue('GID_1 × GID_2');
+    // Nothing is tagged for the breeder; a tag typed without Enter or "Add" is kept on saving.
+    expect(within(dialog).queryByRole('button', { name: /^Remove tag/ })).toBeNull();
     await user.type(within(dialog).getByRole('textbox', { name: 'Add tag' }), ' pilot {Enter}');
     await user.type(within(dialog).getByRole('textbox', { name: 'Add tag' }), 'Pilot ');
     await user.click(within(dialog).getByRole('button', { name: 'Add' }));
+    await user.type(within(dialog).getByRole('textbox', { name: 'Add tag' }), 'field trial');
     await user.click(within(dialog).getByRole('button', { name: 'For Review' }));
     await user.type(within(dialog).getByRole('textbox', { name: 'Research notes' }), 'worth a look');
     await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
@@ -484,7 +487,7 @@ describe('CrossLabView saving', () => {
       notes: 'worth a look',
       source: 'cross-lab',
       reviewStatus: 'review',
-      tags: ['pilot', 'Pilot'],
+      tags: ['pilot', 'Pilot', 'field trial'],
       analysis: {
         bundleVersion: 'final-v1',
         predictions: prediction('gid_1', 'gid_2').predictions,
@@ -505,7 +508,6 @@ describe('CrossLabView saving', () => {
     const nameInput = within(dialog).getByRole('textbox', { name: 'Candidate name' });
     await user.clear(nameInput);
     await user.type(nameInput, name);
-    await user.click(within(dialog).getByRole('button', { name: 'Remove tag pilot' }));
     await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
     expect(await within(dialog).findByRole('alert')).toHaveTextContent(text);
     expect(nameInput).toHaveValue(name);

@@ -15,7 +15,7 @@ import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
 import { AlertLine } from '../shared/AlertLine';
 import { crossLabSnapshot } from '../shared/analysis-snapshot';
-import { EMPTY_CANDIDATE_FORM, type CandidateForm } from '../shared/candidate-form';
+import { EMPTY_CANDIDATE_FORM, formTags, type CandidateForm } from '../shared/candidate-form';
 import { CandidateFormDialog } from '../shared/CandidateFormDialog';
 import { saveFailureNotice } from '../shared/notice';
 import { GENOTYPE_GAP_TEXT, genotypeGap, indexLines, resolveLine, sameLineConflict } from './cross-lab-logic';
@@ -175,7 +175,6 @@ export function CrossLabView() {
         parentA: lineA.id,
         parentB: lineB.id,
         name: lineA.id + ' × ' + lineB.id,
-        tags: ['pilot'],
       },
     });
   };
@@ -195,7 +194,7 @@ export function CrossLabView() {
         notes: form.notes,
         source: 'cross-lab',
         reviewStatus: form.reviewStatus,
-        tags: form.tags,
+        tags: formTags(form),
         analysis: crossLabSnapshot(result, historical),
       });
       setSaveDialog((dialog) => ({ ...dialog, open: false }));

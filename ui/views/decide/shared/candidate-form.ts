@@ -32,11 +32,20 @@ export const EMPTY_CANDIDATE_FORM: CandidateForm = {
   message: null,
 };
 
-/** Adds the typed tag, trimmed, unless blank or already listed (case-sensitive); the input empties either way. */
+/** The list with `typed` appended, trimmed, unless it is blank or already listed (case-sensitive). */
+export function withTag(tags: readonly string[], typed: string): string[] {
+  const tag = typed.trim();
+  return tag !== '' && !tags.includes(tag) ? [...tags, tag] : [...tags];
+}
+
+/** Adds the typed tag as `withTag` does; the input empties either way. */
 export function addTypedTag(form: CandidateForm): CandidateForm {
-  const tag = form.tagInput.trim();
-  const tags = tag !== '' && !form.tags.includes(tag) ? [...form.tags, tag] : form.tags;
-  return { ...form, tags, tagInput: '' };
+  return { ...form, tags: withTag(form.tags, form.tagInput), tagInput: '' };
+}
+
+/** The tags a saved form carries: a tag typed without pressing Enter is kept too. */
+export function formTags(form: CandidateForm): string[] {
+  return withTag(form.tags, form.tagInput);
 }
 
 export function removeTag(form: CandidateForm, tag: string): CandidateForm {
