@@ -296,6 +296,21 @@ describe('CrossLabView analysis', () => {
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
     expect(screen.queryByRole('alert')).toBeNull();
+
+    // The note starts empty: the suggested wording is only a placeholder, never the note's text.
+    await user.click(screen.getByRole('button', { name: 'Add Research Note' }));
+    const note = within(await screen.findByRole('dialog', { name: 'Add Research Note' })).getByRole(
+      'textbox',
+      {
+        name: 'Note',
+      },
+    );
+    expect(note).toHaveValue('');
+    expect(note).toHaveAttribute(
+      'placeholder',
+      expect.stringMatching(/^Research note: compare phenotype coverage/),
+    );
+    expect(screen.getByText('0 / 2000')).toBeInTheDocument();
   });
 
   it.each([

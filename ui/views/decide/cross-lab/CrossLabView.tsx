@@ -22,7 +22,7 @@ import { GENOTYPE_GAP_TEXT, genotypeGap, indexLines, resolveLine, sameLineConfli
 import { EstimatesCard, type Estimates, type Phase } from './EstimatesCard';
 import { HistoricalEvidenceCard } from './HistoricalEvidenceCard';
 import { ParentPicker } from './ParentPicker';
-import { DEFAULT_RESEARCH_NOTE, ResearchNoteDialog } from './ResearchNoteDialog';
+import { ResearchNoteDialog } from './ResearchNoteDialog';
 import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from './SidePanels';
 import { useValidationStatus } from '../../shared/use-validation-status';
 
@@ -70,7 +70,7 @@ export function CrossLabView() {
   const [historical, setHistorical] = useViewState<boolean | null>('cross-lab/historical', null);
   const [analysisMessage, setAnalysisMessage] = useViewState<string | null>('cross-lab/message', null);
   const [noteOpen, setNoteOpen] = useState(false);
-  const [note, setNote] = useState(DEFAULT_RESEARCH_NOTE);
+  const [note, setNote] = useState('');
   const [saveDialog, setSaveDialog] = useState<SaveDialog>(CLOSED_SAVE_DIALOG);
   // Counters, not state: they must be read after an await without waiting for a render.
   const generation = useViewRef('cross-lab/generation', 0);
@@ -210,7 +210,7 @@ export function CrossLabView() {
   const closeSave = () => setSaveDialog((dialog) => ({ ...dialog, open: false }));
 
   const openNote = () => {
-    setNote(DEFAULT_RESEARCH_NOTE);
+    setNote('');
     setNoteOpen(true);
   };
 

@@ -12,6 +12,7 @@ import {
 } from '@/shell/ui/dialog';
 import { NotesField } from '../shared/NotesField';
 
+/** Shown as the empty note's placeholder: a hint, never the note's text. */
 export const DEFAULT_RESEARCH_NOTE =
   'Research note: compare phenotype coverage for both parents before drawing conclusions. Estimates are exploratory only.';
 
@@ -40,7 +41,14 @@ export function ResearchNoteDialog({
           <DialogTitle>{t('Add Research Note')}</DialogTitle>
           <DialogDescription>{t('Document your reasoning for this parent pair.')}</DialogDescription>
         </DialogHeader>
-        <NotesField label={t('Note')} value={note} onValue={onNoteChange} rows={5} counter />
+        <NotesField
+          label={t('Note')}
+          value={note}
+          onValue={onNoteChange}
+          placeholder={t(DEFAULT_RESEARCH_NOTE)}
+          rows={5}
+          counter
+        />
         <p className="text-xs text-muted-foreground">
           {t('Attached to')} <span className="font-mono">{idA ?? '—'}</span> ×{' '}
           <span className="font-mono">{idB ?? '—'}</span> {t('· final-v1 · not an approved recommendation')}
