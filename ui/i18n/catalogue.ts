@@ -968,4 +968,9 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Ruang kerja diganti dengan cadangan yang Anda pilih, setelah cadangan itu diperiksa. Salinan ruang kerja saat ini disimpan di sampingnya terlebih dahulu.',
   ],
   ['Choose backup…', 'Pilih cadangan…'],
+  ['Research notes could not be loaded.', 'Catatan riset tidak dapat dimuat.'],
+  ['Loading research notes…', 'Memuat catatan riset…'],
+  ['No research notes on this pair yet.', 'Belum ada catatan riset untuk pasangan ini.'],
+  ['Research notes on this pair', 'Catatan riset untuk pasangan ini'],
+  ['Could not save the note. ', 'Tidak dapat menyimpan catatan. '],
 ]);

@@ -6,6 +6,7 @@ import { createCandidateStore } from './candidate-store';
 import type { CandidateStore } from './candidate-types';
 import { pageHostClient, type HostClient } from './host';
 import { createReferenceService } from './reference-service';
+import { createNoteStore, type ResearchNoteStore } from './research-notes';
 import type { ReferenceService } from './reference-types';
 import { createViewStateStore, type ViewStateStore } from './view-state';
 
@@ -13,6 +14,7 @@ export interface Services {
   host: HostClient;
   reference: ReferenceService;
   candidates: CandidateStore;
+  notes: ResearchNoteStore;
   engine: EngineClientApi;
   /** What the views were showing, kept while the page lives. */
   views: ViewStateStore;
@@ -27,6 +29,7 @@ export function createServices(
     host,
     reference: createReferenceService(host),
     candidates: createCandidateStore(host),
+    notes: createNoteStore(host),
     engine,
     views: createViewStateStore(),
   };

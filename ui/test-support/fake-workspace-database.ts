@@ -1,4 +1,5 @@
-// The workspace database behind a fake host's SQL commands: the candidates table in memory, NOCASE names unique.
+// The workspace database behind a fake host's SQL commands: the candidates table in memory, NOCASE names
+// unique, the review history the real database's triggers keep, and research notes by pair.
 import type { FakeHost } from './fake-host';
 
 // The statements the real host receives, written out independently of the store.
@@ -11,6 +12,19 @@ export const STATEMENT = {
     'UPDATE candidates SET name = $1, notes = $2, review_status = $3, tags = $4, updated_at = $5 WHERE id = $6',
   remove: 'DELETE FROM candidates WHERE id = $1',
   count: 'SELECT COUNT(*) AS count FROM candidates',
+  nameTaken: 'SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE',
+  byPair:
+    'SELECT id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, updated_at, analysis_json FROM candidates WHERE (parent_a = $1 AND parent_b = $2) OR (parent_a = $2 AND parent_b = $1) ORDER BY updated_at DESC',
+  replaceAnalysis: 'UPDATE candidates SET analysis_json = $1, updated_at = $2 WHERE id = $3',
+  events: 'SELECT candidate_id, kind, old_value, new_value, at FROM candidate_events ORDER BY at, id',
+  eventsOf:
+    'SELECT candidate_id, kind, old_value, new_value, at FROM candidate_events WHERE candidate_id = $1 ORDER BY at, id',
+  addNote:
+    'INSERT INTO notes (parent_a, parent_b, text, created_at) VALUES (min($1, $2), max($1, $2), $3, $4)',
+  pairNotes:
+    'SELECT id, parent_a, parent_b, text, created_at FROM notes WHERE parent_a = min($1, $2) AND parent_b = max($1, $2) ORDER BY created_at DESC, id DESC',
+  allNotes:
+    'SELECT id, parent_a, parent_b, text, created_at FROM notes ORDER BY parent_a, parent_b, created_at, id',
 } as const;
 
 export const WORKSPACE_DB = 'sqlite:tandura.db';
@@ -41,9 +55,29 @@ export const UNIQUE_NAME_FAILURE = {
   message: 'UNIQUE constraint failed: candidates.name',
 };
 
+interface EventRow {
+  candidate_id: string;
+  kind: string;
+  old_value: string | null;
+  new_value: string | null;
+  at: string;
+}
+interface NoteRow {
+  id: number;
+  parent_a: string;
+  parent_b: string;
+  text: string;
+  created_at: string;
+}
+
 /** Serves `plugin:sql|load`, `select` and `execute` on `host`; the rows are the test's to read and change. */
-export function withWorkspaceDatabase(host: FakeHost): { rows: Row[] } {
+export function withWorkspaceDatabase(host: FakeHost): { rows: Row[]; events: EventRow[]; notes: NoteRow[] } {
   const rows: Row[] = [];
+  const events: EventRow[] = [];
+  const notes: NoteRow[] = [];
+  const record = (candidateId: string, kind: string, from: string | null, to: string | null, at: string) =>
+    events.push({ candidate_id: candidateId, kind, old_value: from, new_value: to, at });
+  const pairOrder = (a: unknown, b: unknown) => [String(a), String(b)].sort();
   const nameTaken = (name: unknown, except?: unknown) =>
     rows.some((row) => row.id !== except && nocase(row.name) === nocase(String(name)));
   const statements: Record<string, (values: Values) => unknown> = {
@@ -52,22 +86,62 @@ export function withWorkspaceDatabase(host: FakeHost): { rows: Row[] } {
     [STATEMENT.get]: ([id]) => rows.filter((row) => row.id === id),
     [STATEMENT.insert]: (values) => {
       if (nameTaken(values[1])) throw UNIQUE_NAME_FAILURE;
-      rows.push(Object.fromEntries(COLUMNS.map((column, i) => [column, values[i] as string | null])));
+      const row = Object.fromEntries(COLUMNS.map((column, i) => [column, values[i] as string | null]));
+      rows.push(row);
+      record(String(row.id), 'created', null, row.review_status, String(row.created_at));
       return [1, rows.length];
     },
-    [STATEMENT.update]: ([name, notes, status, tags, updated, id]) => {
+    [STATEMENT.update]: ([name, text, status, tags, updated, id]) => {
       const row = rows.find((candidate) => candidate.id === id);
       if (!row) return [0, 0];
       if (nameTaken(name, id)) throw UNIQUE_NAME_FAILURE;
-      Object.assign(row, { name, notes, review_status: status, tags, updated_at: updated });
+      const at = String(updated);
+      if (row.review_status !== status) record(String(id), 'status', row.review_status, status as string, at);
+      if (row.notes !== text) record(String(id), 'notes', row.notes, text as string, at);
+      if (row.tags !== tags) record(String(id), 'tags', row.tags, tags as string, at);
+      Object.assign(row, { name, notes: text, review_status: status, tags, updated_at: updated });
       return [1, 0];
     },
     [STATEMENT.remove]: ([id]) => {
       const at = rows.findIndex((row) => row.id === id);
       if (at >= 0) rows.splice(at, 1);
+      for (let e = events.length - 1; e >= 0; e -= 1) if (events[e].candidate_id === id) events.splice(e, 1);
       return [at >= 0 ? 1 : 0, 0];
     },
     [STATEMENT.count]: () => [{ count: rows.length }],
+    [STATEMENT.nameTaken]: ([name]) =>
+      rows.filter((row) => nocase(row.name) === nocase(String(name))).map(({ id }) => ({ id })),
+    [STATEMENT.byPair]: ([a, b]) =>
+      rows
+        .filter(
+          (row) => (row.parent_a === a && row.parent_b === b) || (row.parent_a === b && row.parent_b === a),
+        )
+        .sort((x, y) => String(y.updated_at).localeCompare(String(x.updated_at))),
+    [STATEMENT.replaceAnalysis]: ([analysis, updated, id]) => {
+      const row = rows.find((candidate) => candidate.id === id);
+      if (!row) return [0, 0];
+      if (row.analysis_json !== analysis) record(String(id), 'analysis', null, null, String(updated));
+      Object.assign(row, { analysis_json: analysis, updated_at: updated });
+      return [1, 0];
+    },
+    [STATEMENT.events]: () => [...events],
+    [STATEMENT.eventsOf]: ([id]) => events.filter((event) => event.candidate_id === id),
+    [STATEMENT.addNote]: ([a, b, text, createdAt]) => {
+      const [first, second] = pairOrder(a, b);
+      notes.push({
+        id: notes.length + 1,
+        parent_a: first,
+        parent_b: second,
+        text: String(text),
+        created_at: String(createdAt),
+      });
+      return [1, notes.length];
+    },
+    [STATEMENT.pairNotes]: ([a, b]) => {
+      const [first, second] = pairOrder(a, b);
+      return notes.filter((note) => note.parent_a === first && note.parent_b === second).reverse();
+    },
+    [STATEMENT.allNotes]: () => [...notes],
   };
   const run = (args: Record<string, unknown>) => {
     const statement = statements[String(args.query)];
@@ -77,5 +151,5 @@ export function withWorkspaceDatabase(host: FakeHost): { rows: Row[] } {
   host.handle('plugin:sql|load', (args) => args.db);
   host.handle('plugin:sql|select', run);
   host.handle('plugin:sql|execute', run);
-  return { rows };
+  return { rows, events, notes };
 }

@@ -464,6 +464,38 @@ describe('CrossLabView slots', () => {
   });
 });
 
+describe('CrossLabView research notes', () => {
+  it('keeps a saved note on the pair in the workspace and lists it, newest first, for either order of the pair', async () => {
+    engine.answer('predict', (request) => prediction(String(request.parent_a), String(request.parent_b)));
+    const user = await renderView('/cross-lab?a=GID_1&b=GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
+    const list = () => screen.getByText('Research Notes').closest('[data-slot=card]') as HTMLElement;
+    expect(await within(list()).findByText('No research notes on this pair yet.')).toBeInTheDocument();
+
+    for (const text of ['first look', '  check lodging in the wet season  ']) {
+      await user.click(screen.getByRole('button', { name: 'Add Research Note' }));
+      const dialog = await screen.findByRole('dialog', { name: 'Add Research Note' });
+      expect(within(dialog).getByRole('button', { name: 'Save Note' })).toBeDisabled();
+      await user.type(within(dialog).getByRole('textbox', { name: 'Note' }), text);
+      await user.click(within(dialog).getByRole('button', { name: 'Save Note' }));
+      await vi.waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    }
+    await vi.waitFor(() =>
+      expect(
+        within(list())
+          .getAllByRole('listitem')
+          .map((item) => item.querySelector('p')?.textContent),
+      ).toEqual(['check lodging in the wet season', 'first look']),
+    );
+    // Stored under the pair in one order, as the workspace keeps it.
+    expect((await services.notes.forPair('GID_2', 'GID_1')).map((note) => note.text)).toEqual([
+      'check lodging in the wet season',
+      'first look',
+    ]);
+  });
+});
+
 describe('CrossLabView saving', () => {
   /** The engine echoes the ids in its own spelling, and its prediction disagrees with the registry lookup. */
   async function analysed() {

@@ -17,7 +17,9 @@ import { AlertLine } from '../shared/AlertLine';
 import { crossLabSnapshot } from '../shared/analysis-snapshot';
 import { EMPTY_CANDIDATE_FORM, formTags, type CandidateForm } from '../shared/candidate-form';
 import { CandidateFormDialog } from '../shared/CandidateFormDialog';
-import { saveFailureNotice } from '../shared/notice';
+import { failureNotice, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
+import { PairNotesList } from '../shared/PairNotesList';
+import { usePairNotes } from '../shared/use-pair-notes';
 import { GENOTYPE_GAP_TEXT, genotypeGap, indexLines, resolveLine, sameLineConflict } from './cross-lab-logic';
 import { EstimatesCard, type Estimates, type Phase } from './EstimatesCard';
 import { HistoricalEvidenceCard } from './HistoricalEvidenceCard';
@@ -47,7 +49,7 @@ export function CrossLabView() {
   const { t } = useTranslate();
   const location = useLocation();
   const navigate = useNavigate();
-  const { reference, engine, candidates } = useServices();
+  const { reference, engine, candidates, notes } = useServices();
   const validation = useValidationStatus();
   const { data, error: loadError } = useViewData(() => reference.allLines(), [reference]);
   const lines = data ?? NO_LINES;
@@ -71,6 +73,9 @@ export function CrossLabView() {
   const [analysisMessage, setAnalysisMessage] = useViewState<string | null>('cross-lab/message', null);
   const [noteOpen, setNoteOpen] = useState(false);
   const [note, setNote] = useState('');
+  const [noteSaving, setNoteSaving] = useState(false);
+  const [noteMessage, setNoteMessage] = useState<Notice | null>(null);
+  const [notesVersion, setNotesVersion] = useState(0);
   const [saveDialog, setSaveDialog] = useState<SaveDialog>(CLOSED_SAVE_DIALOG);
   // Counters, not state: they must be read after an await without waiting for a render.
   const generation = useViewRef('cross-lab/generation', 0);
@@ -85,6 +90,12 @@ export function CrossLabView() {
   const gap = genotypeGap(lineA, lineB);
   const bothResolved = lineA !== undefined && lineB !== undefined;
   const allowed = bothResolved && !conflict && gap === 'none' && phase !== 'analyzing';
+  const notedPair = bothResolved && !conflict;
+  const pairNotes = usePairNotes(
+    notedPair ? lineA.id : undefined,
+    notedPair ? lineB.id : undefined,
+    notesVersion,
+  );
 
   /** Voids any running analysis and forgets everything that belonged to the previous pair. */
   const invalidate = useCallback(() => {
@@ -211,8 +222,24 @@ export function CrossLabView() {
 
   const openNote = () => {
     setNote('');
+    setNoteMessage(null);
     setNoteOpen(true);
   };
+
+  async function saveNote() {
+    if (!lineA || !lineB || noteSaving) return;
+    setNoteSaving(true);
+    setNoteMessage(null);
+    try {
+      await notes.add(lineA.id, lineB.id, note);
+      setNoteOpen(false);
+      setNotesVersion((version) => version + 1);
+    } catch (failure) {
+      setNoteMessage(failureNotice('Could not save the note. ', failure));
+    } finally {
+      setNoteSaving(false);
+    }
+  }
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -312,6 +339,16 @@ export function CrossLabView() {
             anyResolved={lineA !== undefined || lineB !== undefined}
             validation={validation}
           />
+          {notedPair && (
+            <Card size="sm">
+              <CardHeader>
+                <CardTitle>{t('Research Notes')}</CardTitle>
+              </CardHeader>
+              <CardContent>
+                <PairNotesList {...pairNotes} />
+              </CardContent>
+            </Card>
+          )}
           {phase === 'done' && prediction && lineA && lineB && (
             <Card size="sm">
               <CardHeader>
@@ -359,6 +396,9 @@ export function CrossLabView() {
           onNoteChange={setNote}
           idA={lineA?.id}
           idB={lineB?.id}
+          saving={noteSaving}
+          message={noteMessage && noticeText(noteMessage, t)}
+          onSave={() => void saveNote()}
         />
         <CandidateFormDialog
           variant="cross-lab"

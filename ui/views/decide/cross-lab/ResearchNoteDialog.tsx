@@ -1,4 +1,6 @@
-// A note on the current pair; it is only drafted here and not kept once the dialog closes.
+// A research note on the current pair: it opens empty (the suggested wording is only a placeholder) and
+// "Save Note" keeps it in the workspace under the pair.
+import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { Button } from '@/shell/ui/button';
 import {
@@ -10,9 +12,9 @@ import {
   DialogHeader,
   DialogTitle,
 } from '@/shell/ui/dialog';
+import { AlertLine } from '../shared/AlertLine';
 import { NotesField } from '../shared/NotesField';
 
-/** Shown as the empty note's placeholder: a hint, never the note's text. */
 export const DEFAULT_RESEARCH_NOTE =
   'Research note: compare phenotype coverage for both parents before drawing conclusions. Estimates are exploratory only.';
 
@@ -23,6 +25,10 @@ export interface ResearchNoteDialogProps {
   onNoteChange: (note: string) => void;
   idA: string | undefined;
   idB: string | undefined;
+  saving: boolean;
+  /** The failure of the last save, already translated. */
+  message: string | null;
+  onSave: () => void;
 }
 
 export function ResearchNoteDialog({
@@ -32,10 +38,13 @@ export function ResearchNoteDialog({
   onNoteChange,
   idA,
   idB,
+  saving,
+  message,
+  onSave,
 }: ResearchNoteDialogProps) {
   const { t } = useTranslate();
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
+    <Dialog open={open} onOpenChange={(next) => !saving && onOpenChange(next)}>
       <DialogContent>
         <DialogHeader>
           <DialogTitle>{t('Add Research Note')}</DialogTitle>
@@ -48,20 +57,25 @@ export function ResearchNoteDialog({
           placeholder={t(DEFAULT_RESEARCH_NOTE)}
           rows={5}
           counter
+          disabled={saving}
         />
         <p className="text-xs text-muted-foreground">
           {t('Attached to')} <span className="font-mono">{idA ?? '—'}</span> ×{' '}
           <span className="font-mono">{idB ?? '—'}</span> {t('· final-v1 · not an approved recommendation')}
         </p>
+        {message !== null && <AlertLine>{message}</AlertLine>}
         <DialogFooter className="items-center sm:justify-between">
           <span className="text-xs text-muted-foreground">{t('Local SQLite workspace · no cloud sync')}</span>
           <div className="flex gap-2">
             <DialogClose asChild>
-              <Button variant="outline">{t('Cancel')}</Button>
+              <Button variant="outline" disabled={saving}>
+                {t('Cancel')}
+              </Button>
             </DialogClose>
-            <DialogClose asChild>
-              <Button>{t('Save Note')}</Button>
-            </DialogClose>
+            <Button onClick={onSave} disabled={saving || note.trim() === ''}>
+              {saving && <Loader2Icon className="animate-spin" aria-hidden />}
+              {t('Save Note')}
+            </Button>
           </div>
         </DialogFooter>
       </DialogContent>
