@@ -18,6 +18,8 @@ import { cn } from '@/shell/ui/cn';
 import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from '@/shell/ui/dropdown-menu';
 import { SectionCaption } from '@/shell/status';
 import type { CandidateActions } from './RowActionsMenu';
+import { PairNotesList } from '../shared/PairNotesList';
+import { usePairNotes } from '../shared/use-pair-notes';
 import { StatusRadioItems } from './RowActionsMenu';
 import { statusBadgeClass } from './StatusBadge';
 import { bundleVersionOf, savedEstimates } from './saved-analysis';
@@ -98,6 +100,8 @@ export function CandidateDetail({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
+  // The notes kept on the pair in Cross Lab, beside the candidate's own.
+  const pairNotes = usePairNotes(candidate?.parentA, candidate?.parentB);
   if (!candidate) {
     return (
       <Card size="sm">
@@ -165,6 +169,7 @@ export function CandidateDetail({
           ) : (
             <p className="text-sm text-muted-foreground">{t('No research notes yet.')}</p>
           )}
+          {(pairNotes.failed || (pairNotes.notes?.length ?? 0) > 0) && <PairNotesList {...pairNotes} />}
         </Section>
 
         <SavedEstimatesSection candidate={candidate} />

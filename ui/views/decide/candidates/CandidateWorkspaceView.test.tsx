@@ -278,8 +278,11 @@ describe('Candidate Workspace', () => {
 
   it('shows the detail of a manual candidate and opens its pair in Cross Lab with encoded ids', async () => {
     await seed({ name: 'Hand pair', parentA: 'IR 64', parentB: 'A&B', notes: 'first line\nsecond line' });
+    await services.notes.add('A&B', 'IR 64', 'kept in Cross Lab');
     const user = await renderView();
     const panel = details();
+    // The pair's research notes from Cross Lab are shown beside the candidate's own.
+    expect(await within(panel).findByText('kept in Cross Lab')).toBeInTheDocument();
     expect(within(panel).getByText('Not recorded')).toBeInTheDocument();
     expect(within(panel).getByText('No estimates saved.')).toBeInTheDocument();
     expect(within(panel).getByRole('region', { name: 'Research notes' })).toHaveTextContent(
