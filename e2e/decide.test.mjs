@@ -223,6 +223,16 @@ describe('decision views in serve mode', () => {
     await dialog.getByRole('button', { name: 'Save Candidate' }).click();
     await dialog.getByText(`A candidate named "${parentA} × ${parentB}" already exists.`).waitFor(WAIT);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
+
+    // A research note is kept in the workspace: after a reload, Cross Lab still lists it under the pair.
+    await page.getByRole('button', { name: 'Add Research Note' }).click();
+    const noteDialog = page.getByRole('dialog', { name: 'Add Research Note' });
+    await noteDialog.getByRole('textbox', { name: 'Note' }).fill('check lodging in the wet season');
+    await noteDialog.getByRole('button', { name: 'Save Note' }).click();
+    await noteDialog.waitFor({ state: 'detached', ...WAIT });
+    await page.getByText('check lodging in the wet season').waitFor(WAIT);
+    await page.reload();
+    await page.getByText('check lodging in the wet season').waitFor(WAIT);
   });
 
   test('Breed Designer ranks by usefulness using each parent at most once, and saves both figures', async () => {
