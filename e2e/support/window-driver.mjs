@@ -18,13 +18,13 @@ function freePort() {
 }
 
 /**
- * Opens the window of `app` with fresh configuration and data folders, and waits until the page has its
- * bridge and its engine client.
+ * Opens the window of `app` with fresh configuration and data folders (and `env` added to its environment), and
+ * waits until the page has its bridge and its engine client.
  * @returns {Promise<{run(script: string, ...args: unknown[]): Promise<unknown>, close(): Promise<void>}>}
  *   `run` executes `script` as an async function body in the page (its arguments in `arguments`) and
  *   resolves with what it returns; a thrown error rejects.
  */
-export async function openWindow(app) {
+export async function openWindow(app, { env: extra = {} } = {}) {
   const home = mkdtempSync(path.join(tmpdir(), 'tandura-window-driver-'));
   const x = await startXvfb({ width: 1920, height: 1080 });
   const port = await freePort();
@@ -33,6 +33,7 @@ export async function openWindow(app) {
     XDG_CONFIG_HOME: path.join(home, 'config'),
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_STATE_HOME: path.join(home, 'state'),
+    ...extra,
   };
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
   const base = `http://127.0.0.1:${port}`;
