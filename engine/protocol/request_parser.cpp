@@ -208,13 +208,9 @@ void read_traits(od::value& value, traits_field& field) {
     }
 }
 
-void read_objectives(od::value& value, objectives_field& field) {
-    field = objectives_field{};
-    field.present = true;
-    if (type_of(value) != od::json_type::object) {
-        field.issues.add(codes::objective_invalid, "objectives is not an object");
-        return;
-    }
+// Walks an object keyed by trait code: unknown codes are reported here, each known member goes to `read`.
+template <typename read_member>
+void for_each_trait_member(od::value& value, issue_list& issues, std::string_view what, read_member read) {
     od::object object;
     check(value.get_object().get(object));
     for (auto member : object) {
@@ -224,30 +220,43 @@ void read_objectives(od::value& value, objectives_field& field) {
         check(entry.unescaped_key().get(key));
         const std::optional<trait> t = model::trait_from_code(key);
         if (!t) {
-            field.issues.add(codes::trait_invalid, "unknown trait code in objectives: " + std::string(key));
+            issues.add(codes::trait_invalid,
+                       "unknown trait code in " + std::string(what) + ": " + std::string(key));
             continue;
         }
-        od::value& direction_value = entry.value();
-        std::string_view name;
-        if (type_of(direction_value) != od::json_type::string) {
-            field.issues.add(codes::objective_invalid, std::string(key) + " direction is not a string");
-            continue;
-        }
-        check(direction_value.get_string().get(name));
-        const std::optional<model::direction> d = model::direction_from_name(name);
-        if (!d || !model::accepts(*t, *d)) {
-            field.issues.add(codes::objective_invalid,
-                             std::string(key) + " does not accept direction " + std::string(name));
-            continue;
-        }
-        const bool repeated = std::any_of(field.entries.begin(), field.entries.end(),
-                                          [&](const auto& e) { return e.first == *t; });
-        if (repeated) {
-            field.issues.add(codes::objective_invalid, std::string(key) + " is given twice");
-            continue;
-        }
-        field.entries.emplace_back(*t, *d);
+        read(*t, key, entry.value());
     }
+}
+
+void read_objectives(od::value& value, objectives_field& field) {
+    field = objectives_field{};
+    field.present = true;
+    if (type_of(value) != od::json_type::object) {
+        field.issues.add(codes::objective_invalid, "objectives is not an object");
+        return;
+    }
+    for_each_trait_member(
+        value, field.issues, "objectives", [&](trait t, std::string_view key, od::value& direction_value) {
+            std::string_view name;
+            if (type_of(direction_value) != od::json_type::string) {
+                field.issues.add(codes::objective_invalid, std::string(key) + " direction is not a string");
+                return;
+            }
+            check(direction_value.get_string().get(name));
+            const std::optional<model::direction> d = model::direction_from_name(name);
+            if (!d || !model::accepts(t, *d)) {
+                field.issues.add(codes::objective_invalid,
+                                 std::string(key) + " does not accept direction " + std::string(name));
+                return;
+            }
+            const bool repeated = std::any_of(field.entries.begin(), field.entries.end(),
+                                              [&](const auto& e) { return e.first == t; });
+            if (repeated) {
+                field.issues.add(codes::objective_invalid, std::string(key) + " is given twice");
+                return;
+            }
+            field.entries.emplace_back(t, *d);
+        });
 }
 
 void read_weights(od::value& value, weights_field& field) {
@@ -262,28 +271,18 @@ void read_weights(od::value& value, weights_field& field) {
         field.issues.add(codes::weights_invalid, "weights is not an object");
         return;
     }
-    od::object object;
-    check(value.get_object().get(object));
-    for (auto member : object) {
-        od::field entry;
-        check(std::move(member).get(entry));
-        std::string_view key;
-        check(entry.unescaped_key().get(key));
-        const std::optional<trait> t = model::trait_from_code(key);
-        if (!t) {
-            field.issues.add(codes::trait_invalid, "unknown trait code in weights: " + std::string(key));
-            continue;
-        }
-        od::value& weight_value = entry.value();
-        double weight = 0.0;
-        if (type_of(weight_value) != od::json_type::number ||
-            weight_value.get_double().get(weight) != simdjson::SUCCESS || !std::isfinite(weight) ||
-            !(weight > 0.0)) {
-            field.issues.add(codes::weights_invalid, std::string(key) + " weight is not a positive number");
-            continue;
-        }
-        field.entries.emplace_back(*t, weight);
-    }
+    for_each_trait_member(value, field.issues, "weights",
+                          [&](trait t, std::string_view key, od::value& weight_value) {
+                              double weight = 0.0;
+                              if (type_of(weight_value) != od::json_type::number ||
+                                  weight_value.get_double().get(weight) != simdjson::SUCCESS ||
+                                  !std::isfinite(weight) || !(weight > 0.0)) {
+                                  field.issues.add(codes::weights_invalid,
+                                                   std::string(key) + " weight is not a positive number");
+                                  return;
+                              }
+                              field.entries.emplace_back(t, weight);
+                          });
 }
 
 void read_limit(od::value& value, limit_field& field) {
