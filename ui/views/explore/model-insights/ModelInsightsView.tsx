@@ -54,128 +54,109 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
     <div className="@container mx-auto w-full max-w-[1208px]">
       <div className="flex flex-col gap-4 @[75rem]:flex-row @[75rem]:items-start">
         <div className="flex min-w-0 flex-1 flex-col gap-4">
-          <Card>
-            <CardHeader>
-              <CardTitle>
-                <h2>{t('Model Overview')}</h2>
-              </CardTitle>
-            </CardHeader>
-            <CardContent>
-              {/* Every cell draws its left rule and padding; shifting the grid left by both hides them on each row's first cell. */}
-              <div className="overflow-hidden">
-                <dl className="-ml-[17px] grid grid-cols-2 gap-y-4 @[56rem]:grid-cols-3">
-                  {overview.map(([label, value]) => (
-                    <div key={label} className="border-l border-border px-4">
-                      <dt className="text-xs text-muted-foreground">{t(label)}</dt>
-                      <dd
-                        className={
-                          label === 'Model bundle' ? 'mt-1 font-mono font-medium' : 'mt-1 font-medium'
-                        }
-                      >
-                        {value}
-                      </dd>
-                    </div>
-                  ))}
-                </dl>
-              </div>
-            </CardContent>
-          </Card>
+          <SectionCard heading={t('Model Overview')}>
+            {/* Every cell draws its left rule and padding; shifting the grid left by both hides them on each row's first cell. */}
+            <div className="overflow-hidden">
+              <dl className="-ml-[17px] grid grid-cols-2 gap-y-4 @[56rem]:grid-cols-3">
+                {overview.map(([label, value]) => (
+                  <div key={label} className="border-l border-border px-4">
+                    <dt className="text-xs text-muted-foreground">{t(label)}</dt>
+                    <dd
+                      className={label === 'Model bundle' ? 'mt-1 font-mono font-medium' : 'mt-1 font-medium'}
+                    >
+                      {value}
+                    </dd>
+                  </div>
+                ))}
+              </dl>
+            </div>
+          </SectionCard>
 
-          <Card className="gap-3">
-            <CardHeader>
-              <CardTitle>
-                <h2>{t('Trait Model Summary')}</h2>
-              </CardTitle>
-            </CardHeader>
-            <CardContent>
-              <Table>
-                <TableHeader>
-                  <TableRow>
-                    <TableHead scope="col">{t('Trait')}</TableHead>
-                    <TableHead scope="col">{t('Selected model family')}</TableHead>
-                    <TableHead scope="col">{t('Hyperparameters')}</TableHead>
-                  </TableRow>
-                </TableHeader>
-                <TableBody>
-                  {traits.map(([code, entry]) => {
-                    const row = traitModelRow(code, entry);
-                    return (
-                      <TableRow key={code} className="h-[42px]">
-                        <TableCell className="font-medium">{row.trait}</TableCell>
-                        <TableCell className="font-mono text-[13px]">{row.family}</TableCell>
-                        <TableCell className="font-mono text-[13px] whitespace-normal text-muted-foreground">
-                          {row.hyperparameters}
-                        </TableCell>
-                      </TableRow>
-                    );
-                  })}
-                </TableBody>
-              </Table>
-            </CardContent>
-          </Card>
+          <SectionCard heading={t('Trait Model Summary')} className="gap-3">
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead scope="col">{t('Trait')}</TableHead>
+                  <TableHead scope="col">{t('Selected model family')}</TableHead>
+                  <TableHead scope="col">{t('Hyperparameters')}</TableHead>
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {traits.map(([code, entry]) => {
+                  const row = traitModelRow(code, entry);
+                  return (
+                    <TableRow key={code} className="h-[42px]">
+                      <TableCell className="font-medium">{row.trait}</TableCell>
+                      <TableCell className="font-mono text-[13px]">{row.family}</TableCell>
+                      <TableCell className="font-mono text-[13px] whitespace-normal text-muted-foreground">
+                        {row.hyperparameters}
+                      </TableCell>
+                    </TableRow>
+                  );
+                })}
+              </TableBody>
+            </Table>
+          </SectionCard>
 
-          <Card className="gap-3">
-            <CardHeader className="flex flex-wrap items-center gap-3">
-              <CardTitle>
-                <h2>{t('Validation Results')}</h2>
-              </CardTitle>
+          <SectionCard
+            heading={t('Validation Results')}
+            className="gap-3"
+            headerClassName="flex flex-wrap items-center gap-3"
+            header={
               <span className="rounded-full border border-caution-border bg-caution-bg px-2.5 py-0.5 text-xs font-medium text-caution">
                 {t('Detailed validation evidence remains in frozen model cards')}
               </span>
-            </CardHeader>
-            <CardContent>
-              <Table>
-                <TableHeader>
-                  <TableRow>
-                    {VALIDATION_HEADINGS.map((heading) => (
-                      <TableHead key={heading} scope="col">
-                        {t(heading)}
-                      </TableHead>
+            }
+          >
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  {VALIDATION_HEADINGS.map((heading) => (
+                    <TableHead key={heading} scope="col">
+                      {t(heading)}
+                    </TableHead>
+                  ))}
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {traits.map(([code, entry]) => (
+                  <TableRow key={code} className="h-[42px]">
+                    {validationCells(code, entry, locale).map((cell, column) => (
+                      <TableCell
+                        key={VALIDATION_HEADINGS[column]}
+                        className={column === 0 ? 'font-medium' : 'tabular-nums'}
+                      >
+                        {cell}
+                      </TableCell>
                     ))}
                   </TableRow>
-                </TableHeader>
-                <TableBody>
-                  {traits.map(([code, entry]) => (
-                    <TableRow key={code} className="h-[42px]">
-                      {validationCells(code, entry, locale).map((cell, column) => (
-                        <TableCell
-                          key={VALIDATION_HEADINGS[column]}
-                          className={column === 0 ? 'font-medium' : 'tabular-nums'}
-                        >
-                          {cell}
-                        </TableCell>
-                      ))}
-                    </TableRow>
-                  ))}
-                </TableBody>
-              </Table>
-              <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
-              <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
-                <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
-                <span className="font-medium tabular-nums">
-                  {countText(metadata.historical_pair_registry?.pair_count, locale)}
-                </span>
-              </div>
-            </CardContent>
-          </Card>
+                ))}
+              </TableBody>
+            </Table>
+            <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
+            <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
+              <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
+              <span className="font-medium tabular-nums">
+                {countText(metadata.historical_pair_registry?.pair_count, locale)}
+              </span>
+            </div>
+          </SectionCard>
 
-          <Card className="gap-3">
-            <CardHeader>
-              <CardTitle>
-                <h2>{t('Predicted against observed')}</h2>
-              </CardTitle>
+          <SectionCard
+            heading={t('Predicted against observed')}
+            className="gap-3"
+            header={
               <p className="text-sm text-muted-foreground">
                 {t(
                   "Held-out crosses from the cross-validation folds: each point is a historical cross predicted without its descendants' records, against the mean of those descendants. Points on the dashed line were predicted exactly.",
                 )}
               </p>
-            </CardHeader>
-            <CardContent>
-              <Suspense fallback={<div className="h-64" />}>
-                <ValidationScatters traits={traits} />
-              </Suspense>
-            </CardContent>
-          </Card>
+            }
+          >
+            <Suspense fallback={<div className="h-64" />}>
+              <ValidationScatters traits={traits} />
+            </Suspense>
+          </SectionCard>
 
           <Card size="sm">
             <CardContent className="flex flex-col gap-1 text-sm">
@@ -224,6 +205,33 @@ function ScopeCard({ title, children }: { title: string; children: ReactNode }) 
         <SectionCaption>{title}</SectionCaption>
         <p className="text-sm">{children}</p>
       </CardContent>
+    </Card>
+  );
+}
+
+/** A card headed by the section's h2, with anything else for the header beside it. */
+function SectionCard({
+  heading,
+  className,
+  headerClassName,
+  header,
+  children,
+}: {
+  heading: string;
+  className?: string;
+  headerClassName?: string;
+  header?: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <Card className={className}>
+      <CardHeader className={headerClassName}>
+        <CardTitle>
+          <h2>{heading}</h2>
+        </CardTitle>
+        {header}
+      </CardHeader>
+      <CardContent>{children}</CardContent>
     </Card>
   );
 }
