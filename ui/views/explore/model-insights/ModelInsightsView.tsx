@@ -54,7 +54,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
     <div className="@container mx-auto w-full max-w-[1208px]">
       <div className="flex flex-col gap-4 @[75rem]:flex-row @[75rem]:items-start">
         <div className="flex min-w-0 flex-1 flex-col gap-4">
-          <SectionCard heading={t('Model Overview')}>
+          <HeadedCard heading={t('Model Overview')}>
             {/* Every cell draws its left rule and padding; shifting the grid left by both hides them on each row's first cell. */}
             <div className="overflow-hidden">
               <dl className="-ml-[17px] grid grid-cols-2 gap-y-4 @[56rem]:grid-cols-3">
@@ -70,9 +70,9 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
                 ))}
               </dl>
             </div>
-          </SectionCard>
+          </HeadedCard>
 
-          <SectionCard heading={t('Trait Model Summary')} className="gap-3">
+          <HeadedCard heading={t('Trait Model Summary')} className="gap-3">
             <Table>
               <TableHeader>
                 <TableRow>
@@ -96,9 +96,9 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
                 })}
               </TableBody>
             </Table>
-          </SectionCard>
+          </HeadedCard>
 
-          <SectionCard
+          <HeadedCard
             heading={t('Validation Results')}
             className="gap-3"
             headerClassName="flex flex-wrap items-center gap-3"
@@ -140,9 +140,9 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
                 {countText(metadata.historical_pair_registry?.pair_count, locale)}
               </span>
             </div>
-          </SectionCard>
+          </HeadedCard>
 
-          <SectionCard
+          <HeadedCard
             heading={t('Predicted against observed')}
             className="gap-3"
             header={
@@ -156,7 +156,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
             <Suspense fallback={<div className="h-64" />}>
               <ValidationScatters traits={traits} />
             </Suspense>
-          </SectionCard>
+          </HeadedCard>
 
           <Card size="sm">
             <CardContent className="flex flex-col gap-1 text-sm">
@@ -210,7 +210,7 @@ function ScopeCard({ title, children }: { title: string; children: ReactNode }) 
 }
 
 /** A card headed by the section's h2, with anything else for the header beside it. */
-function SectionCard({
+function HeadedCard({
   heading,
   className,
   headerClassName,
