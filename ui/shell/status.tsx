@@ -177,18 +177,21 @@ export function LoadingLine({ text, className }: { text: string; className?: str
   );
 }
 
-/** A failure text (a catalogue key) in the destructive colour, announced as an alert. */
+/** A failure text (a catalogue key, or `children` already in the reader's language) in the destructive colour,
+ * announced as an alert. */
 export function FailureAlert({
   text = VIEW_LOAD_ERROR_TEXT,
   className,
+  children,
 }: {
   text?: string;
   className?: string;
+  children?: ReactNode;
 }) {
   const { t } = useTranslate();
   return (
     <p role="alert" className={cn('text-sm text-destructive', className)}>
-      {t(text)}
+      {children ?? t(text)}
     </p>
   );
 }

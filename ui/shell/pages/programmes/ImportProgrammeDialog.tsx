@@ -24,6 +24,7 @@ import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
 import { ImportReportView } from './ImportReportView';
 import { IMPORT_STAGES, STAGE_LABELS } from './import-stages';
+import { FailureAlert } from '../../status';
 
 type FileRole = ImportFileRole;
 
@@ -210,11 +211,7 @@ export function ImportProgrammeDialog({ open, programmes, onOpenChange, onUse }:
                 </Button>
               </div>
             ))}
-            {failure !== undefined && (
-              <p role="alert" className="text-sm text-destructive">
-                {failure}
-              </p>
-            )}
+            {failure !== undefined && <FailureAlert>{failure}</FailureAlert>}
             <DialogFooter>
               <Button type="submit" disabled={!ready}>
                 {t('Start import')}
@@ -226,11 +223,7 @@ export function ImportProgrammeDialog({ open, programmes, onOpenChange, onUse }:
         {step.kind === 'running' && (
           <div className="flex flex-col gap-3">
             <ImportProgressList progress={progress} />
-            {failure !== undefined && (
-              <p role="alert" className="text-sm text-destructive">
-                {failure}
-              </p>
-            )}
+            {failure !== undefined && <FailureAlert>{failure}</FailureAlert>}
             <DialogFooter>
               <Button variant="outline" disabled={step.importId === undefined} onClick={() => void cancel()}>
                 {t('Cancel import')}
@@ -252,9 +245,9 @@ export function ImportProgrammeDialog({ open, programmes, onOpenChange, onUse }:
               </p>
             )}
             {step.end.outcome === 'failed' && (
-              <p role="alert" className="text-sm text-destructive">
+              <FailureAlert>
                 {t('The import failed: {reason}', { reason: step.end.message ?? '' })}
-              </p>
+              </FailureAlert>
             )}
             {step.end.report && step.end.outcome !== 'cancelled' && (
               <ImportReportView report={step.end.report} />

@@ -14,7 +14,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from '@/shell/ui/dialog';
-import { SectionCard } from '../../status';
+import { FailureAlert, SectionCard } from '../../status';
 import { ImportProgrammeDialog } from './ImportProgrammeDialog';
 import { programmeCountsText, validationText } from './programme-texts';
 
@@ -119,11 +119,7 @@ export function ProgrammesCard({ programmes, onSwitched }: ProgrammesCardProps) 
           </li>
         ))}
       </ul>
-      {failure !== undefined && (
-        <p role="alert" className="text-sm text-destructive">
-          {failure}
-        </p>
-      )}
+      {failure !== undefined && <FailureAlert>{failure}</FailureAlert>}
       <div className="border-t border-border pt-3">
         <Button
           variant="outline"
