@@ -9,6 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
+import { openSaveForTrainedCross, visit } from './support/page-steps.mjs';
 import { appPath, startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -29,13 +30,6 @@ async function shoot(page, name) {
   );
   mkdirSync(shotDir, { recursive: true });
   await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
-}
-
-async function visit(page, to) {
-  await page.evaluate((target) => {
-    globalThis.history.pushState({}, '', target);
-    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
-  }, to);
 }
 
 /** The header's dataset chip shows `name` once the page has started again on that programme. */
@@ -198,16 +192,7 @@ describe(
         .filter({ hasText: /^GID_397/ })
         .waitFor(WAIT);
 
-      const [parentA, parentB] = await page.evaluate(async () => {
-        const { traits } = await globalThis.__tanduraClient.start();
-        const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map((code) => traits[code].training_parent_ids);
-        return first.filter((id) => rest.every((ids) => ids.includes(id))).slice(0, 2);
-      });
-      await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
-      await page.getByRole('button', { name: 'Analyze Cross' }).click();
-      await page.getByText('Analysis complete').waitFor(WAIT);
-      await page.getByRole('button', { name: 'Save Candidate' }).click();
-      const save = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+      const save = await openSaveForTrainedCross(page, WAIT);
       await save.getByRole('textbox', { name: 'Candidate name' }).fill('Own cross');
       await save.getByRole('button', { name: 'Save Candidate' }).click();
       await save.waitFor({ state: 'detached', ...WAIT });

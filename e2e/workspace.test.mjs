@@ -7,20 +7,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
+import { openSaveForTrainedCross, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
 // Set TANDURA_SCREENSHOTS=1 to refresh the pictures of the workspace and the comparison in docs/screenshots/.
 const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
 const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
-
-/** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
-async function visit(page, to) {
-  await page.evaluate((target) => {
-    globalThis.history.pushState({}, '', target);
-    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
-  }, to);
-}
 
 async function shoot(page, name) {
   if (!SHOTS) return;
@@ -142,16 +135,7 @@ describe('Candidate Workspace in serve mode', () => {
     });
 
     // Two parents the engine was trained on, analysed and saved in Cross Lab.
-    const [parentA, parentB] = await page.evaluate(async () => {
-      const { traits } = await globalThis.__tanduraClient.start();
-      const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map((code) => traits[code].training_parent_ids);
-      return first.filter((id) => rest.every((ids) => ids.includes(id))).slice(0, 2);
-    });
-    await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
-    await page.getByRole('button', { name: 'Analyze Cross' }).click();
-    await page.getByText('Analysis complete').waitFor(WAIT);
-    await page.getByRole('button', { name: 'Save Candidate' }).click();
-    const save = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+    const save = await openSaveForTrainedCross(page, WAIT);
     crossLabName = await save.getByRole('textbox', { name: 'Candidate name' }).inputValue();
     await save.getByRole('button', { name: 'Save Candidate' }).click();
     await save.waitFor({ state: 'detached', ...WAIT });
