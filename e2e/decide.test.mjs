@@ -5,20 +5,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
+import { visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
 // Set TANDURA_SCREENSHOTS=1 to refresh the pictures of both views in docs/screenshots/.
 const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
 const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
-
-/** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
-async function visit(page, to) {
-  await page.evaluate((target) => {
-    globalThis.history.pushState({}, '', target);
-    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
-  }, to);
-}
 
 async function shoot(page, name, scrollTo) {
   if (!SHOTS) return;

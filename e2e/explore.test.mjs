@@ -2,17 +2,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
+import { visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 60_000 };
-
-/** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
-async function visit(page, path) {
-  await page.evaluate((to) => {
-    globalThis.history.pushState({}, '', to);
-    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
-  }, path);
-}
 
 async function text(locator) {
   await locator.first().waitFor(WAIT);
