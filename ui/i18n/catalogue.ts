@@ -814,6 +814,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Lines', 'Galur'],
   ['Recently viewed', 'Baru dilihat'],
   ['Export view', 'Ekspor tampilan'],
+  ['The pedigree picture could not be saved. Try again.', 'Gambar silsilah tidak dapat disimpan. Coba lagi.'],
   ['Export as PNG', 'Ekspor sebagai PNG'],
   ['Export as SVG', 'Ekspor sebagai SVG'],
   ['+{count} more', '+{count} lainnya'],

@@ -4,6 +4,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { offerDownload } from '@/services/download';
 import type { Services } from '@/services/services';
 import { fakeHost } from '@/test-support/fake-host';
 import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
@@ -28,6 +29,9 @@ vi.mock('./PedigreeCanvas', () => ({
     </ul>
   ),
 }));
+
+// The browser's download is out of reach of the test DOM; the test decides whether it fails.
+vi.mock('@/services/download', () => ({ offerDownload: vi.fn() }));
 
 const ODD = 'P 1/α';
 // GID_1233: parents ODD and P2 (and an id without a record), grandparents G1 and G2 through ODD, and two
@@ -158,6 +162,30 @@ describe('PedigreeExplorerView', () => {
     const expanded = await screen.findByRole('list', { name: 'canvas' });
     expect(within(expanded).getAllByRole('button')).toHaveLength(1 + 15);
     expect(within(expanded).getByRole('button', { name: /^K14 @612,/ })).toBeInTheDocument();
+  });
+
+  it('says when the picture could not be saved, and clears the alert once an export succeeds', async () => {
+    const user = userEvent.setup();
+    vi.mocked(offerDownload).mockImplementationOnce(() => {
+      throw new Error('no room for the file');
+    });
+    renderAt('/pedigree?line=LONE');
+    await screen.findByRole('heading', { name: 'LONE' });
+    const exportAs = async (kind: string) => {
+      await user.click(screen.getByRole('button', { name: 'Export view' }));
+      await user.click(await screen.findByRole('menuitem', { name: `Export as ${kind}` }));
+    };
+
+    await exportAs('SVG');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'The pedigree picture could not be saved. Try again.',
+    );
+
+    await exportAs('SVG');
+    await vi.waitFor(() =>
+      expect(offerDownload).toHaveBeenLastCalledWith(expect.any(Blob), 'pedigree-LONE.svg'),
+    );
+    await vi.waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument());
   });
 
   it('comes back to the line last shown, and lists the lines seen before it', async () => {

@@ -106,12 +106,17 @@ function PedigreeContent({
   const nodes = useMemo(() => layoutNodes(neighborhood, expanded), [neighborhood, expanded]);
   const edges = useMemo(() => layoutEdges(visibleEdges(neighborhood.edges, nodes)), [neighborhood, nodes]);
   const captions = COLUMN_CAPTIONS.map((caption) => t(caption));
+  const [exportFailed, setExportFailed] = useState(false);
   const exportAs = (kind: 'svg' | 'png') => {
+    setExportFailed(false);
     import('./pedigree-export')
       .then(({ exportPedigree }) =>
         exportPedigree(kind, { nodes, edges, captions, lineId: neighborhood.selectedId, t }),
       )
-      .catch((failure: unknown) => console.error('Tandura', failure));
+      .catch((failure: unknown) => {
+        console.error('Tandura', failure);
+        setExportFailed(true);
+      });
   };
   const counts = generationCounts(neighborhood.nodes);
   const centred = neighborhood.nodes.find((node) => node.id === neighborhood.selectedId);
@@ -142,6 +147,7 @@ function PedigreeContent({
             onFit={() => controls.current?.fitView()}
             onReset={() => setResets((count) => count + 1)}
           />
+          {exportFailed && <FailureAlert text="The pedigree picture could not be saved. Try again." />}
           <div
             ref={canvasRef}
             className="flex h-[max(420px,calc(100vh-16rem))] flex-col overflow-hidden rounded-xl border border-border bg-panel"
