@@ -5,7 +5,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
-import { visit } from './support/page-steps.mjs';
+import { modelReadyCount, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -305,6 +305,57 @@ describe('decision views in serve mode', () => {
     assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), b);
     await page.getByRole('table', { name: caption }).waitFor({ state: 'attached', ...WAIT });
     assert.deepEqual(await plotRows(), ['GY', 'DTF', 'NO', 'LB']);
+
+    // B's line chosen as A: both slots keep what they were given, and the clash is named.
+    await visit(page, '/lines');
+    await page
+      .locator(`tbody tr[data-line-id="${b}"]`)
+      .getByRole('link', { name: `Use as Parent A for ${b}` })
+      .click();
+    await page.getByRole('alert').filter({ hasText: 'Parent B is the same line as Parent A.' }).waitFor(WAIT);
+    assert.equal(await page.getByRole('textbox', { name: 'Parent A' }).inputValue(), b);
+    assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), b);
+  });
+
+  test('Breed Designer keeps its pool, weights, rules and results across views', async () => {
+    await visit(page, '/breed-designer');
+    const selected = page.getByText(/^Selected: [\d,]+ lines$/);
+    await selected.waitFor(WAIT);
+    await page.getByRole('combobox', { name: 'Model-ready' }).click();
+    await page.getByRole('option', { name: 'Yes', exact: true }).click();
+    // The pool narrowed to the model-ready lines is as large as the host's data and the engine make it.
+    const ready = await modelReadyCount(page, host);
+    await page.getByText(`Selected: ${ready.toLocaleString('en-US')} lines`, { exact: true }).waitFor(WAIT);
+    const fields = {
+      'GY weight': '1',
+      'DTF weight': '0',
+      'NO weight': '0.5',
+      'LB weight': '2',
+      'Maximum candidate count': '20',
+      'Use each parent at most N times': '2',
+    };
+    for (const [name, value] of Object.entries(fields))
+      await page.getByRole('spinbutton', { name }).fill(value);
+    await page.getByRole('combobox', { name: 'Rank by' }).click();
+    await page.getByRole('option', { name: 'Predicted mean' }).click();
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    const ranked = page.getByRole('row').filter({ hasText: /C-\d{3}/ });
+    await page.getByRole('row').filter({ hasText: 'C-020' }).waitFor(WAIT);
+    const before = await ranked.allTextContents();
+    assert.equal(before.length, 20);
+    assert.match(before[0], /GY: .*NO: .*LB: /);
+    assert.doesNotMatch(before[0], /DTF: /);
+
+    await visit(page, '/lines');
+    await page.getByRole('region', { name: 'Lines table' }).waitFor(WAIT);
+    await visit(page, '/breed-designer');
+    await page.getByRole('row').filter({ hasText: 'C-020' }).waitFor(WAIT);
+    assert.deepEqual(await ranked.allTextContents(), before);
+    for (const [name, value] of Object.entries(fields))
+      assert.equal(await page.getByRole('spinbutton', { name }).inputValue(), value, name);
+    assert.match(await page.getByRole('combobox', { name: 'Model-ready' }).textContent(), /Yes$/);
+    assert.match(await page.getByRole('combobox', { name: 'Rank by' }).textContent(), /^Predicted mean$/);
+    assert.equal(await selected.textContent(), `Selected: ${ready.toLocaleString('en-US')} lines`);
   });
 
   test('both views read well in the dark theme', { skip: !SHOTS }, async () => {

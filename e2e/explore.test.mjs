@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
-import { visit } from './support/page-steps.mjs';
+import { modelReadyCount, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 60_000 };
@@ -200,6 +200,70 @@ describe('exploration views in serve mode', () => {
       await page.getByRole('option', { name: '10', exact: true }).click();
       await page.getByText(/^Rows 1–10$/).waitFor(WAIT);
     }
+  });
+
+  test('the Model-ready filter keeps exactly the genotyped lines the engine was trained on for every trait', async () => {
+    const ready = await modelReadyCount(page, host);
+    assert.ok(ready > 0, 'no model-ready line');
+    await visit(page, '/lines');
+    const rows = page.locator('tbody tr[data-line-id]');
+    await rows.nth(9).waitFor(WAIT);
+    const shownCount = page.getByText(/^[\d,]+ of [\d,]+ lines$/);
+    const total = Number((await text(shownCount)).split(' of ')[0].replaceAll(',', ''));
+    const shown = (count) => `${count.toLocaleString('en-US')} of ${total.toLocaleString('en-US')} lines`;
+    const marked = () => rows.getByRole('img', { name: 'Model-ready' }).count();
+    const choose = async (option) => {
+      await page.getByRole('combobox', { name: 'Model-ready' }).click();
+      await page.getByRole('option', { name: option, exact: true }).click();
+      // The rest of the page is hidden from the accessibility tree until the list has gone.
+      await page.getByRole('listbox').waitFor({ state: 'detached', ...WAIT });
+    };
+
+    await choose('Yes');
+    await page.getByText(shown(ready), { exact: true }).waitFor(WAIT);
+    assert.equal(await marked(), await rows.count());
+    await choose('No');
+    await page.getByText(shown(total - ready), { exact: true }).waitFor(WAIT);
+    assert.equal(await marked(), 0);
+    await choose('Any');
+    await page.getByText(shown(total), { exact: true }).waitFor(WAIT);
+  });
+
+  test('a family of more than twelve folds behind "+N more", which expands and stays expanded across views', async () => {
+    // The line with the most recorded offspring, by the host's own data.
+    const { lines } = await host.invoke('reference_snapshot');
+    const offspring = new Map();
+    for (const line of lines)
+      for (const parent of new Set(line.knownParents))
+        offspring.set(parent, [...(offspring.get(parent) ?? []), line.id]);
+    const [parent, children] = [...offspring].sort((a, b) => b[1].length - a[1].length)[0];
+    assert.ok(children.length > 12, `${parent} has ${children.length} offspring`);
+    const drawn = () =>
+      page
+        .locator('.react-flow__node')
+        .evaluateAll((nodes, ids) => nodes.filter((node) => ids.includes(node.dataset.id)).length, children);
+
+    await visit(page, `/pedigree?line=${encodeURIComponent(parent)}`);
+    const details = page.getByRole('region', { name: 'Selected line details' });
+    await details.getByRole('heading', { name: parent }).waitFor(WAIT);
+    const more = page.getByRole('button', { name: `Show ${children.length - 12} more descendants` });
+    await more.waitFor(WAIT);
+    assert.equal(await more.textContent(), `+${children.length - 12} more`);
+    assert.equal(await drawn(), 12);
+
+    await more.click();
+    await more.waitFor({ state: 'detached', ...WAIT });
+    assert.equal(await drawn(), children.length);
+
+    // Another view and back: the same line, still expanded, and named in the address.
+    await visit(page, '/lines');
+    await page.getByRole('region', { name: 'Lines table' }).waitFor(WAIT);
+    await visit(page, '/pedigree');
+    await details.getByRole('heading', { name: parent }).waitFor(WAIT);
+    await page.locator(`.react-flow__node[data-id="${children.at(-1)}"]`).waitFor(WAIT);
+    assert.equal(await drawn(), children.length);
+    assert.equal(await more.count(), 0);
+    assert.equal(new URL(page.url()).search, `?line=${encodeURIComponent(parent)}`);
   });
 
   test('the plots carry their data as tables: a line profile’s distributions and predicted against observed', async () => {

@@ -1,4 +1,5 @@
-// Page steps the e2e suites share: moving around the page as the sidebar does, and a trained cross in Cross Lab.
+// Page steps the e2e suites share: moving around the page as the sidebar does, a trained cross in Cross Lab, and
+// which lines are model-ready.
 
 /** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
 export async function visit(page, to) {
@@ -13,14 +14,28 @@ export async function visit(page, to) {
  * returns.
  */
 export async function openSaveForTrainedCross(page, wait) {
-  const [parentA, parentB] = await page.evaluate(async () => {
-    const { traits } = await globalThis.__tanduraClient.start();
-    const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map((code) => traits[code].training_parent_ids);
-    return first.filter((id) => rest.every((ids) => ids.includes(id))).slice(0, 2);
-  });
+  const [parentA, parentB] = await trainedForEveryTrait(page);
   await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
   await page.getByRole('button', { name: 'Analyze Cross' }).click();
   await page.getByText('Analysis complete').waitFor(wait);
   await page.getByRole('button', { name: 'Save Candidate' }).click();
   return page.getByRole('dialog', { name: 'Save Cross Candidate' });
+}
+
+/** The lines the engine was trained on as parents for every trait, in its own order. */
+export async function trainedForEveryTrait(page) {
+  return page.evaluate(async () => {
+    const { traits } = await globalThis.__tanduraClient.start();
+    const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map(
+      (code) => new Set(traits[code].training_parent_ids),
+    );
+    return [...first].filter((id) => rest.every((ids) => ids.has(id)));
+  });
+}
+
+/** How many lines are model-ready (genotyped, and trained on for every trait), from the host's data and the engine. */
+export async function modelReadyCount(page, host) {
+  const { lines } = await host.invoke('reference_snapshot');
+  const genotyped = new Set(lines.filter((line) => line.hasGenotype).map((line) => line.id));
+  return (await trainedForEveryTrait(page)).filter((id) => genotyped.has(id)).length;
 }
