@@ -6,7 +6,9 @@ import type { ReactElement } from 'react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { PredictResult } from '@/engine/types';
+import { catalogue } from '@/i18n/catalogue';
 import { LanguageProvider } from '@/i18n/language';
+import { translate } from '@/i18n/translate';
 import type { Services } from '@/services/services';
 import { TRAITS } from '@/services/traits';
 import { engineMetadata, withFakeEngine } from '@/test-support/fake-engine';
@@ -14,6 +16,7 @@ import { fakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
 import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import { BreedDesignerView } from './decide/breed-designer/BreedDesignerView';
+import { CandidateWorkspaceView } from './decide/candidates/CandidateWorkspaceView';
 import { CrossLabView } from './decide/cross-lab/CrossLabView';
 import { LineExplorerView } from './explore/lines/LineExplorerView';
 
@@ -60,7 +63,12 @@ afterEach(async () => {
   await services?.engine.stop();
 });
 
-function renderView(view: ReactElement, path: string, language: 'english' | 'indonesian') {
+async function renderView(
+  view: ReactElement,
+  path: string,
+  language: 'english' | 'indonesian',
+  seed: (services: Services) => Promise<unknown> = async () => {},
+) {
   localStorage.setItem('tandura-language', language);
   const host = fakeHost();
   withReferenceData(host, LINES);
@@ -87,6 +95,7 @@ function renderView(view: ReactElement, path: string, language: 'english' | 'ind
     }),
   });
   services = servicesOver(host);
+  await seed(services);
   render(
     withServices(
       services,
@@ -122,7 +131,7 @@ const LANGUAGES = [
 
 describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
   it('Line Explorer shows each trait with its decimals in the table and the profile', async () => {
-    renderView(<LineExplorerView />, '/lines?select=GID_1', language);
+    await renderView(<LineExplorerView />, '/lines?select=GID_1', language);
     await screen.findAllByText(/GID_2/);
     const cells = document.querySelectorAll<HTMLElement>('[data-trait]');
     expect(cells.length).toBeGreaterThanOrEqual(12);
@@ -139,7 +148,7 @@ describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
   });
 
   it('Cross Lab shows its estimates, spreads and plot with no more than each trait’s decimals', async () => {
-    renderView(<CrossLabView />, '/cross-lab?a=GID_1&b=GID_2', language);
+    await renderView(<CrossLabView />, '/cross-lab?a=GID_1&b=GID_2', language);
     const user = userEvent.setup();
     const analyze = await screen.findByRole('button', {
       name: language === 'english' ? 'Analyze Cross' : /Analisis/,
@@ -159,7 +168,7 @@ describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
   });
 
   it('Breed Designer shows its ranked row with four places for the score and each trait’s own for the rest', async () => {
-    renderView(<BreedDesignerView />, '/breed-designer', language);
+    await renderView(<BreedDesignerView />, '/breed-designer', language);
     const user = userEvent.setup();
     const generate = await screen.findByRole('button', {
       name: language === 'english' ? 'Generate Candidate Pairs' : /Buat/,
@@ -172,5 +181,44 @@ describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
     expect(runs.filter(({ run }) => run.length > 1).map(({ text, run }) => [text.trim(), run])).toEqual([
       [expect.stringMatching(/0[.,]1235$/), '1235'],
     ]);
+  });
+
+  it('Candidate Workspace shows saved estimates in its table, detail and comparison with no more than each trait’s decimals', async () => {
+    const say = (text: string, values?: Record<string, string>) =>
+      translate(catalogue, language, text, values);
+    const saved = (name: string, scale: number) => ({
+      name,
+      parentA: 'GID_1',
+      parentB: 'GID_2',
+      source: 'breed-designer' as const,
+      analysis: {
+        bundleVersion: 'final-v1',
+        predictions: Object.fromEntries(
+          Object.entries(prediction('GID_1', 'GID_2').predictions).map(([code, entry]) => [
+            code,
+            { ...entry, value: entry.value * scale },
+          ]),
+        ),
+        objectives: { GY: 'maximize' as const, DTF: 'minimize' as const },
+        weights: { GY: 1, DTF: 1 / 3 },
+        applicationScore: 0.123456789,
+        isHistoricalPair: false,
+      },
+    });
+    await renderView(<CandidateWorkspaceView />, '/candidates', language, async ({ candidates }) => {
+      await candidates.create(saved('First', 1));
+      await candidates.create(saved('Second', 1.01));
+    });
+    const user = userEvent.setup();
+    for (const name of ['First', 'Second'])
+      await user.click(await screen.findByRole('checkbox', { name: say('Compare {name}', { name }) }));
+    await user.click(screen.getByRole('button', { name: new RegExp(`^${say('Compare candidates')}`) }));
+    const dialog = await screen.findByRole('dialog', { name: say('Compare saved candidates') });
+    expect(within(dialog).getByText(/^9[.,]670/)).toBeInTheDocument();
+
+    // Past one place only the scores (four) and the typed DTF weight (three): in the selected candidate's
+    // detail and in both compared columns.
+    const long = pageDecimalRuns(decimalMark).filter(({ run }) => run.length > 1);
+    expect(long.map(({ run }) => run).sort()).toEqual(['1235', '1235', '1235', '333', '333', '333']);
   });
 });
