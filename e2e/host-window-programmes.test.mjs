@@ -1,9 +1,12 @@
-// Programmes in the real window: the small exported programme's four files chosen through the host's dialog
-// command (answered by the test's answers file, since a GTK chooser cannot be driven here), imported with its
-// progress, then used, and the sample used again.
+// Programmes in the real window. The small exported programme's four files are chosen through the host's dialog
+// (answered by the test's answers file, since a GTK chooser cannot be driven here): first through the host's
+// commands, imported with its progress, then used and the sample used again; then as a breeder does it, through the
+// page: Settings' import dialog, its progress and report, the programme used, its lines in Line Explorer, a cross of
+// two of them saved from Cross Lab, and switching back and forth with each programme's own candidates.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { setTimeout as sleep } from 'node:timers/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { openWindow } from './support/window-driver.mjs';
@@ -99,6 +102,239 @@ describe(
           ['Window programme', false],
         ],
       );
+    });
+  },
+);
+
+/**
+ * Page-side steps, sent with every script: a switch reloads the page, which forgets anything defined before it.
+ * Each wait ends on the page's own changes (a mutation observer), or fails at its deadline.
+ */
+function pageSteps() {
+  const doc = globalThis.document;
+  const text = (element) => (element?.textContent ?? '').trim();
+  const until = (check, what, ms = 240_000) =>
+    new Promise((resolve, reject) => {
+      let timer;
+      const observer = new globalThis.MutationObserver(() => test());
+      const test = () => {
+        let value;
+        try {
+          value = check();
+        } catch {
+          // Not there yet: a part of the page the check reads is still missing.
+        }
+        if (!value) return;
+        observer.disconnect();
+        globalThis.clearTimeout(timer);
+        resolve(value);
+      };
+      timer = globalThis.setTimeout(() => {
+        observer.disconnect();
+        reject(new Error(`timed out waiting for ${what}`));
+      }, ms);
+      observer.observe(doc, { subtree: true, childList: true, attributes: true, characterData: true });
+      test();
+    });
+  /** The enabled button called `name` (its label or its text), once there is one. */
+  const button = (name, root = () => doc) =>
+    until(
+      () =>
+        [...(root()?.querySelectorAll('button') ?? [])].find(
+          (found) => !found.disabled && (found.getAttribute('aria-label') ?? text(found)) === name,
+        ),
+      `the button “${name}”`,
+    );
+  const dialog = (name) => () =>
+    [...doc.querySelectorAll('[role=dialog]')].find(
+      (found) => text(doc.getElementById(found.getAttribute('aria-labelledby'))) === name,
+    );
+  /** Types into a field as the keyboard would: through the input's own setter, then its input event. */
+  const fill = (input, value) => {
+    Object.getOwnPropertyDescriptor(globalThis.HTMLInputElement.prototype, 'value').set.call(input, value);
+    input.dispatchEvent(new globalThis.Event('input', { bubbles: true }));
+  };
+  /** The input inside the label that starts with `caption`. */
+  const field = (root, caption) =>
+    [...root.querySelectorAll('label')]
+      .find((label) => text(label).startsWith(caption))
+      ?.querySelector('input');
+  /** Client-side navigation, as the sidebar does it, once the page's router is there. */
+  const visit = async (to) => {
+    await until(() => doc.querySelector('nav[aria-label="Primary"]'), 'the sidebar');
+    globalThis.history.pushState({}, '', to);
+    globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
+  };
+  const candidateNames = async () => {
+    await visit('/candidates');
+    const rows = await until(() => {
+      const found = doc.querySelectorAll('section[aria-label="Candidate workspace"] tbody tr');
+      return found.length > 0 && found;
+    }, 'the candidate list');
+    return [...rows].map((row) => text(row.children[1]));
+  };
+  return { doc, text, until, button, dialog, fill, field, visit, candidateNames };
+}
+
+describe(
+  'a breeder’s programme in the window',
+  { skip: !existsSync(path.join(fixture, 'genotypes.vcf.gz')) && 'small programme not exported' },
+  () => {
+    const NAME = 'Small programme';
+    const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-window-programme-ui-'));
+    const answers = path.join(scratch, 'answers');
+    let window;
+    /** Runs `body` in the page with the page steps as `page`. */
+    const inPage = (body, ...args) => window.run(`const page = (${pageSteps})();\n${body}`, ...args);
+
+    /**
+     * Uses a programme from Settings (or from the import report, `inDialog`) and waits until the page has started
+     * again on it: the old page is marked, so its answers are told apart from the new one's.
+     */
+    async function useProgramme(button, dataset, { inDialog = false } = {}) {
+      await inPage(
+        `if (!arguments[1]) await page.visit('/settings');
+        const root = arguments[1] ? page.dialog('Import programme') : () => page.doc;
+        const use = await page.button(arguments[0], root);
+        globalThis.__tanduraBeforeSwitch = true;
+        use.click();`,
+        button,
+        inDialog,
+      );
+      const deadline = Date.now() + 240_000;
+      // Scripts sent while the page reloads may fail or see the old page; only the new page answers true.
+      while (!(await window.run('return !globalThis.__tanduraBeforeSwitch;').catch(() => false))) {
+        if (Date.now() > deadline) throw new Error(`the page did not start again after “${button}”`);
+        await sleep(200);
+      }
+      await inPage(
+        `await page.until(() => page.text(page.doc.querySelector('header span[title]')) === arguments[0],
+          'the dataset chip naming ' + arguments[0]);`,
+        dataset,
+      );
+    }
+
+    before(async () => {
+      // One answer per dialog, in the order the files are chosen.
+      writeFileSync(answers, files.map((file) => `${path.join(fixture, file)}\n`).join(''));
+      window = await openWindow(appPath(), { env: { TANDURA_TEST_DIALOG_ANSWERS: answers } });
+      // The sample's own candidate, to tell the workspaces apart.
+      await window.run(`
+        await window.__TANDURA_HOST__.invoke('plugin:sql|execute', {
+          db: 'sqlite:tandura.db',
+          query: 'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, ' +
+            'created_at, updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $9, NULL)',
+          values: ['sample-pick', 'Sample pick', 'GID_1233', 'GID_3494', '', 'manual', 'draft', '[]',
+            '2026-12-15T08:30:00.000Z'],
+        });`);
+    });
+    after(async () => {
+      await window?.close();
+      rmSync(scratch, { recursive: true, force: true });
+    });
+
+    test('Settings imports the chosen files with progress and a report, and the programme is then used', async () => {
+      const result = await inPage(
+        `await page.visit('/settings');
+        (await page.button('Import programme…')).click();
+        const dialog = page.dialog('Import programme');
+        await page.until(dialog, 'the import dialog');
+        page.fill(page.field(dialog(), 'Programme name'), arguments[0]);
+        const chosen = [];
+        for (const label of ['Pedigree (CSV)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)',
+          'Genetic map (CSV, optional)']) {
+          (await page.button('Choose ' + label, dialog)).click();
+          chosen.push(await page.until(() => page.field(dialog(), label)?.value, 'the file chosen for ' + label));
+        }
+
+        // Every stage and bar the dialog shows, recorded as it changes.
+        const seen = new Set();
+        const watch = new MutationObserver(() => {
+          for (const bar of page.doc.querySelectorAll('[role=progressbar]')) seen.add(bar.getAttribute('aria-label'));
+          if (page.doc.querySelector('ol[aria-label="Import progress"]')) seen.add('list');
+        });
+        watch.observe(page.doc.body, { subtree: true, childList: true, attributes: true });
+        (await page.button('Start import', dialog)).click();
+        const report = await page.until(
+          () => dialog()?.querySelector('section[aria-label="Import report"]'), 'the import report');
+        watch.disconnect();
+        const status = page.text(dialog().querySelector('[role=status]'));
+
+        const figures = Object.fromEntries(
+          [...report.querySelectorAll('dt')].map((term) => [page.text(term), page.text(term.nextElementSibling)]));
+        const filtered = [...report.querySelectorAll('summary')].find((summary) =>
+          page.text(summary).startsWith('markers removed by the filters'));
+        filtered.click();
+        await page.until(() => filtered.parentElement.open, 'the warning opened');
+        const examples = [...filtered.parentElement.querySelectorAll('li')].map(page.text);
+        const traits = [...report.querySelectorAll('tbody th')].map(page.text);
+        return { chosen, seen: [...seen], status, figures, examples, traits };`,
+        NAME,
+      );
+      assert.deepEqual(
+        result.chosen,
+        files.map((file) => path.join(fixture, file)),
+      );
+      assert.ok(result.seen.includes('list') && result.seen.length > 1, result.seen.join(', '));
+      assert.equal(result.status, 'The import is complete.');
+      assert.equal(result.figures.Lines, '300');
+      assert.equal(result.figures['Markers read'], '2,000');
+      assert.equal(result.figures['Markers kept'], '1,032');
+      assert.ok(
+        result.examples.some((line) => /^genotypes\.vcf\.gz, line \d+: minor allele frequency/.test(line)),
+        result.examples.join('\n'),
+      );
+      assert.ok(
+        result.traits.some((trait) => trait.startsWith('GY')),
+        result.traits.join(', '),
+      );
+
+      await useProgramme('Use this programme', NAME, { inDialog: true });
+      const card = await inPage(`
+        await page.visit('/settings');
+        const entry = await page.until(() => page.doc.querySelector('[data-programme^="small-programme-"]'),
+          'the imported programme in the list');
+        await page.until(() => page.text(entry).includes('In use'), 'its “In use” mark');
+        return page.text(page.doc.querySelector('[data-programme="sample"]'));`);
+      assert.ok(!card.includes('In use'), card);
+    });
+
+    test('its lines are in Line Explorer, and a cross of two of them analysed in Cross Lab is saved', async () => {
+      const lines = await inPage(`
+        await page.visit('/');
+        await page.until(() => page.doc.body.textContent.includes(
+          'pedigree.csv, phenotypes.csv, genotypes.vcf.gz, map.csv'), 'the programme’s files as its source');
+        await page.visit('/lines');
+        const count = () => page.text(page.doc.querySelector('[role=search] [aria-live=polite]'));
+        await page.until(() => count() === '300 of 300 lines', 'all 300 lines');
+        page.fill(page.doc.querySelector('input[aria-label="Search LINE_ID"]'), 'GID_397');
+        await page.until(() => count() === '1 of 300 lines', 'the line searched for');
+        const rows = page.doc.querySelectorAll('section[aria-label="Lines table"] tbody tr');
+        return [...rows].map((row) => page.text(row.children[0]));`);
+      assert.deepEqual(lines, ['GID_397']);
+
+      await inPage(`
+        // Two parents the engine was trained on for every trait.
+        const { traits } = await globalThis.__tanduraClient.start();
+        const [first, ...rest] = ['GY', 'DTF', 'NO', 'LB'].map((code) => traits[code].training_parent_ids);
+        const [a, b] = first.filter((id) => rest.every((ids) => ids.includes(id)));
+        await page.visit('/cross-lab?a=' + encodeURIComponent(a) + '&b=' + encodeURIComponent(b));
+        (await page.button('Analyze Cross')).click();
+        await page.until(() => page.doc.body.textContent.includes('Analysis complete'), 'the analysis');
+        (await page.button('Save Candidate')).click();
+        const save = page.dialog('Save Cross Candidate');
+        await page.until(save, 'the save dialog');
+        page.fill(page.field(save(), 'Candidate name'), 'Own cross');
+        (await page.button('Save Candidate', save)).click();
+        await page.until(() => !save(), 'the save dialog closed');`);
+      assert.deepEqual(await inPage('return page.candidateNames();'), ['Own cross']);
+    });
+
+    test('each programme keeps its own candidates as the breeder switches back and forth', async () => {
+      await useProgramme('Use Sample programme (simulated)', 'INIA Uruguay');
+      assert.deepEqual(await inPage('return page.candidateNames();'), ['Sample pick']);
+      await useProgramme(`Use ${NAME}`, NAME);
+      assert.deepEqual(await inPage('return page.candidateNames();'), ['Own cross']);
     });
   },
 );

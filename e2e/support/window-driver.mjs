@@ -76,7 +76,7 @@ export async function openWindow(app, { env: extra = {} } = {}) {
     const run = async (script, ...args) => {
       const wrapped = `const done = arguments[arguments.length - 1];
         (async function () { ${script} }).apply(null, Array.prototype.slice.call(arguments, 0, -1))
-          .then((value) => done({ value }), (error) => done({ error: String(error && error.stack ? error.stack : error) }));`;
+          .then((value) => done({ value }), (error) => done({ error: String(error) + '\\n' + String(error && error.stack) }));`;
       const outcome = await request('POST', `/session/${session}/execute/async`, { script: wrapped, args });
       if (outcome.error) throw new Error(outcome.error);
       return outcome.value;
