@@ -78,12 +78,14 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
       <TableCell className="w-10 pl-3">
         <ComparisonBox {...props} />
       </TableCell>
-      <TableCell className="max-w-36">
-        <HoverTip text={candidate.name}>
-          <button type="button" className="block max-w-full truncate text-left font-medium hover:underline">
-            {candidate.name}
-          </button>
-        </HoverTip>
+      {/* Names wrap rather than end in an ellipsis: pairs named after their parents differ only at the end. */}
+      <TableCell className="max-w-64 min-w-52 whitespace-normal">
+        <button
+          type="button"
+          className="block text-left font-medium text-balance [overflow-wrap:anywhere] hover:underline"
+        >
+          {candidate.name}
+        </button>
       </TableCell>
       <TableCell className="font-mono text-xs">{candidate.parentA}</TableCell>
       <TableCell className="font-mono text-xs">{candidate.parentB}</TableCell>

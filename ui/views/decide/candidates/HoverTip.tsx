@@ -3,8 +3,8 @@ import { useState, type ReactNode } from 'react';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import { cn } from '@/shell/ui/cn';
 
-// Armed by the pointer only: arming on focus would remount a focused control. The name cell needs no
-// keyboard tooltip (the full name is its button's label); the grid layout lists every tag.
+// Armed by the pointer only: arming on focus would remount a focused control. The grid layout lists every tag,
+// so the table's tags cell needs no keyboard tooltip.
 export function HoverTip({
   text,
   className,

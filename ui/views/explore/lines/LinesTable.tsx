@@ -93,10 +93,20 @@ export function LinesTable(props: LinesTableProps) {
           <TableHeader className="sticky top-0 z-10 bg-card">
             <TableRow className="hover:bg-transparent">
               {sortHead('id', 'LINE_ID')}
-              <HeadCell>{t('Genotype')}</HeadCell>
-              <HeadCell>{t('Phenotype')}</HeadCell>
-              <HeadCell>{t('Pedigree')}</HeadCell>
-              {sortHead('observations', t('Observations'), 'text-right')}
+              <HeadCell>
+                <ColumnName full={t('Genotype')} short={t('Geno.')} />
+              </HeadCell>
+              <HeadCell>
+                <ColumnName full={t('Phenotype')} short={t('Pheno.')} />
+              </HeadCell>
+              <HeadCell>
+                <ColumnName full={t('Pedigree')} short={t('Ped.')} />
+              </HeadCell>
+              {sortHead(
+                'observations',
+                <ColumnName full={t('Observations')} short={t('Obs.')} />,
+                'text-right',
+              )}
               {TRAITS.map((trait) =>
                 sortHead(
                   trait.code,
@@ -157,6 +167,19 @@ const headClasses = 'text-xs leading-tight font-semibold tracking-wide uppercase
 // The actions stay in view at the right edge when the table is wider than its card and scrolls.
 const actionsClasses = 'sticky right-0 bg-card shadow-[inset_1px_0_0_var(--border)]';
 const selectedActionsClasses = 'bg-[color-mix(in_oklab,var(--accent)_40%,var(--card))]';
+
+/** A column name that gives way to its abbreviation in a narrow table; the full name stays for screen readers
+ * and as the abbreviation's tooltip. */
+function ColumnName({ full, short }: { full: string; short: string }) {
+  return (
+    <>
+      <span className="@max-[52rem]/table:sr-only">{full}</span>
+      <abbr aria-hidden title={full} className="hidden no-underline @max-[52rem]/table:inline">
+        {short}
+      </abbr>
+    </>
+  );
+}
 
 function HeadCell({ className, children }: { className?: string; children: ReactNode }) {
   return (

@@ -41,7 +41,7 @@ export function TraitRangeFilter({
           )}
         </Button>
       </PopoverTrigger>
-      <PopoverContent className="w-80">
+      <PopoverContent className="w-96 max-w-[calc(100vw-2rem)]">
         <fieldset
           key={clears}
           className="grid grid-cols-[1fr_5rem_5rem] items-center gap-x-2 gap-y-2 text-sm"
@@ -88,7 +88,7 @@ function RangeRow({
   const { t } = useTranslate();
   return (
     <>
-      <span className="truncate">{label}</span>
+      <span className="leading-tight">{label}</span>
       <Input
         inputMode="decimal"
         aria-label={`${label} ${t('Minimum')}`}

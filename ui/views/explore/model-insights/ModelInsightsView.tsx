@@ -112,7 +112,8 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
               <TableHeader>
                 <TableRow>
                   {VALIDATION_HEADINGS.map((heading) => (
-                    <TableHead key={heading} scope="col">
+                    // Seven columns fit a 1024 px window only with their headings wrapped.
+                    <TableHead key={heading} scope="col" className="align-bottom whitespace-normal">
                       {t(heading)}
                     </TableHead>
                   ))}
