@@ -3,6 +3,8 @@
 #include "prediction_model.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -171,21 +173,39 @@ void prediction_model::dosage_difference(std::span<const trait> traits, std::uin
                                          sparse_markers& out) const {
     const std::span<const std::uint8_t> ra = packed_row(m_row[a]);
     const std::span<const std::uint8_t> rb = packed_row(m_row[b]);
-    out.width = traits.size();
-    out.index.clear();
-    out.value.clear();
+    const std::size_t width = traits.size();
+    std::array<const double*, trait_count> effects{};
+    for (std::size_t c = 0; c < width; ++c) effects[c] = m_traits[index_of(traits[c])].marker_effects.data();
+
+    // Sized once by counting the differing markers, then written without per-marker growth checks: this
+    // runs for every pair a prediction or a ranking reports.
+    std::size_t count = 0;
+    for (std::size_t byte = 0; byte < ra.size(); ++byte) {
+        const auto differ = static_cast<unsigned>(ra[byte] ^ rb[byte]);
+        count += static_cast<std::size_t>(std::popcount((differ | (differ >> 1U)) & 0x55U));
+    }
+    // One spare slot: each marker of a differing byte is written, and kept only where the parents differ, so
+    // no branch depends on the genotypes.
+    out.width = width;
+    out.index.resize(count + 1);
+    out.value.resize((count + 1) * width);
+    std::size_t n = 0;
     for (std::size_t byte = 0; byte < ra.size(); ++byte) {
         if (ra[byte] == rb[byte]) continue;  // four markers alike: the usual case between relatives
-        for (std::size_t k = 0; k < 4; ++k) {
+        // The last byte's unused tail markers are alike in every row and have no effects to read.
+        const std::size_t markers = std::min<std::size_t>(4, m_marker_count - byte * 4);
+        for (std::size_t k = 0; k < markers; ++k) {
             const int xa = (ra[byte] >> (2 * k)) & 3;
             const int xb = (rb[byte] >> (2 * k)) & 3;
-            if (xa == xb) continue;
             const std::size_t j = byte * 4 + k;
-            out.index.push_back(static_cast<std::uint32_t>(j));
-            for (trait t : traits)
-                out.value.push_back(0.5 * m_traits[index_of(t)].marker_effects[j] * (xa - xb));
+            out.index[n] = static_cast<std::uint32_t>(j);
+            for (std::size_t c = 0; c < width; ++c)
+                out.value[n * width + c] = 0.5 * effects[c][j] * (xa - xb);
+            n += xa != xb ? 1 : 0;
         }
     }
+    out.index.resize(count);
+    out.value.resize(count * width);
 }
 
 double prediction_model::progeny_variance(trait t, std::uint32_t a, std::uint32_t b) const {
@@ -205,8 +225,6 @@ void prediction_model::progeny_variances(std::span<const trait> traits,
         const std::size_t count = std::min(pairs_per_batch, pairs.size() - first);
         std::vector<sparse_markers> differences(count);
         for (std::size_t k = 0; k < count; ++k) {
-            differences[k].index.reserve(m_marker_count / 2);
-            differences[k].value.reserve(m_marker_count / 2 * width);
             dosage_difference(traits, pairs[first + k].first, pairs[first + k].second, differences[k]);
         }
         const std::span<double> part = out.subspan(first * width, count * width);
