@@ -5,6 +5,7 @@ import { CircleCheck, LoaderCircle } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { useTranslate } from '@/i18n/language';
 import type { Services } from '@/services/services';
+import { FailureAlert } from './status';
 import { Button } from './ui/button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from './ui/card';
 import { cn } from './ui/cn';
@@ -137,9 +138,7 @@ function StartupCard({
           </ul>
           {failure !== undefined && (
             <div className="flex flex-col items-start gap-3">
-              <p role="alert" className="text-sm text-destructive">
-                {t(failure)}
-              </p>
+              <FailureAlert text={failure} />
               <Button variant="outline" onClick={onTryAgain}>
                 {t('Try again')}
               </Button>

@@ -1,8 +1,6 @@
 // Short texts about a programme: its counts and how well its model validated, for lists and reports.
-import type { NumberLocale, TranslateValues } from '@/i18n/language';
+import type { NumberLocale, Translate } from '@/i18n/translate';
 import type { Programme, ProgrammeCounts } from '@/services/programme-service';
-
-type Translate = (text: string, values?: TranslateValues) => string;
 
 export function programmeCountsText(
   counts: ProgrammeCounts | null,

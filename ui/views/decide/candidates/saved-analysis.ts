@@ -1,9 +1,7 @@
 // Reads a candidate's frozen analysis for display: the comparison rows and the detail column's lines.
 import type { Candidate } from '@/services/candidate-types';
 import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
-import type { NumberLocale } from '@/i18n/translate';
-
-type Translate = (text: string, values?: Record<string, string | number>) => string;
+import type { NumberLocale, Translate } from '@/i18n/translate';
 
 const TRAIT_ORDER = ['GY', 'DTF', 'NO', 'LB'] as const;
 

@@ -1,6 +1,7 @@
 // The Candidate Workspace's rules without React: visible list, tags cell, selection, comparison, texts.
 import type { Candidate, CandidateSource, ReviewStatus } from '@/services/candidate-types';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
+import type { Translate } from '@/i18n/translate';
 
 export const SOURCE_OPTIONS: readonly { value: CandidateSource; label: string }[] = [
   { value: 'cross-lab', label: 'Cross Lab' },
@@ -22,8 +23,6 @@ export type StatusFilter = ReviewStatus | 'all';
 export type SourceFilter = CandidateSource | 'all';
 
 export const COMPARISON_LIMIT = 3;
-
-type Translate = (text: string) => string;
 
 /** The shown text of a status, translated; a value outside the four is shown as stored. */
 export function shownStatus(status: string, t: Translate): string {

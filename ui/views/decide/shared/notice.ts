@@ -1,7 +1,6 @@
 // Messages of the decision views, kept untranslated until shown, and the one text for a refused candidate save.
 import { CandidateNameConflictError } from '@/services/candidate-types';
-
-type Translate = (text: string, values?: Record<string, string | number>) => string;
+import type { Translate } from '@/i18n/translate';
 
 /**
  * A message kept untranslated until shown, so it follows a language switch: a catalogue text, optionally

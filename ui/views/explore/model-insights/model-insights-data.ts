@@ -1,9 +1,7 @@
 // What Model Insights derives from the engine metadata: trait model rows, per-trait lines and limitations.
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import { formatCount } from '@/i18n/format';
-import type { NumberLocale } from '@/i18n/translate';
-
-type Translate = (text: string, values?: Record<string, string | number>) => string;
+import type { NumberLocale, Translate } from '@/i18n/translate';
 
 export interface TraitModelRow {
   trait: string;

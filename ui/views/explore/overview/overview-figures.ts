@@ -1,9 +1,7 @@
 // Overview figures: grouped counts, coverage captions and the workspace tallies, in the interface locale.
 import { formatCount, formatPercent } from '@/i18n/format';
-import type { NumberLocale } from '@/i18n/translate';
+import type { NumberLocale, Translate } from '@/i18n/translate';
 import type { Candidate } from '@/services/candidate-types';
-
-type Translate = (text: string, values?: Record<string, string | number>) => string;
 
 export const COVERAGE_CAPTION = '{covered} of {total} lines · {percent}%';
 export const RECENT_ACTIVITY_COUNT = 4;

@@ -10,8 +10,7 @@ import {
   type CanvasEdge,
   type CanvasNode,
 } from './pedigree-layout';
-
-type Translate = (text: string, values?: Record<string, string | number>) => string;
+import type { Translate } from '@/i18n/translate';
 
 export interface PedigreePicture {
   nodes: readonly CanvasNode[];
