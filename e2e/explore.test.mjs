@@ -335,6 +335,38 @@ describe('exploration views in serve mode', () => {
     }
   });
 
+  test('a stored dark theme is the colour of the page’s first frame', async () => {
+    // A browser of its own, so the stored theme reaches no other test's page.
+    const dark = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    try {
+      await dark.page.addInitScript(() => {
+        globalThis.localStorage.setItem('tandura-theme', 'dark');
+        // The first animation frame comes just before the first paint: its colours are the first frame's.
+        globalThis.__firstFrame = new Promise((resolve) =>
+          globalThis.requestAnimationFrame(() => resolve(canvasColour())),
+        );
+        function canvasColour() {
+          const { document } = globalThis;
+          const colour = (element) => element && globalThis.getComputedStyle(element).backgroundColor;
+          const root = colour(document.documentElement);
+          return root !== 'rgba(0, 0, 0, 0)' ? root : colour(document.body);
+        }
+        globalThis.__canvasColour = canvasColour;
+      });
+      await dark.page.goto(host.url);
+      await dark.page.getByText('Recorded lines').waitFor(WAIT);
+      const [first, settled] = await dark.page.evaluate(async () => [
+        await globalThis.__firstFrame,
+        globalThis.__canvasColour(),
+      ]);
+      assert.equal(first, settled);
+      const [red, green, blue] = settled.match(/\d+/g).map(Number);
+      assert.ok(red + green + blue < 3 * 64, `${settled} is not a dark background`);
+    } finally {
+      await dark.close();
+    }
+  });
+
   test('Settings restarts an engine that was stopped', async () => {
     await page.evaluate(() => globalThis.__tanduraClient.stop());
     await visit(page, '/settings');
