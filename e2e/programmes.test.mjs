@@ -20,16 +20,28 @@ const NAME = 'Small programme';
 const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
 const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
 
+/** Pictures `name` in the dark theme and then the light one, which the page keeps afterwards. */
 async function shoot(page, name) {
   if (!SHOTS) return;
-  // Nothing still fading or sliding in the picture.
-  await page.waitForFunction(
-    () => globalThis.document.getAnimations().every((animation) => animation.playState !== 'running'),
-    null,
-    WAIT,
-  );
   mkdirSync(shotDir, { recursive: true });
-  await page.screenshot({ path: path.join(shotDir, `${name}.jpg`), type: 'jpeg', quality: 70 });
+  for (const theme of ['dark', 'light']) {
+    // The theme as another window of the app would set it: the stored choice and its storage event.
+    await page.evaluate((value) => {
+      globalThis.localStorage.setItem('tandura-theme', value);
+      globalThis.dispatchEvent(
+        new globalThis.StorageEvent('storage', { key: 'tandura-theme', newValue: value }),
+      );
+    }, theme);
+    // In that theme, with nothing still fading or sliding in the picture.
+    await page.waitForFunction(
+      (value) =>
+        globalThis.document.documentElement.classList.contains(value) &&
+        globalThis.document.getAnimations().every((animation) => animation.playState !== 'running'),
+      theme,
+      WAIT,
+    );
+    await page.screenshot({ path: path.join(shotDir, `${name}-${theme}.jpg`), type: 'jpeg', quality: 70 });
+  }
 }
 
 /** The header's dataset chip shows `name` once the page has started again on that programme. */
@@ -164,7 +176,7 @@ describe(
         .first()
         .waitFor(WAIT);
       assert.match(await report.getByRole('row', { name: /^GY/ }).textContent(), /^GY\d+/);
-      await shoot(page, 'programme-import-report-light');
+      await shoot(page, 'programme-import-report');
 
       await Promise.all([
         page.waitForEvent('load', WAIT),
@@ -176,7 +188,7 @@ describe(
       // Settings names the model the engine now loads: the programme's own.
       await page.getByText(/\/tandura\/programmes\/small-programme-[0-9a-f]{6}\/bundle$/).waitFor(WAIT);
       await imported.scrollIntoViewIfNeeded();
-      await shoot(page, 'programmes-card-light');
+      await shoot(page, 'programmes-card');
     });
 
     test('its files are its source, its lines are in Line Explorer, and a cross of two of them is saved', async () => {
