@@ -113,8 +113,10 @@ function AppHeader() {
   const { pathname } = useLocation();
   const { title, subtitle } = routeHeaderFor(pathname);
   const programme = useActiveProgramme();
-  // The sample keeps the header's usual dataset text.
-  const dataset = programme && !programme.builtin ? programme.name : 'INIA Uruguay';
+  // The sample keeps the header's usual dataset text; no name at all until the host has said which is in use, so an
+  // imported programme's never replaces the sample's a moment after start-up.
+  const dataset =
+    programme === undefined ? undefined : programme && !programme.builtin ? programme.name : 'INIA Uruguay';
   return (
     <header className="flex h-[68px] shrink-0 items-center justify-between gap-4 border-b border-border bg-app px-6">
       <div className="min-w-0">
@@ -123,9 +125,13 @@ function AppHeader() {
       </div>
       <div className="flex shrink-0 items-center gap-2">
         <HeaderChip caption={t('Dataset')}>
-          <span className="block max-w-64 truncate" title={dataset}>
-            {dataset}
-          </span>
+          {dataset === undefined ? (
+            <span aria-hidden className="block h-3 w-16 rounded-sm bg-muted" data-testid="dataset-pending" />
+          ) : (
+            <span className="block max-w-64 truncate" title={dataset}>
+              {dataset}
+            </span>
+          )}
         </HeaderChip>
         <HeaderChip caption={t('Model')}>
           <span className="font-mono">final-v1</span>
