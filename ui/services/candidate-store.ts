@@ -3,6 +3,7 @@ import {
   CandidateNameConflictError,
   type AnalysisSnapshot,
   type Candidate,
+  type CandidateEvent,
   type CandidateInput,
   type CandidateStore,
   type CandidateUpdate,
@@ -27,6 +28,13 @@ export const STATEMENTS = {
     'UPDATE candidates SET name = $1, notes = $2, review_status = $3, tags = $4, updated_at = $5 WHERE id = $6',
   remove: 'DELETE FROM candidates WHERE id = $1',
   count: 'SELECT COUNT(*) AS count FROM candidates',
+  nameTaken: 'SELECT id FROM candidates WHERE name = $1 COLLATE NOCASE',
+  byPair: `SELECT ${COLUMNS} FROM candidates WHERE (parent_a = $1 AND parent_b = $2) OR (parent_a = $2 AND parent_b = $1) ORDER BY updated_at DESC`,
+  replaceAnalysis: 'UPDATE candidates SET analysis_json = $1, updated_at = $2 WHERE id = $3',
+  // The workspace's triggers write the history; the store only reads it.
+  events: 'SELECT candidate_id, kind, old_value, new_value, at FROM candidate_events ORDER BY at, id',
+  eventsOf:
+    'SELECT candidate_id, kind, old_value, new_value, at FROM candidate_events WHERE candidate_id = $1 ORDER BY at, id',
 } as const;
 
 /** A random UUID where the platform makes one (secure contexts only), else "c-{time}-{random}". */
@@ -90,10 +98,42 @@ function copy(candidate: Candidate): Candidate {
   return structuredClone(candidate);
 }
 
+function samePair(candidate: Candidate, parentA: string, parentB: string): boolean {
+  return (
+    (candidate.parentA === parentA && candidate.parentB === parentB) ||
+    (candidate.parentA === parentB && candidate.parentB === parentA)
+  );
+}
+
+/** The history entries a change makes; the workspace database's triggers keep the same record. */
+function changeEvents(before: Candidate, after: Candidate): CandidateEvent[] {
+  const at = after.updatedAt;
+  const event = (kind: string, from: string | null, to: string | null) => ({
+    candidateId: after.id,
+    kind,
+    from,
+    to,
+    at,
+  });
+  const events: CandidateEvent[] = [];
+  if (before.reviewStatus !== after.reviewStatus) {
+    events.push(event('status', before.reviewStatus, after.reviewStatus));
+  }
+  if (before.notes !== after.notes) events.push(event('notes', before.notes, after.notes));
+  const tagsBefore = JSON.stringify(before.tags);
+  const tagsAfter = JSON.stringify(after.tags);
+  if (tagsBefore !== tagsAfter) events.push(event('tags', tagsBefore, tagsAfter));
+  if (JSON.stringify(before.analysis ?? null) !== JSON.stringify(after.analysis ?? null)) {
+    events.push(event('analysis', null, null));
+  }
+  return events;
+}
+
 /** Candidates kept for the life of the page only. */
 export function createSessionMemoryCandidateStore(): CandidateStore {
   const records = new Map<string, Candidate>();
   const sequences = new Map<string, number>();
+  const history: CandidateEvent[] = [];
   let seq = 0;
 
   /** The database's uniqueness rule, kept in memory: no two candidates share a name up to ASCII case. */
@@ -101,7 +141,7 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
     const folded = foldNameCase(name);
     for (const existing of records.values()) {
       if (existing.id !== except && foldNameCase(existing.name) === folded) {
-        throw new CandidateNameConflictError(name);
+        throw new CandidateNameConflictError(name, existing.id);
       }
     }
   };
@@ -112,19 +152,21 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
     sequences.set(candidate.id, seq);
   };
 
+  async function list(): Promise<Candidate[]> {
+    // Sequence numbers, not timestamps, decide: two changes can share a millisecond.
+    return [...records.values()]
+      .sort((a, b) => {
+        const bySequence = (sequences.get(b.id) ?? 0) - (sequences.get(a.id) ?? 0);
+        if (bySequence !== 0) return bySequence;
+        return a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0;
+      })
+      .map(copy);
+  }
+
   return {
     backend: SESSION_MEMORY_BACKEND,
 
-    async list() {
-      // Sequence numbers, not timestamps, decide: two changes can share a millisecond.
-      return [...records.values()]
-        .sort((a, b) => {
-          const bySequence = (sequences.get(b.id) ?? 0) - (sequences.get(a.id) ?? 0);
-          if (bySequence !== 0) return bySequence;
-          return a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0;
-        })
-        .map(copy);
-    },
+    list,
 
     async get(id) {
       const candidate = records.get(id);
@@ -136,6 +178,13 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
       refuseTakenName(name);
       const candidate = copy(buildCandidate(input, name, newCandidateId(), now()));
       keep(candidate);
+      history.push({
+        candidateId: candidate.id,
+        kind: 'created',
+        from: null,
+        to: candidate.reviewStatus,
+        at: candidate.createdAt,
+      });
       return copy(candidate);
     },
 
@@ -145,16 +194,39 @@ export function createSessionMemoryCandidateStore(): CandidateStore {
       const merged = copy(merge(candidate, changes));
       refuseTakenName(merged.name, id);
       keep(merged);
+      history.push(...changeEvents(candidate, merged));
       return copy(merged);
     },
 
     async remove(id) {
       sequences.delete(id);
+      for (let at = history.length - 1; at >= 0; at -= 1) {
+        if (history[at].candidateId === id) history.splice(at, 1);
+      }
       return records.delete(id);
     },
 
     async count() {
       return records.size;
+    },
+
+    async findByPair(parentA, parentB) {
+      return (await list()).filter((candidate) => samePair(candidate, parentA, parentB));
+    },
+
+    async replaceAnalysis(id, analysis) {
+      const candidate = records.get(id);
+      if (!candidate) return null;
+      const replaced = copy({ ...candidate, analysis, updatedAt: now() });
+      keep(replaced);
+      history.push(...changeEvents(candidate, replaced));
+      return copy(replaced);
+    },
+
+    async events(candidateId) {
+      return history
+        .filter((event) => candidateId === undefined || event.candidateId === candidateId)
+        .map((event) => ({ ...event }));
     },
   };
 }
@@ -181,6 +253,24 @@ function parseTags(text: string | null): string[] {
     return [];
   }
   return Array.isArray(value) ? value.map((tag) => String(tag)) : [];
+}
+
+interface EventRow {
+  candidate_id: string;
+  kind: string;
+  old_value: string | null;
+  new_value: string | null;
+  at: string;
+}
+
+function rowToEvent(row: EventRow): CandidateEvent {
+  return {
+    candidateId: row.candidate_id,
+    kind: row.kind,
+    from: row.old_value,
+    to: row.new_value,
+    at: row.at,
+  };
 }
 
 export function rowToCandidate(row: CandidateRow): Candidate {
@@ -234,8 +324,10 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
     try {
       return await execute(query, values);
     } catch (failure) {
-      if (isHostError(failure, UNIQUE_VIOLATION)) throw new CandidateNameConflictError(name);
-      throw failure;
+      if (!isHostError(failure, UNIQUE_VIOLATION)) throw failure;
+      // Looked up only once refused, so the conflict can name the candidate that holds the name.
+      const holder = await select<{ id: string }>(STATEMENTS.nameTaken, [name]).catch(() => []);
+      throw new CandidateNameConflictError(name, holder[0]?.id);
     }
   }
 
@@ -298,6 +390,27 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
     async count() {
       const rows = await select<{ count: number | string }>(STATEMENTS.count, []);
       return rows.length > 0 ? Number(rows[0].count) : 0;
+    },
+
+    async findByPair(parentA, parentB) {
+      const rows = await select<CandidateRow>(STATEMENTS.byPair, [parentA.trim(), parentB.trim()]);
+      return rows.map(rowToCandidate);
+    },
+
+    async replaceAnalysis(id, analysis) {
+      const candidate = await get(id);
+      if (!candidate) return null;
+      const replaced: Candidate = { ...candidate, analysis, updatedAt: now() };
+      await execute(STATEMENTS.replaceAnalysis, [JSON.stringify(analysis), replaced.updatedAt, id]);
+      return replaced;
+    },
+
+    async events(candidateId) {
+      const rows =
+        candidateId === undefined
+          ? await select<EventRow>(STATEMENTS.events, [])
+          : await select<EventRow>(STATEMENTS.eventsOf, [candidateId]);
+      return rows.map(rowToEvent);
     },
   };
 }

@@ -5,7 +5,6 @@ import { RadioGroup } from 'radix-ui';
 import {
   AppWindowIcon,
   DatabaseIcon,
-  FileDownIcon,
   FolderIcon,
   HardDriveIcon,
   LockIcon,
@@ -31,7 +30,6 @@ import { EngineActionGuard, loadSettingsValues } from './settings-data';
 import { WorkspaceDataActions } from './WorkspaceDataActions';
 
 export const READY_MESSAGE = 'The final-v1 service is ready. Bundle integrity was verified during loading.';
-export const NOT_CONNECTED_NOTE = 'This operation is not connected in this UI preview.';
 
 const THEME_OPTIONS = [
   ['light', 'Light'],
@@ -48,7 +46,6 @@ const LANGUAGE_OPTIONS = [
   ['indonesian', 'Bahasa Indonesia'],
 ] as const;
 
-type NoteCard = 'storage' | null;
 type EngineAction = 'check' | 'restart';
 
 export function SettingsView() {
@@ -65,7 +62,6 @@ export function SettingsView() {
   const guard = useRef(new EngineActionGuard());
   const [busy, setBusy] = useState(false);
   const [status, setStatus] = useState<string>();
-  const [note, setNote] = useState<NoteCard>(null);
   const logActions = useActionRunner();
 
   const runEngineAction = async (action: EngineAction) => {
@@ -119,13 +115,7 @@ export function SettingsView() {
               {data ? <Mono>{data.storageLocation}</Mono> : unavailable}
             </SettingRow>
             <SettingRow label={t('Database size')}>{t('Not measured')}</SettingRow>
-            <WorkspaceDataActions onRestored={() => setRefresh((count) => count + 1)}>
-              <Button variant="outline" size="sm" onClick={() => setNote('storage')}>
-                <FileDownIcon aria-hidden />
-                {t('Export workspace data')}
-              </Button>
-            </WorkspaceDataActions>
-            {note === 'storage' && <NotConnectedNote />}
+            <WorkspaceDataActions onRestored={() => setRefresh((count) => count + 1)} />
           </SettingsCard>
 
           {/* A switch starts the page again, so the start-up gate loads the new programme's data. */}
@@ -316,13 +306,4 @@ function Segmented<V extends string>({
 
 function Mono({ children }: { children: ReactNode }) {
   return <span className="font-mono text-xs break-all">{children}</span>;
-}
-
-function NotConnectedNote() {
-  const { t } = useTranslate();
-  return (
-    <p role="status" className="mt-3 rounded-md bg-secondary px-3 py-2 text-sm text-muted-foreground">
-      {t(NOT_CONNECTED_NOTE)}
-    </p>
-  );
 }

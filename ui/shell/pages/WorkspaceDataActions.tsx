@@ -1,7 +1,8 @@
-// Settings' workspace buttons: back the workspace up, and restore a backup after asking.
-import { useState, type ReactNode } from 'react';
-import { ArchiveRestoreIcon, Loader2Icon, SaveIcon } from 'lucide-react';
+// Settings' workspace buttons: export every candidate, back the workspace up, and restore a backup after asking.
+import { useState } from 'react';
+import { ArchiveRestoreIcon, FileDownIcon, Loader2Icon, SaveIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { exportCandidates, type ExportFormat } from '@/services/candidate-export';
 import { isDialogUnavailable, type ChosenFile } from '@/services/file-dialogs';
 import { isHostError } from '@/services/host';
 import { RESTORE_INVALID, RESTORE_OTHER_PROGRAMME, workspaceFiles } from '@/services/workspace-files';
@@ -15,7 +16,14 @@ import {
   DialogHeader,
   DialogTitle,
 } from '@/shell/ui/dialog';
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from '@/shell/ui/dropdown-menu';
 import { failureNotice, type Notice } from '@/views/decide/shared/notice';
+import { saveOutcomeNotice } from '@/views/decide/shared/save-outcome';
 import { ActionStatus, useActionRunner } from './ActionStatus';
 
 export const NO_DIALOG_NOTICE: Notice = {
@@ -33,19 +41,24 @@ function restoreFailure(error: unknown): Notice {
 
 type RestoreStep = { step: 'confirm' } | { step: 'other-programme'; file: ChosenFile; reason: string } | null;
 
-/** `children`: buttons shown before these, in the same row. */
-export function WorkspaceDataActions({
-  onRestored,
-  children,
-}: {
-  onRestored: () => void;
-  children?: ReactNode;
-}) {
+export function WorkspaceDataActions({ onRestored }: { onRestored: () => void }) {
   const { t } = useTranslate();
   const services = useServices();
   const files = workspaceFiles(services.host);
   const { busy, message, run } = useActionRunner();
   const [restoreStep, setRestoreStep] = useState<RestoreStep>(null);
+
+  const exportAll = (format: ExportFormat) =>
+    run(async () => {
+      try {
+        const all = await services.candidates.list();
+        const outcome = await exportCandidates(services, all, format, 'workspace');
+        const notice = saveOutcomeNotice(outcome);
+        return notice && { notice, failed: false };
+      } catch (error) {
+        return { notice: failureNotice('Could not export. ', error), failed: true };
+      }
+    });
 
   const backup = () =>
     run(async () => {
@@ -92,7 +105,18 @@ export function WorkspaceDataActions({
   return (
     <div className="flex flex-col gap-3 pt-3">
       <div className="flex flex-wrap gap-2">
-        {children}
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="outline" size="sm" disabled={busy}>
+              <FileDownIcon aria-hidden />
+              {t('Export workspace data')}
+            </Button>
+          </DropdownMenuTrigger>
+          <DropdownMenuContent align="start">
+            <DropdownMenuItem onSelect={() => void exportAll('json')}>{t('Export as JSON')}</DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => void exportAll('csv')}>{t('Export as CSV')}</DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
         <Button variant="outline" size="sm" disabled={busy} onClick={() => void backup()}>
           <SaveIcon aria-hidden />
           {t('Backup local workspace')}

@@ -352,25 +352,21 @@ describe('BreedDesignerView across views', () => {
 });
 
 describe('BreedDesignerView row saves', () => {
-  it('saves, adds a second candidate for the same pair and turns a repeated save into a conflict', async () => {
+  it('saves and adds without action tags, links each saved row to its candidate, and offers to update a pair already saved', async () => {
     const user = await renderView();
     await user.click(generateButton());
     const row = (await screen.findByText('C-002')).closest<HTMLElement>('[role=row]')!;
     await user.click(within(row).getByRole('button', { name: 'Save' }));
-    expect(await within(row).findByRole('button', { name: 'Saved' })).toBeEnabled();
+    const savedLink = await within(row).findByRole('link', { name: 'Saved' });
     expect(screen.getByRole('link', { name: 'Candidate Workspace' })).toHaveAttribute('href', '/candidates');
 
     await user.click(within(row).getByRole('button', { name: 'Add' }));
-    await user.click(within(row).getByRole('button', { name: 'Saved' }));
-    expect(await within(row).findByRole('button', { name: 'Conflict' })).toBeInTheDocument();
-    expect(screen.getByRole('alert')).toHaveTextContent('A candidate named "L1 × L4" already exists.');
-
-    // Leaving and coming back keeps what each row's button says, and the message.
+    // Leaving and coming back keeps what each row says and where its link goes.
     cleanup();
     await renderView();
     const back = (await screen.findByText('C-002')).closest<HTMLElement>('[role=row]')!;
-    expect(within(back).getByRole('button', { name: 'Conflict' })).toBeInTheDocument();
-    expect(screen.getByRole('alert')).toHaveTextContent('A candidate named "L1 × L4" already exists.');
+    const keptLink = within(back).getByRole('link', { name: 'Saved' });
+    expect(screen.getByRole('link', { name: 'Candidate Workspace' })).toBeInTheDocument();
     const untouched = screen.getByText('C-001').closest<HTMLElement>('[role=row]')!;
     expect(within(untouched).getByRole('button', { name: 'Save' })).toBeInTheDocument();
     const saved = (await services.candidates.list()).reverse();
@@ -378,6 +374,9 @@ describe('BreedDesignerView row saves', () => {
       ['L1 × L4', []],
       ['L1 × L4 (C-002)', []],
     ]);
+    expect(savedLink).toHaveAttribute('href', '/candidates?select=' + saved[0].id);
+    // "Add" made a second candidate of the pair; the row now links to it.
+    expect(keptLink).toHaveAttribute('href', '/candidates?select=' + saved[1].id);
     expect(saved[0]).toMatchObject({
       source: 'breed-designer',
       reviewStatus: 'draft',
@@ -385,11 +384,29 @@ describe('BreedDesignerView row saves', () => {
       analysis: { bundleVersion: 'final-v1', applicationScore: 0.98765, isHistoricalPair: false },
     });
 
-    // A new set of rows starts every row at "Save" again, without the old message.
+    // A new set of rows starts every row at "Save" again; saving the pair again finds the candidate that holds it.
+    await services.candidates.update(saved[0].id, { notes: 'mine', tags: ['kept'] });
     await user.click(generateButton());
-    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
-    const fresh = screen.getByText('C-002').closest<HTMLElement>('[role=row]')!;
-    expect(within(fresh).getByRole('button', { name: 'Save' })).toBeInTheDocument();
+    const rowOf = (id: string) => screen.getByText(id).closest<HTMLElement>('[role=row]')!;
+    await waitFor(() => expect(within(rowOf('C-002')).getByRole('button', { name: 'Save' })).toBeEnabled());
+    const fresh = rowOf('C-002');
+    await user.click(within(fresh).getByRole('button', { name: 'Save' }));
+    expect(await within(fresh).findByRole('link', { name: 'Saved' })).toHaveAttribute(
+      'href',
+      '/candidates?select=' + saved[0].id,
+    );
+    expect(within(fresh).queryByRole('button', { name: 'Conflict' })).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+    await user.click(within(fresh).getByRole('button', { name: 'Update the existing candidate' }));
+    expect(await within(fresh).findByText('Updated')).toBeInTheDocument();
+    const updated = await services.candidates.get(saved[0].id);
+    expect(updated).toMatchObject({ notes: 'mine', tags: ['kept'], name: 'L1 × L4' });
+    // The ranking answered the same again: replacing an analysis with its equal records no change.
+    expect((await services.candidates.events(saved[0].id)).map((event) => event.kind)).toEqual([
+      'created',
+      'notes',
+      'tags',
+    ]);
   });
 
   it('returns a row to "Save" with the store message when saving fails otherwise, leaving other rows alone', async () => {

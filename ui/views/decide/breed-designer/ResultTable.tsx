@@ -1,23 +1,48 @@
 // The ranked pairs in the engine's order, each row saving itself as a candidate with its own state.
 import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
+import { FileDownIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { CandidateNameConflictError, type CandidateStore } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
+import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
 import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
-import { isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
-import { StatusDot } from '@/shell/status';
+import { failureNotice, isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
+import { saveOutcomeNotice } from '../shared/save-outcome';
+import { FailureAlert, StatusDot } from '@/shell/status';
 import { useViewState } from '@/shell/use-view-state';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
+import { exportResults } from './results-export';
 
-export type SaveState = 'idle' | 'saving' | 'saved' | 'conflict';
+/**
+ * A row's saving: `saved` and `exists` name the candidate that holds the pair (just saved, or saved before),
+ * which the row links to; `exists` also offers to update it with this row's analysis.
+ */
+export type SaveState =
+  | { kind: 'idle' | 'saving' | 'conflict' }
+  | { kind: 'saved' | 'exists' | 'updating' | 'updated'; candidateId: string };
 
-const SAVE_LABEL: Record<SaveState, string> = {
+const IDLE: SaveState = { kind: 'idle' };
+
+const SAVE_LABEL: Record<'idle' | 'saving' | 'conflict', string> = {
   idle: 'Save',
   saving: 'Saving…',
-  saved: 'Saved',
   conflict: 'Conflict',
 };
+
+/** The candidate holding the row's pair under the name that was refused, if the store can tell. */
+async function holderOfPair(
+  candidates: CandidateStore,
+  row: ResultRow,
+  failure: unknown,
+): Promise<string | null> {
+  const held = await candidates.findByPair(row.parentA, row.parentB);
+  if (failure instanceof CandidateNameConflictError && failure.existingId) {
+    return held.some((candidate) => candidate.id === failure.existingId) ? failure.existingId : null;
+  }
+  return held[0]?.id ?? null;
+}
 
 // Up to 500 rows: they are mounted a slice per task, and each row is its own grid whose layout and paint the
 // browser skips while it is off screen, so neither the first answer nor a later slice makes one long task.
@@ -43,14 +68,69 @@ interface RowProps {
   row: ResultRow;
   state: SaveState;
   onSave: (row: ResultRow, action: SaveAction) => void;
+  onUpdate: (row: ResultRow, candidateId: string) => void;
+}
+
+const SEPARATOR = (
+  <span aria-hidden className="text-muted-foreground">
+    ·
+  </span>
+);
+
+/** "Save" (or what saving says) and "Add"; once the pair is a candidate, "Saved" links to it instead, and a pair
+ * saved before offers to be updated with this row's analysis. */
+function SaveActions({ row, state, onSave, onUpdate }: RowProps) {
+  const { t } = useTranslate();
+  const busy = state.kind === 'saving' || state.kind === 'updating';
+  const saveButton = (kind: SaveAction, label: string) => (
+    <button
+      type="button"
+      className={cn(action, state.kind === 'conflict' && 'text-destructive')}
+      disabled={busy}
+      onClick={() => onSave(row, kind)}
+    >
+      {label}
+    </button>
+  );
+  const add = saveButton('add', t('Add'));
+  if (!('candidateId' in state)) {
+    return (
+      <>
+        {saveButton('save', t(SAVE_LABEL[state.kind]))}
+        {SEPARATOR}
+        {add}
+      </>
+    );
+  }
+  const holder = state.candidateId;
+  return (
+    <>
+      <Link className={action} to={'/candidates?select=' + encodeURIComponent(holder)}>
+        {t('Saved')}
+      </Link>
+      {SEPARATOR}
+      {add}
+      {(state.kind === 'exists' || state.kind === 'updating') && (
+        <button
+          type="button"
+          className={cn(action, 'basis-full text-left')}
+          disabled={busy}
+          onClick={() => onUpdate(row, holder)}
+        >
+          {state.kind === 'updating' ? t('Updating…') : t('Update the existing candidate')}
+        </button>
+      )}
+      {state.kind === 'updated' && (
+        <span className="basis-full text-xs text-muted-foreground">{t('Updated')}</span>
+      )}
+    </>
+  );
 }
 
 // Memoised: saving one row re-renders that row only.
-const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowProps) {
+const ResultTableRow = memo(function ResultTableRow({ row, state, onSave, onUpdate }: RowProps) {
   const { t, locale } = useTranslate();
   const score = row.analysis.applicationScore;
-  const saving = state === 'saving';
-  const conflict = state === 'conflict';
   return (
     <div role="row" className={cn(ROW, OFFSCREEN_SKIP, 'text-sm')}>
       <Cell>
@@ -95,28 +175,8 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave }: RowP
           >
             {t('Open in Cross Lab')}
           </Link>
-          <span aria-hidden className="text-muted-foreground">
-            ·
-          </span>
-          <button
-            type="button"
-            className={cn(action, conflict && 'text-destructive')}
-            disabled={saving}
-            onClick={() => onSave(row, 'save')}
-          >
-            {t(SAVE_LABEL[state])}
-          </button>
-          <span aria-hidden className="text-muted-foreground">
-            ·
-          </span>
-          <button
-            type="button"
-            className={cn(action, conflict && 'text-destructive')}
-            disabled={saving}
-            onClick={() => onSave(row, 'add')}
-          >
-            {t('Add')}
-          </button>
+          {SEPARATOR}
+          <SaveActions row={row} state={state} onSave={onSave} onUpdate={onUpdate} />
         </span>
       </Cell>
     </div>
@@ -131,7 +191,7 @@ function Head({ children }: { children: ReactNode }) {
   );
 }
 
-/** What the rows' save buttons say, for one ranking: kept in the view-state store, so "Saved" and "Conflict"
+/** What the rows' save actions say, for one ranking: kept in the view-state store, so "Saved" and "Conflict"
  * are still shown after leaving the view, and a save that ends while away is shown on return. */
 interface RowStates {
   version: number;
@@ -158,14 +218,16 @@ export function ResultTable({
   onSaved?: (candidateId: string) => void;
 }) {
   const { t } = useTranslate();
-  const { candidates } = useServices();
+  const { candidates, host } = useServices();
   const [kept, setKept] = useViewState<RowStates>('breed-designer/row-states', () =>
     rowStatesOf(NO_ROW_STATES, version),
   );
   const { states, message, touched } = rowStatesOf(kept, version);
   const [mounted, setMounted] = useState(() => Math.min(rows.length, ROWS_PER_SLICE));
+  const [exporting, setExporting] = useState(false);
+  const [exported, setExported] = useState<Notice | null>(null);
   // Guards a second click that lands before the row has re-rendered as disabled.
-  const savingRows = useRef(new Set<string>());
+  const busyRows = useRef(new Set<string>());
 
   useEffect(() => {
     if (mounted >= rows.length) return;
@@ -173,42 +235,118 @@ export function ResultTable({
     return () => clearTimeout(timer);
   }, [mounted, rows.length]);
 
-  const onSave = useCallback(
-    async (row: ResultRow, kind: SaveAction) => {
-      const id = row.candidateId;
-      if (savingRows.current.has(id)) return;
-      savingRows.current.add(id);
-      const update = (patch: Partial<RowStates>) =>
-        setKept((current) => {
-          const mine = rowStatesOf(current, version);
-          return { ...mine, ...patch, states: { ...mine.states, ...patch.states } };
-        });
-      const setState = (state: SaveState) => update({ states: { [id]: state } });
-      update({ states: { [id]: 'saving' }, message: null, touched: true });
-      const input = rowCandidateInput(row, kind, t);
-      try {
-        await candidates.create(input);
-        setState('saved');
-        onSaved?.(id);
-      } catch (failure) {
-        update({
-          states: { [id]: isNameConflict(failure) ? 'conflict' : 'idle' },
-          message: saveFailureNotice(failure, input.name),
-        });
-      } finally {
-        savingRows.current.delete(id);
-      }
-    },
-    [candidates, t, onSaved, setKept, version],
+  /** Changes this ranking's kept states; a ranking replaced meanwhile is left alone. */
+  const update = useCallback(
+    (patch: Partial<RowStates>) =>
+      setKept((current) => {
+        const mine = rowStatesOf(current, version);
+        return { ...mine, ...patch, states: { ...mine.states, ...patch.states } };
+      }),
+    [setKept, version],
   );
+
+  /** Runs `work` for a row unless that row is already busy. */
+  const exclusive = useCallback(async (id: string, work: () => Promise<void>) => {
+    if (busyRows.current.has(id)) return;
+    busyRows.current.add(id);
+    try {
+      await work();
+    } finally {
+      busyRows.current.delete(id);
+    }
+  }, []);
+
+  const onSave = useCallback(
+    (row: ResultRow, kind: SaveAction) =>
+      void exclusive(row.candidateId, async () => {
+        const id = row.candidateId;
+        update({ states: { [id]: { kind: 'saving' } }, message: null, touched: true });
+        const input = rowCandidateInput(row, kind, t);
+        try {
+          const created = await candidates.create(input);
+          update({ states: { [id]: { kind: 'saved', candidateId: created.id } } });
+          onSaved?.(id);
+        } catch (failure) {
+          const conflict = isNameConflict(failure);
+          const holder = conflict ? await holderOfPair(candidates, row, failure).catch(() => null) : null;
+          if (holder !== null) {
+            // The pair is a candidate already: link to it and offer to update it instead.
+            update({ states: { [id]: { kind: 'exists', candidateId: holder } } });
+            return;
+          }
+          update({
+            states: { [id]: conflict ? { kind: 'conflict' } : IDLE },
+            message: saveFailureNotice(failure, input.name),
+          });
+        }
+      }),
+    [candidates, exclusive, t, onSaved, update],
+  );
+
+  const onUpdate = useCallback(
+    (row: ResultRow, candidateId: string) =>
+      void exclusive(row.candidateId, async () => {
+        const id = row.candidateId;
+        update({ states: { [id]: { kind: 'updating', candidateId } }, message: null });
+        try {
+          const updated = await candidates.replaceAnalysis(candidateId, row.analysis);
+          update(
+            updated
+              ? { states: { [id]: { kind: 'updated', candidateId } } }
+              : {
+                  states: { [id]: IDLE },
+                  message: {
+                    text: 'Could not update the candidate. ',
+                    reason: { message: 'This candidate no longer exists.', translate: true },
+                  },
+                },
+          );
+        } catch (failure) {
+          update({
+            states: { [id]: { kind: 'exists', candidateId } },
+            message: failureNotice('Could not update the candidate. ', failure),
+          });
+        }
+      }),
+    [candidates, exclusive, update],
+  );
+
+  const exportRows = async () => {
+    if (exporting) return;
+    setExporting(true);
+    setExported(null);
+    try {
+      setExported(saveOutcomeNotice(await exportResults(host, rows)));
+    } catch (failure) {
+      setExported(failureNotice('Could not export. ', failure));
+    } finally {
+      setExporting(false);
+    }
+  };
 
   return (
     <div className="flex flex-col gap-3">
-      <p className="text-xs text-muted-foreground">
-        {t(
-          'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
-        )}
-      </p>
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <p className="text-xs text-muted-foreground">
+          {t(
+            'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
+          )}
+        </p>
+        <Button
+          size="sm"
+          variant="outline"
+          disabled={exporting || rows.length === 0}
+          onClick={() => void exportRows()}
+        >
+          {exporting ? <Loader2Icon className="animate-spin" aria-hidden /> : <FileDownIcon aria-hidden />}
+          {t('Export results')}
+        </Button>
+      </div>
+      {exported !== null && (
+        <p role="status" className="text-sm break-all text-muted-foreground">
+          {noticeText(exported, t)}
+        </p>
+      )}
       <div className="w-full overflow-x-auto">
         <div
           role="table"
@@ -259,8 +397,9 @@ export function ResultTable({
                   <ResultTableRow
                     key={row.candidateId}
                     row={row}
-                    state={states[row.candidateId] ?? 'idle'}
+                    state={states[row.candidateId] ?? IDLE}
                     onSave={onSave}
+                    onUpdate={onUpdate}
                   />
                 ))
             )}
@@ -269,9 +408,7 @@ export function ResultTable({
       </div>
       {touched &&
         (message !== null ? (
-          <p role="alert" className="text-sm text-destructive">
-            {noticeText(message, t)}
-          </p>
+          <FailureAlert>{noticeText(message, t)}</FailureAlert>
         ) : (
           <p className="text-sm text-muted-foreground">
             {t('Saved candidates go to your')}{' '}

@@ -1,5 +1,5 @@
 // The detail column: one candidate's pair, status, notes, saved estimates, review history and actions.
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import {
   ChevronDownIcon,
   DownloadIcon,
@@ -15,18 +15,59 @@ import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
-import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from '@/shell/ui/dropdown-menu';
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from '@/shell/ui/dropdown-menu';
 import { SectionCaption } from '@/shell/status';
-import type { CandidateActions } from './RowActionsMenu';
+import { withTag } from '../shared/candidate-form';
 import { PairNotesList } from '../shared/PairNotesList';
+import { TagEditor } from '../shared/TagEditor';
 import { usePairNotes } from '../shared/use-pair-notes';
-import { StatusRadioItems } from './RowActionsMenu';
+import { ReviewHistory } from './ReviewHistory';
+import type { CandidateActions } from './RowActionsMenu';
+import { EXPORT_FORMATS, StatusRadioItems } from './RowActionsMenu';
 import { statusBadgeClass } from './StatusBadge';
 import { bundleVersionOf, savedEstimates } from './saved-analysis';
 import { shownStatus } from './workspace-logic';
 
 export interface DetailActions extends CandidateActions {
   viewPedigree: () => void;
+  changeTags: (candidate: Candidate, tags: string[]) => void;
+  changingTags: boolean;
+}
+
+/** The candidate's tags, each removable, and an input to add one; every change is saved at once. */
+function TagsSection({ candidate, actions }: { candidate: Candidate; actions: DetailActions }) {
+  const { t } = useTranslate();
+  const [input, setInput] = useState('');
+  const add = () => {
+    const tags = withTag(candidate.tags, input);
+    setInput('');
+    if (tags.length !== candidate.tags.length) actions.changeTags(candidate, tags);
+  };
+  return (
+    <Section title={t('Tags')} label={t('Candidate tags')}>
+      <TagEditor
+        tags={candidate.tags}
+        input={input}
+        onInput={setInput}
+        onAdd={add}
+        onRemove={(tag) =>
+          actions.changeTags(
+            candidate,
+            candidate.tags.filter((kept) => kept !== tag),
+          )
+        }
+        placeholder="Add tag"
+        removeLabel="Remove tag {tag}"
+        addButton
+        disabled={actions.changingTags}
+      />
+    </Section>
+  );
 }
 
 function Field({ label, children }: { label: string; children: ReactNode }) {
@@ -172,20 +213,12 @@ export function CandidateDetail({
           {(pairNotes.failed || (pairNotes.notes?.length ?? 0) > 0) && <PairNotesList {...pairNotes} />}
         </Section>
 
+        <TagsSection key={candidate.id} candidate={candidate} actions={actions} />
+
         <SavedEstimatesSection candidate={candidate} />
 
         <Section title={t('Review History')} label={t('Review history')}>
-          <ul className="flex flex-col gap-1 text-sm">
-            <li>
-              <span className="text-muted-foreground">{t('Current status:')}</span>{' '}
-              {shownStatus(candidate.reviewStatus, t)} ·{' '}
-              <span className="tabular-nums">{format.date(candidate.updatedAt)}</span>
-            </li>
-            <li>
-              <span className="text-muted-foreground">{t('Candidate created')}</span>{' '}
-              <span className="tabular-nums">{format.date(candidate.createdAt)}</span>
-            </li>
-          </ul>
+          <ReviewHistory candidate={candidate} />
         </Section>
 
         <div className="flex flex-col gap-2 border-t border-border pt-3">
@@ -203,10 +236,21 @@ export function CandidateDetail({
               <GitForkIcon aria-hidden />
               {t('View Pedigree')}
             </Button>
-            <Button variant="outline" size="sm" onClick={() => actions.exportOne(candidate)}>
-              <DownloadIcon aria-hidden />
-              {t('Export Candidate')}
-            </Button>
+            <DropdownMenu>
+              <DropdownMenuTrigger asChild>
+                <Button variant="outline" size="sm">
+                  <DownloadIcon aria-hidden />
+                  {t('Export Candidate')}
+                </Button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent align="end">
+                {EXPORT_FORMATS.map(({ format, label }) => (
+                  <DropdownMenuItem key={format} onSelect={() => actions.exportOne(candidate, format)}>
+                    {t(label)}
+                  </DropdownMenuItem>
+                ))}
+              </DropdownMenuContent>
+            </DropdownMenu>
           </div>
           <Button
             variant="destructive"

@@ -101,10 +101,11 @@ describe('Candidate Workspace', () => {
     ).toBeInTheDocument();
     expect(within(details()).getByText('Select a candidate to view its details.')).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: 'More workspace options' }));
-    expect(await screen.findByRole('menuitem', { name: 'Export visible candidates' })).toHaveAttribute(
-      'aria-disabled',
-      'true',
-    );
+    for (const format of ['JSON', 'CSV']) {
+      expect(
+        await screen.findByRole('menuitem', { name: `Export visible candidates as ${format}` }),
+      ).toHaveAttribute('aria-disabled', 'true');
+    }
   });
 
   it('filters by status and search, tells an empty match apart from an empty store, and clears filters', async () => {
@@ -220,6 +221,39 @@ describe('Candidate Workspace', () => {
     const updated = (await services.candidates.list()).find((c) => c.name === 'First')!;
     expect(updated.updatedAt).toBe(new Date(clock).toISOString());
     expect(updated.reviewStatus).toBe('draft');
+  });
+
+  it("edits tags in the detail, lists every change in the review history and shows the pair's research notes", async () => {
+    await seed({ name: 'Tagged', tags: ['dry'] });
+    await services.notes.add('GID_2', 'GID_1', 'Seen in the 2024 trial.');
+    const user = await renderView();
+    const panel = details();
+    expect(await within(panel).findByText('Seen in the 2024 trial.')).toBeInTheDocument();
+
+    tick();
+    await user.type(within(panel).getByRole('textbox', { name: 'Add tag' }), ' wet ');
+    await user.click(within(panel).getByRole('button', { name: 'Add' }));
+    await waitFor(async () => expect((await services.candidates.list())[0].tags).toEqual(['dry', 'wet']));
+    tick();
+    await user.click(await within(panel).findByRole('button', { name: 'Remove tag dry' }));
+    await waitFor(async () => expect((await services.candidates.list())[0].tags).toEqual(['wet']));
+    tick();
+    await user.click(within(panel).getByRole('button', { name: 'Change candidate review status' }));
+    await user.click(await screen.findByRole('menuitemradio', { name: 'For Review' }));
+
+    const history = within(panel).getByRole('region', { name: 'Review history' });
+    await waitFor(() =>
+      expect(
+        within(history)
+          .getAllByRole('listitem')
+          .map((item) => item.firstChild?.textContent),
+      ).toEqual([
+        'Status changed from Draft to For Review',
+        'Tags changed to wet',
+        'Tags changed to dry, wet',
+        'Candidate created as Draft',
+      ]),
+    );
   });
 
   it('ticks at most three for comparison, compares them in tick order, and frees a place when one is deleted', async () => {

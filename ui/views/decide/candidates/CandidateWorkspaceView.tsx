@@ -1,22 +1,24 @@
 // The Candidate Workspace: saved candidates searched, filtered, sorted, reviewed, compared, exported and edited.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useNavigate } from 'react-router';
+import { useLocation, useNavigate } from 'react-router';
 import { Loader2Icon, RotateCwIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { Candidate, ReviewStatus } from '@/services/candidate-types';
+import { exportCandidates, type ExportFormat, type ExportScope } from '@/services/candidate-export';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
 import { EMPTY_CANDIDATE_FORM, formTags, type CandidateForm } from '@/views/decide/shared/candidate-form';
 import { CandidateFormDialog } from '@/views/decide/shared/CandidateFormDialog';
+import { addTypedTag } from '@/views/decide/shared/candidate-form';
 import { failureNotice, noticeText, saveFailureNotice, type Notice } from '@/views/decide/shared/notice';
+import { saveOutcomeNotice } from '@/views/decide/shared/save-outcome';
 import { CandidateDetail, type DetailActions } from './CandidateDetail';
 import { CandidateList } from './CandidateList';
 import { CompareDialog } from './CompareDialog';
 import { DeleteCandidateDialog } from './DeleteCandidateDialog';
 import { EditNotesDialog, type NotesForm } from './EditNotesDialog';
 import { ComparisonBar, WorkspaceToolbar } from './WorkspaceToolbar';
-import { exportCandidates } from './candidate-export';
 import {
   comparedCandidates,
   keptSelection,
@@ -56,7 +58,9 @@ function sameIds(a: readonly string[], b: readonly string[]): boolean {
 export function CandidateWorkspaceView() {
   const { t } = useTranslate();
   const navigate = useNavigate();
-  const store = useServices().candidates;
+  const location = useLocation();
+  const services = useServices();
+  const store = services.candidates;
 
   const [list, setList] = useState<Candidate[]>([]);
   const [loading, setLoading] = useState(true);
@@ -79,8 +83,11 @@ export function CandidateWorkspaceView() {
   const [creating, beginCreate, endCreate] = useBusy();
   const [deleting, beginDelete, endDelete] = useBusy();
   const [changingStatus, beginStatus, endStatus] = useBusy();
+  const [changingTags, beginTags, endTags] = useBusy();
+  const [exporting, beginExport, endExport] = useBusy();
   const [deleteError, setDeleteError] = useState<Notice | null>(null);
   const [statusError, setStatusError] = useState<Notice | null>(null);
+  const [exportNotice, setExportNotice] = useState<Notice | null>(null);
 
   // A dismissed Create form must not receive the message of the save it started.
   const createForms = useRef(0);
@@ -113,9 +120,17 @@ export function CandidateWorkspaceView() {
     }
   }, [store]);
 
+  // `?select=ID` (a link from Breed Designer) shows that candidate, whatever the filters were.
+  const requested = new URLSearchParams(location.search).get('select');
   useEffect(() => {
-    void load();
-  }, [load]);
+    void load().then((loaded) => {
+      if (!requested || !loaded?.some((candidate) => candidate.id === requested)) return;
+      setSearch('');
+      setSource('all');
+      setStatus('all');
+      setSelectedId(requested);
+    });
+  }, [load, requested]);
 
   // Sorted once per list and order; each keystroke or filter change only filters (same order either way).
   const sorted = useMemo(() => sortCandidates(list, sort), [list, sort]);
@@ -151,6 +166,38 @@ export function CandidateWorkspaceView() {
     [store, load, beginStatus, endStatus],
   );
 
+  const changeTags = useCallback(
+    async (candidate: Candidate, tags: string[]) => {
+      if (!beginTags()) return;
+      setStatusError(null);
+      try {
+        await store.update(candidate.id, { tags });
+        await load();
+      } catch (error) {
+        if (alive.current) setStatusError(failureNotice('Could not update tags. ', error));
+      } finally {
+        endTags();
+      }
+    },
+    [store, load, beginTags, endTags],
+  );
+
+  const runExport = useCallback(
+    async (chosen: readonly Candidate[], format: ExportFormat, scope: ExportScope) => {
+      if (!beginExport()) return;
+      setExportNotice(null);
+      try {
+        const outcome = await exportCandidates(services, chosen, format, scope);
+        if (alive.current) setExportNotice(saveOutcomeNotice(outcome));
+      } catch (error) {
+        if (alive.current) setExportNotice(failureNotice('Could not export. ', error));
+      } finally {
+        endExport();
+      }
+    },
+    [services, beginExport, endExport],
+  );
+
   const actions: DetailActions = useMemo(
     () => ({
       select: (candidate) => setSelectedId(candidate.id),
@@ -166,12 +213,14 @@ export function CandidateWorkspaceView() {
           `/cross-lab?a=${encodeURIComponent(candidate.parentA)}&b=${encodeURIComponent(candidate.parentB)}`,
         ),
       viewPedigree: () => navigate('/pedigree'),
-      exportOne: (candidate) => exportCandidates([candidate]),
+      exportOne: (candidate, format) => void runExport([candidate], format, 'one'),
       changeStatus: (candidate, next) => void changeStatus(candidate, next),
+      changeTags: (candidate, tags) => void changeTags(candidate, tags),
       askDelete: (candidate) => setDeleteTarget(candidate),
       changingStatus,
+      changingTags,
     }),
-    [navigate, changeStatus, changingStatus],
+    [navigate, changeStatus, changingStatus, changeTags, changingTags, runExport],
   );
 
   const saveNotes = async () => {
@@ -200,9 +249,10 @@ export function CandidateWorkspaceView() {
 
   const create = async () => {
     if (!beginCreate()) return;
-    const form = createForm;
+    // A tag typed but not yet added is kept.
+    const form = addTypedTag(createForm);
     const formNumber = createForms.current;
-    setCreateForm((current) => ({ ...current, message: null }));
+    setCreateForm((current) => ({ ...addTypedTag(current), message: null }));
     try {
       const created = await store.create({
         name: form.name,
@@ -264,7 +314,7 @@ export function CandidateWorkspaceView() {
             source={source}
             sort={sort}
             layout={layout}
-            canExportVisible={visible.length > 0}
+            canExportVisible={visible.length > 0 && !exporting}
             onSearch={setSearch}
             onStatus={setStatus}
             onSource={setSource}
@@ -275,9 +325,14 @@ export function CandidateWorkspaceView() {
               setStatus('all');
               setSource('all');
             }}
-            onExportVisible={() => exportCandidates(visible)}
+            onExportVisible={(format) => void runExport(visible, format, 'visible')}
             onCreate={() => setCreateOpen(true)}
           />
+          {exportNotice !== null && (
+            <p role="status" className="text-sm break-all text-muted-foreground">
+              {noticeText(exportNotice, t)}
+            </p>
+          )}
           <ComparisonBar
             count={ticked.length}
             anySelected={comparison.length > 0}

@@ -9,6 +9,7 @@ import {
   Trash2Icon,
 } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import type { ExportFormat } from '@/services/candidate-export';
 import type { Candidate } from '@/services/candidate-types';
 import { Button } from '@/shell/ui/button';
 import {
@@ -27,11 +28,17 @@ export interface CandidateActions {
   select: (candidate: Candidate) => void;
   editNotes: (candidate: Candidate) => void;
   openInCrossLab: (candidate: Candidate) => void;
-  exportOne: (candidate: Candidate) => void;
+  exportOne: (candidate: Candidate, format: ExportFormat) => void;
   changeStatus: (candidate: Candidate, status: string) => void;
   askDelete: (candidate: Candidate) => void;
   changingStatus: boolean;
 }
+
+/** The two file formats an export offers, in menu order. */
+export const EXPORT_FORMATS: readonly { format: ExportFormat; label: string }[] = [
+  { format: 'json', label: 'Export as JSON' },
+  { format: 'csv', label: 'Export as CSV' },
+];
 
 /** The four statuses as radio items, the current one marked; all disabled while a status change runs. */
 export function StatusRadioItems({
@@ -98,10 +105,12 @@ export function RowActionsMenu({ candidate, actions }: { candidate: Candidate; a
           <FlaskConicalIcon aria-hidden />
           {t('Open in Cross Lab')}
         </DropdownMenuItem>
-        <DropdownMenuItem onSelect={() => actions.exportOne(candidate)}>
-          <DownloadIcon aria-hidden />
-          {t('Export candidate')}
-        </DropdownMenuItem>
+        {EXPORT_FORMATS.map(({ format, label }) => (
+          <DropdownMenuItem key={format} onSelect={() => actions.exportOne(candidate, format)}>
+            <DownloadIcon aria-hidden />
+            {t(label)}
+          </DropdownMenuItem>
+        ))}
         <DropdownMenuSeparator />
         <DropdownMenuLabel>{t('Review status')}</DropdownMenuLabel>
         <StatusRadioItems candidate={candidate} actions={actions} />

@@ -1,6 +1,7 @@
 // The toolbar above the candidates (search, filters, sort, layout, more options, Create) and the comparison bar.
 import { EllipsisVerticalIcon, LayoutGridIcon, ListIcon, PlusIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import type { ExportFormat } from '@/services/candidate-export';
 import { Button } from '@/shell/ui/button';
 import {
   DropdownMenu,
@@ -39,7 +40,7 @@ export interface ToolbarProps {
   onSort: (sort: SortKey) => void;
   onLayout: (layout: Layout) => void;
   onClearFilters: () => void;
-  onExportVisible: () => void;
+  onExportVisible: (format: ExportFormat) => void;
   onCreate: () => void;
 }
 
@@ -118,8 +119,11 @@ export function WorkspaceToolbar(props: ToolbarProps) {
           </DropdownMenuRadioGroup>
           <DropdownMenuSeparator />
           <DropdownMenuItem onSelect={props.onClearFilters}>{t('Clear filters')}</DropdownMenuItem>
-          <DropdownMenuItem disabled={!props.canExportVisible} onSelect={props.onExportVisible}>
-            {t('Export visible candidates')}
+          <DropdownMenuItem disabled={!props.canExportVisible} onSelect={() => props.onExportVisible('json')}>
+            {t('Export visible candidates as JSON')}
+          </DropdownMenuItem>
+          <DropdownMenuItem disabled={!props.canExportVisible} onSelect={() => props.onExportVisible('csv')}>
+            {t('Export visible candidates as CSV')}
           </DropdownMenuItem>
         </DropdownMenuContent>
       </DropdownMenu>

@@ -561,4 +561,40 @@ describe('CrossLabView saving', () => {
     expect(within(dialog).getByRole('button', { name: 'Save Candidate' })).toBeEnabled();
     expect(await services.candidates.count()).toBe(1);
   });
+
+  it('offers to update the candidate that already holds the pair, replacing only its analysis', async () => {
+    const earlier = await services.candidates.create({
+      name: 'Kept name',
+      parentA: 'GID_2',
+      parentB: 'GID_1',
+      notes: 'kept notes',
+      tags: ['kept'],
+      source: 'manual',
+    });
+    const user = await analysed();
+    const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
+    expect(await within(dialog).findByText('This pair is already saved as "Kept name".')).toBeInTheDocument();
+    await user.click(within(dialog).getByRole('button', { name: 'Update the existing candidate' }));
+
+    await vi.waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(screen.getByText('Updated the existing candidate "Kept name".')).toBeInTheDocument();
+    const [updated] = await services.candidates.list();
+    expect(updated).toMatchObject({ id: earlier.id, name: 'Kept name', notes: 'kept notes', tags: ['kept'] });
+    expect(updated.analysis?.predictions).toEqual(prediction('gid_1', 'gid_2').predictions);
+    expect((await services.candidates.events(earlier.id)).map((event) => event.kind)).toEqual([
+      'created',
+      'analysis',
+    ]);
+  });
+
+  it("offers the pair's latest research note as the candidate's notes", async () => {
+    await services.notes.add('GID_2', 'GID_1', 'older note');
+    await services.notes.add('GID_1', 'GID_2', 'Check lodging in the wet season.');
+    const user = await analysed();
+    const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
+    await user.click(await within(dialog).findByRole('button', { name: 'Use the latest research note' }));
+    expect(within(dialog).getByRole('textbox', { name: 'Research notes' })).toHaveValue(
+      'Check lodging in the wet season.',
+    );
+  });
 });

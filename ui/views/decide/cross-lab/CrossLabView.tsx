@@ -5,6 +5,7 @@ import { ArrowLeftRightIcon, Loader2Icon, TriangleAlertIcon } from 'lucide-react
 import { engineErrorText } from '@/engine/engine-error-text';
 import type { PredictResult } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
+import type { Candidate } from '@/services/candidate-types';
 import type { LineRecord } from '@/services/reference-types';
 import { TRAIT_CODES } from '@/services/traits';
 import { useServices } from '@/shell/services-context';
@@ -37,9 +38,18 @@ const NO_LINES: readonly LineRecord[] = [];
 interface SaveDialog {
   open: boolean;
   saving: boolean;
+  updating: boolean;
   form: CandidateForm;
+  /** A candidate that already holds the pair, offered to be updated instead. */
+  existing: Candidate | null;
 }
-const CLOSED_SAVE_DIALOG: SaveDialog = { open: false, saving: false, form: EMPTY_CANDIDATE_FORM };
+const CLOSED_SAVE_DIALOG: SaveDialog = {
+  open: false,
+  saving: false,
+  updating: false,
+  form: EMPTY_CANDIDATE_FORM,
+  existing: null,
+};
 
 function queryParam(search: string, name: string): string | null {
   return new URLSearchParams(search).get(name);
@@ -77,6 +87,7 @@ export function CrossLabView() {
   const [noteMessage, setNoteMessage] = useState<Notice | null>(null);
   const [notesVersion, setNotesVersion] = useState(0);
   const [saveDialog, setSaveDialog] = useState<SaveDialog>(CLOSED_SAVE_DIALOG);
+  const [savedMessage, setSavedMessage] = useState<Notice | null>(null);
   // Counters, not state: they must be read after an await without waiting for a render.
   const generation = useViewRef('cross-lab/generation', 0);
   const inFlight = useViewRef('cross-lab/in-flight', false);
@@ -178,9 +189,12 @@ export function CrossLabView() {
 
   const openSave = () => {
     if (phase !== 'done' || !prediction || !lineA || !lineB) return;
+    setSavedMessage(null);
     setSaveDialog({
       open: true,
       saving: false,
+      updating: false,
+      existing: null,
       form: {
         ...EMPTY_CANDIDATE_FORM,
         parentA: lineA.id,
@@ -188,6 +202,17 @@ export function CrossLabView() {
         name: lineA.id + ' × ' + lineB.id,
       },
     });
+    // Offered once the store answers; a failed lookup only means no offer.
+    const pair = [lineA.id, lineB.id] as const;
+    candidates.findByPair(...pair).then(
+      (found) =>
+        setSaveDialog((dialog) =>
+          dialog.open && dialog.form.parentA === pair[0] && dialog.form.parentB === pair[1]
+            ? { ...dialog, existing: found[0] ?? null }
+            : dialog,
+        ),
+      () => undefined,
+    );
   };
 
   async function save() {
@@ -209,12 +234,34 @@ export function CrossLabView() {
         analysis: crossLabSnapshot(result, historical),
       });
       setSaveDialog((dialog) => ({ ...dialog, open: false }));
+      setSavedMessage({ text: 'Saved as the candidate "{name}".', values: { name: form.name.trim() } });
     } catch (failure) {
       const message = saveFailureNotice(failure, form.name);
       setSaveDialog((dialog) => ({ ...dialog, form: { ...dialog.form, message } }));
     } finally {
       saving.current = false;
       setSaveDialog((dialog) => ({ ...dialog, saving: false }));
+    }
+  }
+
+  /** Replaces the existing candidate's analysis with this one; its name, notes, tags and status stay. */
+  async function updateExisting() {
+    const result = prediction;
+    const target = saveDialog.existing;
+    if (saving.current || !result || historical === null || !target) return;
+    saving.current = true;
+    setSaveDialog((dialog) => ({ ...dialog, updating: true, form: { ...dialog.form, message: null } }));
+    try {
+      const updated = await candidates.replaceAnalysis(target.id, crossLabSnapshot(result, historical));
+      if (!updated) throw new Error(t('This candidate no longer exists.'));
+      setSaveDialog((dialog) => ({ ...dialog, open: false }));
+      setSavedMessage({ text: 'Updated the existing candidate "{name}".', values: { name: updated.name } });
+    } catch (failure) {
+      const message = failureNotice('Could not update the candidate. ', failure);
+      setSaveDialog((dialog) => ({ ...dialog, form: { ...dialog.form, message } }));
+    } finally {
+      saving.current = false;
+      setSaveDialog((dialog) => ({ ...dialog, updating: false }));
     }
   }
 
@@ -240,6 +287,8 @@ export function CrossLabView() {
       setNoteSaving(false);
     }
   }
+
+  const latestNote = pairNotes.notes?.[0]?.text ?? null;
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -362,6 +411,12 @@ export function CrossLabView() {
             </Card>
           )}
 
+          {savedMessage && (
+            <p role="status" className="text-sm text-muted-foreground">
+              {noticeText(savedMessage, t)}
+            </p>
+          )}
+
           <div className="flex flex-wrap gap-2">
             <Button onClick={openSave} disabled={phase !== 'done' || prediction === null}>
               {t('Save Candidate')}
@@ -409,6 +464,10 @@ export function CrossLabView() {
           onDismiss={closeSave}
           onCancel={closeSave}
           onSave={save}
+          latestNote={latestNote}
+          existing={saveDialog.existing}
+          updating={saveDialog.updating}
+          onUpdateExisting={() => void updateExisting()}
         />
       </div>
     </div>

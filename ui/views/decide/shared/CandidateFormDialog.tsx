@@ -2,7 +2,7 @@
 // The container owns the form, so it decides what closing keeps. Cross Lab saves the analysed pair (its
 // parents shown read-only) as a first draft or for review; the workspace takes any pair typed in.
 import { useId, type FormEvent } from 'react';
-import { CheckIcon, Loader2Icon } from 'lucide-react';
+import { CheckIcon, Loader2Icon, RefreshCwIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { ReviewStatus } from '@/services/candidate-types';
 import { Button } from '@/shell/ui/button';
@@ -18,7 +18,6 @@ import {
 import { Input } from '@/shell/ui/input';
 import { Label, labelClasses } from '@/shell/ui/label';
 import { Select, SelectTrigger, SelectValue } from '@/shell/ui/select';
-import { TagChips } from '@/shell/ui/tag-chips';
 import { AlertLine } from './AlertLine';
 import {
   STATUS_OPTIONS,
@@ -30,6 +29,7 @@ import {
 import { noticeText } from './notice';
 import { NotesField } from './NotesField';
 import { OptionItems } from './OptionItems';
+import { TagEditor } from './TagEditor';
 
 export type CandidateFormVariant = 'cross-lab' | 'manual';
 
@@ -81,6 +81,12 @@ export interface CandidateFormDialogProps {
   /** "Cancel". */
   onCancel: () => void;
   onSave: () => void;
+  /** The pair's newest research note, offered as the candidate's notes (Cross Lab). */
+  latestNote?: string | null;
+  /** A candidate that already holds this pair, offered to be updated instead (Cross Lab). */
+  existing?: { name: string } | null;
+  updating?: boolean;
+  onUpdateExisting?: () => void;
 }
 
 export function CandidateFormDialog({
@@ -92,6 +98,10 @@ export function CandidateFormDialog({
   onDismiss,
   onCancel,
   onSave,
+  latestNote = null,
+  existing = null,
+  updating = false,
+  onUpdateExisting,
 }: CandidateFormDialogProps) {
   const { t } = useTranslate();
   const texts = VARIANTS[variant];
@@ -101,9 +111,10 @@ export function CandidateFormDialog({
   const set = (patch: Partial<CandidateForm>) => onChange((current) => ({ ...current, ...patch }));
   // A typed-in pair cannot be sent without its parents and name; in Cross Lab the store's answer explains a blank name.
   const ready = crossLab || hasRequiredFields(form);
+  const busy = saving || updating;
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!saving && ready) onSave();
+    if (!busy && ready) onSave();
   };
   const message = form.message === null ? null : noticeText(form.message, t);
 
@@ -151,13 +162,26 @@ export function CandidateFormDialog({
               </p>
             )}
           </div>
-          <NotesField
-            label={t(texts.notesLabel)}
-            value={form.notes}
-            onValue={(notes) => set({ notes })}
-            placeholder={t(texts.notesPlaceholder)}
-            counter={crossLab}
-          />
+          <div className="flex flex-col gap-1.5">
+            <NotesField
+              label={t(texts.notesLabel)}
+              value={form.notes}
+              onValue={(notes) => set({ notes })}
+              placeholder={t(texts.notesPlaceholder)}
+              counter={crossLab}
+            />
+            {latestNote !== null && (
+              <Button
+                size="sm"
+                variant="outline"
+                className="self-start"
+                disabled={form.notes === latestNote}
+                onClick={() => set({ notes: latestNote })}
+              >
+                {t('Use the latest research note')}
+              </Button>
+            )}
+          </div>
           <div className="flex flex-col gap-1.5">
             <span id={statusId} className={labelClasses}>
               {t(texts.statusLabel)}
@@ -193,36 +217,44 @@ export function CandidateFormDialog({
             <span id={tagsId} className={labelClasses}>
               {t(texts.tagsLabel)}
             </span>
-            <TagChips
+            <TagEditor
               tags={form.tags}
-              aria-labelledby={tagsId}
-              removeLabel={(tag) => t(texts.removeTag, { tag })}
+              input={form.tagInput}
+              onInput={(tagInput) => set({ tagInput })}
+              onAdd={() => onChange(addTypedTag)}
               onRemove={(tag) => onChange((current) => removeTag(current, tag))}
+              placeholder={texts.tagPlaceholder}
+              removeLabel={texts.removeTag}
+              // Cross Lab names the input by its placeholder; the workspace by the "Tags" caption.
+              labelledBy={crossLab ? undefined : tagsId}
+              addButton={crossLab}
             />
-            <div className="flex gap-2">
-              <Input
-                value={form.tagInput}
-                placeholder={t(texts.tagPlaceholder)}
-                // Cross Lab names the input by its placeholder; the workspace by the "Tags" caption.
-                aria-label={crossLab ? t(texts.tagPlaceholder) : undefined}
-                aria-labelledby={crossLab ? undefined : tagsId}
-                className="h-7 max-w-48 text-xs"
-                onChange={(event) => set({ tagInput: event.target.value })}
-                onKeyDown={(event) => {
-                  // Enter adds a tag here; it must not submit the form.
-                  if (event.key === 'Enter') {
-                    event.preventDefault();
-                    onChange(addTypedTag);
-                  }
-                }}
-              />
-              {crossLab && (
-                <Button size="sm" variant="outline" onClick={() => onChange(addTypedTag)}>
-                  {t('Add')}
-                </Button>
-              )}
-            </div>
           </div>
+          {existing !== null && onUpdateExisting && (
+            <div
+              role="status"
+              className="flex flex-col gap-2 rounded-lg border border-border bg-secondary/50 px-3 py-2 text-sm"
+            >
+              <span>{t('This pair is already saved as "{name}".', { name: existing.name })}</span>
+              <Button
+                size="sm"
+                variant="outline"
+                className="self-start"
+                disabled={busy}
+                onClick={onUpdateExisting}
+              >
+                {updating ? (
+                  <Loader2Icon className="animate-spin" aria-hidden />
+                ) : (
+                  <RefreshCwIcon aria-hidden />
+                )}
+                {t('Update the existing candidate')}
+              </Button>
+              <span className="text-xs text-muted-foreground">
+                {t('Its estimates, score and analysis are replaced; its notes and tags are kept.')}
+              </span>
+            </div>
+          )}
           {crossLab && message !== null && <AlertLine>{message}</AlertLine>}
           <DialogFooter className={cn(crossLab && 'items-center sm:justify-between')}>
             {crossLab && (
@@ -234,7 +266,7 @@ export function CandidateFormDialog({
               <Button variant="outline" onClick={onCancel}>
                 {t('Cancel')}
               </Button>
-              <Button type="submit" disabled={saving || !ready}>
+              <Button type="submit" disabled={busy || !ready}>
                 {saving ? <Loader2Icon className="animate-spin" aria-hidden /> : <CheckIcon aria-hidden />}
                 {saving ? t('Saving…') : t('Save Candidate')}
               </Button>

@@ -1,0 +1,68 @@
+// A saved analysis as spreadsheet columns: per trait the estimate and its units, then any further figure the
+// engine gave for it (progeny SD, usefulness…), then the score and the ranking's objectives and weights.
+import type { AnalysisSnapshot, PredictionEntry } from './candidate-types';
+import type { CsvValue } from './csv';
+import { TRAIT_CODES } from './traits';
+
+export interface AnalysisColumns {
+  header: string[];
+  values(analysis: AnalysisSnapshot | undefined): CsvValue[];
+}
+
+const number = (value: unknown): CsvValue =>
+  typeof value === 'number' && Number.isFinite(value) ? value : null;
+
+function pairs(record: Record<string, unknown> | undefined): string {
+  return Object.entries(record ?? {})
+    .map(([code, value]) => `${code} ${String(value)}`)
+    .join('; ');
+}
+
+/** Columns for these analyses: the four traits always, any other trait code and member as the rows hold them. */
+export function analysisColumns(analyses: readonly (AnalysisSnapshot | undefined)[]): AnalysisColumns {
+  const codes: string[] = [...TRAIT_CODES];
+  const extras: string[] = [];
+  for (const analysis of analyses) {
+    for (const [code, entry] of Object.entries(analysis?.predictions ?? {})) {
+      if (!codes.includes(code)) codes.push(code);
+      for (const [member, value] of Object.entries(entry ?? {})) {
+        if (
+          member !== 'value' &&
+          member !== 'units' &&
+          typeof value === 'number' &&
+          !extras.includes(member)
+        ) {
+          extras.push(member);
+        }
+      }
+    }
+  }
+  const header = [
+    ...codes.flatMap((code) => [
+      `${code} estimate`,
+      `${code} units`,
+      ...extras.map((member) => `${code} ${member}`),
+    ]),
+    'score',
+    'objectives',
+    'weights',
+    'model bundle',
+  ];
+  return {
+    header,
+    values(analysis) {
+      const entry = (code: string): Partial<PredictionEntry> => analysis?.predictions?.[code] ?? {};
+      return [
+        ...codes.flatMap((code) => [
+          number(entry(code).value),
+          typeof entry(code).units === 'string' ? entry(code).units : null,
+          ...extras.map((member) => number(entry(code)[member])),
+        ]),
+        number(analysis?.applicationScore),
+        pairs(analysis?.objectives),
+        pairs(analysis?.weights),
+        analysis?.bundleVersion ?? null,
+      ];
+    },
+  };
+}
