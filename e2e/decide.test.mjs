@@ -92,7 +92,8 @@ describe('decision views in serve mode', () => {
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
 
     await first.getByRole('button', { name: 'Save' }).click();
-    await first.getByRole('button', { name: 'Saved' }).waitFor(WAIT);
+    const savedLink = first.getByRole('link', { name: 'Saved' });
+    await savedLink.waitFor(WAIT);
     // The trade-off plot holds every ranked pair, yield against the score, with the saved pair marked.
     const plot = page.getByRole('region', { name: 'Trade-off of the ranked pairs' });
     await plot.getByRole('img', { name: /^Prioritization Score against Grain Yield \(GY\)\./ }).waitFor(WAIT);
@@ -132,10 +133,13 @@ describe('decision views in serve mode', () => {
     assert.deepEqual(analysis.objectives, { GY: 'maximize' });
     assert.equal(analysis.isHistoricalPair, false);
 
-    // A repeated "Save" meets the name it stored first.
-    await first.getByRole('button', { name: 'Saved' }).click();
-    await first.getByRole('button', { name: 'Conflict' }).waitFor(WAIT);
-    await page.getByText(`A candidate named "${parentA} × ${parentB}" already exists.`).waitFor(WAIT);
+    // The row links to the candidate it saved last.
+    const [added] = await host.invoke('plugin:sql|select', {
+      db,
+      query: 'SELECT id FROM candidates WHERE name = $1',
+      values: [`${parentA} × ${parentB} (C-001)`],
+    });
+    assert.equal(await savedLink.getAttribute('href'), `/candidates?select=${encodeURIComponent(added.id)}`);
   });
 
   test('Cross Lab analyses a genotyped pair and saves exactly what the engine answered', async () => {
@@ -215,7 +219,12 @@ describe('decision views in serve mode', () => {
     await page.getByRole('button', { name: 'Save Candidate' }).click();
     await dialog.getByRole('button', { name: 'Save Candidate' }).click();
     await dialog.getByText(`A candidate named "${parentA} × ${parentB}" already exists.`).waitFor(WAIT);
-    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    // It offers the candidate that holds the pair instead; updating it keeps one candidate and records the change.
+    await dialog.getByText(`This pair is already saved as "${parentA} × ${parentB}".`).waitFor(WAIT);
+    await dialog.getByRole('button', { name: 'Update the existing candidate' }).click();
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+    await page.getByText(`Updated the existing candidate "${parentA} × ${parentB}".`).waitFor(WAIT);
+    assert.equal((await candidates()).filter((candidate) => candidate.source === 'cross-lab').length, 1);
 
     // A research note is kept in the workspace: after a reload, Cross Lab still lists it under the pair.
     await page.getByRole('button', { name: 'Add Research Note' }).click();

@@ -159,6 +159,18 @@ describe('Candidate Workspace in serve mode', () => {
       WAIT,
     );
     assert.match(await page.getByRole('row', { name: /Blast check/ }).textContent(), /For Review/);
+    // The detail's review history records the change under the creation.
+    await page.getByRole('row', { name: /Blast check/ }).click();
+    const changes = page
+      .getByRole('complementary', { name: 'Selected candidate details' })
+      .getByRole('list', { name: 'Changes' });
+    await changes.getByText('Status changed from Draft to For Review').waitFor(WAIT);
+    assert.deepEqual(
+      await changes
+        .getByRole('listitem')
+        .evaluateAll((items) => items.map((item) => item.firstChild.textContent)),
+      ['Status changed from Draft to For Review', 'Candidate created as Draft'],
+    );
   });
 
   test('two candidates compare side by side from their saved estimates only', async () => {
@@ -186,12 +198,12 @@ describe('Candidate Workspace in serve mode', () => {
 
   test('one candidate and the visible list export as JSON files named as the workspace names them', async () => {
     await page.getByRole('row', { name: new RegExp(crossLabName) }).click();
-    const one = await download(page, () =>
-      page
-        .getByRole('complementary', { name: 'Selected candidate details' })
-        .getByRole('button', { name: 'Export Candidate' })
-        .click(),
-    );
+    await page
+      .getByRole('complementary', { name: 'Selected candidate details' })
+      .getByRole('button', { name: 'Export Candidate' })
+      .click();
+    // Serve mode has no file dialog: the export is offered as a download.
+    const one = await download(page, () => page.getByRole('menuitem', { name: 'Export as JSON' }).click());
     const [candidate] = one.document.candidates;
     assert.equal(one.name, `candidate-${candidate.id.replace(/[^A-Za-z0-9_-]/g, '')}.json`);
     assert.match(candidate.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
@@ -209,6 +221,8 @@ describe('Candidate Workspace in serve mode', () => {
       'createdAt',
       'updatedAt',
       'analysis',
+      'history',
+      'researchNotes',
     ]);
     assert.equal(candidate.name, crossLabName);
     assert.equal(candidate.source, 'cross-lab');
@@ -219,7 +233,7 @@ describe('Candidate Workspace in serve mode', () => {
     await expectNames(page, shown);
     await page.getByRole('button', { name: 'More workspace options' }).click();
     const visible = await download(page, () =>
-      page.getByRole('menuitem', { name: 'Export visible candidates' }).click(),
+      page.getByRole('menuitem', { name: 'Export visible candidates as JSON' }).click(),
     );
     assert.equal(visible.name, 'tandura-candidates.json');
     assert.deepEqual(
