@@ -3,14 +3,13 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { Loader2Icon, RotateCwIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import type { Candidate, ReviewStatus } from '@/services/candidate-types';
+import type { Candidate, CandidateUpdate, ReviewStatus } from '@/services/candidate-types';
 import { exportCandidates, type ExportFormat, type ExportScope } from '@/services/candidate-export';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
 import { EMPTY_CANDIDATE_FORM, formTags, type CandidateForm } from '@/views/decide/shared/candidate-form';
 import { CandidateFormDialog } from '@/views/decide/shared/CandidateFormDialog';
-import { addTypedTag } from '@/views/decide/shared/candidate-form';
 import { failureNotice, noticeText, saveFailureNotice, type Notice } from '@/views/decide/shared/notice';
 import { saveOutcomeNotice } from '@/views/decide/shared/save-outcome';
 import { CandidateDetail, type DetailActions } from './CandidateDetail';
@@ -150,36 +149,41 @@ export function CandidateWorkspaceView() {
     [],
   );
 
-  const changeStatus = useCallback(
-    async (candidate: Candidate, next: string) => {
-      if (!beginStatus()) return;
+  /** Saves one change of the detail or a row menu at once; a refusal shows above the list. */
+  const applyChange = useCallback(
+    async (
+      candidate: Candidate,
+      changes: CandidateUpdate,
+      failureText: string,
+      [begin, end]: readonly [() => boolean, () => void],
+    ) => {
+      if (!begin()) return;
       setStatusError(null);
       try {
-        await store.update(candidate.id, { reviewStatus: next as ReviewStatus });
+        await store.update(candidate.id, changes);
         await load();
       } catch (error) {
-        if (alive.current) setStatusError(failureNotice('Could not update status. ', error));
+        if (alive.current) setStatusError(failureNotice(failureText, error));
       } finally {
-        endStatus();
+        end();
       }
     },
-    [store, load, beginStatus, endStatus],
+    [store, load],
+  );
+
+  const changeStatus = useCallback(
+    (candidate: Candidate, next: string) =>
+      applyChange(candidate, { reviewStatus: next as ReviewStatus }, 'Could not update status. ', [
+        beginStatus,
+        endStatus,
+      ]),
+    [applyChange, beginStatus, endStatus],
   );
 
   const changeTags = useCallback(
-    async (candidate: Candidate, tags: string[]) => {
-      if (!beginTags()) return;
-      setStatusError(null);
-      try {
-        await store.update(candidate.id, { tags });
-        await load();
-      } catch (error) {
-        if (alive.current) setStatusError(failureNotice('Could not update tags. ', error));
-      } finally {
-        endTags();
-      }
-    },
-    [store, load, beginTags, endTags],
+    (candidate: Candidate, tags: string[]) =>
+      applyChange(candidate, { tags }, 'Could not update tags. ', [beginTags, endTags]),
+    [applyChange, beginTags, endTags],
   );
 
   const runExport = useCallback(
@@ -249,10 +253,9 @@ export function CandidateWorkspaceView() {
 
   const create = async () => {
     if (!beginCreate()) return;
-    // A tag typed but not yet added is kept.
-    const form = addTypedTag(createForm);
+    const form = createForm;
     const formNumber = createForms.current;
-    setCreateForm((current) => ({ ...addTypedTag(current), message: null }));
+    setCreateForm((current) => ({ ...current, message: null }));
     try {
       const created = await store.create({
         name: form.name,
