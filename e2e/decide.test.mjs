@@ -263,7 +263,7 @@ describe('decision views in serve mode', () => {
     assert.equal(new Set(parents).size, 100, 'no parent is used twice');
 
     await last.getByRole('button', { name: 'Add' }).click();
-    await last.getByRole('button', { name: 'Saved' }).waitFor(WAIT);
+    await last.getByRole('link', { name: 'Saved' }).waitFor(WAIT);
     const [row] = (await candidates()).filter((candidate) => candidate.name.endsWith('(C-050)'));
     const { GY } = JSON.parse(row.analysis_json).predictions;
     assert.equal(GY.usefulness_direction, 'maximize');
