@@ -1,12 +1,11 @@
 // A candidate's review history: its creation and every change of status, notes, tags or analysis, oldest first.
 import { useEffect, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
+import type { Translate } from '@/i18n/translate';
 import { useFormat } from '@/i18n/use-format';
 import type { Candidate, CandidateEvent } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
 import { shownStatus } from './workspace-logic';
-
-type Translate = ReturnType<typeof useTranslate>['t'];
 
 function tagList(text: string | null): string {
   try {
