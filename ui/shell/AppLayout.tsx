@@ -118,10 +118,11 @@ function AppHeader() {
   const dataset =
     programme === undefined ? undefined : programme && !programme.builtin ? programme.name : 'INIA Uruguay';
   return (
-    <header className="flex h-[68px] shrink-0 items-center justify-between gap-4 border-b border-border bg-app px-6">
+    <header className="flex min-h-[68px] shrink-0 items-center justify-between gap-4 border-b border-border bg-app px-6 py-2">
       <div className="min-w-0">
         <h1 className="truncate text-base leading-tight font-semibold">{t(title)}</h1>
-        <p className="truncate text-sm text-muted-foreground">{t(subtitle)}</p>
+        {/* Longer in Bahasa Indonesia: at 1024 px the line wraps rather than losing its end. */}
+        <p className="text-sm leading-snug text-muted-foreground">{t(subtitle)}</p>
       </div>
       <div className="flex shrink-0 items-center gap-2">
         <HeaderChip caption={t('Dataset')}>
