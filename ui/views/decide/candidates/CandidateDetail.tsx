@@ -21,7 +21,7 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
 } from '@/shell/ui/dropdown-menu';
-import { SectionCaption } from '@/shell/status';
+import { DetailRow, SectionCaption } from '@/shell/status';
 import { withTag } from '../shared/candidate-form';
 import { PairNotesList } from '../shared/PairNotesList';
 import { TagEditor } from '../shared/TagEditor';
@@ -70,14 +70,11 @@ function TagsSection({ candidate, actions }: { candidate: Candidate; actions: De
   );
 }
 
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-3 py-1.5 text-sm">
-      <dt className="text-muted-foreground">{label}</dt>
-      <dd className="min-w-0 text-right">{children}</dd>
-    </div>
-  );
-}
+// The shared detail row, as dense as the column is.
+const DENSE_ROW = {
+  className: 'items-center gap-3 py-1.5 text-sm',
+  valueClassName: 'min-w-0 font-normal',
+} as const;
 
 function Section({ title, label, children }: { title: string; label: string; children: ReactNode }) {
   return (
@@ -93,11 +90,7 @@ function SavedEstimatesSection({ candidate }: { candidate: Candidate }) {
   const saved = savedEstimates(candidate, t, locale);
   return (
     <Section title={t('Saved Modeled Estimates')} label={t('Saved modeled estimates')}>
-      {candidate.tags.includes('demo') && (
-        <Badge variant="outline" className="border-caution-border bg-caution-bg text-caution">
-          {t('Illustrative')}
-        </Badge>
-      )}
+      {candidate.tags.includes('demo') && <Badge variant="caution">{t('Illustrative')}</Badge>}
       {saved ? (
         <div className="flex flex-col gap-1 text-sm">
           <ul className="flex flex-col gap-0.5 text-xs tabular-nums">
@@ -161,12 +154,12 @@ export function CandidateDetail({
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
         <dl className="flex flex-col">
-          <Field label={t('Parent pair')}>
+          <DetailRow {...DENSE_ROW} label={t('Parent pair')}>
             <span className="font-mono text-xs">
               {candidate.parentA} × {candidate.parentB}
             </span>
-          </Field>
-          <Field label={t('Review status')}>
+          </DetailRow>
+          <DetailRow {...DENSE_ROW} label={t('Review status')}>
             <DropdownMenu>
               <DropdownMenuTrigger asChild>
                 <button
@@ -186,20 +179,20 @@ export function CandidateDetail({
                 <StatusRadioItems candidate={candidate} actions={actions} />
               </DropdownMenuContent>
             </DropdownMenu>
-          </Field>
-          <Field label={t('Model bundle')}>
+          </DetailRow>
+          <DetailRow {...DENSE_ROW} label={t('Model bundle')}>
             {bundle !== null ? (
               <span className="font-mono text-xs">{bundle}</span>
             ) : (
               <span className="text-muted-foreground">{t('Not recorded')}</span>
             )}
-          </Field>
-          <Field label={t('Date created')}>
+          </DetailRow>
+          <DetailRow {...DENSE_ROW} label={t('Date created')}>
             <span className="tabular-nums">{format.date(candidate.createdAt)}</span>
-          </Field>
-          <Field label={t('Last updated')}>
+          </DetailRow>
+          <DetailRow {...DENSE_ROW} label={t('Last updated')}>
             <span className="tabular-nums">{format.date(candidate.updatedAt)}</span>
-          </Field>
+          </DetailRow>
         </dl>
 
         <Section title={t('Research Notes')} label={t('Research notes')}>
