@@ -32,7 +32,8 @@ export const NOTE_STATEMENTS = {
   all: 'SELECT id, parent_a, parent_b, text, created_at FROM notes ORDER BY parent_a, parent_b, created_at, id',
 } as const;
 
-interface NoteRow {
+/** A row of the workspace `notes` table as a select returns it. */
+export interface NoteRow {
   id: number;
   parent_a: string;
   parent_b: string;

@@ -1,9 +1,9 @@
 // The notice that start-up found the workspace damaged, kept it aside unchanged and began a new one.
-import { useEffect, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
-import { readWorkspaceRecovery, type WorkspaceRecovery } from '@/services/workspace-recovery';
+import { readWorkspaceRecovery } from '@/services/workspace-recovery';
 import { useServices } from '@/shell/services-context';
 import { CautionPanel } from '@/shell/status';
+import { useAnswer } from '@/shell/use-answer';
 
 export const RECOVERY_TITLE = 'Workspace database replaced';
 export const RECOVERY_TEXT =
@@ -18,17 +18,7 @@ export function WorkspaceRecoveryNotice({
   className?: string;
 }) {
   const { t } = useTranslate();
-  const { host } = useServices();
-  const [recovery, setRecovery] = useState<WorkspaceRecovery | null>(null);
-  useEffect(() => {
-    let live = true;
-    void readWorkspaceRecovery(host).then((answer) => {
-      if (live) setRecovery(answer);
-    });
-    return () => {
-      live = false;
-    };
-  }, [host]);
+  const recovery = useAnswer(useServices().host, readWorkspaceRecovery);
   if (!recovery) return null;
   return (
     <CautionPanel title={t(RECOVERY_TITLE)} heading="h2" role="alert" className={className}>

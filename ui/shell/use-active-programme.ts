@@ -1,7 +1,16 @@
 // The programme the host has in use, for the header. A switch reloads the page, so reading it once is enough.
-import { useEffect, useMemo, useState } from 'react';
+import type { HostClient } from '@/services/host';
 import { createProgrammeService, type Programme } from '@/services/programme-service';
 import { useServices } from './services-context';
+import { useAnswer } from './use-answer';
+
+// Only decoration: on failure the header names no programme rather than guess one.
+function readActiveProgramme(host: HostClient): Promise<Programme | undefined> | undefined {
+  if (!host.available) return undefined;
+  return createProgrammeService(host)
+    .list()
+    .then((list) => list.find((programme) => programme.active));
+}
 
 /**
  * The programme in use: undefined until the host has said which (and if it could not say), null without a host
@@ -9,21 +18,6 @@ import { useServices } from './services-context';
  */
 export function useActiveProgramme(): Programme | null | undefined {
   const { host } = useServices();
-  const programmes = useMemo(() => createProgrammeService(host), [host]);
-  const [active, setActive] = useState<Programme>();
-  useEffect(() => {
-    if (!host.available) return;
-    let live = true;
-    programmes.list().then(
-      (list) => {
-        if (live) setActive(list.find((programme) => programme.active));
-      },
-      // Only decoration: the header then names no programme rather than guess one.
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [host, programmes]);
+  const active = useAnswer(host, readActiveProgramme);
   return host.available ? active : null;
 }

@@ -1,7 +1,7 @@
 // The application's version as the host was built with it: the one version string every page shows.
-import { useEffect, useState } from 'react';
 import type { HostClient } from '@/services/host';
 import { useServices } from './services-context';
+import { useAnswer } from './use-answer';
 
 export function readAppVersion(host: HostClient): Promise<string> {
   return host.invoke<string>('plugin:app|version');
@@ -9,20 +9,6 @@ export function readAppVersion(host: HostClient): Promise<string> {
 
 /** The version, undefined until the host has answered (or when it cannot, as in a browser preview). */
 export function useAppVersion(): string | undefined {
-  const { host } = useServices();
-  const [version, setVersion] = useState<string>();
-  useEffect(() => {
-    let live = true;
-    readAppVersion(host).then(
-      (value) => {
-        if (live) setVersion(value);
-      },
-      // Without a host there is no version to show; About leaves the badge out rather than guess one.
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [host]);
-  return version;
+  // Without a host there is no version to show; About leaves the badge out rather than guess one.
+  return useAnswer(useServices().host, readAppVersion);
 }

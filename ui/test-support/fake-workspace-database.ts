@@ -1,5 +1,6 @@
 // The workspace database behind a fake host's SQL commands: the candidates table in memory, NOCASE names
 // unique, the review history the real database's triggers keep, and research notes by pair.
+import type { NoteRow } from '@/services/research-notes';
 import type { FakeHost } from './fake-host';
 
 // The statements the real host receives, written out independently of the store.
@@ -61,13 +62,6 @@ interface EventRow {
   old_value: string | null;
   new_value: string | null;
   at: string;
-}
-interface NoteRow {
-  id: number;
-  parent_a: string;
-  parent_b: string;
-  text: string;
-  created_at: string;
 }
 
 /** Serves `plugin:sql|load`, `select` and `execute` on `host`; the rows are the test's to read and change. */

@@ -1,26 +1,19 @@
 // The dataset summary's note that the data are simulated, as the exploration views and About show it.
-import { useEffect, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
+import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
+import { useAnswer } from '@/shell/use-answer';
 import { cn } from '@/shell/ui/cn';
+
+function readDataNotice(reference: ReferenceService): Promise<string | undefined> {
+  return reference
+    .getDatasetSummary()
+    .then((summary) => (typeof summary?.data_notice === 'string' ? summary.data_notice : undefined));
+}
 
 /** The dataset summary's note that the data are simulated; absent while unknown or when the summary cannot be read. */
 export function useDataNotice(): string | undefined {
-  const { reference } = useServices();
-  const [notice, setNotice] = useState<string>();
-  useEffect(() => {
-    let live = true;
-    reference.getDatasetSummary().then(
-      (summary) => {
-        if (live && typeof summary?.data_notice === 'string') setNotice(summary.data_notice);
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [reference]);
-  return notice;
+  return useAnswer(useServices().reference, readDataNotice);
 }
 
 export function DataNotice({ notice, className }: { notice: unknown; className?: string }) {
