@@ -2,11 +2,34 @@
 // an alert when it failed.
 import { useCallback, useRef, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
-import { noticeText, type Notice } from '@/views/decide/shared/notice';
+import { isDialogUnavailable } from '@/services/file-dialogs';
+import { failureNotice, noticeText, type Notice } from '@/views/decide/shared/notice';
 
 export interface ActionMessage {
   notice: Notice;
   failed: boolean;
+}
+
+export const NO_DIALOG_NOTICE: Notice = {
+  text: 'No file dialog is available here: backup, restore and log export need the Tandura window.',
+};
+
+/**
+ * How saving a file through the host's dialog ended: `savedText` with the file's `{path}`, nothing when the
+ * dialog was cancelled (`save` answers null), or the failure after `failedPrefix`.
+ */
+export async function savedFileMessage(
+  save: () => Promise<string | null>,
+  savedText: string,
+  failedPrefix: string,
+): Promise<ActionMessage | null> {
+  try {
+    const path = await save();
+    return path === null ? null : { notice: { text: savedText, values: { path } }, failed: false };
+  } catch (error) {
+    const notice = isDialogUnavailable(error) ? NO_DIALOG_NOTICE : failureNotice(failedPrefix, error);
+    return { notice, failed: true };
+  }
 }
 
 export interface ActionRunner {

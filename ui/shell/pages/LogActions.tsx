@@ -1,12 +1,10 @@
 // Settings' diagnostic log buttons: open the log folder, or save the logs as one archive.
 import { useTranslate } from '@/i18n/language';
-import { isDialogUnavailable } from '@/services/file-dialogs';
 import { workspaceFiles } from '@/services/workspace-files';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { failureNotice } from '@/views/decide/shared/notice';
-import type { ActionRunner } from './ActionStatus';
-import { NO_DIALOG_NOTICE } from './WorkspaceDataActions';
+import { savedFileMessage, type ActionRunner } from './ActionStatus';
 
 export function LogActions({ runner }: { runner: ActionRunner }) {
   const { t } = useTranslate();
@@ -23,19 +21,9 @@ export function LogActions({ runner }: { runner: ActionRunner }) {
     });
 
   const exportLogs = () =>
-    runner.run(async () => {
-      try {
-        const path = await files.exportLogs();
-        return path === null
-          ? null
-          : { notice: { text: 'Logs saved to {path}', values: { path } }, failed: false };
-      } catch (error) {
-        const notice = isDialogUnavailable(error)
-          ? NO_DIALOG_NOTICE
-          : failureNotice('Could not export the logs. ', error);
-        return { notice, failed: true };
-      }
-    });
+    runner.run(() =>
+      savedFileMessage(() => files.exportLogs(), 'Logs saved to {path}', 'Could not export the logs. '),
+    );
 
   return (
     <div className="flex flex-wrap justify-end gap-2">

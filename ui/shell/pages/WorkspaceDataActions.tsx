@@ -24,11 +24,7 @@ import {
 } from '@/shell/ui/dropdown-menu';
 import { failureNotice, type Notice } from '@/views/decide/shared/notice';
 import { saveOutcomeNotice } from '@/views/decide/shared/save-outcome';
-import { ActionStatus, useActionRunner } from './ActionStatus';
-
-export const NO_DIALOG_NOTICE: Notice = {
-  text: 'No file dialog is available here: backup, restore and log export need the Tandura window.',
-};
+import { ActionStatus, NO_DIALOG_NOTICE, savedFileMessage, useActionRunner } from './ActionStatus';
 
 /** A refusal the page can explain, or the host's own words. */
 function restoreFailure(error: unknown): Notice {
@@ -61,19 +57,13 @@ export function WorkspaceDataActions({ onRestored }: { onRestored: () => void })
     });
 
   const backup = () =>
-    run(async () => {
-      try {
-        const path = await files.backup();
-        return path === null
-          ? null
-          : { notice: { text: 'Workspace backed up to {path}', values: { path } }, failed: false };
-      } catch (error) {
-        const notice = isDialogUnavailable(error)
-          ? NO_DIALOG_NOTICE
-          : failureNotice('Could not back up the workspace. ', error);
-        return { notice, failed: true };
-      }
-    });
+    run(() =>
+      savedFileMessage(
+        () => files.backup(),
+        'Workspace backed up to {path}',
+        'Could not back up the workspace. ',
+      ),
+    );
 
   const restore = (file: ChosenFile | null, acceptOtherProgramme: boolean) =>
     run(async () => {
