@@ -319,24 +319,32 @@ std::optional<std::string_view> read_listed_id(od::value& value, const std::stri
     return id;
 }
 
-void read_candidates(od::value& value, candidates_field& field) {
-    field = candidates_field{};
-    field.present = true;
+// Walks an array, each member with its position; a value that is not an array is refused as `what`.
+template <typename read_element>
+void for_each_element(od::value& value, issue_list& issues, std::string_view what, read_element read) {
     if (type_of(value) != od::json_type::array) {
-        field.issues.add(codes::request_invalid, "candidates is not an array");
+        issues.add(codes::request_invalid, std::string(what) + " is not an array");
         return;
     }
     od::array array;
     check(value.get_array().get(array));
     std::size_t position = 0;
     for (auto element : array) {
-        od::value pair_value;
-        check(element.get(pair_value));
+        od::value member;
+        check(element.get(member));
+        read(member, position);
+        ++position;
+    }
+}
+
+void read_candidates(od::value& value, candidates_field& field) {
+    field = candidates_field{};
+    field.present = true;
+    for_each_element(value, field.issues, "candidates", [&](od::value& pair_value, std::size_t position) {
         if (type_of(pair_value) != od::json_type::array) {
             field.issues.add(codes::request_invalid,
                              "candidate " + std::to_string(position) + " is not a pair");
-            ++position;
-            continue;
+            return;
         }
         od::array pair_array;
         check(pair_value.get_array().get(pair_array));
@@ -358,27 +366,16 @@ void read_candidates(od::value& value, candidates_field& field) {
         } else {
             field.pairs.push_back(ids);
         }
-        ++position;
-    }
+    });
 }
 
 void read_pool(od::value& value, pool_field& field) {
     field = pool_field{};
     field.present = true;
-    if (type_of(value) != od::json_type::array) {
-        field.issues.add(codes::request_invalid, "pool is not an array");
-        return;
-    }
-    od::array array;
-    check(value.get_array().get(array));
-    std::size_t position = 0;
-    for (auto element : array) {
-        od::value id_value;
-        check(element.get(id_value));
+    for_each_element(value, field.issues, "pool", [&](od::value& id_value, std::size_t position) {
         const auto id = read_listed_id(id_value, "pool entry " + std::to_string(position), field.issues);
         if (id) field.ids.push_back(*id);
-        ++position;
-    }
+    });
 }
 
 // Null counts as absent, as for the other optional members.
