@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tandura-train on the default simulated programme (about 19,000 lines, 1,000 genotyped) and on a generated
-# one of 100,000 lines with 5,000 genotyped: CPU time, wall time and peak memory of training all four traits,
-# validation included. Targets for the default programme: under 60 s of CPU and 2 GB. Prints the default
-# programme's CPU time against the generated one's as the ratio.
+# one of 100,000 lines with 5,000 genotyped: CPU time, wall time and peak memory of training all four traits.
+# The default programme's figures include the held-out validation (targets: under 60 s of CPU and 2 GB); the
+# generated programme is only fitted (relationships, REML and the solve per trait), as the bundle needs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir="${1:-build}"
@@ -14,8 +14,9 @@ trap 'rm -rf "$work"' EXIT
 # Trains one programme, prints its figures, and leaves "cpu_seconds peak_kb" in $work/NAME.figures.
 measure() {
   local name="$1" db="$2" genotypes="$3" years="$4"
+  shift 4
   /usr/bin/time -v "$train" --reference-db "$db" --genotypes "$genotypes" --years "$years" \
-    --output "$work/bundle-$name" >"$work/$name.txt" 2>"$work/$name.err" || {
+    --output "$work/bundle-$name" "$@" >"$work/$name.txt" 2>"$work/$name.err" || {
     cat "$work/$name.err" >&2
     return 1
   }
@@ -43,8 +44,4 @@ awk -v cpu="$default_cpu" -v kb="$default_kb" 'BEGIN {
 echo "generated programme: 100,000 lines, 5,000 genotyped (simulated data)"
 "$simulate" --lines 100000 --genotyped 5000 --out-db "$work/large.sqlite" --out-genotypes "$work/large.bin" \
   --out-truth "$work/large-truth.tsv" --out-years "$work/large-years.tsv" | sed 's/^/  /'
-measure large "$work/large.sqlite" "$work/large.bin" "$work/large-years.tsv"
-read -r large_cpu _ <"$work/large.figures"
-awk -v a="$default_cpu" -v b="$large_cpu" 'BEGIN {
-  printf "ratio           the generated programme takes %.1fx the default one'"'"'s CPU time\n", b / a
-}'
+measure large "$work/large.sqlite" "$work/large.bin" "$work/large-years.tsv" --without-validation

@@ -56,7 +56,10 @@ programme build_programme(const pedigree_input& pedigree, const phenotype_input&
             line.traits[t] = {records.sum[t] / static_cast<double>(records.observations[t]),
                               records.observations[t]};
         }
-        if (records.first_year) out.line_years.emplace(id, static_cast<int>(*records.first_year));
+        if (records.first_year) {
+            out.line_years.emplace(id, static_cast<int>(*records.first_year));
+            out.record_years.emplace(id, static_cast<int>(*records.first_year));
+        }
     }
     for (std::size_t s = 0; s < genotypes.samples.size(); ++s)
         if (filtered.sample_kept[s]) out.lines[index.at(genotypes.samples[s])].genotyped = true;

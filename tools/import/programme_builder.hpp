@@ -32,7 +32,8 @@ struct programme_counts {
 struct programme {
     std::vector<tools::reference_line>
         lines;  // pedigree order, then lines added from phenotypes, then genotypes
-    std::unordered_map<std::string, int> line_years;  // pedigree year or cohort, else the first trial year
+    std::unordered_map<std::string, int> line_years;    // pedigree year or cohort, else the first trial year
+    std::unordered_map<std::string, int> record_years;  // the first trial year of a line with records
     programme_counts counts;
 };
 

@@ -20,8 +20,9 @@ namespace tandura::import {
 struct training_request {
     std::string reference_database;  // written by the import: lines, pedigree, trait means
     tools::genotype_matrix genotypes;
-    std::vector<double> marker_cm;                    // per genotype column
-    std::unordered_map<std::string, int> line_years;  // for forward-in-time validation
+    std::vector<double> marker_cm;                      // per genotype column
+    std::unordered_map<std::string, int> line_years;    // for forward-in-time validation
+    std::unordered_map<std::string, int> record_years;  // first year with a record: contemporary groups
     std::string programme_name;
 };
 

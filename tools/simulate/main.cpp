@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     if (!simulated) return fail(simulated.failure());
     const auto& dataset = simulated.value();
 
-    for (const auto* path : {&options.database_path, &options.genotypes_path, &options.truth_path,
-                             &options.true_model_path, &options.qtl_genotypes_path, &options.years_path})
+    for (const auto* path :
+         {&options.database_path, &options.genotypes_path, &options.truth_path, &options.true_model_path,
+          &options.qtl_genotypes_path, &options.years_path, &options.record_years_path})
         if (!path->empty())
             if (auto ready = prepare_directory(*path); !ready) return fail(ready.failure());
     if (!options.database_path.empty())
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
             return fail(written.failure());
     if (!options.years_path.empty())
         if (auto written = simulate::write_years_file(options.years_path, dataset); !written)
+            return fail(written.failure());
+    if (!options.record_years_path.empty())
+        if (auto written = simulate::write_record_years_file(options.record_years_path, dataset); !written)
             return fail(written.failure());
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;

@@ -17,7 +17,7 @@ cli::parser make_parser(command_line& parsed) {
                        "[--seed N] [--lines N] [--markers N] [--genotyped N] [--small] [--out-db PATH]\n"
                        "       [--out-genotypes PATH] [--out-truth PATH] [--out-true-model PATH] "
                        "[--out-qtl-genotypes PATH]\n"
-                       "       [--out-years PATH] [--export DIR]",
+                       "       [--out-years PATH] [--out-record-years PATH] [--export DIR]",
                        "Simulates a rice breeding programme and writes the reference database, the genotypes "
                        "and the true\n"
                        "genetic values, or (--export) the programme as a breeder's files. The data are "
@@ -57,6 +57,8 @@ cli::parser make_parser(command_line& parsed) {
               parsed.true_model_path)
         .text("out-qtl-genotypes", "PATH", "write every line's QTL dosages here", parsed.qtl_genotypes_path)
         .text("out-years", "PATH", "write every line's first trial year here", parsed.years_path)
+        .text("out-record-years", "PATH", "write every recorded line's first year with a recorded plot here",
+              parsed.record_years_path)
         .alias("-h", "help");
     return parser;
 }
@@ -73,7 +75,8 @@ result<command_line> parse_command_line(const std::vector<std::string>& argument
     }
     if (parsed.request == cli::request::run && parsed.database_path.empty() &&
         parsed.genotypes_path.empty() && parsed.truth_path.empty() && parsed.export_directory.empty() &&
-        parsed.true_model_path.empty() && parsed.qtl_genotypes_path.empty() && parsed.years_path.empty())
+        parsed.true_model_path.empty() && parsed.qtl_genotypes_path.empty() && parsed.years_path.empty() &&
+        parsed.record_years_path.empty())
         return error{
             "argument",
             "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth, --export"};

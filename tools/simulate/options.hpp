@@ -20,6 +20,7 @@ struct command_line {
     std::string true_model_path;     // beside truth: QTL and their effects
     std::string qtl_genotypes_path;  // every line's QTL dosages
     std::string years_path;          // every line's first trial year
+    std::string record_years_path;   // every recorded line's first year with a recorded plot
     cli::request request = cli::request::run;
 };
 

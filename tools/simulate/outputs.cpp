@@ -2,6 +2,7 @@
 #include "outputs.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "reference_database.hpp"
 
@@ -94,6 +95,19 @@ status write_qtl_genotypes_file(const std::string& path, const simulated_dataset
 status write_years_file(const std::string& path, const simulated_dataset& dataset) {
     std::string text = "line_id\tyear\n";
     for (const auto& line : dataset.lines) text += line.id + "\t" + std::to_string(line.year) + "\n";
+    return write_text_file(path, text);
+}
+
+status write_record_years_file(const std::string& path, const simulated_dataset& dataset) {
+    std::vector<std::optional<int>> first(dataset.lines.size());
+    for (const simulated_plot& plot : dataset.plots) {
+        const int year = dataset.trials[plot.trial].year;
+        auto& seen = first[plot.line];
+        if (!seen || year < *seen) seen = year;
+    }
+    std::string text = "line_id\tyear\n";
+    for (std::size_t i = 0; i < dataset.lines.size(); ++i)
+        if (first[i]) text += dataset.lines[i].id + "\t" + std::to_string(*first[i]) + "\n";
     return write_text_file(path, text);
 }
 

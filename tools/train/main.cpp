@@ -1,8 +1,6 @@
 // tandura-train: trains the model bundle final-v1 from the reference database and the genotype file.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/command_line.hpp"
@@ -13,21 +11,6 @@ namespace {
 
 constexpr int exit_usage = 64;
 
-// line_id <tab> year, with a header row.
-bool read_years(const std::string& path, std::unordered_map<std::string, int>& years) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id;
-        int year = 0;
-        if (fields >> id >> year) years[id] = year;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,14 +18,23 @@ int main(int argc, char** argv) {
     std::string genotypes;
     std::string output;
     std::string years;
+    std::string record_years;
+    bool without_validation = false;
     tandura::cli::parser parser(
-        "tandura-train", "--reference-db FILE --genotypes FILE --output DIR [--years FILE]",
+        "tandura-train",
+        "--reference-db FILE --genotypes FILE --output DIR [--years FILE] [--record-years FILE]\n"
+        "       [--without-validation]",
         "Trains the model bundle final-v1 from the reference database and the genotypes.");
     parser.text("reference-db", "FILE", "the reference database written by tandura-simulate", reference_db)
         .text("genotypes", "FILE", "genotypes.bin written by tandura-simulate", genotypes)
         .text("output", "DIR", "the bundle directory to write", output)
         .text("years", "FILE", "line_id and first trial year per line, for the forward-in-time figures",
-              years);
+              years)
+        .text("record-years", "FILE",
+              "line_id and the year of its first recorded plot per line: the contemporary groups",
+              record_years)
+        .flag("without-validation", "fit the models only: no held-out figures (for timing large programmes)",
+              without_validation);
     auto asked = parser.parse(argc, argv);
     if (asked && parser.answer(asked.value(), parser.program())) return 0;
     if (asked && (reference_db.empty() || genotypes.empty() || output.empty()))
@@ -65,13 +57,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     inputs.value().genotypes = std::move(matrix).value();
-    if (!years.empty() && !read_years(years, inputs.value().line_years)) {
-        std::fprintf(stderr, "tandura-train: cannot read %s\n", years.c_str());
-        return 1;
+    for (const auto& [path, target] : {std::pair{&years, &inputs.value().line_years},
+                                       std::pair{&record_years, &inputs.value().record_years}}) {
+        if (path->empty()) continue;
+        auto read = tandura::train::read_line_years(*path);
+        if (!read) {
+            std::fprintf(stderr, "tandura-train: %s\n", read.failure().message.c_str());
+            return 1;
+        }
+        *target = std::move(read).value();
     }
 
-    auto trained = tandura::train::train(
-        inputs.value(), tandura::train::training_options{}, [](const tandura::train::training_progress& p) {
+    tandura::train::training_options options;
+    options.validate = !without_validation;
+    auto trained =
+        tandura::train::train(inputs.value(), options, [](const tandura::train::training_progress& p) {
             std::fprintf(stderr, "  %s: %.*s %zu/%zu\n",
                          std::string(tandura::engine::model::info(p.trait).code).c_str(),
                          static_cast<int>(p.stage.size()), p.stage.data(), p.done, p.total);

@@ -2,6 +2,8 @@
 #include "reference_reader.hpp"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "common/sqlite.hpp"
 
@@ -30,6 +32,21 @@ status each_row(sql::connection& db, const char* query, Row row) {
 }
 
 }  // namespace
+
+result<std::unordered_map<std::string, int>> read_line_years(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return error{"io", "cannot read " + path};
+    std::unordered_map<std::string, int> years;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id;
+        int year = 0;
+        if (fields >> id >> year) years[id] = year;
+    }
+    return years;
+}
 
 result<training_inputs> read_reference(const std::string& path) {
     auto db = sql::connection::open(path, SQLITE_OPEN_READONLY);

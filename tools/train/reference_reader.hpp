@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "common/result.hpp"
 #include "training.hpp"
@@ -11,5 +12,8 @@ namespace tandura::train {
 // Fills `lines`, `pedigree`, `means` (with observation counts) and `simulated` of the inputs; the genotypes,
 // map and years come from their own files.
 [[nodiscard]] result<training_inputs> read_reference(const std::string& path);
+
+// A years file: a header row, then line_id <tab> year per line (first trial or first recorded year).
+[[nodiscard]] result<std::unordered_map<std::string, int>> read_line_years(const std::string& path);
 
 }  // namespace tandura::train

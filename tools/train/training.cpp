@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -143,9 +144,9 @@ struct trait_data {
 };
 
 // One trait's records in pedigree order whatever the input order, so the sums and the bundle bytes never
-// depend on how the caller listed the means. One contemporary group: the first trial years of an imported
-// programme and of the simulator's file disagree for lines whose first trial book was lost, and groups by
-// year would make the two bundles differ.
+// depend on how the caller listed the means. Contemporary group = the year of the line's first recorded plot
+// (most of a line's mean comes from that year's trials), numbered in year order; lines without a year share
+// one group after the last. Recorded, not first-trialled: an import sees only the surviving trial books.
 trait_data collect_records(trait t, const training_inputs& inputs,
                            const single_step_relationships& relationships) {
     std::vector<std::pair<std::uint32_t, const trait_mean*>> ordered;
@@ -156,6 +157,8 @@ trait_data collect_records(trait t, const training_inputs& inputs,
     }
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     trait_data out;
+    std::map<int, std::uint32_t> group_of_year;
+    std::vector<std::optional<int>> record_years;
     for (const auto& [position, mean] : ordered) {
         const trait_mean& m = *mean;
         out.records.individual.push_back(position);
@@ -165,7 +168,15 @@ trait_data collect_records(trait t, const training_inputs& inputs,
         const auto year = inputs.line_years.find(m.line_id);
         out.years.push_back(year == inputs.line_years.end() ? std::nullopt
                                                             : std::optional<int>(year->second));
+        const auto recorded = inputs.record_years.find(m.line_id);
+        record_years.push_back(recorded == inputs.record_years.end() ? std::nullopt
+                                                                     : std::optional<int>(recorded->second));
+        if (record_years.back()) group_of_year.emplace(*record_years.back(), 0);
     }
+    if (group_of_year.empty()) return out;
+    std::uint32_t next = 0;
+    for (auto& [year, group] : group_of_year) group = next++;
+    for (const auto& year : record_years) out.records.group.push_back(year ? group_of_year.at(*year) : next);
     return out;
 }
 

@@ -47,7 +47,9 @@ struct training_inputs {
     tools::genotype_matrix genotypes;
     std::vector<double> marker_cm;                    // per genotype column; empty: bp × 4 cM/Mb
     std::unordered_map<std::string, int> line_years;  // first trial year (or cohort); empty: no forward test
-    std::string source_dataset;                       // empty: a text saying what the data are
+    // First year with a recorded plot: the contemporary group of the line's mean. Empty: one group.
+    std::unordered_map<std::string, int> record_years;
+    std::string source_dataset;  // empty: a text saying what the data are
     bool simulated = false;
 };
 

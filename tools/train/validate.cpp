@@ -47,6 +47,7 @@ struct arguments {
     std::string reference_db;
     std::string genotypes;
     std::string years;
+    std::string record_years;
     std::string truth;
     std::string true_model;
     std::string qtl_genotypes;
@@ -238,6 +239,7 @@ result<arguments> parse_arguments(int argc, char** argv) {
     const std::map<std::string, std::string*> flags{{"--reference-db", &args.reference_db},
                                                     {"--genotypes", &args.genotypes},
                                                     {"--years", &args.years},
+                                                    {"--record-years", &args.record_years},
                                                     {"--truth", &args.truth},
                                                     {"--true-model", &args.true_model},
                                                     {"--qtl-genotypes", &args.qtl_genotypes},
@@ -253,7 +255,8 @@ result<arguments> parse_arguments(int argc, char** argv) {
     for (const auto& [flag, value] : flags) {
         if (value->empty() && flag != "--pairs") {
             return error{"usage",
-                         "usage: tandura-validate --reference-db F --genotypes F --years F --truth F "
+                         "usage: tandura-validate --reference-db F --genotypes F --years F --record-years F "
+                         "--truth F "
                          "--true-model F --qtl-genotypes F --bundle DIR --engine EXE [--pairs N]"};
         }
     }
@@ -313,13 +316,11 @@ int main(int argc, char** argv) {
         auto matrix = tools::read_genotype_file(args.genotypes);
         if (!matrix) return fail(matrix.failure().message);
         inputs.genotypes = std::move(matrix).value();
-        {
-            std::ifstream years(args.years);
-            std::string line;
-            std::getline(years, line);
-            std::string id;
-            int year = 0;
-            while (years >> id >> year) inputs.line_years[id] = year;
+        for (const auto& [path, target] : {std::pair{&args.years, &inputs.line_years},
+                                           std::pair{&args.record_years, &inputs.record_years}}) {
+            auto years = train::read_line_years(*path);
+            if (!years) return fail(years.failure().message);
+            *target = std::move(years).value();
         }
         const std::map<std::string, values> truth = read_truth(args.truth);
         const true_model qtl = read_true_model(args.true_model, args.qtl_genotypes);
