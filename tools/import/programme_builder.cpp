@@ -5,6 +5,26 @@
 #include <unordered_set>
 
 namespace tandura::import {
+namespace {
+
+// Each line's trait means and first trial year; a pedigree year, read before, stays the line's year.
+void add_records(const phenotype_input& phenotypes, const std::unordered_map<std::string, std::size_t>& index,
+                 programme& out) {
+    for (const auto& [id, records] : phenotypes.lines) {
+        auto& line = out.lines[index.at(id)];
+        for (int t = 0; t < trait_count; ++t) {
+            if (records.observations[t] == 0) continue;
+            line.traits[t] = {records.sum[t] / static_cast<double>(records.observations[t]),
+                              records.observations[t]};
+        }
+        if (!records.first_year) continue;
+        out.line_years.emplace(id, static_cast<int>(*records.first_year));
+        out.record_years.emplace(id, static_cast<int>(*records.first_year));
+    }
+}
+
+}  // namespace
+
 programme build_programme(const pedigree_input& pedigree, const phenotype_input& phenotypes,
                           const genotype_input& genotypes, const filtered_genotypes& filtered,
                           diagnostics& found) {
@@ -49,18 +69,7 @@ programme build_programme(const pedigree_input& pedigree, const phenotype_input&
                      {genotypes.file, genotypes.sample_line, genotypes.first_sample_column + s, {}, id});
     }
 
-    for (const auto& [id, records] : phenotypes.lines) {
-        auto& line = out.lines[index.at(id)];
-        for (int t = 0; t < trait_count; ++t) {
-            if (records.observations[t] == 0) continue;
-            line.traits[t] = {records.sum[t] / static_cast<double>(records.observations[t]),
-                              records.observations[t]};
-        }
-        if (records.first_year) {
-            out.line_years.emplace(id, static_cast<int>(*records.first_year));
-            out.record_years.emplace(id, static_cast<int>(*records.first_year));
-        }
-    }
+    add_records(phenotypes, index, out);
     for (std::size_t s = 0; s < genotypes.samples.size(); ++s)
         if (filtered.sample_kept[s]) out.lines[index.at(genotypes.samples[s])].genotyped = true;
     counts.genotyped_lines = filtered.matrix.line_count();

@@ -1,8 +1,11 @@
 // tandura-simulate: writes the simulated reference data the build ships and the trainer learns from.
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dataset.hpp"
@@ -50,9 +53,37 @@ void report(const simulate::simulated_dataset& dataset, double seconds) {
             static_cast<unsigned long long>(crosses.parents[t]));
 }
 
-}  // namespace
+// Every output asked for; files get their directory made first, the export makes its own.
+status write_outputs(const simulate::command_line& options, const simulate::simulated_dataset& dataset) {
+    using writer = std::function<status(const std::string&)>;
+    const std::vector<std::tuple<const std::string*, bool, writer>> outputs{
+        {&options.database_path, true,
+         [&](const std::string& path) { return simulate::write_reference_database(path, dataset); }},
+        {&options.genotypes_path, true,
+         [&](const std::string& path) { return tools::write_genotype_file(path, dataset.genotypes); }},
+        {&options.truth_path, true,
+         [&](const std::string& path) { return simulate::write_truth_file(path, dataset); }},
+        {&options.export_directory, false,
+         [&](const std::string& path) { return simulate::export_programme(path, dataset); }},
+        {&options.true_model_path, true,
+         [&](const std::string& path) { return simulate::write_true_model_file(path, dataset); }},
+        {&options.qtl_genotypes_path, true,
+         [&](const std::string& path) { return simulate::write_qtl_genotypes_file(path, dataset); }},
+        {&options.years_path, true,
+         [&](const std::string& path) { return simulate::write_years_file(path, dataset); }},
+        {&options.record_years_path, true,
+         [&](const std::string& path) { return simulate::write_record_years_file(path, dataset); }},
+    };
+    for (const auto& [path, is_file, write] : outputs) {
+        if (path->empty()) continue;
+        if (is_file)
+            if (auto ready = prepare_directory(*path); !ready) return ready.failure();
+        if (auto written = write(*path); !written) return written.failure();
+    }
+    return unit{};
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     auto parsed = simulate::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     simulate::command_line unused;
@@ -68,38 +99,20 @@ int main(int argc, char** argv) {
     auto simulated = simulate::simulate_programme(options.simulation);
     if (!simulated) return fail(simulated.failure());
     const auto& dataset = simulated.value();
-
-    for (const auto* path :
-         {&options.database_path, &options.genotypes_path, &options.truth_path, &options.true_model_path,
-          &options.qtl_genotypes_path, &options.years_path, &options.record_years_path})
-        if (!path->empty())
-            if (auto ready = prepare_directory(*path); !ready) return fail(ready.failure());
-    if (!options.database_path.empty())
-        if (auto written = simulate::write_reference_database(options.database_path, dataset); !written)
-            return fail(written.failure());
-    if (!options.genotypes_path.empty())
-        if (auto written = tools::write_genotype_file(options.genotypes_path, dataset.genotypes); !written)
-            return fail(written.failure());
-    if (!options.truth_path.empty())
-        if (auto written = simulate::write_truth_file(options.truth_path, dataset); !written)
-            return fail(written.failure());
-    if (!options.export_directory.empty())
-        if (auto written = simulate::export_programme(options.export_directory, dataset); !written)
-            return fail(written.failure());
-    if (!options.true_model_path.empty())
-        if (auto written = simulate::write_true_model_file(options.true_model_path, dataset); !written)
-            return fail(written.failure());
-    if (!options.qtl_genotypes_path.empty())
-        if (auto written = simulate::write_qtl_genotypes_file(options.qtl_genotypes_path, dataset); !written)
-            return fail(written.failure());
-    if (!options.years_path.empty())
-        if (auto written = simulate::write_years_file(options.years_path, dataset); !written)
-            return fail(written.failure());
-    if (!options.record_years_path.empty())
-        if (auto written = simulate::write_record_years_file(options.record_years_path, dataset); !written)
-            return fail(written.failure());
+    if (auto written = write_outputs(options, dataset); !written) return fail(written.failure());
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     report(dataset, elapsed.count());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tandura-simulate: %s\n", e.what());
+        return 1;
+    }
 }

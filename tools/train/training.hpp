@@ -83,6 +83,7 @@ struct trait_summary {
     std::vector<double> marker_effects;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the bundle's JSON document's noexcept move is taken at its word.
 struct training_output {
     engine::bundle::contents bundle;
     std::array<trait_summary, engine::model::trait_count> summaries;
