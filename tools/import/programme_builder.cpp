@@ -23,6 +23,26 @@ void add_records(const phenotype_input& phenotypes, const std::unordered_map<std
     }
 }
 
+// Parents the line set does not hold, each warned about once; returns how many.
+std::uint64_t warn_unlisted_parents(const pedigree_input& pedigree,
+                                    const std::unordered_map<std::string, std::size_t>& index,
+                                    diagnostics& found) {
+    std::unordered_set<std::string> unlisted;
+    for (const auto& entry : pedigree.entries) {
+        for (const auto& [parent, column] : {std::pair{&entry.parent_a, pedigree.parent_a_column},
+                                             std::pair{&entry.parent_b, pedigree.parent_b_column}}) {
+            if (!*parent) continue;
+            if (!index.contains(**parent) && unlisted.insert(**parent).second)
+                found.warn("parent_not_a_line",
+                           "parents not listed as lines were kept in the pedigree as founders (no "
+                           "parents, no records)",
+                           "parent not listed as a line",
+                           pedigree_location(pedigree, entry, column, **parent));
+        }
+    }
+    return unlisted.size();
+}
+
 }  // namespace
 
 programme build_programme(const pedigree_input& pedigree, const phenotype_input& phenotypes,
@@ -75,21 +95,8 @@ programme build_programme(const pedigree_input& pedigree, const phenotype_input&
     counts.genotyped_lines = filtered.matrix.line_count();
     counts.lines = out.lines.size();
 
-    std::unordered_set<std::string> unlisted;
-    for (const auto& entry : pedigree.entries) {
-        for (const auto& [parent, column] : {std::pair{&entry.parent_a, pedigree.parent_a_column},
-                                             std::pair{&entry.parent_b, pedigree.parent_b_column}}) {
-            if (!*parent) continue;
-            if (!index.contains(**parent) && unlisted.insert(**parent).second)
-                found.warn("parent_not_a_line",
-                           "parents not listed as lines were kept in the pedigree as founders (no "
-                           "parents, no records)",
-                           "parent not listed as a line",
-                           pedigree_location(pedigree, entry, column, **parent));
-        }
-    }
-    counts.parents_not_lines = unlisted.size();
-    counts.founders = unlisted.size();
+    counts.parents_not_lines = warn_unlisted_parents(pedigree, index, found);
+    counts.founders = counts.parents_not_lines;
     for (const auto& line : out.lines) counts.founders += line.has_pedigree() ? 0 : 1;
     return out;
 }
