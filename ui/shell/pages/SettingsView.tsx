@@ -22,7 +22,7 @@ import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
-import { SectionCard } from '../status';
+import { FailureAlert, SectionCard } from '../status';
 import { ProgrammesCard } from './programmes/ProgrammesCard';
 import { ActionStatus, useActionRunner } from './ActionStatus';
 import { LogActions } from './LogActions';
@@ -192,11 +192,7 @@ export function SettingsView() {
               <p role="status" aria-live="polite" className="text-sm text-muted-foreground empty:hidden">
                 {status ? t(status) : ''}
               </p>
-              {error !== undefined && (
-                <p role="alert" className="text-sm text-destructive">
-                  {t(error)}
-                </p>
-              )}
+              {error !== undefined && <FailureAlert text={error} />}
             </div>
           </SettingsCard>
 

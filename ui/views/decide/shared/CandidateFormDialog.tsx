@@ -5,6 +5,7 @@ import { useId, type FormEvent } from 'react';
 import { CheckIcon, Loader2Icon, RefreshCwIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { ReviewStatus } from '@/services/candidate-types';
+import { FailureAlert } from '@/shell/status';
 import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
 import {
@@ -156,11 +157,7 @@ export function CandidateFormDialog({
                 onChange={(event) => set({ name: event.target.value })}
               />
             </Label>
-            {!crossLab && message !== null && (
-              <p role="alert" className="text-sm text-destructive">
-                {message}
-              </p>
-            )}
+            {!crossLab && message !== null && <FailureAlert>{message}</FailureAlert>}
           </div>
           <div className="flex flex-col gap-1.5">
             <NotesField
