@@ -1,9 +1,10 @@
 // Cross Lab and Breed Designer in Chromium against serve mode with the real data, engine and workspace database.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
+import { parse } from 'csv-parse/sync';
 import { openBrowser } from './support/browser.mjs';
 import { modelReadyCount, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
@@ -132,6 +133,30 @@ describe('decision views in serve mode', () => {
     ]);
     assert.deepEqual(analysis.objectives, { GY: 'maximize' });
     assert.equal(analysis.isHistoricalPair, false);
+
+    // "Export results": one CSV row per ranked pair in rank order, with the figures the rows were saved with
+    // (serve mode has no file dialog, so the file is a download).
+    const [results] = await Promise.all([
+      page.waitForEvent('download', WAIT),
+      page.getByRole('button', { name: 'Export results' }).click(),
+    ]);
+    assert.match(results.suggestedFilename(), /^tandura-breed-designer-results-\d{4}-\d{2}-\d{2}\.csv$/);
+    const records = parse(readFileSync(await results.path(), 'utf8'), { columns: true });
+    assert.deepEqual(
+      records.map((record) => [record.rank, record.candidate]),
+      Array.from({ length: 50 }, (_, at) => [String(at + 1), `C-${String(at + 1).padStart(3, '0')}`]),
+    );
+    const [top] = records;
+    const pairs = (record) =>
+      Object.entries(record)
+        .map(([code, value]) => `${code} ${value}`)
+        .join('; ');
+    assert.deepEqual(
+      [top['parent A'], top['parent B'], top['GY units'], top['model bundle'], top.objectives, top.weights],
+      [parentA, parentB, 'kg/ha', 'final-v1', pairs(analysis.objectives), pairs(analysis.weights)],
+    );
+    assert.equal(Number(top['GY estimate']), analysis.predictions.GY.value);
+    assert.equal(Number(top.score), analysis.applicationScore);
 
     // The row links to the candidate it saved last.
     const [added] = await host.invoke('plugin:sql|select', {

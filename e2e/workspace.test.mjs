@@ -1,11 +1,12 @@
 // Candidate Workspace in Chromium against serve mode: candidates made in the UI, reviewed, compared, exported,
 // deleted, and still there after the host restarts on the same configuration directory.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
+import { parse } from 'csv-parse/sync';
 import { openBrowser } from './support/browser.mjs';
 import { openSaveForTrainedCross, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
@@ -87,8 +88,17 @@ async function createCandidate(page, { name, parentA, parentB, status, tags = []
   await page.getByRole('row', { name: new RegExp(name) }).waitFor(WAIT);
 }
 
+/** The detail column of the selected candidate. */
+function detail(page) {
+  return page.getByRole('complementary', { name: 'Selected candidate details' });
+}
+
 describe('Candidate Workspace in serve mode', () => {
   const configDir = mkdtempSync(path.join(tmpdir(), 'tandura-workspace-e2e-'));
+  // The dialogs' answers (one line per dialog) and the folder the chosen files go to.
+  const answers = path.join(configDir, 'dialog-answers.txt');
+  const exportDir = mkdtempSync(path.join(tmpdir(), 'tandura-workspace-export-'));
+  writeFileSync(answers, '');
   let host;
   let browser;
   let page;
@@ -106,6 +116,7 @@ describe('Candidate Workspace in serve mode', () => {
     await browser?.close();
     await host?.stop();
     rmSync(configDir, { recursive: true, force: true });
+    rmSync(exportDir, { recursive: true, force: true });
   });
 
   test('candidates made in the Create dialog and saved from Cross Lab are listed in the workspace', async () => {
@@ -139,6 +150,13 @@ describe('Candidate Workspace in serve mode', () => {
     crossLabName = await save.getByRole('textbox', { name: 'Candidate name' }).inputValue();
     await save.getByRole('button', { name: 'Save Candidate' }).click();
     await save.waitFor({ state: 'detached', ...WAIT });
+    // A research note on the same pair, which the candidate's detail shows (after a restart, in the last test).
+    await page.getByRole('button', { name: 'Add Research Note' }).click();
+    const noteDialog = page.getByRole('dialog', { name: 'Add Research Note' });
+    await noteDialog.getByRole('textbox', { name: 'Note' }).fill('Lodging seen in the wet season.');
+    await noteDialog.getByRole('button', { name: 'Save Note' }).click();
+    await noteDialog.waitFor({ state: 'detached', ...WAIT });
+    await page.getByRole('list', { name: 'Research notes on this pair' }).waitFor(WAIT);
 
     await visit(page, '/candidates');
     await page.getByRole('row', { name: new RegExp(crossLabName) }).waitFor(WAIT);
@@ -257,6 +275,15 @@ describe('Candidate Workspace in serve mode', () => {
     const remaining = ['Blast check', crossLabName, 'Yield push'];
     await expectNames(page, remaining);
 
+    // Tags edited in the detail are saved at once.
+    await page.getByRole('row', { name: /Blast check/ }).click();
+    const tags = detail(page).getByRole('region', { name: 'Candidate tags' });
+    await tags.getByRole('button', { name: 'Remove tag demo' }).click();
+    await tags.getByRole('button', { name: 'Remove tag demo' }).waitFor({ state: 'detached', ...WAIT });
+    await tags.getByRole('textbox', { name: 'Add tag' }).fill('wet season');
+    await tags.getByRole('textbox', { name: 'Add tag' }).press('Enter');
+    await tags.getByRole('button', { name: 'Remove tag wet season' }).waitFor(WAIT);
+
     if (SHOTS) {
       await setTheme(page, 'dark');
       await visit(page, '/candidates');
@@ -273,7 +300,8 @@ describe('Candidate Workspace in serve mode', () => {
 
     await browser.close();
     await host.stop();
-    host = await startServe({ configDir });
+    // Started again with the file dialogs answered by the test seam, for the export to a chosen file below.
+    host = await startServe({ configDir, env: { TANDURA_TEST_DIALOG_ANSWERS: answers } });
     browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
     page = browser.page;
     await page.goto(host.url);
@@ -283,5 +311,62 @@ describe('Candidate Workspace in serve mode', () => {
     // A fresh view sorts by creation, newest first.
     await expectNames(page, [crossLabName, 'Yield push', 'Blast check']);
     assert.equal(await page.getByRole('row', { name: /Cold trial/ }).count(), 0);
+
+    await page.getByRole('row', { name: /Blast check/ }).click();
+    const keptTags = detail(page).getByRole('region', { name: 'Candidate tags' });
+    await keptTags.getByRole('button', { name: 'Remove tag wet season' }).waitFor(WAIT);
+    assert.deepEqual(await keptTags.getByRole('listitem').allTextContents(), ['pilot', 'wet season']);
+    await detail(page)
+      .getByRole('list', { name: 'Changes' })
+      .getByText('Tags changed to pilot, wet season')
+      .waitFor(WAIT);
+
+    // The note saved in Cross Lab is listed in the candidate's detail.
+    await page.getByRole('row', { name: new RegExp(crossLabName) }).click();
+    await detail(page)
+      .getByRole('list', { name: 'Research notes on this pair' })
+      .getByText('Lodging seen in the wet season.')
+      .waitFor(WAIT);
+  });
+
+  test('the visible list exports to the chosen CSV file, one row per candidate as a CSV parser reads it', async () => {
+    writeFileSync(answers, `${exportDir}/\n`);
+    await page.getByRole('button', { name: 'More workspace options' }).click();
+    await page.getByRole('menuitem', { name: 'Export visible candidates as CSV' }).click();
+    const written = path.join(exportDir, 'tandura-candidates.csv');
+    await page.getByText(`Exported to ${written}`).waitFor(WAIT);
+    const records = parse(readFileSync(written, 'utf8'), { columns: true });
+    assert.deepEqual(
+      records.map((record) => record.name),
+      [crossLabName, 'Yield push', 'Blast check'],
+    );
+    const byName = Object.fromEntries(records.map((record) => [record.name, record]));
+    assert.deepEqual(
+      ['parent A', 'parent B', 'source', 'review status', 'tags', 'notes'].map(
+        (column) => byName['Blast check'][column],
+      ),
+      [
+        'GID_1233',
+        'GID_3494',
+        'manual',
+        'review',
+        'pilot; wet season',
+        'Why Blast check: worth a field check.',
+      ],
+    );
+    const crossLab = byName[crossLabName];
+    assert.equal(crossLab.source, 'cross-lab');
+    assert.equal(crossLab['model bundle'], 'final-v1');
+    assert.equal(crossLab['GY units'], 'kg/ha');
+    // Numbers with a dot and never grouped, as the workspace stored them.
+    const [stored] = await host.invoke('plugin:sql|select', {
+      db: await host.invoke('plugin:sql|load', { db: 'sqlite:tandura.db' }),
+      query: 'SELECT analysis_json FROM candidates WHERE name = $1',
+      values: [crossLabName],
+    });
+    const { predictions } = JSON.parse(stored.analysis_json);
+    for (const code of ['GY', 'DTF', 'NO', 'LB'])
+      assert.equal(Number(crossLab[`${code} estimate`]), predictions[code].value, code);
+    assert.equal(byName['Yield push']['GY estimate'], '');
   });
 });
