@@ -130,3 +130,72 @@ describe('saved estimates in the detail column', () => {
     });
   });
 });
+
+describe('progeny SD and usefulness beside the saved mean', () => {
+  const spread = candidate('spread', {
+    bundleVersion: 'final-v2',
+    predictions: {
+      GY: {
+        value: 8512.34565,
+        units: 'kg/ha',
+        progeny_sd: 250.51,
+        usefulness: 9013.4,
+        usefulness_direction: 'maximize',
+      },
+      DTF: {
+        value: 97,
+        units: 'days',
+        progeny_sd: 2.04,
+        usefulness: 93.96,
+        usefulness_direction: 'minimize',
+      },
+      // Written by hand or damaged: a figure that is no number shows the dash, never NaN.
+      NO: { value: 4.5, units: 'modified SES IRRI rating points', progeny_sd: 'wide', usefulness: 3.81 },
+    },
+  });
+
+  it.each([
+    [
+      'English',
+      english,
+      'en-US',
+      [
+        '8,512 kg/ha · Progeny SD: 251 · Usefulness: 9,013',
+        '97.0 days · Progeny SD: 2.0 · Usefulness: 94.0',
+        '4.5 modified SES IRRI rating points · Progeny SD: — · Usefulness: 3.8',
+      ],
+    ],
+    [
+      'Bahasa Indonesia',
+      indonesian,
+      'id-ID',
+      [
+        '8.512 kg/ha · SD keturunan: 251 · Kegunaan: 9.013',
+        '97,0 hari · SD keturunan: 2,0 · Kegunaan: 94,0',
+        '4,5 poin penilaian SES IRRI modifikasi · SD keturunan: — · Kegunaan: 3,8',
+      ],
+    ],
+  ] as const)(
+    'are shown in each trait’s decimals in the comparison and the detail (%s)',
+    (_, t, locale, texts) => {
+      const rows = comparisonRows([spread, crossLab], t, locale);
+      expect(rows.slice(2, 5).map((row) => row.values)).toEqual([
+        [texts[0], expect.not.stringContaining('·')],
+        [texts[1], expect.not.stringContaining('·')],
+        [texts[2], expect.not.stringContaining('·')],
+      ]);
+      expect(savedEstimates(spread, t, locale)?.predictions).toEqual(
+        texts.map((text, at) => `${['GY', 'DTF', 'NO'][at]}: ${text}`),
+      );
+    },
+  );
+
+  it('leave a candidate saved without them at its mean alone', () => {
+    expect(savedEstimates(crossLab, english, 'en-US')?.predictions).toEqual([
+      'GY: 8,512 kg/ha',
+      'DTF: 97.0 days',
+      'NO: 4.5 modified SES IRRI rating points',
+      'LB: 3.3 SES IRRI rating points',
+    ]);
+  });
+});

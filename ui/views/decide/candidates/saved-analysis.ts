@@ -19,17 +19,35 @@ function snapshotOf(candidate: Candidate): Record<string, unknown> | null {
 interface Estimate {
   value: number;
   units: string;
+  /** The progeny spread and the mean of the best progeny, where the engine gave them; null otherwise. */
+  progenySd: number | null;
+  usefulness: number | null;
 }
+
+const finiteOrNull = (value: unknown): number | null => (isFiniteNumber(value) ? value : null);
 
 function estimateOf(entry: unknown): Estimate | null {
   const fields = record(entry);
   if (!fields || !isFiniteNumber(fields.value)) return null;
-  return { value: fields.value, units: typeof fields.units === 'string' ? fields.units : '' };
+  return {
+    value: fields.value,
+    units: typeof fields.units === 'string' ? fields.units : '',
+    progenySd: finiteOrNull(fields.progeny_sd),
+    usefulness: finiteOrNull(fields.usefulness),
+  };
 }
 
+/** The mean with its units, then the progeny SD and usefulness in the trait's decimals; a candidate saved before
+ * the engine gave either shows the mean alone. */
 function estimateText(code: string, estimate: Estimate, t: Translate, locale: NumberLocale): string {
   const value = formatTrait(code, estimate.value, locale);
-  return estimate.units ? `${value} ${t(estimate.units)}` : value;
+  const mean = estimate.units ? `${value} ${t(estimate.units)}` : value;
+  if (estimate.progenySd === null && estimate.usefulness === null) return mean;
+  return [
+    mean,
+    `${t('Progeny SD')}: ${formatTrait(code, estimate.progenySd, locale)}`,
+    `${t('Usefulness')}: ${formatTrait(code, estimate.usefulness, locale)}`,
+  ].join(' · ');
 }
 
 export interface ComparisonRow {
@@ -103,7 +121,8 @@ export function comparisonRows(
 }
 
 export interface SavedEstimates {
-  /** "GY: 8512.3456 kg/ha", one per stored prediction in the snapshot's own key order. */
+  /** "GY: 8,512 kg/ha · Progeny SD: 251 · Usefulness: 9,013", one per stored prediction in the snapshot's own key
+   * order (the spread figures only where saved). */
   predictions: string[];
   objectives: string | null;
   weights: string | null;
