@@ -255,7 +255,8 @@ function parseTags(text: string | null): string[] {
   return Array.isArray(value) ? value.map((tag) => String(tag)) : [];
 }
 
-interface EventRow {
+/** A row of the workspace `candidate_events` table (the review history) as a select returns it. */
+export interface EventRow {
   candidate_id: string;
   kind: string;
   old_value: string | null;

@@ -1,5 +1,6 @@
 // The workspace database behind a fake host's SQL commands: the candidates table in memory, NOCASE names
 // unique, the review history the real database's triggers keep, and research notes by pair.
+import type { EventRow } from '@/services/candidate-store';
 import type { NoteRow } from '@/services/research-notes';
 import type { FakeHost } from './fake-host';
 
@@ -55,14 +56,6 @@ export const UNIQUE_NAME_FAILURE = {
   code: 'unique_violation',
   message: 'UNIQUE constraint failed: candidates.name',
 };
-
-interface EventRow {
-  candidate_id: string;
-  kind: string;
-  old_value: string | null;
-  new_value: string | null;
-  at: string;
-}
 
 /** Serves `plugin:sql|load`, `select` and `execute` on `host`; the rows are the test's to read and change. */
 export function withWorkspaceDatabase(host: FakeHost): { rows: Row[]; events: EventRow[]; notes: NoteRow[] } {
