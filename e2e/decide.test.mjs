@@ -83,11 +83,12 @@ describe('decision views in serve mode', () => {
       (await page.getByText('eligible unrecorded pairs | authoritative ranking order').textContent()) ?? '',
       /eligible/,
     );
-    assert.match(
-      (await first.textContent()) ?? '',
-      // Yield is shown in whole kg/ha.
-      /Prioritization Score: \d\.\d{4}GY: [\d,]+ kg\/ha/,
-    );
+    // One line for the pair, its score to four places and its actions, one for the figures, yield in whole
+    // kg/ha as the units line says.
+    const cells = await first.getByRole('cell').allTextContents();
+    assert.match(cells[3], /^\d\.\d{4}$/, cells.join(' | '));
+    assert.match(cells.at(-1), /^GY: [\d,]+$/, cells.join(' | '));
+    await page.getByText('Units: GY kg/ha', { exact: true }).waitFor(WAIT);
     const [parentA, parentB] = await first
       .getByRole('cell')
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
@@ -171,6 +172,17 @@ describe('decision views in serve mode', () => {
     // Two lines the engine accepts as parents for all four traits: a pair ranked on every trait.
     const second = await rankOnEveryTrait(page);
     assert.match((await second.textContent()) ?? '', /GY: .*DTF: .*NO: .*LB: /);
+    // Four traits weighted at 1280 px: a row is two lines, the pair's and the figures', each cell one line high.
+    await second.scrollIntoViewIfNeeded();
+    await page.waitForFunction(
+      (row) =>
+        [...row.children].every((cell) => {
+          const height = cell.getBoundingClientRect().height;
+          return height > 0 && height < 1.5 * parseFloat(getComputedStyle(cell).lineHeight);
+        }),
+      await second.elementHandle(),
+      WAIT,
+    );
     const [parentA, parentB] = await second
       .getByRole('cell')
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
@@ -276,7 +288,7 @@ describe('decision views in serve mode', () => {
     const last = page.getByRole('row').filter({ hasText: 'C-050' });
     await last.waitFor(WAIT);
     // Each trait line shows the figure the pair was ranked on beside its mean.
-    assert.match((await last.textContent()) ?? '', /GY: [\d,]+ kg\/ha · best 10%: [\d,]+/);
+    assert.match((await last.textContent()) ?? '', /GY: [\d,]+ · best 10%: [\d,]+/);
 
     const parents = await page
       .getByRole('row')

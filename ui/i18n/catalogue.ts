@@ -339,6 +339,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Enabled for represented parents', 'Aktif untuk tetua terwakili'],
   ['Inference', 'Inferensi'],
   ['Predictions are experimental.', 'Prediksi bersifat eksperimental.'],
+  ['Predictions', 'Prediksi'],
+  ['Units:', 'Satuan:'],
   [
     'Generalization to unseen parents is not established.',
     'Generalisasi ke tetua yang belum pernah dilihat belum terbukti.',

@@ -214,7 +214,7 @@ describe('BreedDesignerView pool and validation', () => {
     expect(await screen.findByText('C-003')).toBeInTheDocument();
     // Each trait line shows the figure the pair was ranked on beside its mean.
     const row = screen.getByText('C-001').closest<HTMLElement>('[role=row]')!;
-    expect(row).toHaveTextContent('GY: 10 days · best 10%: 12');
+    expect(row).toHaveTextContent('GY: 10 · best 10%: 12');
 
     // Changing either choice drops rows ranked under the old one.
     await user.clear(cap);
@@ -275,25 +275,22 @@ describe('BreedDesignerView ranking', () => {
     expect(generateButton()).toHaveTextContent('Generate Candidate Pairs');
   });
 
-  it('lists each ranked pair with its score, prediction lines and fixed cells', async () => {
+  it('lists each ranked pair in one line with its score, then its figures, with the units named once', async () => {
     const user = await renderView();
     await user.click(generateButton());
     const row = (await screen.findByText('C-001')).closest<HTMLElement>('[role=row]')!;
-    expect(row).toHaveTextContent('Prioritization Score: 0.9877');
-    expect(row).toHaveTextContent('GY: 10 days');
     expect(
       within(row)
         .getAllByRole('cell')
         .map((c) => c.textContent),
-    ).toEqual([
-      expect.stringContaining('C-001'),
-      'L1',
-      'L2',
-      'Both',
-      'Not recorded',
-      'Pending',
-      'Open in Cross Lab·Save·Add',
-    ]);
+    ).toEqual(['C-001', 'L1', 'L2', '0.9877', 'Both', 'Not recorded', 'Pending', 'Save·Add', 'GY: 10']);
+    expect(
+      screen
+        .getAllByRole('columnheader')
+        .map((head) => head.textContent)
+        .slice(-2),
+    ).toEqual(['Actions', 'Predictions']);
+    expect(screen.getByText(/^Units:/)).toHaveTextContent('Units: GY days');
     expect(within(row).getByRole('link', { name: 'Open in Cross Lab' })).toHaveAttribute(
       'href',
       '/cross-lab?a=L1&b=L2',

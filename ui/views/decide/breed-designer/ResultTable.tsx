@@ -1,7 +1,7 @@
 // The ranked pairs in the engine's order, each row saving itself as a candidate with its own state.
 import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
-import { FileDownIcon, Loader2Icon } from 'lucide-react';
+import { FileDownIcon, FlaskConicalIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { CandidateNameConflictError, type CandidateStore } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
@@ -47,10 +47,12 @@ async function holderOfPair(
 // Up to 500 rows: they are mounted a slice per task, and each row is its own grid whose layout and paint the
 // browser skips while it is off screen, so neither the first answer nor a later slice makes one long task.
 const ROWS_PER_SLICE = 25;
+// Two lines a row: the pair, its score, status and actions, then every trait's figures across the whole width.
+// The tracks are fixed (or share what is left equally), so the rows, each its own grid, line up.
 const COLUMNS =
-  'grid grid-cols-[minmax(200px,2.4fr)_minmax(96px,1fr)_minmax(96px,1fr)_76px_104px_100px_196px] items-start gap-x-2';
+  'grid grid-cols-[3.5rem_minmax(4.5rem,1fr)_minmax(4.5rem,1fr)_5.5rem_4.5rem_6rem_5rem_7rem] items-center gap-x-1.5';
 const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-padding) hover:bg-muted/50');
-const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_88px]';
+const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_42px]';
 const chip =
   'inline-flex rounded-full border border-border bg-secondary px-2 py-0.5 text-xs whitespace-nowrap';
 const action =
@@ -130,33 +132,14 @@ function SaveActions({ row, state, onSave, onUpdate }: RowProps) {
 // Memoised: saving one row re-renders that row only.
 const ResultTableRow = memo(function ResultTableRow({ row, state, onSave, onUpdate }: RowProps) {
   const { t, locale } = useTranslate();
-  const score = row.analysis.applicationScore;
   return (
     <div role="row" className={cn(ROW, OFFSCREEN_SKIP, 'text-sm')}>
+      <Cell className="font-mono font-medium">{row.candidateId}</Cell>
+      <Cell className="truncate font-mono text-xs">{row.parentA}</Cell>
+      <Cell className="truncate font-mono text-xs">{row.parentB}</Cell>
+      <Cell className="tabular-nums">{formatScore(row.analysis.applicationScore, locale)}</Cell>
       <Cell>
-        <div className="font-mono font-medium">{row.candidateId}</div>
-        <div className="mt-0.5 text-xs text-muted-foreground">
-          {t('Prioritization Score:')} <span className="tabular-nums">{formatScore(score, locale)}</span>
-        </div>
-        {Object.entries(row.analysis.predictions).map(([code, entry]) => (
-          <div key={code} className="text-xs text-muted-foreground tabular-nums">
-            {code}: {formatTrait(code, entry?.value, locale)}{' '}
-            {typeof entry?.units === 'string' ? t(entry.units) : ''}
-            {/* Ranked by usefulness: the figure the pair was ranked on, beside its mean. */}
-            {row.usefulnessShare !== null &&
-              isFiniteNumber(entry?.usefulness) &&
-              ' · ' +
-                t('best {share}%: {value}', {
-                  share: formatNumber(row.usefulnessShare * 100, locale),
-                  value: formatTrait(code, entry.usefulness, locale),
-                })}
-          </div>
-        ))}
-      </Cell>
-      <Cell className="truncate font-mono">{row.parentA}</Cell>
-      <Cell className="truncate font-mono">{row.parentB}</Cell>
-      <Cell>
-        <span className="inline-flex items-center gap-1.5">
+        <span className="inline-flex items-center gap-1.5 text-xs">
           <StatusDot available />
           {t(row.genotype)}
         </span>
@@ -170,24 +153,58 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave, onUpda
       <Cell>
         <span className="inline-flex flex-wrap items-center gap-x-1.5">
           <Link
-            className={action}
+            className={cn(action, 'inline-flex size-6 items-center justify-center rounded-md hover:bg-muted')}
             to={'/cross-lab?a=' + encodeURIComponent(row.parentA) + '&b=' + encodeURIComponent(row.parentB)}
+            aria-label={t('Open in Cross Lab')}
+            title={t('Open in Cross Lab')}
           >
-            {t('Open in Cross Lab')}
+            <FlaskConicalIcon aria-hidden className="size-3.5" />
           </Link>
-          {SEPARATOR}
           <SaveActions row={row} state={state} onSave={onSave} onUpdate={onUpdate} />
         </span>
+      </Cell>
+      <Cell className="col-span-full flex flex-wrap gap-x-4 pt-0.5 text-xs text-muted-foreground tabular-nums">
+        {Object.entries(row.analysis.predictions).map(([code, entry]) => (
+          <span key={code} className="whitespace-nowrap">
+            {/* The units are named once above the table, which keeps the four traits on one line. */}
+            {code}: {formatTrait(code, entry?.value, locale)}
+            {/* Ranked by usefulness: the figure the pair was ranked on, beside its mean. */}
+            {row.usefulnessShare !== null &&
+              isFiniteNumber(entry?.usefulness) &&
+              ' · ' +
+                t('best {share}%: {value}', {
+                  share: formatNumber(row.usefulnessShare * 100, locale),
+                  value: formatTrait(code, entry.usefulness, locale),
+                })}
+          </span>
+        ))}
       </Cell>
     </div>
   );
 });
 
-function Head({ children }: { children: ReactNode }) {
+function Head({ children, className }: { children: ReactNode; className?: string }) {
   return (
-    <div role="columnheader" className="text-left text-sm leading-tight font-medium text-muted-foreground">
+    <div
+      role="columnheader"
+      className={cn('text-left text-xs leading-tight font-medium text-muted-foreground', className)}
+    >
       {children}
     </div>
+  );
+}
+
+/** Each trait's unit, as the engine gave it with the ranking (every row carries the same). */
+function UnitsLine({ row }: { row: ResultRow }) {
+  const { t } = useTranslate();
+  const units = Object.entries(row.analysis.predictions).flatMap(([code, entry]) =>
+    typeof entry?.units === 'string' ? [`${code} ${t(entry.units)}`] : [],
+  );
+  if (units.length === 0) return null;
+  return (
+    <p className="text-xs text-muted-foreground">
+      {t('Units:')} {units.join(' · ')}
+    </p>
   );
 }
 
@@ -342,6 +359,7 @@ export function ResultTable({
           {t('Export results')}
         </Button>
       </div>
+      {rows.length > 0 && <UnitsLine row={rows[0]} />}
       {exported !== null && (
         <p role="status" className="text-sm break-all text-muted-foreground">
           {noticeText(exported, t)}
@@ -352,7 +370,7 @@ export function ResultTable({
           role="table"
           aria-label={t('Candidate Results')}
           aria-rowcount={rows.length + 1}
-          className="min-w-[900px]"
+          className="min-w-[42rem]"
         >
           <div role="rowgroup">
             <div
@@ -366,6 +384,7 @@ export function ResultTable({
               </Head>
               <Head>{t('Parent A')}</Head>
               <Head>{t('Parent B')}</Head>
+              <Head>{t('Prioritization Score')}</Head>
               <Head>{t('Genotype')}</Head>
               <Head>
                 {t('Historical')}
@@ -378,6 +397,8 @@ export function ResultTable({
                 {t('status')}
               </Head>
               <Head>{t('Actions')}</Head>
+              {/* The figures line under each row. */}
+              <Head className="sr-only">{t('Predictions')}</Head>
             </div>
           </div>
           <div role="rowgroup">
@@ -386,7 +407,7 @@ export function ResultTable({
                 role="row"
                 className="border-b border-border px-2 py-6 text-center text-sm text-muted-foreground"
               >
-                <div role="cell" aria-colspan={7}>
+                <div role="cell" aria-colspan={9}>
                   {t('No candidate pairs match the current pool and generation rules.')}
                 </div>
               </div>
