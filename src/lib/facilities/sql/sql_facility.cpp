@@ -3,12 +3,12 @@
 #include "lib/facilities/sql/sql_facility.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,6 +54,10 @@ struct facility_state {
     // While a restore swaps the file, work that needs the workspace waits here, in arrival order.
     bool restoring = false;
     std::vector<std::function<void()>> held;
+    // Commands that took the open workspace and have not let it go; a restore closes the file once none is
+    // left, told by `released`.
+    int in_use = 0;
+    std::condition_variable released;
 };
 
 facility_state& state() {
@@ -80,9 +84,28 @@ result<sql::connection> open_reader(const std::string& path) {
     return opened;
 }
 
+// Counts one command holding the open workspace, from its construction (under the state's lock) to its end.
+class workspace_use {
+public:
+    workspace_use() { ++state().in_use; }
+    workspace_use(const workspace_use&) = delete;
+    workspace_use(workspace_use&&) = delete;
+    workspace_use& operator=(const workspace_use&) = delete;
+    workspace_use& operator=(workspace_use&&) = delete;
+    ~workspace_use() {
+        {
+            std::lock_guard lock(state().mutex);
+            --state().in_use;
+        }
+        state().released.notify_all();
+    }
+};
+
 // Runs `work` with the open workspace (null when none is open) now, or once a restore in progress has
 // ended.
 void with_workspace(std::function<void(const std::shared_ptr<workspace>&)> work) {
+    // Declared first, so it ends after `open` has let go.
+    std::optional<workspace_use> use;
     std::shared_ptr<workspace> open;
     {
         std::lock_guard lock(state().mutex);
@@ -92,6 +115,7 @@ void with_workspace(std::function<void(const std::shared_ptr<workspace>&)> work)
             return;
         }
         open = state().open;
+        use.emplace();
     }
     work(open);
 }
@@ -238,8 +262,11 @@ void run_restore(const fs::path& source, const restore_request& request,
         return done(error{"sql", "the workspace changed while the backup was checked; nothing was restored"});
     }
     // A command that took the workspace just before the hold has submitted its statement by the time it lets
-    // go; closing runs every statement already submitted.
-    while (previous.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // go; closing runs every statement already submitted. No new command takes it while the hold lasts.
+    {
+        std::unique_lock lock(state().mutex);
+        state().released.wait(lock, [] { return state().in_use == 0; });
+    }
     previous.reset();
 
     const fs::path kept =
