@@ -48,9 +48,9 @@ async function holderOfPair(
 // browser skips while it is off screen, so neither the first answer nor a later slice makes one long task.
 const ROWS_PER_SLICE = 25;
 // Two lines a row: the pair, its score, status and actions, then every trait's figures across the whole width.
-// The tracks are fixed (or share what is left equally), so the rows, each its own grid, line up.
+// The tracks are fixed or share what is left in fixed proportions, so the rows, each its own grid, line up.
 const COLUMNS =
-  'grid grid-cols-[3.5rem_minmax(4.5rem,1fr)_minmax(4.5rem,1fr)_5.5rem_4.5rem_6rem_5rem_7rem] items-center gap-x-1.5';
+  'grid grid-cols-[3.5rem_minmax(4.5rem,1fr)_minmax(4.5rem,1fr)_5.5rem_4.5rem_6rem_5rem_minmax(7rem,1.2fr)] items-center gap-x-1.5';
 const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-padding) hover:bg-muted/50');
 const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_42px]';
 const chip =
