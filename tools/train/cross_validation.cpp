@@ -47,6 +47,18 @@ double mean_observed(const std::vector<historical_cross>& crosses, const std::ve
     return which.empty() ? 0.0 : sum / static_cast<double>(which.size());
 }
 
+// One held-out fit: refitted without the masked records (from the full fit's solution), the test crosses
+// predicted against the training crosses' mean. Nothing when either side is empty.
+void refit_and_predict(held_out_predictions& out, const single_step_relationships& relationships,
+                       const trait_records& records, const std::vector<std::uint8_t>& masked, double lambda,
+                       const mme_solution& full, const std::vector<historical_cross>& crosses,
+                       const std::vector<std::size_t>& test, const std::vector<std::size_t>& train) {
+    if (test.empty() || train.empty()) return;
+    const mixed_model_equations equations(relationships, without(records, masked));
+    const mme_solution solution = equations.solve(lambda, &full);
+    predict_into(out, relationships, solution, crosses, test, mean_observed(crosses, train));
+}
+
 // Mean over the crosses that keep any descendant record of those records' mean.
 double kept_mean_observed(const std::vector<historical_cross>& crosses, const trait_records& records,
                           const std::vector<std::uint8_t>& masked) {
@@ -111,10 +123,7 @@ held_out_predictions cross_validate(const single_step_relationships& relationshi
             test.push_back(c);
             for (const std::uint32_t r : crosses[c].descendant_records) masked[r] = 1;
         }
-        if (test.empty() || train.empty()) continue;
-        const mixed_model_equations equations(relationships, without(records, masked));
-        const mme_solution solution = equations.solve(lambda, &full);
-        predict_into(out, relationships, solution, crosses, test, mean_observed(crosses, train));
+        refit_and_predict(out, relationships, records, masked, lambda, full, crosses, test, train);
     }
     return out;
 }
@@ -157,10 +166,7 @@ held_out_predictions parent_disjoint(const single_step_relationships& relationsh
             if (a_in && b_in) test.push_back(c);
             if (!a_in && !b_in) train.push_back(c);
         }
-        if (test.empty() || train.empty()) continue;
-        const mixed_model_equations equations(relationships, without(records, masked));
-        const mme_solution solution = equations.solve(lambda, &full);
-        predict_into(out, relationships, solution, crosses, test, mean_observed(crosses, train));
+        refit_and_predict(out, relationships, records, masked, lambda, full, crosses, test, train);
     }
     return out;
 }
