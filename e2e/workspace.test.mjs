@@ -204,8 +204,8 @@ describe('Candidate Workspace in serve mode', () => {
         .getByRole('cell')
         .allTextContents();
     const [gyLab, gyManual] = await cells('GY estimate');
-    // Yield in whole kg/ha, grouped as English writes it.
-    assert.match(gyLab, /^\d{1,3}(,\d{3})* kg\/ha$/);
+    // Yield in whole kg/ha, grouped as English writes it, with the progeny SD and usefulness saved beside it.
+    assert.match(gyLab, /^\d{1,3}(,\d{3})* kg\/ha · Progeny SD: [\d,]+ · Usefulness: \d{1,3}(,\d{3})*$/);
     assert.equal(gyManual, 'Not saved');
     assert.deepEqual(await cells('Model bundle'), ['final-v1', 'Not saved']);
     assert.deepEqual(await cells('Trait objectives'), ['Not saved', 'Not saved']);

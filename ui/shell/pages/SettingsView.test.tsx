@@ -10,6 +10,7 @@ import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { servicesOver, withServices } from '@/test-support/services';
+import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
 import { SettingsView } from './SettingsView';
 
 vi.setConfig({ testTimeout: 20_000 });
@@ -159,6 +160,42 @@ describe('SettingsView', () => {
     });
     expect(host.calls.filter(({ command }) => command === 'plugin:sql|select')).toHaveLength(listsBefore);
     expect(screen.queryByText('This operation is not connected in this UI preview.')).not.toBeInTheDocument();
+  });
+
+  it('exports every candidate of the workspace as CSV to the chosen file, quoted where a field needs it', async () => {
+    const user = userEvent.setup();
+    withWorkspaceDatabase(host);
+    await services.candidates.create({
+      name: 'Blast, check',
+      parentA: 'GID_1',
+      parentB: 'GID_2',
+      tags: ['pilot'],
+    });
+    await services.candidates.create({ name: 'Yield "push"', parentA: 'GID_3', parentB: 'GID_4' });
+    host.handle('dialog_save', (args) => ({
+      token: 'token-csv',
+      path: '/home/u/x',
+      name: String(args.suggestedName),
+    }));
+    host.handle('dialog_write_text', () => ({ path: '/home/u/chosen.csv' }));
+    renderSettings();
+
+    await user.click(screen.getByRole('button', { name: 'Export workspace data' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Export as CSV' }));
+    expect(
+      await within(card('Data and Storage')).findByText('Exported to /home/u/chosen.csv'),
+    ).toBeInTheDocument();
+    expect(host.calls.find(({ command }) => command === 'dialog_save')?.args).toMatchObject({
+      suggestedName: expect.stringMatching(/^tandura-workspace-data-\d{4}-\d{2}-\d{2}\.csv$/),
+      filters: [{ name: 'CSV (comma-separated values)', extensions: ['csv'] }],
+    });
+    const text = String(host.calls.find(({ command }) => command === 'dialog_write_text')?.args.text);
+    const lines = text.split('\r\n');
+    expect(lines[0]).toMatch(/^id,name,parent A,parent B,source,review status,tags,notes,/);
+    // Two rows and the final line end; a comma or a quote in a field is quoted, its quotes doubled.
+    expect(lines).toHaveLength(4);
+    expect(text).toContain(',"Blast, check",GID_1,GID_2,manual,draft,pilot,');
+    expect(text).toContain(',"Yield ""push""",GID_3,GID_4,manual,draft,,');
   });
 
   it('applies density, theme and language at once', async () => {
