@@ -169,15 +169,16 @@ void read_text(od::value& value, text_field& field) {
     field.value.assign(text);
 }
 
+// Null counts as absent, for every optional member.
+bool absent(od::value& value) {
+    return type_of(value) == od::json_type::null;
+}
+
 void read_traits(od::value& value, traits_field& field) {
     field = traits_field{};
+    if (absent(value)) return;
     field.present = true;
-    const od::json_type type = type_of(value);
-    if (type == od::json_type::null) {
-        field.present = false;
-        return;
-    }
-    if (type != od::json_type::array) {
+    if (type_of(value) != od::json_type::array) {
         field.issues.add(codes::request_invalid, "traits is not an array");
         return;
     }
@@ -261,13 +262,9 @@ void read_objectives(od::value& value, objectives_field& field) {
 
 void read_weights(od::value& value, weights_field& field) {
     field = weights_field{};
+    if (absent(value)) return;
     field.present = true;
-    const od::json_type type = type_of(value);
-    if (type == od::json_type::null) {
-        field.present = false;
-        return;
-    }
-    if (type != od::json_type::object) {
+    if (type_of(value) != od::json_type::object) {
         field.issues.add(codes::weights_invalid, "weights is not an object");
         return;
     }
@@ -287,14 +284,10 @@ void read_weights(od::value& value, weights_field& field) {
 
 void read_limit(od::value& value, limit_field& field) {
     field = limit_field{};
+    if (absent(value)) return;
     field.present = true;
-    const od::json_type type = type_of(value);
-    if (type == od::json_type::null) {
-        field.present = false;
-        return;
-    }
     double number = 0.0;
-    if (type != od::json_type::number || value.get_double().get(number) != simdjson::SUCCESS ||
+    if (type_of(value) != od::json_type::number || value.get_double().get(number) != simdjson::SUCCESS ||
         number != std::floor(number) || number < 1 || number > static_cast<double>(max_rank_limit)) {
         field.issues.add(codes::request_invalid, "limit is not an integer from 1 to 1000000");
         return;
@@ -376,11 +369,6 @@ void read_pool(od::value& value, pool_field& field) {
         const auto id = read_listed_id(id_value, "pool entry " + std::to_string(position), field.issues);
         if (id) field.ids.push_back(*id);
     });
-}
-
-// Null counts as absent, as for the other optional members.
-bool absent(od::value& value) {
-    return type_of(value) == od::json_type::null;
 }
 
 void read_criterion(od::value& value, criterion_field& field) {
