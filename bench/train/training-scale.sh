@@ -13,10 +13,10 @@ trap 'rm -rf "$work"' EXIT
 
 # Trains one programme, prints its figures, and leaves "cpu_seconds peak_kb" in $work/NAME.figures.
 measure() {
-  local name="$1" db="$2" genotypes="$3" years="$4"
-  shift 4
+  local name="$1" db="$2" genotypes="$3" years="$4" record_years="$5"
+  shift 5
   /usr/bin/time -v "$train" --reference-db "$db" --genotypes "$genotypes" --years "$years" \
-    --output "$work/bundle-$name" "$@" >"$work/$name.txt" 2>"$work/$name.err" || {
+    --record-years "$record_years" --output "$work/bundle-$name" "$@" >"$work/$name.txt" 2>"$work/$name.err" || {
     cat "$work/$name.err" >&2
     return 1
   }
@@ -34,7 +34,7 @@ measure() {
 
 echo "default programme (simulated data, seed of the shipped reference)"
 measure default "$build_dir/app/data/tandura-reference.sqlite" "$build_dir/data/genotypes.bin" \
-  "$build_dir/data/line_years.tsv"
+  "$build_dir/data/line_years.tsv" "$build_dir/data/record_years.tsv"
 read -r default_cpu default_kb <"$work/default.figures"
 awk -v cpu="$default_cpu" -v kb="$default_kb" 'BEGIN {
   printf "  target CPU < 60 s: %s; target memory < 2048 MB: %s\n",
@@ -43,5 +43,7 @@ awk -v cpu="$default_cpu" -v kb="$default_kb" 'BEGIN {
 
 echo "generated programme: 100,000 lines, 5,000 genotyped (simulated data)"
 "$simulate" --lines 100000 --genotyped 5000 --out-db "$work/large.sqlite" --out-genotypes "$work/large.bin" \
-  --out-truth "$work/large-truth.tsv" --out-years "$work/large-years.tsv" | sed 's/^/  /'
-measure large "$work/large.sqlite" "$work/large.bin" "$work/large-years.tsv" --without-validation
+  --out-truth "$work/large-truth.tsv" --out-years "$work/large-years.tsv" \
+  --out-record-years "$work/large-record-years.tsv" | sed 's/^/  /'
+measure large "$work/large.sqlite" "$work/large.bin" "$work/large-years.tsv" "$work/large-record-years.tsv" \
+  --without-validation

@@ -85,6 +85,9 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
     entry["training_parent_ids"] = parent_ids;
     entry["model_configuration"] = {
         {"family", model_family},
+        {"fixed_effects",
+         summary.group_count > 1 ? "contemporary groups (year of the first recorded plot)" : "overall mean"},
+        {"contemporary_groups", summary.group_count},
         {"variance_estimator", "REML"},
         {"lambda", figure(summary.variances.lambda)},
         {"heritability", figure(summary.heritability)},
@@ -279,6 +282,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         const double line_variance = 2.0 * fit.variances.genetic_variance;
         summary.heritability = line_variance / (line_variance + fit.variances.residual_variance);
         summary.iterations = fit.solution.iterations;
+        summary.group_count = fit.solution.level.size();
         summary.mean = fit.cross_mean;
         summary.sd = fit.cross_sd;
         summary.spread_scale = fit.spread_scale;

@@ -74,6 +74,7 @@ struct trait_summary {
     variance_estimate variances;
     double heritability = 0.0;  // of one observation: 2σu² / (2σu² + σe²)
     std::size_t iterations = 0;
+    std::size_t group_count = 1;  // contemporary groups fitted
     validation_figures validation;
     // What the bundle stores for the trait.
     double mean = 0.0;

@@ -1,34 +1,37 @@
-// Grid-bracketed Brent minimisation of the REML deviance over ln λ.
+// Bracketing walks and Brent minimisation of the REML deviance over ln λ.
 #include "variance_estimation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 
 namespace tandura::train {
 
-double minimise_on_interval(const std::function<double(double)>& f, double low, double high,
-                            std::size_t grid_points, double tolerance, std::size_t& evaluations) {
-    std::map<double, double> seen;
-    auto value = [&](double x) {
-        const auto it = seen.find(x);
-        if (it != seen.end()) return it->second;
-        ++evaluations;
-        const double v = f(x);
-        seen.emplace(x, std::isfinite(v) ? v : std::numeric_limits<double>::max());
-        return seen.at(x);
-    };
-    const std::size_t points = std::max<std::size_t>(grid_points, 3);
-    double best = low;
-    for (std::size_t i = 0; i < points; ++i) {
-        const double x = low + (high - low) * static_cast<double>(i) / static_cast<double>(points - 1);
-        if (value(x) < value(best)) best = x;
-    }
-    const double step = (high - low) / static_cast<double>(points - 1);
-    double a = std::max(low, best - step);
-    double b = std::min(high, best + step);
+namespace {
 
-    // Brent's method on [a, b] from the grid's best point.
+// Memoises f, counts the evaluations, and reads a non-finite value as +∞ so the search steps away from it.
+class counted_function {
+public:
+    counted_function(const std::function<double(double)>& f, std::size_t& evaluations)
+        : m_f(f), m_evaluations(evaluations) {}
+
+    double operator()(double x) {
+        const auto it = m_seen.find(x);
+        if (it != m_seen.end()) return it->second;
+        ++m_evaluations;
+        const double v = m_f(x);
+        return m_seen.emplace(x, std::isfinite(v) ? v : std::numeric_limits<double>::max()).first->second;
+    }
+
+private:
+    const std::function<double(double)>& m_f;
+    std::size_t& m_evaluations;
+    std::map<double, double> m_seen;
+};
+
+// Brent's method on [a, b] from `best`, a point of it no worse than the ends.
+double brent(counted_function& value, double a, double b, double best, double tolerance) {
     constexpr double golden = 0.3819660112501051;
     double x = best;
     double w = best;
@@ -88,12 +91,28 @@ double minimise_on_interval(const std::function<double(double)>& f, double low, 
     return x;
 }
 
+}  // namespace
+
+double minimise_from(const std::function<double(double)>& f, double start, double step, double low,
+                     double high, double tolerance, std::size_t& evaluations) {
+    counted_function value(f, evaluations);
+    double best = std::clamp(start, low, high);
+    // Walk downhill in steps of `step` until the next point is no better or the interval ends.
+    double direction = value(std::min(high, best + step)) < value(best) ? 1.0 : -1.0;
+    for (;;) {
+        const double next = std::clamp(best + direction * step, low, high);
+        if (next == best || value(next) >= value(best)) break;
+        best = next;
+    }
+    return brent(value, std::max(low, best - step), std::min(high, best + step), best, tolerance);
+}
+
 variance_estimate estimate_variances(const mixed_model_equations& equations, const variance_search& search) {
     variance_estimate out;
     const double log_lambda =
-        minimise_on_interval([&](double l) { return equations.reml_deviance(std::exp(l)).deviance; },
-                             std::log(search.lowest_lambda), std::log(search.highest_lambda),
-                             search.grid_points, search.tolerance, out.evaluations);
+        minimise_from([&](double l) { return equations.reml_deviance(std::exp(l)).deviance; },
+                      std::log(search.start_lambda), search.step, std::log(search.lowest_lambda),
+                      std::log(search.highest_lambda), search.tolerance, out.evaluations);
     out.lambda = std::exp(log_lambda);
     const auto at = equations.reml_deviance(out.lambda);
     out.deviance = at.deviance;

@@ -1,9 +1,10 @@
 // Restricted maximum likelihood for the variance ratio λ = σe²/σu² of one trait's single-step model.
 //
 // The deviance (−2 REML log-likelihood, σe² profiled out) is a smooth function of one number, so it is
-// minimised over ln λ directly: a coarse grid brackets the minimum and Brent's method (parabolic steps with a
-// golden-section fallback) narrows it to `tolerance` in ln λ. Each evaluation is one sparse LDLᵀ
-// factorisation.
+// minimised over ln λ directly: a walk from `start_lambda` in steps of `step` brackets the minimum and
+// Brent's method (parabolic steps with a golden-section fallback) narrows it to `tolerance` in ln λ. Each
+// evaluation factorises the equations once, so the walk (about three evaluations for a heritability of line
+// means between 0.2 and 0.9) replaces a grid over the whole range (seven).
 #pragma once
 
 #include <cstddef>
@@ -24,14 +25,15 @@ struct variance_estimate {
 struct variance_search {
     double lowest_lambda = 1e-2;
     double highest_lambda = 1e3;
-    std::size_t grid_points = 7;
-    double tolerance = 0.01;  // in ln λ
+    double start_lambda = 1.0;  // a line mean's heritability near one half
+    double step = 1.0;          // in ln λ
+    double tolerance = 0.02;    // in ln λ
 };
 
-// Minimises f over [low, high]: bracketing grid, then Brent. Returns the argument of the smallest value seen.
-[[nodiscard]] double minimise_on_interval(const std::function<double(double)>& f, double low, double high,
-                                          std::size_t grid_points, double tolerance,
-                                          std::size_t& evaluations);
+// Minimises f over [low, high] from `start`: downhill in steps of `step` until f rises, then Brent within a
+// step either side. Finds the minimum nearest `start` downhill, so it is for functions with one minimum.
+[[nodiscard]] double minimise_from(const std::function<double(double)>& f, double start, double step,
+                                   double low, double high, double tolerance, std::size_t& evaluations);
 
 [[nodiscard]] variance_estimate estimate_variances(const mixed_model_equations& equations,
                                                    const variance_search& search = {});

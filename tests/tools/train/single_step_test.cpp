@@ -328,26 +328,30 @@ TEST(estimate_variances, recovers_the_variance_ratio_data_were_drawn_with) {
     }
 }
 
-TEST(minimise_on_interval, finds_the_lowest_point_within_the_tolerance) {
+TEST(minimise_from, finds_the_minimum_downhill_from_the_start_within_the_tolerance) {
     struct minimise_case {
         const char* name;
         std::function<double(double)> f;
+        double start;
         double expected;
     };
     const std::vector<minimise_case> cases{
-        {"a smooth minimum between grid points", [](double x) { return (x - 0.37) * (x - 0.37); }, 0.37},
-        {"a kink", [](double x) { return std::abs(x - 1.3); }, 1.3},
-        {"the lower of two minima", [](double x) { return (x * x - 4.0) * (x * x - 4.0) + x; }, -2.0312},
-        {"a function falling towards the upper end", [](double x) { return -x; }, 3.0},
-        {"non-finite values away from the minimum",
-         [](double x) { return x < -1.0 ? std::nan("") : (x - 2.2) * (x - 2.2); }, 2.2},
+        {"a smooth minimum between steps", [](double x) { return (x - 0.37) * (x - 0.37); }, 0.0, 0.37},
+        {"a minimum several steps below the start", [](double x) { return (x + 2.6) * (x + 2.6); }, 1.0,
+         -2.6},
+        {"a kink", [](double x) { return std::abs(x - 1.3); }, 0.0, 1.3},
+        {"the minimum downhill of two", [](double x) { return (x * x - 4.0) * (x * x - 4.0) + x; }, -0.5,
+         -2.0312},
+        {"a function falling towards the upper end", [](double x) { return -x; }, 0.0, 3.0},
+        {"non-finite values beside the minimum",
+         [](double x) { return x < -0.2 ? std::nan("") : (x - 0.1) * (x - 0.1); }, 0.5, 0.1},
     };
     for (const minimise_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t evaluations = 0;
-        const double x = train::minimise_on_interval(c.f, -3.0, 3.0, 7, 1e-3, evaluations);
+        const double x = train::minimise_from(c.f, c.start, 1.0, -3.0, 3.0, 1e-3, evaluations);
         EXPECT_NEAR(x, c.expected, 2e-3);
-        EXPECT_LT(evaluations, 60U);
+        EXPECT_LT(evaluations, 40U);
     }
 }
 
