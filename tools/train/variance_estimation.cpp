@@ -30,65 +30,79 @@ private:
     std::map<double, double> m_seen;
 };
 
-// Brent's method on [a, b] from `best`, a point of it no worse than the ends.
+// Brent's method: the bracket [a, b], the best point x, the second best w, the previous w in v.
+struct brent_state {
+    double a = 0.0;
+    double b = 0.0;
+    double x = 0.0;
+    double w = 0.0;
+    double v = 0.0;
+    double fx = 0.0;
+    double fw = 0.0;
+    double fv = 0.0;
+    double d = 0.0;  // the last step
+    double e = 0.0;  // the step before it
+};
+
+// The parabola through x, w and v, if its minimum is a step the bracket and the previous steps allow.
+bool take_parabolic_step(brent_state& s, double middle, double tol) {
+    if (std::abs(s.e) <= tol) return false;
+    const double r = (s.x - s.w) * (s.fx - s.fv);
+    double q = (s.x - s.v) * (s.fx - s.fw);
+    double p = (s.x - s.v) * q - (s.x - s.w) * r;
+    q = 2.0 * (q - r);
+    if (q > 0.0) p = -p;
+    q = std::abs(q);
+    if (std::abs(p) >= std::abs(0.5 * q * s.e) || p <= q * (s.a - s.x) || p >= q * (s.b - s.x)) return false;
+    s.e = s.d;
+    s.d = p / q;
+    const double u = s.x + s.d;
+    if (u - s.a < 2.0 * tol || s.b - u < 2.0 * tol) s.d = middle > s.x ? tol : -tol;
+    return true;
+}
+
+// Narrows the bracket with the new point u and keeps x, w, v the three best points.
+void keep_best(brent_state& s, double u, double fu) {
+    if (fu <= s.fx) {
+        (u >= s.x ? s.a : s.b) = s.x;
+        s.v = s.w;
+        s.fv = s.fw;
+        s.w = s.x;
+        s.fw = s.fx;
+        s.x = u;
+        s.fx = fu;
+        return;
+    }
+    (u < s.x ? s.a : s.b) = u;
+    if (fu <= s.fw || s.w == s.x) {
+        s.v = s.w;
+        s.fv = s.fw;
+        s.w = u;
+        s.fw = fu;
+    } else if (fu <= s.fv || s.v == s.x || s.v == s.w) {
+        s.v = u;
+        s.fv = fu;
+    }
+}
+
+// Brent's method on [a, b] from `best`, a point of it no worse than the ends: parabolic steps where they
+// are safe, golden-section steps otherwise.
 double brent(counted_function& value, double a, double b, double best, double tolerance) {
     constexpr double golden = 0.3819660112501051;
-    double x = best;
-    double w = best;
-    double v = best;
-    double fx = value(x);
-    double fw = fx;
-    double fv = fx;
-    double d = 0.0;
-    double e = 0.0;
+    const double f_best = value(best);
+    brent_state s{a, b, best, best, best, f_best, f_best, f_best};
+    const double tol = tolerance / 2.0;
     for (int iteration = 0; iteration < 100; ++iteration) {
-        const double middle = 0.5 * (a + b);
-        const double tol = tolerance / 2.0;
-        if (std::abs(x - middle) <= 2.0 * tol - 0.5 * (b - a)) break;
-        bool parabolic = false;
-        if (std::abs(e) > tol) {
-            const double r = (x - w) * (fx - fv);
-            double q = (x - v) * (fx - fw);
-            double p = (x - v) * q - (x - w) * r;
-            q = 2.0 * (q - r);
-            if (q > 0.0) p = -p;
-            q = std::abs(q);
-            if (std::abs(p) < std::abs(0.5 * q * e) && p > q * (a - x) && p < q * (b - x)) {
-                e = d;
-                d = p / q;
-                const double u = x + d;
-                if (u - a < 2.0 * tol || b - u < 2.0 * tol) d = middle > x ? tol : -tol;
-                parabolic = true;
-            }
+        const double middle = 0.5 * (s.a + s.b);
+        if (std::abs(s.x - middle) <= 2.0 * tol - 0.5 * (s.b - s.a)) break;
+        if (!take_parabolic_step(s, middle, tol)) {
+            s.e = (s.x >= middle ? s.a : s.b) - s.x;
+            s.d = golden * s.e;
         }
-        if (!parabolic) {
-            e = (x >= middle ? a : b) - x;
-            d = golden * e;
-        }
-        const double u = std::abs(d) >= tol ? x + d : x + (d > 0.0 ? tol : -tol);
-        const double fu = value(u);
-        if (fu <= fx) {
-            (u >= x ? a : b) = x;
-            v = w;
-            fv = fw;
-            w = x;
-            fw = fx;
-            x = u;
-            fx = fu;
-        } else {
-            (u < x ? a : b) = u;
-            if (fu <= fw || w == x) {
-                v = w;
-                fv = fw;
-                w = u;
-                fw = fu;
-            } else if (fu <= fv || v == x || v == w) {
-                v = u;
-                fv = fu;
-            }
-        }
+        const double u = std::abs(s.d) >= tol ? s.x + s.d : s.x + (s.d > 0.0 ? tol : -tol);
+        keep_best(s, u, value(u));
     }
-    return x;
+    return s.x;
 }
 
 }  // namespace
