@@ -107,12 +107,11 @@ describe('decision views in serve mode', () => {
       points.filter(([, saved]) => saved === 'Yes'),
       [[`${parentA} × ${parentB}`, 'Yes']],
     );
+    // "Add" stores a second candidate of the pair; once it is stored, the row links to it instead.
+    const firstHref = await savedLink.getAttribute('href');
     await first.getByRole('button', { name: 'Add' }).click();
-    let rows = [];
-    for (let tries = 0; rows.length < 2 && tries < 100; tries++) {
-      rows = (await candidates()).filter((row) => row.source === 'breed-designer');
-      if (rows.length < 2) await page.waitForTimeout(200);
-    }
+    await savedLink.and(page.locator(`:not([href="${firstHref}"])`)).waitFor(WAIT);
+    const rows = (await candidates()).filter((row) => row.source === 'breed-designer');
     await page.getByText('Saved candidates go to your').waitFor(WAIT);
     await shoot(page, 'breed-designer-light', page.getByText('Candidate Results'));
 
@@ -159,13 +158,16 @@ describe('decision views in serve mode', () => {
     assert.equal(Number(top['GY estimate']), analysis.predictions.GY.value);
     assert.equal(Number(top.score), analysis.applicationScore);
 
-    // The row links to the candidate it saved last.
-    const [added] = await host.invoke('plugin:sql|select', {
+    // The row links to the candidate it saved last, the first one having linked to the first.
+    const ids = await host.invoke('plugin:sql|select', {
       db,
-      query: 'SELECT id FROM candidates WHERE name = $1',
-      values: [`${parentA} × ${parentB} (C-001)`],
+      query: 'SELECT id FROM candidates WHERE name IN ($1, $2) ORDER BY name',
+      values: [`${parentA} × ${parentB}`, `${parentA} × ${parentB} (C-001)`],
     });
-    assert.equal(await savedLink.getAttribute('href'), `/candidates?select=${encodeURIComponent(added.id)}`);
+    assert.deepEqual(
+      [firstHref, await savedLink.getAttribute('href')],
+      ids.map(({ id }) => `/candidates?select=${encodeURIComponent(id)}`),
+    );
   });
 
   test('Cross Lab analyses a genotyped pair and saves exactly what the engine answered', async () => {
