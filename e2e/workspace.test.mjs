@@ -35,23 +35,30 @@ async function setTheme(page, theme) {
   await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
 }
 
+// By CSS, not by role: while a select closes, the rest of the page is briefly hidden from the role tree.
+const LIST_ROWS = 'section[aria-label="Candidate workspace"] tbody tr';
+
 /** The candidate names in the list, top to bottom. */
 async function shownNames(page) {
-  // By CSS, not by role: while a select closes, the rest of the page is briefly hidden from the role tree.
-  return page
-    .locator('section[aria-label="Candidate workspace"] tbody tr')
-    .evaluateAll((rows) => rows.map((row) => row.children[1].textContent.trim()));
+  return page.locator(LIST_ROWS).evaluateAll((rows) => rows.map((row) => row.children[1].textContent.trim()));
 }
 
-/** Waits until the list shows exactly these names, in this order. */
+/** Waits until the list shows exactly these names, in this order, as the page renders them. */
 async function expectNames(page, expected) {
-  const deadline = Date.now() + WAIT.timeout;
-  let names = await shownNames(page);
-  while (JSON.stringify(names) !== JSON.stringify(expected) && Date.now() < deadline) {
-    await page.waitForTimeout(100);
-    names = await shownNames(page);
-  }
-  assert.deepEqual(names, expected);
+  await page
+    .waitForFunction(
+      ([selector, names]) =>
+        JSON.stringify(
+          [...globalThis.document.querySelectorAll(selector)].map((row) =>
+            row.children[1].textContent.trim(),
+          ),
+        ) === JSON.stringify(names),
+      [LIST_ROWS, expected],
+      WAIT,
+    )
+    // On a timeout the assertion below names what the list showed instead.
+    .catch(() => undefined);
+  assert.deepEqual(await shownNames(page), expected);
 }
 
 async function choose(page, combobox, option) {
