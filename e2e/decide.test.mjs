@@ -185,6 +185,11 @@ describe('decision views in serve mode', () => {
       await second.elementHandle(),
       WAIT,
     );
+    // The view scrolls inside its frame: nothing in the results makes the page itself taller than the window.
+    assert.equal(
+      await page.evaluate(() => globalThis.document.scrollingElement.scrollHeight - globalThis.innerHeight),
+      0,
+    );
     const [parentA, parentB] = await second
       .getByRole('cell')
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));

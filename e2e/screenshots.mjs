@@ -34,7 +34,7 @@ async function saveFirstThree(page) {
   for (const id of ['C-001', 'C-002', 'C-003']) {
     const row = page.getByRole('row').filter({ hasText: id });
     await row.getByRole('button', { name: 'Add' }).click();
-    await row.getByRole('button', { name: 'Saved' }).waitFor(WAIT);
+    await row.getByRole('link', { name: 'Saved' }).waitFor(WAIT);
   }
 }
 

@@ -365,7 +365,8 @@ export function ResultTable({
           {noticeText(exported, t)}
         </p>
       )}
-      <div className="w-full overflow-x-auto">
+      {/* Positioned, so the visually hidden header stays inside the scroller instead of lengthening the page. */}
+      <div className="relative w-full overflow-x-auto">
         <div
           role="table"
           aria-label={t('Candidate Results')}
