@@ -420,6 +420,11 @@ describe('decision views in serve mode', () => {
       WAIT,
     );
     const second = await rankOnEveryTrait(page);
+    await page
+      .getByRole('region', { name: 'Trade-off of the ranked pairs' })
+      .getByRole('img')
+      .first()
+      .waitFor(WAIT);
     await shoot(page, 'breed-designer-dark', page.getByText('Candidate Results'));
     await second.getByRole('link', { name: 'Open in Cross Lab' }).click();
     await page.getByRole('button', { name: 'Analyze Cross' }).click();

@@ -69,8 +69,14 @@ const VIEWS = [
   [
     'breed-designer',
     false,
-    (page) =>
-      page.getByText('Candidate Results').evaluate((title) => title.scrollIntoView({ block: 'start' })),
+    async (page) => {
+      await page
+        .getByRole('region', { name: 'Trade-off of the ranked pairs' })
+        .getByRole('img')
+        .first()
+        .waitFor(WAIT);
+      await page.getByText('Candidate Results').evaluate((title) => title.scrollIntoView({ block: 'start' }));
+    },
     '/breed-designer',
   ],
   [
