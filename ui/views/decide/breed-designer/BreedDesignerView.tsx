@@ -1,5 +1,5 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import { Suspense, lazy, startTransition, useCallback, useId, useMemo, type ReactNode } from 'react';
+import { Suspense, lazy, startTransition, useCallback, useMemo, type ReactNode } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
 import type { EngineClientApi, RankCriterion } from '@/engine/types';
@@ -7,7 +7,8 @@ import { engineErrorText } from '@/engine/engine-error-text';
 import { useTranslate } from '@/i18n/language';
 import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
-import { Label, labelClasses } from '@/shell/ui/label';
+import { Label } from '@/shell/ui/label';
+import { LabelledSelect } from '@/shell/ui/labelled-select';
 import { TRAIT_CODES, type TraitCode } from '@/services/traits';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
@@ -115,8 +116,6 @@ export function BreedDesignerView() {
   const generation = useViewRef('breed-designer/generation', 0);
   const inFlight = useViewRef('breed-designer/in-flight', false);
   const versions = useViewRef('breed-designer/versions', 0);
-  const dtfLabel = useId();
-  const rankByLabel = useId();
   // The rows saved from the shown results, marked in the plot; kept like the rows' own save states.
   const [saved, setSaved] = useViewState<{ version: number; ids: ReadonlySet<string> }>(
     'breed-designer/saved',
@@ -291,25 +290,20 @@ export function BreedDesignerView() {
             </div>
             <p className="-mt-2 text-xs text-muted-foreground">{t('Set a weight to 0 to omit a trait.')}</p>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className={labelClasses}>
-                <span id={dtfLabel}>{t('DTF priority')}</span>
-                <Select
-                  value={dtfPriority}
-                  disabled={busy}
-                  onValueChange={(value) => {
-                    setDtfPriority(value as DtfPriority);
-                    invalidate();
-                  }}
-                >
-                  <SelectTrigger aria-labelledby={dtfLabel} className="w-full">
-                    <SelectValue placeholder={t('Select priority')} />
-                  </SelectTrigger>
-                  <SelectContent>
-                    <SelectItem value="minimize">{t('Earlier flowering')}</SelectItem>
-                    <SelectItem value="maximize">{t('Later flowering')}</SelectItem>
-                  </SelectContent>
-                </Select>
-              </div>
+              <LabelledSelect
+                label={t('DTF priority')}
+                value={dtfPriority}
+                disabled={busy}
+                placeholder={t('Select priority')}
+                options={[
+                  { value: 'minimize', label: t('Earlier flowering') },
+                  { value: 'maximize', label: t('Later flowering') },
+                ]}
+                onValueChange={(value: DtfPriority) => {
+                  setDtfPriority(value);
+                  invalidate();
+                }}
+              />
               <Label>
                 {t('Maximum candidate count')}
                 <NumberField
@@ -326,25 +320,19 @@ export function BreedDesignerView() {
               </Label>
             </div>
             <div className="grid gap-3 sm:grid-cols-2">
-              <div className={labelClasses}>
-                <span id={rankByLabel}>{t('Rank by')}</span>
-                <Select
-                  value={criterion}
-                  disabled={busy}
-                  onValueChange={(value) => {
-                    setCriterion(value as RankCriterion);
-                    invalidate();
-                  }}
-                >
-                  <SelectTrigger aria-labelledby={rankByLabel} className="w-full">
-                    <SelectValue />
-                  </SelectTrigger>
-                  <SelectContent>
-                    <SelectItem value="mean">{t('Predicted mean')}</SelectItem>
-                    <SelectItem value="usefulness">{t('Usefulness (best 10% of progeny)')}</SelectItem>
-                  </SelectContent>
-                </Select>
-              </div>
+              <LabelledSelect
+                label={t('Rank by')}
+                value={criterion}
+                disabled={busy}
+                options={[
+                  { value: 'mean', label: t('Predicted mean') },
+                  { value: 'usefulness', label: t('Usefulness (best 10% of progeny)') },
+                ]}
+                onValueChange={(value: RankCriterion) => {
+                  setCriterion(value);
+                  invalidate();
+                }}
+              />
               <Label>
                 {t('Use each parent at most N times')}
                 <NumberField

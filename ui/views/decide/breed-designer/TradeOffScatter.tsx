@@ -1,11 +1,10 @@
 // The ranked pairs on two chosen axes, saved pairs marked (loaded on demand with the charts).
-import { useId, useMemo } from 'react';
+import { useMemo } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import { TRAITS } from '@/services/traits';
 import Scatter from '@/shell/charts/Scatter';
-import { labelClasses } from '@/shell/ui/label';
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { LabelledSelect } from '@/shell/ui/labelled-select';
 import { useViewState } from '@/shell/use-view-state';
 import type { ResultRow } from './breed-designer-logic';
 import { axisValue, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
@@ -20,8 +19,6 @@ export default function TradeOffScatter({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
-  const xLabelId = useId();
-  const yLabelId = useId();
   const offered = useMemo(() => tradeOffAxes(rows), [rows]);
   const [chosen, setChosen] = useViewState<[TradeOffAxis, TradeOffAxis] | null>(
     'breed-designer/trade-off-axes',
@@ -51,32 +48,20 @@ export default function TradeOffScatter({
   const title = t('{y} against {x}', { x: name(xAxis), y: name(yAxis) });
   const pairText = (row: ResultRow) => `${row.candidateId} · ${row.parentA} × ${row.parentB}`;
 
-  const axisSelect = (which: 0 | 1, labelId: string, label: string) => (
-    <div className={labelClasses}>
-      <span id={labelId}>{label}</span>
-      <Select
-        value={which === 0 ? xAxis : yAxis}
-        onValueChange={(value) => choose(which, value as TradeOffAxis)}
-      >
-        <SelectTrigger aria-labelledby={labelId} className="w-full">
-          <SelectValue />
-        </SelectTrigger>
-        <SelectContent>
-          {offered.map((axis) => (
-            <SelectItem key={axis} value={axis}>
-              {name(axis)}
-            </SelectItem>
-          ))}
-        </SelectContent>
-      </Select>
-    </div>
+  const axisSelect = (which: 0 | 1, label: string) => (
+    <LabelledSelect
+      label={label}
+      value={which === 0 ? xAxis : yAxis}
+      options={offered.map((axis) => ({ value: axis, label: name(axis) }))}
+      onValueChange={(axis: TradeOffAxis) => choose(which, axis)}
+    />
   );
 
   return (
     <section aria-label={t('Trade-off of the ranked pairs')} className="flex flex-col gap-3">
       <div className="grid gap-3 sm:grid-cols-2">
-        {axisSelect(0, xLabelId, t('Horizontal axis'))}
-        {axisSelect(1, yLabelId, t('Vertical axis'))}
+        {axisSelect(0, t('Horizontal axis'))}
+        {axisSelect(1, t('Vertical axis'))}
       </div>
       <p className="text-xs text-muted-foreground">{t('Saved pairs are marked in the accent colour.')}</p>
       <div className="max-w-xl">
