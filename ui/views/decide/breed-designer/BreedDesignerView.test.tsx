@@ -109,6 +109,34 @@ async function choose(user: ReturnType<typeof userEvent.setup>, trigger: string,
   await user.click(await screen.findByRole('option', { name: option }));
 }
 
+/** Opens a result row's actions menu and returns it. */
+async function openActions(user: ReturnType<typeof userEvent.setup>, row: HTMLElement) {
+  await user.click(within(row).getByRole('button', { name: /^Actions for / }));
+  return screen.findByRole('menu');
+}
+
+/** Picks one action from a result row's menu by keyboard: Enter opens it on its first item, arrows move on. */
+async function pickByKeyboard(user: ReturnType<typeof userEvent.setup>, row: HTMLElement, action: string) {
+  within(row)
+    .getByRole('button', { name: /^Actions for / })
+    .focus();
+  await user.keyboard('{Enter}');
+  const menu = await screen.findByRole('menu');
+  const items = within(menu).getAllByRole('menuitem');
+  await waitFor(() => expect(items[0]).toHaveFocus());
+  for (const item of items) {
+    if (item.textContent === action) break;
+    await user.keyboard('{ArrowDown}');
+  }
+  await user.keyboard('{Enter}');
+  await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+}
+
+/** Picks one action from a result row's menu. */
+async function pick(user: ReturnType<typeof userEvent.setup>, row: HTMLElement, action: string) {
+  await user.click(within(await openActions(user, row)).getByRole('menuitem', { name: action }));
+}
+
 beforeEach(() => {
   setUp();
   // Failures are logged with their details; the tests look at what the breeder sees.
@@ -283,7 +311,7 @@ describe('BreedDesignerView ranking', () => {
       within(row)
         .getAllByRole('cell')
         .map((c) => c.textContent),
-    ).toEqual(['C-001', 'L1', 'L2', '0.9877', 'Both', 'Not recorded', 'Pending', 'Save·Add', 'GY: 10']);
+    ).toEqual(['C-001', 'L1', 'L2', '0.9877', 'Both', 'Not recorded', 'Pending', '', 'GY: 10']);
     expect(
       screen
         .getAllByRole('columnheader')
@@ -291,7 +319,18 @@ describe('BreedDesignerView ranking', () => {
         .slice(-2),
     ).toEqual(['Actions', 'Predictions']);
     expect(screen.getByText(/^Units:/)).toHaveTextContent('Units: GY days');
-    expect(within(row).getByRole('link', { name: 'Open in Cross Lab' })).toHaveAttribute(
+    // The actions wait in the row's menu, named by its pair.
+    expect(within(row).getByRole('button', { name: 'Actions for L1 × L2' })).toHaveAttribute(
+      'aria-haspopup',
+      'menu',
+    );
+    const menu = await openActions(user, row);
+    expect(
+      within(menu)
+        .getAllByRole('menuitem')
+        .map((item) => item.textContent),
+    ).toEqual(['Save', 'Add', 'Open in Cross Lab']);
+    expect(within(menu).getByRole('menuitem', { name: 'Open in Cross Lab' })).toHaveAttribute(
       'href',
       '/cross-lab?a=L1&b=L2',
     );
@@ -353,11 +392,12 @@ describe('BreedDesignerView row saves', () => {
     const user = await renderView();
     await user.click(generateButton());
     const row = (await screen.findByText('C-002')).closest<HTMLElement>('[role=row]')!;
-    await user.click(within(row).getByRole('button', { name: 'Save' }));
+    // By keyboard, the first opening (which mounts the menu) as much as the next.
+    await pickByKeyboard(user, row, 'Save');
     const savedLink = await within(row).findByRole('link', { name: 'Saved' });
     expect(screen.getByRole('link', { name: 'Candidate Workspace' })).toHaveAttribute('href', '/candidates');
 
-    await user.click(within(row).getByRole('button', { name: 'Add' }));
+    await pickByKeyboard(user, row, 'Add');
     // Leaving and coming back keeps what each row says and where its link goes.
     cleanup();
     await renderView();
@@ -365,7 +405,7 @@ describe('BreedDesignerView row saves', () => {
     const keptLink = within(back).getByRole('link', { name: 'Saved' });
     expect(screen.getByRole('link', { name: 'Candidate Workspace' })).toBeInTheDocument();
     const untouched = screen.getByText('C-001').closest<HTMLElement>('[role=row]')!;
-    expect(within(untouched).getByRole('button', { name: 'Save' })).toBeInTheDocument();
+    expect(within(untouched).queryByRole('link', { name: 'Saved' })).toBeNull();
     const saved = (await services.candidates.list()).reverse();
     expect(saved.map(({ name, tags }) => [name, tags])).toEqual([
       ['L1 × L4', []],
@@ -385,17 +425,25 @@ describe('BreedDesignerView row saves', () => {
     await services.candidates.update(saved[0].id, { notes: 'mine', tags: ['kept'] });
     await user.click(generateButton());
     const rowOf = (id: string) => screen.getByText(id).closest<HTMLElement>('[role=row]')!;
-    await waitFor(() => expect(within(rowOf('C-002')).getByRole('button', { name: 'Save' })).toBeEnabled());
+    await waitFor(() => expect(within(rowOf('C-002')).queryByRole('link', { name: 'Saved' })).toBeNull());
     const fresh = rowOf('C-002');
-    await user.click(within(fresh).getByRole('button', { name: 'Save' }));
+    await pick(user, fresh, 'Save');
     expect(await within(fresh).findByRole('link', { name: 'Saved' })).toHaveAttribute(
       'href',
       '/candidates?select=' + saved[0].id,
     );
-    expect(within(fresh).queryByRole('button', { name: 'Conflict' })).toBeNull();
+    expect(within(fresh).queryByText('Conflict')).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();
-    await user.click(within(fresh).getByRole('button', { name: 'Update the existing candidate' }));
+    await pick(user, fresh, 'Update the existing candidate');
     expect(await within(fresh).findByText('Updated')).toBeInTheDocument();
+    // Updated: the menu no longer offers it, and still offers another candidate of the pair.
+    const menu = await openActions(user, fresh);
+    expect(
+      within(menu)
+        .getAllByRole('menuitem')
+        .map((item) => item.textContent),
+    ).toEqual(['Add', 'Open in Cross Lab']);
+    await user.keyboard('{Escape}');
     const updated = await services.candidates.get(saved[0].id);
     expect(updated).toMatchObject({ notes: 'mine', tags: ['kept'], name: 'L1 × L4' });
     // The ranking answered the same again: replacing an analysis with its equal records no change.
@@ -415,15 +463,36 @@ describe('BreedDesignerView row saves', () => {
     const user = await renderView();
     await user.click(generateButton());
     const row = (await screen.findByText('C-001')).closest<HTMLElement>('[role=row]')!;
-    await user.click(within(row).getByRole('button', { name: 'Save' }));
-    expect(within(row).getByRole('button', { name: 'Saving…' })).toBeDisabled();
-    expect(within(row).getByRole('button', { name: 'Add' })).toBeDisabled();
+    await pick(user, row, 'Save');
+    expect(within(row).getByText('Saving…')).toBeInTheDocument();
+    const enabled = async (target: HTMLElement) => {
+      const menu = await openActions(user, target);
+      const states = within(menu)
+        .getAllByRole('menuitem')
+        .map((item) => [item.textContent, item.getAttribute('aria-disabled') !== 'true']);
+      await user.keyboard('{Escape}');
+      await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+      return states;
+    };
+    expect(await enabled(row)).toEqual([
+      ['Save', false],
+      ['Add', false],
+      ['Open in Cross Lab', true],
+    ]);
     const other = screen.getByText('C-003').closest<HTMLElement>('[role=row]')!;
-    expect(within(other).getByRole('button', { name: 'Add' })).toBeEnabled();
+    expect(await enabled(other)).toEqual([
+      ['Save', true],
+      ['Add', true],
+      ['Open in Cross Lab', true],
+    ]);
 
     await act(async () => fail());
-    await within(row).findByRole('button', { name: 'Save' });
-    expect(within(row).getByRole('button', { name: 'Save' })).toBeEnabled();
+    await waitFor(() => expect(within(row).queryByText('Saving…')).toBeNull());
+    expect(await enabled(row)).toEqual([
+      ['Save', true],
+      ['Add', true],
+      ['Open in Cross Lab', true],
+    ]);
     expect(screen.getByRole('alert')).toHaveTextContent('Could not save candidate. database is locked');
   });
 });
@@ -471,7 +540,7 @@ describe('BreedDesignerView trade-off plot', () => {
 
     expect(within(plot).queryByTestId('scatter-highlighted')).toBeNull();
     const row = screen.getByText('C-002').closest<HTMLElement>('[role=row]')!;
-    await user.click(within(row).getByRole('button', { name: 'Save' }));
+    await pick(user, row, 'Save');
     await waitFor(() => expect(table()[2][3]).toBe('Yes'));
     expect(within(plot).getAllByTestId('scatter-highlighted')).toHaveLength(1);
   });

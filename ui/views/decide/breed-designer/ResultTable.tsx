@@ -1,12 +1,22 @@
 // The ranked pairs in the engine's order, each row saving itself as a candidate with its own state.
 import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
-import { FileDownIcon, FlaskConicalIcon, Loader2Icon } from 'lucide-react';
+import {
+  CircleAlertIcon,
+  CopyPlusIcon,
+  FileDownIcon,
+  FlaskConicalIcon,
+  Loader2Icon,
+  RefreshCwIcon,
+  SaveIcon,
+} from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { CandidateNameConflictError, type CandidateStore } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
+import { ActionsMenu } from '@/shell/ui/actions-menu';
 import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
+import { DropdownMenuItem, DropdownMenuSeparator } from '@/shell/ui/dropdown-menu';
 import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
 import { failureNotice, isNameConflict, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
 import { saveOutcomeNotice } from '../shared/save-outcome';
@@ -24,12 +34,6 @@ export type SaveState =
   | { kind: 'saved' | 'exists' | 'updating' | 'updated'; candidateId: string };
 
 const IDLE: SaveState = { kind: 'idle' };
-
-const SAVE_LABEL: Record<'idle' | 'saving' | 'conflict', string> = {
-  idle: 'Save',
-  saving: 'Saving…',
-  conflict: 'Conflict',
-};
 
 /** The candidate holding the row's pair under the name that was refused, if the store can tell. */
 async function holderOfPair(
@@ -55,8 +59,7 @@ const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-paddin
 const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_42px]';
 const chip =
   'inline-flex rounded-full border border-border bg-secondary px-2 py-0.5 text-xs whitespace-nowrap';
-const action =
-  'text-xs font-medium whitespace-nowrap text-primary underline-offset-4 hover:underline disabled:pointer-events-none disabled:opacity-50';
+const link = 'text-xs font-medium whitespace-nowrap text-primary underline-offset-4 hover:underline';
 
 function Cell({ children, className }: { children: ReactNode; className?: string }) {
   return (
@@ -73,59 +76,75 @@ interface RowProps {
   onUpdate: (row: ResultRow, candidateId: string) => void;
 }
 
-const SEPARATOR = (
-  <span aria-hidden className="text-muted-foreground">
-    ·
-  </span>
-);
-
-/** "Save" (or what saving says) and "Add"; once the pair is a candidate, "Saved" links to it instead, and a pair
- * saved before offers to be updated with this row's analysis. */
-function SaveActions({ row, state, onSave, onUpdate }: RowProps) {
+/** What the row's saving came to, shown beside its menu: information, not an action. Once the pair is a
+ * candidate, "Saved" links to it. */
+function SaveStateMark({ state }: { state: SaveState }) {
   const { t } = useTranslate();
-  const busy = state.kind === 'saving' || state.kind === 'updating';
-  const saveButton = (kind: SaveAction, label: string) => (
-    <button
-      type="button"
-      className={cn(action, state.kind === 'conflict' && 'text-destructive')}
-      disabled={busy}
-      onClick={() => onSave(row, kind)}
-    >
-      {label}
-    </button>
-  );
-  const add = saveButton('add', t('Add'));
-  if (!('candidateId' in state)) {
-    return (
-      <>
-        {saveButton('save', t(SAVE_LABEL[state.kind]))}
-        {SEPARATOR}
-        {add}
-      </>
-    );
+  switch (state.kind) {
+    case 'idle':
+      return null;
+    case 'saving':
+      return <span className="text-xs whitespace-nowrap text-muted-foreground">{t('Saving…')}</span>;
+    case 'conflict':
+      return (
+        <span className="inline-flex items-center gap-1 text-xs font-medium whitespace-nowrap text-destructive">
+          <CircleAlertIcon aria-hidden className="size-3.5" />
+          {t('Conflict')}
+        </span>
+      );
   }
-  const holder = state.candidateId;
   return (
     <>
-      <Link className={action} to={'/candidates?select=' + encodeURIComponent(holder)}>
+      <Link className={link} to={'/candidates?select=' + encodeURIComponent(state.candidateId)}>
         {t('Saved')}
       </Link>
-      {SEPARATOR}
-      {add}
-      {(state.kind === 'exists' || state.kind === 'updating') && (
-        <button
-          type="button"
-          className={cn(action, 'basis-full text-left')}
-          disabled={busy}
-          onClick={() => onUpdate(row, holder)}
-        >
-          {state.kind === 'updating' ? t('Updating…') : t('Update the existing candidate')}
-        </button>
-      )}
-      {state.kind === 'updated' && (
-        <span className="basis-full text-xs text-muted-foreground">{t('Updated')}</span>
+      {state.kind !== 'saved' && state.kind !== 'exists' && (
+        <span className="text-xs whitespace-nowrap text-muted-foreground">
+          {state.kind === 'updating' ? t('Updating…') : t('Updated')}
+        </span>
       )}
     </>
+  );
+}
+
+/** "Save" until the pair is a candidate, "Add" always, and for a pair saved before, updating it with this row's
+ * analysis; then the pair in Cross Lab. */
+function RowActions({ row, state, onSave, onUpdate }: RowProps) {
+  const { t } = useTranslate();
+  const busy = state.kind === 'saving' || state.kind === 'updating';
+  const holder = 'candidateId' in state ? state.candidateId : null;
+  return (
+    <ActionsMenu
+      label={t('Actions for {name}', { name: `${row.parentA} × ${row.parentB}` })}
+      size="icon-xs"
+      contentClassName="w-60"
+    >
+      {holder === null && (
+        <DropdownMenuItem disabled={busy} onSelect={() => onSave(row, 'save')}>
+          <SaveIcon aria-hidden />
+          {t('Save')}
+        </DropdownMenuItem>
+      )}
+      <DropdownMenuItem disabled={busy} onSelect={() => onSave(row, 'add')}>
+        <CopyPlusIcon aria-hidden />
+        {t('Add')}
+      </DropdownMenuItem>
+      {holder !== null && (state.kind === 'exists' || state.kind === 'updating') && (
+        <DropdownMenuItem disabled={busy} onSelect={() => onUpdate(row, holder)}>
+          <RefreshCwIcon aria-hidden />
+          {t('Update the existing candidate')}
+        </DropdownMenuItem>
+      )}
+      <DropdownMenuSeparator />
+      <DropdownMenuItem asChild>
+        <Link
+          to={'/cross-lab?a=' + encodeURIComponent(row.parentA) + '&b=' + encodeURIComponent(row.parentB)}
+        >
+          <FlaskConicalIcon aria-hidden />
+          {t('Open in Cross Lab')}
+        </Link>
+      </DropdownMenuItem>
+    </ActionsMenu>
   );
 }
 
@@ -150,18 +169,9 @@ const ResultTableRow = memo(function ResultTableRow({ row, state, onSave, onUpda
       <Cell>
         <span className={chip}>{t(row.researchStatus)}</span>
       </Cell>
-      <Cell>
-        <span className="inline-flex flex-wrap items-center gap-x-1.5">
-          <Link
-            className={cn(action, 'inline-flex size-6 items-center justify-center rounded-md hover:bg-muted')}
-            to={'/cross-lab?a=' + encodeURIComponent(row.parentA) + '&b=' + encodeURIComponent(row.parentB)}
-            aria-label={t('Open in Cross Lab')}
-            title={t('Open in Cross Lab')}
-          >
-            <FlaskConicalIcon aria-hidden className="size-3.5" />
-          </Link>
-          <SaveActions row={row} state={state} onSave={onSave} onUpdate={onUpdate} />
-        </span>
+      <Cell className="flex items-center justify-end gap-x-1.5">
+        <SaveStateMark state={state} />
+        <RowActions row={row} state={state} onSave={onSave} onUpdate={onUpdate} />
       </Cell>
       <Cell className="col-span-full flex flex-wrap gap-x-4 pt-0.5 text-xs text-muted-foreground tabular-nums">
         {Object.entries(row.analysis.predictions).map(([code, entry]) => (

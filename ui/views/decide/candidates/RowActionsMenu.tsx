@@ -1,26 +1,15 @@
-// A candidate's actions menu; the menu itself is mounted on first use so thousands of rows stay cheap.
-import { useState } from 'react';
-import {
-  DownloadIcon,
-  EllipsisIcon,
-  EyeIcon,
-  FlaskConicalIcon,
-  NotebookPenIcon,
-  Trash2Icon,
-} from 'lucide-react';
+// A candidate's actions menu, and the export formats and status items its detail panel shares.
+import { DownloadIcon, EyeIcon, FlaskConicalIcon, NotebookPenIcon, Trash2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { ExportFormat } from '@/services/candidate-export';
 import type { Candidate } from '@/services/candidate-types';
-import { Button } from '@/shell/ui/button';
+import { ActionsMenu } from '@/shell/ui/actions-menu';
 import {
-  DropdownMenu,
-  DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuLabel,
   DropdownMenuRadioGroup,
   DropdownMenuRadioItem,
   DropdownMenuSeparator,
-  DropdownMenuTrigger,
 } from '@/shell/ui/dropdown-menu';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
 
@@ -65,61 +54,34 @@ export function StatusRadioItems({
 
 export function RowActionsMenu({ candidate, actions }: { candidate: Candidate; actions: CandidateActions }) {
   const { t } = useTranslate();
-  const [mounted, setMounted] = useState(false);
-  const [open, setOpen] = useState(false);
-  const label = t('Actions for {name}', { name: candidate.name });
-  const trigger = (
-    <Button
-      variant="ghost"
-      size="icon-sm"
-      aria-label={label}
-      aria-haspopup="menu"
-      aria-expanded={open}
-      // Opening the menu must not select the row it sits in.
-      onClick={(event) => {
-        event.stopPropagation();
-        if (!mounted) {
-          setMounted(true);
-          setOpen(true);
-        }
-      }}
-    >
-      <EllipsisIcon aria-hidden />
-    </Button>
-  );
-  if (!mounted) return trigger;
   return (
-    <DropdownMenu open={open} onOpenChange={setOpen}>
-      <DropdownMenuTrigger asChild>{trigger}</DropdownMenuTrigger>
-      {/* Clicks inside the portal still bubble through React to the row: keep them from selecting it. */}
-      <DropdownMenuContent align="end" className="w-52" onClick={(event) => event.stopPropagation()}>
-        <DropdownMenuItem onSelect={() => actions.select(candidate)}>
-          <EyeIcon aria-hidden />
-          {t('View details')}
+    <ActionsMenu label={t('Actions for {name}', { name: candidate.name })} contentClassName="w-52">
+      <DropdownMenuItem onSelect={() => actions.select(candidate)}>
+        <EyeIcon aria-hidden />
+        {t('View details')}
+      </DropdownMenuItem>
+      <DropdownMenuItem onSelect={() => actions.editNotes(candidate)}>
+        <NotebookPenIcon aria-hidden />
+        {t('Edit notes')}
+      </DropdownMenuItem>
+      <DropdownMenuItem onSelect={() => actions.openInCrossLab(candidate)}>
+        <FlaskConicalIcon aria-hidden />
+        {t('Open in Cross Lab')}
+      </DropdownMenuItem>
+      {EXPORT_FORMATS.map(({ format, label }) => (
+        <DropdownMenuItem key={format} onSelect={() => actions.exportOne(candidate, format)}>
+          <DownloadIcon aria-hidden />
+          {t(label)}
         </DropdownMenuItem>
-        <DropdownMenuItem onSelect={() => actions.editNotes(candidate)}>
-          <NotebookPenIcon aria-hidden />
-          {t('Edit notes')}
-        </DropdownMenuItem>
-        <DropdownMenuItem onSelect={() => actions.openInCrossLab(candidate)}>
-          <FlaskConicalIcon aria-hidden />
-          {t('Open in Cross Lab')}
-        </DropdownMenuItem>
-        {EXPORT_FORMATS.map(({ format, label }) => (
-          <DropdownMenuItem key={format} onSelect={() => actions.exportOne(candidate, format)}>
-            <DownloadIcon aria-hidden />
-            {t(label)}
-          </DropdownMenuItem>
-        ))}
-        <DropdownMenuSeparator />
-        <DropdownMenuLabel>{t('Review status')}</DropdownMenuLabel>
-        <StatusRadioItems candidate={candidate} actions={actions} />
-        <DropdownMenuSeparator />
-        <DropdownMenuItem variant="destructive" onSelect={() => actions.askDelete(candidate)}>
-          <Trash2Icon aria-hidden />
-          {t('Delete candidate')}
-        </DropdownMenuItem>
-      </DropdownMenuContent>
-    </DropdownMenu>
+      ))}
+      <DropdownMenuSeparator />
+      <DropdownMenuLabel>{t('Review status')}</DropdownMenuLabel>
+      <StatusRadioItems candidate={candidate} actions={actions} />
+      <DropdownMenuSeparator />
+      <DropdownMenuItem variant="destructive" onSelect={() => actions.askDelete(candidate)}>
+        <Trash2Icon aria-hidden />
+        {t('Delete candidate')}
+      </DropdownMenuItem>
+    </ActionsMenu>
   );
 }
