@@ -6,10 +6,12 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
 import { openBrowser } from './support/browser.mjs';
-import { modelReadyCount, visit } from './support/page-steps.mjs';
+import { chooseLanguage, modelReadyCount, pickRowAction, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
+const WIDE = { width: 1280, height: 800 };
+const NARROW = { width: 1024, height: 768 };
 // Set TANDURA_SCREENSHOTS=1 to refresh the pictures of both views in docs/screenshots/.
 const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
 const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
@@ -25,6 +27,20 @@ async function setTheme(page, theme) {
   await page.evaluate((value) => globalThis.localStorage.setItem('tandura-theme', value), theme);
   await page.reload();
   await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+}
+
+/** A result row is two lines, the pair's and the figures', each cell one line high (waits for the layout). */
+async function assertTwoLines(page, row) {
+  await row.scrollIntoViewIfNeeded();
+  await page.waitForFunction(
+    (element) =>
+      [...element.children].every((cell) => {
+        const height = cell.getBoundingClientRect().height;
+        return height > 0 && height < 1.5 * parseFloat(getComputedStyle(cell).lineHeight);
+      }),
+    await row.elementHandle(),
+    WAIT,
+  );
 }
 
 /** Ranks the pool on all four traits, so every ranked pair is a valid parent pair for every trait. */
@@ -56,7 +72,7 @@ describe('decision views in serve mode', () => {
   before(async () => {
     host = await startServe();
     db = await host.invoke('plugin:sql|load', { db: 'sqlite:tandura.db' });
-    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    browser = await openBrowser({ viewport: WIDE });
     page = browser.page;
     await page.goto(host.url);
     await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
@@ -93,7 +109,7 @@ describe('decision views in serve mode', () => {
       .getByRole('cell')
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
 
-    await first.getByRole('button', { name: 'Save' }).click();
+    await pickRowAction(page, first, 'Save', WAIT);
     const savedLink = first.getByRole('link', { name: 'Saved' });
     await savedLink.waitFor(WAIT);
     // The trade-off plot holds every ranked pair, yield against the score, with the saved pair marked.
@@ -109,7 +125,7 @@ describe('decision views in serve mode', () => {
     );
     // "Add" stores a second candidate of the pair; once it is stored, the row links to it instead.
     const firstHref = await savedLink.getAttribute('href');
-    await first.getByRole('button', { name: 'Add' }).click();
+    await pickRowAction(page, first, 'Add', WAIT);
     await savedLink.and(page.locator(`:not([href="${firstHref}"])`)).waitFor(WAIT);
     const rows = (await candidates()).filter((row) => row.source === 'breed-designer');
     await page.getByText('Saved candidates go to your').waitFor(WAIT);
@@ -174,17 +190,18 @@ describe('decision views in serve mode', () => {
     // Two lines the engine accepts as parents for all four traits: a pair ranked on every trait.
     const second = await rankOnEveryTrait(page);
     assert.match((await second.textContent()) ?? '', /GY: .*DTF: .*NO: .*LB: /);
-    // Four traits weighted at 1280 px: a row is two lines, the pair's and the figures', each cell one line high.
-    await second.scrollIntoViewIfNeeded();
-    await page.waitForFunction(
-      (row) =>
-        [...row.children].every((cell) => {
-          const height = cell.getBoundingClientRect().height;
-          return height > 0 && height < 1.5 * parseFloat(getComputedStyle(cell).lineHeight);
-        }),
-      await second.elementHandle(),
-      WAIT,
-    );
+    // Four traits weighted: a row is two lines at 1280 px, and at 1024 px in Bahasa Indonesia's longer words.
+    await assertTwoLines(page, second);
+    await page.setViewportSize(NARROW);
+    await chooseLanguage(page, 'indonesian', WAIT);
+    try {
+      await visit(page, '/breed-designer');
+      await assertTwoLines(page, page.getByRole('row').filter({ hasText: 'C-002' }));
+    } finally {
+      await chooseLanguage(page, 'english', WAIT);
+      await page.setViewportSize(WIDE);
+      await visit(page, '/breed-designer');
+    }
     // The view scrolls inside its frame: nothing in the results makes the page itself taller than the window.
     assert.equal(
       await page.evaluate(() => globalThis.document.scrollingElement.scrollHeight - globalThis.innerHeight),
@@ -193,7 +210,7 @@ describe('decision views in serve mode', () => {
     const [parentA, parentB] = await second
       .getByRole('cell')
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
-    await second.getByRole('link', { name: 'Open in Cross Lab' }).click();
+    await pickRowAction(page, second, 'Open in Cross Lab', WAIT);
     await page.getByRole('textbox', { name: 'Parent A' }).waitFor(WAIT);
     assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), parentB);
 
@@ -306,8 +323,10 @@ describe('decision views in serve mode', () => {
     assert.equal(parents.length, 100);
     assert.equal(new Set(parents).size, 100, 'no parent is used twice');
 
-    await last.getByRole('button', { name: 'Add' }).click();
+    await pickRowAction(page, last, 'Add', WAIT);
     await last.getByRole('link', { name: 'Saved' }).waitFor(WAIT);
+    // Ranked by usefulness, with its mark: still two lines.
+    await assertTwoLines(page, last);
     const [row] = (await candidates()).filter((candidate) => candidate.name.endsWith('(C-050)'));
     const { GY } = JSON.parse(row.analysis_json).predictions;
     assert.equal(GY.usefulness_direction, 'maximize');
@@ -426,7 +445,7 @@ describe('decision views in serve mode', () => {
       .first()
       .waitFor(WAIT);
     await shoot(page, 'breed-designer-dark', page.getByText('Candidate Results'));
-    await second.getByRole('link', { name: 'Open in Cross Lab' }).click();
+    await pickRowAction(page, second, 'Open in Cross Lab', WAIT);
     await page.getByRole('button', { name: 'Analyze Cross' }).click();
     await page.getByText('Analysis complete').waitFor(WAIT);
     await shoot(page, 'cross-lab-dark');

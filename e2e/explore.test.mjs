@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
-import { modelReadyCount, visit } from './support/page-steps.mjs';
+import { chooseLanguage, modelReadyCount, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 60_000 };
@@ -175,10 +175,7 @@ describe('exploration views in serve mode', () => {
     };
     checkCells(await traitCells(), shapes.english);
 
-    await visit(page, '/settings');
-    await page.getByRole('combobox', { name: 'Language preference' }).click();
-    await page.getByRole('option', { name: 'Bahasa Indonesia' }).click();
-    await page.getByText('Tampilan', { exact: true }).waitFor(WAIT);
+    await chooseLanguage(page, 'indonesian', WAIT);
     try {
       await visit(page, '/lines');
       await page.getByText(/^Baris 1–25$/).waitFor(WAIT);
@@ -190,10 +187,7 @@ describe('exploration views in serve mode', () => {
         .filter({ hasText: /^Data simulasi: / })
         .waitFor(WAIT);
     } finally {
-      await visit(page, '/settings');
-      await page.getByRole('combobox', { name: 'Preferensi bahasa' }).click();
-      await page.getByRole('option', { name: 'English' }).click();
-      await page.getByText('Appearance', { exact: true }).waitFor(WAIT);
+      await chooseLanguage(page, 'english', WAIT);
       // The tests after this one expect the first page of ten.
       await visit(page, '/lines');
       await page.getByRole('combobox', { name: 'Rows per page' }).click();
@@ -388,10 +382,7 @@ describe('exploration views in serve mode', () => {
   });
 
   test('choosing Bahasa Indonesia relabels every view', async () => {
-    await visit(page, '/settings');
-    await page.getByRole('combobox', { name: 'Language preference' }).click();
-    await page.getByRole('option', { name: 'Bahasa Indonesia' }).click();
-    await page.getByText('Tampilan', { exact: true }).waitFor(WAIT);
+    await chooseLanguage(page, 'indonesian', WAIT);
 
     const expectations = [
       ['/', 'Galur tercatat', 'Recorded lines'],
@@ -411,9 +402,6 @@ describe('exploration views in serve mode', () => {
       );
     }
 
-    await visit(page, '/settings');
-    await page.getByRole('combobox', { name: 'Preferensi bahasa' }).click();
-    await page.getByRole('option', { name: 'English' }).click();
-    await page.getByText('Appearance', { exact: true }).waitFor(WAIT);
+    await chooseLanguage(page, 'english', WAIT);
   });
 });

@@ -5,7 +5,7 @@
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { openBrowser } from './support/browser.mjs';
-import { trainedForEveryTrait, visit } from './support/page-steps.mjs';
+import { pickRowAction, trainedForEveryTrait, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const outDir = path.resolve(process.argv[2] ?? 'docs/screenshots');
@@ -33,7 +33,7 @@ async function rank(page) {
 async function saveFirstThree(page) {
   for (const id of ['C-001', 'C-002', 'C-003']) {
     const row = page.getByRole('row').filter({ hasText: id });
-    await row.getByRole('button', { name: 'Add' }).click();
+    await pickRowAction(page, row, 'Add', WAIT);
     await row.getByRole('link', { name: 'Saved' }).waitFor(WAIT);
   }
 }

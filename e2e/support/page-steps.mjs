@@ -1,5 +1,5 @@
-// Page steps the e2e suites share: moving around the page as the sidebar does, a trained cross in Cross Lab, and
-// which lines are model-ready.
+// Page steps the e2e suites share: moving around the page as the sidebar does, the interface language, a result
+// row's actions menu, a trained cross in Cross Lab, and which lines are model-ready.
 
 /** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
 export async function visit(page, to) {
@@ -7,6 +7,25 @@ export async function visit(page, to) {
     globalThis.history.pushState({}, '', target);
     globalThis.dispatchEvent(new globalThis.PopStateEvent('popstate'));
   }, to);
+}
+
+/** Chooses the interface language in Settings, from either language, and waits until the page speaks it. */
+export async function chooseLanguage(page, language, wait) {
+  await visit(page, '/settings');
+  await page.getByRole('combobox', { name: /^(Language preference|Preferensi bahasa)$/ }).click();
+  await page
+    .getByRole('option', { name: language === 'indonesian' ? 'Bahasa Indonesia' : 'English' })
+    .click();
+  await page.getByText(language === 'indonesian' ? 'Tampilan' : 'Appearance', { exact: true }).waitFor(wait);
+  // The rest of the page is hidden from role queries until the list is gone.
+  await page.getByRole('listbox').waitFor({ state: 'detached', ...wait });
+}
+
+/** Picks one action from a result row's actions menu, and waits for the menu to close. */
+export async function pickRowAction(page, row, action, wait) {
+  await row.getByRole('button', { name: /^(Actions for|Tindakan untuk) / }).click();
+  await page.getByRole('menuitem', { name: action, exact: true }).click();
+  await page.getByRole('menu').waitFor({ state: 'detached', ...wait });
 }
 
 /**

@@ -50,14 +50,11 @@ export function ActionsMenu({
         align="end"
         className={contentClassName}
         onClick={(event) => event.stopPropagation()}
-        // Opened from the keyboard, the first item takes the focus, as it does on every later opening.
-        onOpenAutoFocus={(event) => {
-          if (!openedByKey.current) return;
+        // Opened from the keyboard, the first item takes the focus from the menu, as on every later opening.
+        onFocus={(event) => {
+          if (!openedByKey.current || event.target !== event.currentTarget) return;
           openedByKey.current = false;
-          event.preventDefault();
-          (event.currentTarget as HTMLElement)
-            .querySelector<HTMLElement>('[role=menuitem]:not([data-disabled])')
-            ?.focus();
+          event.currentTarget.querySelector<HTMLElement>('[role=menuitem]:not([data-disabled])')?.focus();
         }}
       >
         {children}

@@ -59,7 +59,6 @@ const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-paddin
 const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_42px]';
 const chip =
   'inline-flex rounded-full border border-border bg-secondary px-2 py-0.5 text-xs whitespace-nowrap';
-const link = 'text-xs font-medium whitespace-nowrap text-primary underline-offset-4 hover:underline';
 
 function Cell({ children, className }: { children: ReactNode; className?: string }) {
   return (
@@ -77,33 +76,35 @@ interface RowProps {
 }
 
 /** What the row's saving came to, shown beside its menu: information, not an action. Once the pair is a
- * candidate, "Saved" links to it. */
+ * candidate, "Saved" (or "Updated") links to it. One word, shortened rather than pushed over the next column. */
 function SaveStateMark({ state }: { state: SaveState }) {
   const { t } = useTranslate();
+  const mark = 'min-w-0 truncate text-xs';
   switch (state.kind) {
     case 'idle':
       return null;
     case 'saving':
-      return <span className="text-xs whitespace-nowrap text-muted-foreground">{t('Saving…')}</span>;
+    case 'updating':
+      return (
+        <span className={cn(mark, 'text-muted-foreground')}>
+          {state.kind === 'saving' ? t('Saving…') : t('Updating…')}
+        </span>
+      );
     case 'conflict':
       return (
-        <span className="inline-flex items-center gap-1 text-xs font-medium whitespace-nowrap text-destructive">
-          <CircleAlertIcon aria-hidden className="size-3.5" />
+        <span className={cn(mark, 'inline-flex items-center gap-1 font-medium text-destructive')}>
+          <CircleAlertIcon aria-hidden className="size-3.5 shrink-0" />
           {t('Conflict')}
         </span>
       );
   }
   return (
-    <>
-      <Link className={link} to={'/candidates?select=' + encodeURIComponent(state.candidateId)}>
-        {t('Saved')}
-      </Link>
-      {state.kind !== 'saved' && state.kind !== 'exists' && (
-        <span className="text-xs whitespace-nowrap text-muted-foreground">
-          {state.kind === 'updating' ? t('Updating…') : t('Updated')}
-        </span>
-      )}
-    </>
+    <Link
+      className={cn(mark, 'font-medium text-primary underline-offset-4 hover:underline')}
+      to={'/candidates?select=' + encodeURIComponent(state.candidateId)}
+    >
+      {state.kind === 'updated' ? t('Updated') : t('Saved')}
+    </Link>
   );
 }
 
