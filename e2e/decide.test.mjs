@@ -192,16 +192,6 @@ describe('decision views in serve mode', () => {
     assert.match((await second.textContent()) ?? '', /GY: .*DTF: .*NO: .*LB: /);
     // Four traits weighted: a row is two lines at 1280 px, and at 1024 px in Bahasa Indonesia's longer words.
     await assertTwoLines(page, second);
-    await page.setViewportSize(NARROW);
-    await chooseLanguage(page, 'indonesian', WAIT);
-    try {
-      await visit(page, '/breed-designer');
-      await assertTwoLines(page, page.getByRole('row').filter({ hasText: 'C-002' }));
-    } finally {
-      await chooseLanguage(page, 'english', WAIT);
-      await page.setViewportSize(WIDE);
-      await visit(page, '/breed-designer');
-    }
     // The view scrolls inside its frame: nothing in the results makes the page itself taller than the window.
     assert.equal(
       await page.evaluate(() => globalThis.document.scrollingElement.scrollHeight - globalThis.innerHeight),
@@ -210,6 +200,16 @@ describe('decision views in serve mode', () => {
     const [parentA, parentB] = await second
       .getByRole('cell')
       .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
+    await page.setViewportSize(NARROW);
+    await chooseLanguage(page, 'indonesian', WAIT);
+    try {
+      await visit(page, '/breed-designer');
+      await assertTwoLines(page, second);
+    } finally {
+      await chooseLanguage(page, 'english', WAIT);
+      await page.setViewportSize(WIDE);
+      await visit(page, '/breed-designer');
+    }
     await pickRowAction(page, second, 'Open in Cross Lab', WAIT);
     await page.getByRole('textbox', { name: 'Parent A' }).waitFor(WAIT);
     assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), parentB);
