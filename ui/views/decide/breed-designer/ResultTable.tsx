@@ -408,7 +408,8 @@ export function ResultTable({
                 <br />
                 {t('status')}
               </Head>
-              <Head>{t('Actions')}</Head>
+              {/* Right-aligned over the menus, which sit at the row's end. */}
+              <Head className="text-right">{t('Actions')}</Head>
               {/* The figures line under each row. */}
               <Head className="sr-only">{t('Predictions')}</Head>
             </div>
