@@ -27,6 +27,11 @@ async function rank(page) {
   await page.getByRole('option', { name: 'Earlier flowering' }).click();
   await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
   await page.getByRole('row').filter({ hasText: 'C-003' }).waitFor(WAIT);
+  await page
+    .getByRole('region', { name: 'Trade-off of the ranked pairs' })
+    .getByRole('img')
+    .first()
+    .waitFor(WAIT);
 }
 
 /** Saves the first three ranked pairs, for the workspace's pictures. */

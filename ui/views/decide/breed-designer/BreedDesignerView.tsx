@@ -388,7 +388,9 @@ export function BreedDesignerView() {
             {results ? (
               <>
                 {results.rows.length > 0 && (
-                  <Suspense fallback={<div className="h-64" />}>
+                  // Holds the plot's own height while it loads, so the rows below (and a menu open on one)
+                  // do not jump when it arrives.
+                  <Suspense fallback={<div className="h-[382px]" />}>
                     <TradeOffScatter rows={results.rows} saved={savedIds} />
                   </Suspense>
                 )}
