@@ -3,7 +3,7 @@ import { useMemo } from 'react';
 import { createPreference } from '@/shell/preferences/stored-preference';
 import { catalogue } from './catalogue';
 import { LANGUAGE, type Language } from './preferences';
-import { localeFor, translate, type NumberLocale, type TranslateValues } from './translate';
+import { localeFor, translate, type NumberLocale, type Translate, type TranslateValues } from './translate';
 
 export type { Language } from './preferences';
 export type { TranslateValues, NumberLocale } from './translate';
@@ -18,7 +18,7 @@ export function useLanguage(): { language: Language; setLanguage: (value: string
 }
 
 export interface Translator {
-  t: (text: string, values?: TranslateValues) => string;
+  t: Translate;
   locale: NumberLocale;
 }
 
