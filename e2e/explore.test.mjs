@@ -245,7 +245,8 @@ describe('exploration views in serve mode', () => {
     assert.equal(await more.textContent(), `+${children.length - 12} more`);
     assert.equal(await drawn(), 12);
 
-    await more.click();
+    // By keyboard: a click aims at a position, which the graph's first fit to the view can still move.
+    await more.press('Enter');
     await more.waitFor({ state: 'detached', ...WAIT });
     assert.equal(await drawn(), children.length);
 
