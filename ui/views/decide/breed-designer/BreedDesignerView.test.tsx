@@ -434,6 +434,8 @@ describe('BreedDesignerView row saves', () => {
     );
     expect(within(fresh).queryByText('Conflict')).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();
+    // "Saved" alone would not tell that nothing new was saved.
+    expect(screen.getByRole('status')).toHaveTextContent('This pair is already saved as "L1 × L4".');
     await pick(user, fresh, 'Update the existing candidate');
     expect(await within(fresh).findByText('Updated')).toBeInTheDocument();
     // Updated: the menu no longer offers it, and still offers another candidate of the pair.

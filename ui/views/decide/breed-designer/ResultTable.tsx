@@ -11,7 +11,7 @@ import {
   SaveIcon,
 } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import { CandidateNameConflictError, type CandidateStore } from '@/services/candidate-types';
+import { CandidateNameConflictError, type Candidate, type CandidateStore } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
 import { ActionsMenu } from '@/shell/ui/actions-menu';
 import { Button } from '@/shell/ui/button';
@@ -40,12 +40,12 @@ async function holderOfPair(
   candidates: CandidateStore,
   row: ResultRow,
   failure: unknown,
-): Promise<string | null> {
+): Promise<Candidate | null> {
   const held = await candidates.findByPair(row.parentA, row.parentB);
   if (failure instanceof CandidateNameConflictError && failure.existingId) {
-    return held.some((candidate) => candidate.id === failure.existingId) ? failure.existingId : null;
+    return held.find((candidate) => candidate.id === failure.existingId) ?? null;
   }
-  return held[0]?.id ?? null;
+  return held[0] ?? null;
 }
 
 // Up to 500 rows: they are mounted a slice per task, and each row is its own grid whose layout and paint the
@@ -225,14 +225,16 @@ interface RowStates {
   version: number;
   states: Readonly<Record<string, SaveState>>;
   message: Notice | null;
+  /** Said after a save found the pair already saved, which the row's "Saved" alone does not tell. */
+  note: Notice | null;
   touched: boolean;
 }
 
 const rowStatesOf = (kept: RowStates, version: number): RowStates =>
-  kept.version === version ? kept : { version, states: {}, message: null, touched: false };
+  kept.version === version ? kept : { version, states: {}, message: null, note: null, touched: false };
 
 /** A new ranking (a new `version`) starts with every row at "Save" and no message. */
-const NO_ROW_STATES: RowStates = { version: -1, states: {}, message: null, touched: false };
+const NO_ROW_STATES: RowStates = { version: -1, states: {}, message: null, note: null, touched: false };
 
 export function ResultTable({
   rows,
@@ -250,7 +252,7 @@ export function ResultTable({
   const [kept, setKept] = useViewState<RowStates>('breed-designer/row-states', () =>
     rowStatesOf(NO_ROW_STATES, version),
   );
-  const { states, message, touched } = rowStatesOf(kept, version);
+  const { states, message, note, touched } = rowStatesOf(kept, version);
   const [mounted, setMounted] = useState(() => Math.min(rows.length, ROWS_PER_SLICE));
   const [exporting, setExporting] = useState(false);
   const [exported, setExported] = useState<Notice | null>(null);
@@ -288,7 +290,7 @@ export function ResultTable({
     (row: ResultRow, kind: SaveAction) =>
       void exclusive(row.candidateId, async () => {
         const id = row.candidateId;
-        update({ states: { [id]: { kind: 'saving' } }, message: null, touched: true });
+        update({ states: { [id]: { kind: 'saving' } }, message: null, note: null, touched: true });
         const input = rowCandidateInput(row, kind, t);
         try {
           const created = await candidates.create(input);
@@ -298,8 +300,11 @@ export function ResultTable({
           const conflict = isNameConflict(failure);
           const holder = conflict ? await holderOfPair(candidates, row, failure).catch(() => null) : null;
           if (holder !== null) {
-            // The pair is a candidate already: link to it and offer to update it instead.
-            update({ states: { [id]: { kind: 'exists', candidateId: holder } } });
+            // The pair is a candidate already: link to it, say so, and offer (in the menu) to update it instead.
+            update({
+              states: { [id]: { kind: 'exists', candidateId: holder.id } },
+              note: { text: 'This pair is already saved as "{name}".', values: { name: holder.name } },
+            });
             return;
           }
           update({
@@ -315,7 +320,7 @@ export function ResultTable({
     (row: ResultRow, candidateId: string) =>
       void exclusive(row.candidateId, async () => {
         const id = row.candidateId;
-        update({ states: { [id]: { kind: 'updating', candidateId } }, message: null });
+        update({ states: { [id]: { kind: 'updating', candidateId } }, message: null, note: null });
         try {
           const updated = await candidates.replaceAnalysis(candidateId, row.analysis);
           update(
@@ -440,6 +445,11 @@ export function ResultTable({
           </div>
         </div>
       </div>
+      {touched && message === null && note !== null && (
+        <p role="status" className="text-sm">
+          {noticeText(note, t)}
+        </p>
+      )}
       {touched &&
         (message !== null ? (
           <FailureAlert>{noticeText(message, t)}</FailureAlert>
