@@ -34,7 +34,7 @@ measure() {
 
 echo "default programme (simulated data, seed of the shipped reference)"
 measure default "$build_dir/app/data/tandura-reference.sqlite" "$build_dir/data/genotypes.bin" \
-  "$build_dir/data/line_years.tsv" "$build_dir/data/record_years.tsv"
+  "$build_dir/data/line_years.tsv" "$build_dir/data/record_years.tsv" --trial-records "$build_dir/data/trial_records.tsv"
 read -r default_cpu default_kb <"$work/default.figures"
 awk -v cpu="$default_cpu" -v kb="$default_kb" 'BEGIN {
   printf "  target CPU < 60 s: %s; target memory < 2048 MB: %s\n",
@@ -44,6 +44,6 @@ awk -v cpu="$default_cpu" -v kb="$default_kb" 'BEGIN {
 echo "generated programme: 100,000 lines, 5,000 genotyped (simulated data)"
 "$simulate" --lines 100000 --genotyped 5000 --out-db "$work/large.sqlite" --out-genotypes "$work/large.bin" \
   --out-truth "$work/large-truth.tsv" --out-years "$work/large-years.tsv" \
-  --out-record-years "$work/large-record-years.tsv" | sed 's/^/  /'
+  --out-record-years "$work/large-record-years.tsv" --out-trial-records "$work/large-trials.tsv" | sed 's/^/  /'
 measure large "$work/large.sqlite" "$work/large.bin" "$work/large-years.tsv" "$work/large-record-years.tsv" \
-  --without-validation
+  --trial-records "$work/large-trials.tsv" --without-validation

@@ -75,7 +75,7 @@ public:
         m_progress.end();
 
         auto trained = train(database.string(), std::move(filtered), std::move(built.line_years),
-                             std::move(built.record_years));
+                             std::move(built.record_years), std::move(built.trials));
         if (!trained) {
             if (trained.failure().code != "data") return internal_failure(trained.failure());
             m_found.error("cannot_train", trained.failure().message, {m_pedigree->file, 0, 0, {}, {}});
@@ -218,9 +218,11 @@ private:
 
     result<trained_model> train(const std::string& database, filtered_genotypes filtered,
                                 std::unordered_map<std::string, int> years,
-                                std::unordered_map<std::string, int> record_years) {
+                                std::unordered_map<std::string, int> record_years,
+                                tools::trial_tallies trials) {
         training_request request{database,         std::move(filtered.matrix), std::move(filtered.marker_cm),
-                                 std::move(years), std::move(record_years),    m_options.name};
+                                 std::move(years), std::move(record_years),    std::move(trials),
+                                 m_options.name};
         // Each trait's steps are stages of their own, so done and total always count one thing; the trainer
         // may report from its worker threads.
         std::mutex lock;

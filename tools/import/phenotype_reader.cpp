@@ -54,6 +54,8 @@ std::optional<layout> find_layout(const table& sheet, diagnostics& found) {
 
 class reader {
 public:
+    using trial_key = std::pair<std::string, std::int64_t>;  // a trial's name and year
+
     reader(const table& sheet, const layout& shape, diagnostics& found, phenotype_input& out)
         : m_sheet(sheet), m_shape(shape), m_found(found), m_out(out) {}
 
@@ -71,31 +73,13 @@ public:
             const auto year = parse_whole(m_sheet.cell(row, year_column));
             if (!year)
                 m_found.error("not_a_number", "year must be a whole number", m_sheet.at(row, year_column));
-            std::uint64_t n = 1;
-            if (n_column && !is_missing(m_sheet.cell(row, *n_column))) {
-                const auto plots = parse_whole(m_sheet.cell(row, *n_column));
-                if (!plots || *plots < 1) {
-                    m_found.error("not_a_number", "n must be a whole number of plots, 1 or more",
-                                  m_sheet.at(row, *n_column));
-                    continue;
-                }
-                n = static_cast<std::uint64_t>(*plots);
-            }
-            if (trial.empty() || !year) continue;
+            const auto n = plots_of(row, n_column);
+            if (!n || trial.empty() || !year) continue;
             ++m_out.rows;
-            const bool any = m_shape.long_form ? read_long(row, id, n) : read_wide(row, id, n);
-            if (!any) continue;
-            auto& line = line_of(id, row.line);
-            if (!line.first_year || *year < *line.first_year) line.first_year = *year;
-            m_trials.emplace(std::string(trial), *year);
-            m_years.insert(*year);
-            // One plot per wide row; in the long layout a line's plot in a trial carries every trait.
-            if (m_shape.long_form) {
-                auto& weight = m_long_plots[{std::string(id), std::string(trial), *year}];
-                weight = std::max(weight, n);
-            } else {
-                m_out.plots += n;
-            }
+            const trial_key where{std::string(trial), *year};
+            const bool any =
+                m_shape.long_form ? read_long(row, id, where, *n) : read_wide(row, id, where, *n);
+            if (any) count_plot(row, id, where, *n);
         }
         for (const auto& entry : m_long_plots) m_out.plots += entry.second;
         m_out.trials = m_trials.size();
@@ -107,6 +91,33 @@ public:
     }
 
 private:
+    // The plots a row stands for: its n, 1 without an n column or value; nothing (reported) for a bad n.
+    std::optional<std::uint64_t> plots_of(const csv::record& row, std::optional<std::size_t> n_column) {
+        if (!n_column || is_missing(m_sheet.cell(row, *n_column))) return 1;
+        const auto plots = parse_whole(m_sheet.cell(row, *n_column));
+        if (!plots || *plots < 1) {
+            m_found.error("not_a_number", "n must be a whole number of plots, 1 or more",
+                          m_sheet.at(row, *n_column));
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(*plots);
+    }
+
+    // A row with a recorded value: its line's first year, the trial, and the plots it adds.
+    void count_plot(const csv::record& row, std::string_view id, const trial_key& where, std::uint64_t n) {
+        auto& line = line_of(id, row.line);
+        if (!line.first_year || where.second < *line.first_year) line.first_year = where.second;
+        m_trials.insert(where);
+        m_years.insert(where.second);
+        // One plot per wide row; in the long layout a line's plot in a trial carries every trait.
+        if (m_shape.long_form) {
+            auto& weight = m_long_plots[{std::string(id), where.first, where.second}];
+            weight = std::max(weight, n);
+        } else {
+            m_out.plots += n;
+        }
+    }
+
     line_phenotypes& line_of(std::string_view id, std::size_t line) {
         auto [at, added] = m_out.lines.try_emplace(std::string(id));
         if (added) {
@@ -117,7 +128,8 @@ private:
     }
 
     // True when the value was recorded.
-    bool take(const csv::record& row, std::string_view id, int trait, std::size_t column, std::uint64_t n) {
+    bool take(const csv::record& row, std::string_view id, const trial_key& where, int trait,
+              std::size_t column, std::uint64_t n) {
         const std::string_view text = m_sheet.cell(row, column);
         if (is_missing(text)) return false;
         const auto value = parse_decimal(text, m_out.mark);
@@ -136,19 +148,23 @@ private:
         auto& line = line_of(id, row.line);
         line.sum[trait] += *value * static_cast<double>(n);
         line.observations[trait] += n;
+        auto [tally, added] = line.trials[trait].try_emplace(where);
+        if (added) tally->second = {where.first, where.second, 0, 0.0};
+        tally->second.records += n;
+        tally->second.sum += *value * static_cast<double>(n);
         ++m_out.records[trait];
         m_out.observations[trait] += n;
         return true;
     }
 
-    bool read_wide(const csv::record& row, std::string_view id, std::uint64_t n) {
+    bool read_wide(const csv::record& row, std::string_view id, const trial_key& where, std::uint64_t n) {
         bool any = false;
         for (int t = 0; t < trait_count; ++t)
-            if (m_shape.trait_columns[t]) any = take(row, id, t, *m_shape.trait_columns[t], n) || any;
+            if (m_shape.trait_columns[t]) any = take(row, id, where, t, *m_shape.trait_columns[t], n) || any;
         return any;
     }
 
-    bool read_long(const csv::record& row, std::string_view id, std::uint64_t n) {
+    bool read_long(const csv::record& row, std::string_view id, const trial_key& where, std::uint64_t n) {
         const std::string_view code = m_sheet.cell(row, m_shape.trait_column);
         const auto trait = trait_index(code);
         if (!trait) {
@@ -156,7 +172,7 @@ private:
                          "unknown trait", m_sheet.at(row, m_shape.trait_column));
             return false;
         }
-        return take(row, id, *trait, m_shape.value_column, n);
+        return take(row, id, where, *trait, m_shape.value_column, n);
     }
 
     const table& m_sheet;
@@ -187,7 +203,7 @@ std::optional<phenotype_input> read_phenotypes(const source_file& file, diagnost
     if (shape->long_form) {
         known.insert(known.end(), {"trait", "value"});
     } else {
-        for (const char* code : tools::reference_trait_codes) known.push_back(code);
+        for (const char* code : tools::reference_trait_codes) known.emplace_back(code);
     }
     sheet->warn_unknown_columns(known, found);
 

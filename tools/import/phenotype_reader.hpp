@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "diagnostics.hpp"
 #include "reference_database.hpp"
 #include "source_file.hpp"
+#include "trial_tally.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
@@ -24,6 +26,8 @@ struct line_phenotypes {
     std::array<std::uint64_t, trait_count> observations{};
     std::optional<std::int64_t> first_year;
     std::size_t first_line = 0;  // where the line first appears, for reports
+    // Per trait, per trial (name and year): the observations made there and their sum.
+    std::array<std::map<std::pair<std::string, std::int64_t>, tools::trial_tally>, trait_count> trials;
 };
 
 struct phenotype_input {

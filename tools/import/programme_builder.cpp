@@ -7,7 +7,7 @@
 namespace tandura::import {
 namespace {
 
-// Each line's trait means and first trial year; a pedigree year, read before, stays the line's year.
+// Each line's trait means, trials and first trial year; a pedigree year, read before, stays the line's year.
 void add_records(const phenotype_input& phenotypes, const std::unordered_map<std::string, std::size_t>& index,
                  programme& out) {
     for (const auto& [id, records] : phenotypes.lines) {
@@ -16,6 +16,8 @@ void add_records(const phenotype_input& phenotypes, const std::unordered_map<std
             if (records.observations[t] == 0) continue;
             line.traits[t] = {records.sum[t] / static_cast<double>(records.observations[t]),
                               records.observations[t]};
+            auto& trials = out.trials[t][id];
+            for (const auto& [where, tally] : records.trials[t]) trials.push_back(tally);
         }
         if (!records.first_year) continue;
         out.line_years.emplace(id, static_cast<int>(*records.first_year));

@@ -13,6 +13,7 @@
 #include "pedigree_reader.hpp"
 #include "phenotype_reader.hpp"
 #include "reference_database.hpp"
+#include "trial_tally.hpp"
 
 namespace tandura::import {
 
@@ -34,6 +35,7 @@ struct programme {
         lines;  // pedigree order, then lines added from phenotypes, then genotypes
     std::unordered_map<std::string, int> line_years;    // pedigree year or cohort, else the first trial year
     std::unordered_map<std::string, int> record_years;  // the first trial year of a line with records
+    tools::trial_tallies trials;                        // per trait and line: its trials' observations
     programme_counts counts;
 };
 

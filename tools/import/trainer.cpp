@@ -44,6 +44,7 @@ result<trained_model> train_model(training_request request, const training_progr
     in.marker_cm = std::move(request.marker_cm);
     in.line_years = std::move(request.line_years);
     in.record_years = std::move(request.record_years);
+    in.trials = std::move(request.trials);
     in.source_dataset = request.programme_name + " (imported)";
     in.simulated = false;
     auto trained = train::train(in, train::training_options{}, [&](const train::training_progress& p) {

@@ -14,6 +14,7 @@
 #include "bundle/bundle.hpp"
 #include "common/result.hpp"
 #include "genotype_file.hpp"
+#include "trial_tally.hpp"
 
 namespace tandura::import {
 
@@ -22,7 +23,8 @@ struct training_request {
     tools::genotype_matrix genotypes;
     std::vector<double> marker_cm;                      // per genotype column
     std::unordered_map<std::string, int> line_years;    // for forward-in-time validation
-    std::unordered_map<std::string, int> record_years;  // first year with a record: contemporary groups
+    std::unordered_map<std::string, int> record_years;  // first year with a record
+    tools::trial_tallies trials;                        // per trait and line: the contemporary groups
     std::string programme_name;
 };
 

@@ -73,6 +73,8 @@ status write_outputs(const simulate::command_line& options, const simulate::simu
          [&](const std::string& path) { return simulate::write_years_file(path, dataset); }},
         {&options.record_years_path, true,
          [&](const std::string& path) { return simulate::write_record_years_file(path, dataset); }},
+        {&options.trial_records_path, true,
+         [&](const std::string& path) { return simulate::write_trial_records_file(path, dataset); }},
     };
     for (const auto& [path, is_file, write] : outputs) {
         if (path->empty()) continue;

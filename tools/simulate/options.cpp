@@ -59,6 +59,9 @@ cli::parser make_parser(command_line& parsed) {
         .text("out-years", "PATH", "write every line's first trial year here", parsed.years_path)
         .text("out-record-years", "PATH", "write every recorded line's first year with a recorded plot here",
               parsed.record_years_path)
+        .text("out-trial-records", "PATH",
+              "write every line's recorded plots and their sum per trait and trial here",
+              parsed.trial_records_path)
         .alias("-h", "help");
     return parser;
 }
@@ -76,7 +79,7 @@ result<command_line> parse_command_line(const std::vector<std::string>& argument
     if (parsed.request == cli::request::run && parsed.database_path.empty() &&
         parsed.genotypes_path.empty() && parsed.truth_path.empty() && parsed.export_directory.empty() &&
         parsed.true_model_path.empty() && parsed.qtl_genotypes_path.empty() && parsed.years_path.empty() &&
-        parsed.record_years_path.empty())
+        parsed.record_years_path.empty() && parsed.trial_records_path.empty())
         return error{
             "argument",
             "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth, --export"};

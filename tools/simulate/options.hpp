@@ -21,6 +21,7 @@ struct command_line {
     std::string qtl_genotypes_path;  // every line's QTL dosages
     std::string years_path;          // every line's first trial year
     std::string record_years_path;   // every recorded line's first year with a recorded plot
+    std::string trial_records_path;  // recorded plots per line, trait and trial
     cli::request request = cli::request::run;
 };
 

@@ -2,7 +2,9 @@
 #include "outputs.hpp"
 
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <tuple>
 
 #include "reference_database.hpp"
 
@@ -108,6 +110,26 @@ status write_record_years_file(const std::string& path, const simulated_dataset&
     std::string text = "line_id\tyear\n";
     for (std::size_t i = 0; i < dataset.lines.size(); ++i)
         if (first[i]) text += dataset.lines[i].id + "\t" + std::to_string(*first[i]) + "\n";
+    return write_text_file(path, text);
+}
+
+status write_trial_records_file(const std::string& path, const simulated_dataset& dataset) {
+    // (line, trait, trial) -> recorded plots and their sum; ordered so the file reads line by line.
+    std::map<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>, std::pair<std::uint32_t, double>> counts;
+    for (const simulated_plot& plot : dataset.plots) {
+        auto& [records, sum] = counts[{plot.line, plot.trait, plot.trial}];
+        ++records;
+        sum += plot.value;
+    }
+    std::string text = "line_id\ttrait\tyear\ttrial\trecords\tsum\n";
+    for (const auto& [key, tally] : counts) {
+        const auto& [line, trait, trial] = key;
+        char sum[32];
+        std::snprintf(sum, sizeof sum, "%.17g", tally.second);
+        text += dataset.lines[line].id + "\t" + std::string(trait_codes[trait]) + "\t" +
+                std::to_string(dataset.trials[trial].year) + "\t" + dataset.trials[trial].name + "\t" +
+                std::to_string(tally.first) + "\t" + sum + "\n";
+    }
     return write_text_file(path, text);
 }
 

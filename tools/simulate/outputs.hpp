@@ -39,4 +39,8 @@ status write_years_file(const std::string& path, const simulated_dataset& datase
 // an import of the exported trial books sees (a lost trial book moves it later than the first trial year).
 status write_record_years_file(const std::string& path, const simulated_dataset& dataset);
 
+// One row per line, trait and trial with recorded plots: the trial's year and name, the number of recorded
+// plots and their sum (a line's mean mixes the environments of every trial it was tested in).
+status write_trial_records_file(const std::string& path, const simulated_dataset& dataset);
+
 }  // namespace tandura::simulate

@@ -19,7 +19,7 @@ trait_records without(const trait_records& records, const std::vector<std::uint8
         kept.individual.push_back(records.individual[i]);
         kept.value.push_back(records.value[i]);
         kept.weight.push_back(records.weight[i]);
-        if (!records.group.empty()) kept.group.push_back(records.group[i]);
+        if (!records.parts.empty()) kept.parts.push_back(records.parts[i]);
     }
     return kept;
 }

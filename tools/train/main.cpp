@@ -19,11 +19,12 @@ int main(int argc, char** argv) {
     std::string output;
     std::string years;
     std::string record_years;
+    std::string trial_records;
     bool without_validation = false;
     tandura::cli::parser parser(
         "tandura-train",
         "--reference-db FILE --genotypes FILE --output DIR [--years FILE] [--record-years FILE]\n"
-        "       [--without-validation]",
+        "       [--trial-records FILE] [--without-validation]",
         "Trains the model bundle final-v1 from the reference database and the genotypes.");
     parser.text("reference-db", "FILE", "the reference database written by tandura-simulate", reference_db)
         .text("genotypes", "FILE", "genotypes.bin written by tandura-simulate", genotypes)
@@ -31,8 +32,11 @@ int main(int argc, char** argv) {
         .text("years", "FILE", "line_id and first trial year per line, for the forward-in-time figures",
               years)
         .text("record-years", "FILE",
-              "line_id and the year of its first recorded plot per line: the contemporary groups",
+              "line_id and the year of its first recorded plot: its contemporary group without trial records",
               record_years)
+        .text("trial-records", "FILE",
+              "recorded plots and their sum per line, trait and trial: the contemporary groups",
+              trial_records)
         .flag("without-validation", "fit the models only: no held-out figures (for timing large programmes)",
               without_validation);
     auto asked = parser.parse(argc, argv);
@@ -66,6 +70,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         *target = std::move(read).value();
+    }
+    if (!trial_records.empty()) {
+        auto read = tandura::train::read_trial_records(trial_records);
+        if (!read) {
+            std::fprintf(stderr, "tandura-train: %s\n", read.failure().message.c_str());
+            return 1;
+        }
+        inputs.value().trials = std::move(read).value();
     }
 
     tandura::train::training_options options;

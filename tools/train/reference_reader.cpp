@@ -48,6 +48,28 @@ result<std::unordered_map<std::string, int>> read_line_years(const std::string& 
     return years;
 }
 
+result<tools::trial_tallies> read_trial_records(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return error{"io", "cannot read " + path};
+    tools::trial_tallies tallies;
+    std::string line;
+    std::getline(in, line);
+    for (std::size_t row = 2; std::getline(in, line); ++row) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        const auto t = fields.size() == 6 ? engine::model::trait_from_code(fields[1]) : std::nullopt;
+        tools::trial_tally tally{fields.size() == 6 ? fields[3] : std::string()};
+        std::istringstream numbers(t ? fields[2] + ' ' + fields[4] + ' ' + fields[5] : std::string());
+        if (!t || tally.trial.empty() || !(numbers >> tally.year >> tally.records >> tally.sum))
+            return error{"format", path + ":" + std::to_string(row) +
+                                       ": expected line_id, trait, year, trial, records and sum"};
+        tallies[engine::model::index_of(*t)][fields[0]].push_back(std::move(tally));
+    }
+    return tallies;
+}
+
 result<training_inputs> read_reference(const std::string& path) {
     auto db = sql::connection::open(path, SQLITE_OPEN_READONLY);
     if (!db) return error{"sql", "cannot open " + path + ": " + db.failure().message};

@@ -16,4 +16,8 @@ namespace tandura::train {
 // A years file: a header row, then line_id <tab> year per line (first trial or first recorded year).
 [[nodiscard]] result<std::unordered_map<std::string, int>> read_line_years(const std::string& path);
 
+// A trial records file: a header row, then line_id, trait code, year, trial, records and their sum per row,
+// tab-separated.
+[[nodiscard]] result<tools::trial_tallies> read_trial_records(const std::string& path);
+
 }  // namespace tandura::train

@@ -93,29 +93,42 @@ mixed_model_equations::mixed_model_equations(const single_step_relationships& re
                                              const trait_records& records)
     : m_relationships(relationships), m_records(records) {
     const auto n = static_cast<Eigen::Index>(relationships.pedigree.size());
+    const auto parts_of = [&](std::size_t i) {
+        return records.parts.empty() ? std::vector<group_part>{{0, 1.0, records.value[i]}} : records.parts[i];
+    };
     // Groups numbered as the records use them; only those with records enter the equations.
-    std::map<std::uint32_t, std::int32_t> used;
-    for (std::size_t i = 0; i < records.size(); ++i) used.emplace(records.group_of(i), 0);
+    std::map<std::uint32_t, Eigen::Index> used;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (const group_part& part : parts_of(i)) used.emplace(part.group, 0);
     for (auto& [number, index] : used) {
-        index = static_cast<std::int32_t>(m_group_number.size());
+        index = static_cast<Eigen::Index>(m_group_number.size());
         m_group_number.push_back(number);
     }
     const auto p = static_cast<Eigen::Index>(m_group_number.size());
     m_group_weight = Eigen::VectorXd::Zero(p);
     m_record_weight = Eigen::VectorXd::Zero(n);
-    m_record_group.assign(relationships.pedigree.size(), -1);
     m_rhs = Eigen::VectorXd::Zero(p + n);
+    std::vector<std::vector<std::pair<Eigen::Index, double>>> shares(relationships.pedigree.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto k = static_cast<Eigen::Index>(records.individual[i]);
-        const std::int32_t g = used.at(records.group_of(i));
-        const double weighted = records.weight[i] * records.value[i];
         m_record_weight(k) += records.weight[i];
-        m_record_group[k] = g;
-        m_group_weight(g) += records.weight[i];
-        m_rhs(g) += weighted;
-        m_rhs(p + k) += weighted;
-        m_weighted_square += weighted * records.value[i];
+        for (const group_part& part : parts_of(i)) {
+            const Eigen::Index g = used.at(part.group);
+            const double w = records.weight[i] * part.share;
+            m_group_weight(g) += w;
+            m_rhs(g) += w * part.value;
+            m_rhs(p + k) += w * part.value;
+            m_weighted_square += w * part.value * part.value;
+            ++m_rows;
+            shares[records.individual[i]].emplace_back(g, part.share);
+        }
     }
+    m_share_begin.reserve(shares.size() + 1);
+    for (const auto& at : shares) {
+        m_share_begin.push_back(m_shares.size());
+        m_shares.insert(m_shares.end(), at.begin(), at.end());
+    }
+    m_share_begin.push_back(m_shares.size());
     m_genotyped_slot.assign(relationships.pedigree.size(), -1);
     for (std::size_t s = 0; s < relationships.genotyped.size(); ++s)
         m_genotyped_slot[relationships.genotyped[s]] = static_cast<std::int32_t>(s);
@@ -135,11 +148,11 @@ void mixed_model_equations::apply(double lambda, const Eigen::VectorXd& x, Eigen
         y(p + genotyped[s]) += corrected(static_cast<Eigen::Index>(s));
     y.head(p) = m_group_weight.cwiseProduct(x.head(p));
     for (Eigen::Index k = 0; k < n; ++k) {
-        const std::int32_t g = m_record_group[k];
-        if (g < 0) continue;
         const double w = m_record_weight(k);
-        y(p + k) += w * (u(k) + x(g));
-        y(g) += w * u(k);
+        for (const auto& [g, share] : shares_at(k)) {
+            y(p + k) += w * share * (u(k) + x(g));
+            y(g) += w * share * u(k);
+        }
     }
 }
 
@@ -238,19 +251,20 @@ void mixed_model_equations::build_schur_parts() const {
     for (Eigen::Index k = 0; k < n; ++k) {
         const std::int32_t c = parts.sparse_index[k];
         const double w = m_record_weight(k);
-        const std::int32_t g = m_record_group[k];
+        const auto shares = shares_at(k);
         if (c >= 0) {
             parts.sparse_rhs(c) = m_rhs(p + k);
             sparse.add(c, c, w, 0.0);
-            if (g >= 0) coupling.add(c, g, w, 0.0);
+            for (const auto& [g, share] : shares) coupling.add(c, g, w * share, 0.0);
             continue;
         }
         parts.dense_rhs(dense_of(k)) = m_rhs(p + k);
-        if (g < 0) continue;
-        for (const auto& [row, col] :
-             {std::pair{dense_of(k), dense_of(k)}, std::pair{Eigen::Index{g}, dense_of(k)},
-              std::pair{dense_of(k), Eigen::Index{g}}})
-            parts.dense_data.emplace_back(row, col, w);
+        if (shares.empty()) continue;
+        parts.dense_data.emplace_back(dense_of(k), dense_of(k), w);
+        for (const auto& [g, share] : shares) {
+            parts.dense_data.emplace_back(g, dense_of(k), w * share);
+            parts.dense_data.emplace_back(dense_of(k), g, w * share);
+        }
     }
     sparse.assemble(sparse_count, sparse_count, parts.sparse_data, parts.sparse_prior);
     coupling.assemble(sparse_count, p + m, parts.coupling_data, parts.coupling_prior);
@@ -308,7 +322,7 @@ mixed_model_equations::deviance_value mixed_model_equations::reml_deviance(doubl
     explained += reduced_rhs.dot(dense_factor.solve(reduced_rhs));
 
     const auto n = static_cast<double>(m_relationships.pedigree.size());
-    const double degrees = static_cast<double>(m_records.size()) - static_cast<double>(p);
+    const double degrees = static_cast<double>(m_rows) - static_cast<double>(p);
     out.residual_variance = (m_weighted_square - explained) / degrees;
     if (degrees <= 0.0 || !(out.residual_variance > 0.0)) return out;
     out.deviance = degrees * std::log(out.residual_variance) - n * std::log(lambda) + log_determinant;

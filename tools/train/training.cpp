@@ -85,8 +85,7 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
     entry["training_parent_ids"] = parent_ids;
     entry["model_configuration"] = {
         {"family", model_family},
-        {"fixed_effects",
-         summary.group_count > 1 ? "contemporary groups (year of the first recorded plot)" : "overall mean"},
+        {"fixed_effects", summary.group_count > 1 ? summary.fixed_effects : "overall mean"},
         {"contemporary_groups", summary.group_count},
         {"variance_estimator", "REML"},
         {"lambda", figure(summary.variances.lambda)},
@@ -144,12 +143,47 @@ struct trait_data {
     trait_records records;
     std::vector<std::array<std::int32_t, 2>> parents;  // per record
     std::vector<std::optional<int>> years;             // per record: the line's first trial year
+    const char* fixed_effects = "overall mean";        // what the groups are, for the bundle
 };
 
+// A contemporary group: a trial (year, name), or a whole year (year, "") for a line known only by the year
+// of its first recorded plot.
+using group_key = std::pair<std::int64_t, std::string>;
+
+struct keyed_part {
+    group_key group;
+    double share = 1.0;
+    double value = 0.0;
+};
+
+// The groups a line's mean of a trait comes from, with their shares of its observations and their means.
+std::vector<keyed_part> group_parts(trait t, const trait_mean& mean, const training_inputs& inputs) {
+    std::vector<keyed_part> parts;
+    const auto& trials = inputs.trials[index_of(t)];
+    if (const auto it = trials.find(mean.line_id); it != trials.end()) {
+        double total = 0.0;
+        for (const tools::trial_tally& tally : it->second) total += static_cast<double>(tally.records);
+        for (const tools::trial_tally& tally : it->second)
+            if (tally.records > 0)
+                parts.push_back({{tally.year, tally.trial},
+                                 static_cast<double>(tally.records) / total,
+                                 tally.sum / static_cast<double>(tally.records)});
+    }
+    if (parts.empty()) {
+        if (const auto it = inputs.record_years.find(mean.line_id); it != inputs.record_years.end())
+            parts.push_back({{it->second, {}}, 1.0, mean.value});
+    }
+    // In group order, so the sums do not depend on the order the trials were listed in.
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.group < b.group; });
+    return parts;
+}
+
 // One trait's records in pedigree order whatever the input order, so the sums and the bundle bytes never
-// depend on how the caller listed the means. Contemporary group = the year of the line's first recorded plot
-// (most of a line's mean comes from that year's trials), numbered in year order; lines without a year share
-// one group after the last. Recorded, not first-trialled: an import sees only the surviving trial books.
+// depend on how the caller listed the means. Contemporary groups = trials, numbered in (year, name) order;
+// a line's mean is split into its trials' means, each trial's environment taken out of its own observations
+// (a line advanced after its first trial was selected on that trial alone). Lines without trials fall back
+// to their first recorded year; lines with neither share one group after the last. Recorded, not planned:
+// an import sees only the surviving trial books.
 trait_data collect_records(trait t, const training_inputs& inputs,
                            const single_step_relationships& relationships) {
     std::vector<std::pair<std::uint32_t, const trait_mean*>> ordered;
@@ -160,8 +194,8 @@ trait_data collect_records(trait t, const training_inputs& inputs,
     }
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     trait_data out;
-    std::map<int, std::uint32_t> group_of_year;
-    std::vector<std::optional<int>> record_years;
+    std::map<group_key, std::uint32_t> group_of;
+    std::vector<std::vector<keyed_part>> keyed;
     for (const auto& [position, mean] : ordered) {
         const trait_mean& m = *mean;
         out.records.individual.push_back(position);
@@ -171,15 +205,25 @@ trait_data collect_records(trait t, const training_inputs& inputs,
         const auto year = inputs.line_years.find(m.line_id);
         out.years.push_back(year == inputs.line_years.end() ? std::nullopt
                                                             : std::optional<int>(year->second));
-        const auto recorded = inputs.record_years.find(m.line_id);
-        record_years.push_back(recorded == inputs.record_years.end() ? std::nullopt
-                                                                     : std::optional<int>(recorded->second));
-        if (record_years.back()) group_of_year.emplace(*record_years.back(), 0);
+        keyed.push_back(group_parts(t, m, inputs));
+        for (const keyed_part& part : keyed.back()) group_of.emplace(part.group, 0);
     }
-    if (group_of_year.empty()) return out;
+    if (group_of.empty()) return out;
+    const auto by_year = [](const auto& group) { return group.first.second.empty(); };
+    const bool trials = !std::all_of(group_of.begin(), group_of.end(), by_year);
+    const bool years = std::any_of(group_of.begin(), group_of.end(), by_year);
+    out.fixed_effects = !trials ? "contemporary groups (year of the first recorded plot)"
+                        : years
+                            ? "contemporary groups (trials, else the year of the first recorded plot)"
+                            : "contemporary groups (trials: each line's mean split into its trials' means)";
     std::uint32_t next = 0;
-    for (auto& [year, group] : group_of_year) group = next++;
-    for (const auto& year : record_years) out.records.group.push_back(year ? group_of_year.at(*year) : next);
+    for (auto& [key, group] : group_of) group = next++;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        auto& parts = out.records.parts.emplace_back();
+        for (const keyed_part& part : keyed[i])
+            parts.push_back({group_of.at(part.group), part.share, part.value});
+        if (parts.empty()) parts.push_back({next, 1.0, out.records.value[i]});
+    }
     return out;
 }
 
@@ -283,6 +327,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         summary.heritability = line_variance / (line_variance + fit.variances.residual_variance);
         summary.iterations = fit.solution.iterations;
         summary.group_count = fit.solution.level.size();
+        summary.fixed_effects = data.fixed_effects;
         summary.mean = fit.cross_mean;
         summary.sd = fit.cross_sd;
         summary.spread_scale = fit.spread_scale;

@@ -21,6 +21,7 @@
 #include "cross_validation.hpp"
 #include "genotype_file.hpp"
 #include "model/traits.hpp"
+#include "trial_tally.hpp"
 #include "variance_estimation.hpp"
 
 namespace tandura::train {
@@ -47,7 +48,9 @@ struct training_inputs {
     tools::genotype_matrix genotypes;
     std::vector<double> marker_cm;                    // per genotype column; empty: bp × 4 cM/Mb
     std::unordered_map<std::string, int> line_years;  // first trial year (or cohort); empty: no forward test
-    // First year with a recorded plot: the contemporary group of the line's mean. Empty: one group.
+    // The contemporary groups of the means: the trials each line's observations come from. A line without
+    // trials counts whole in the year of its first recorded plot (`record_years`); with neither, one group.
+    tools::trial_tallies trials;
     std::unordered_map<std::string, int> record_years;
     std::string source_dataset;  // empty: a text saying what the data are
     bool simulated = false;
@@ -75,6 +78,7 @@ struct trait_summary {
     double heritability = 0.0;  // of one observation: 2σu² / (2σu² + σe²)
     std::size_t iterations = 0;
     std::size_t group_count = 1;  // contemporary groups fitted
+    const char* fixed_effects = "overall mean";
     validation_figures validation;
     // What the bundle stores for the trait.
     double mean = 0.0;

@@ -48,6 +48,7 @@ struct arguments {
     std::string genotypes;
     std::string years;
     std::string record_years;
+    std::string trial_records;
     std::string truth;
     std::string true_model;
     std::string qtl_genotypes;
@@ -240,6 +241,7 @@ result<arguments> parse_arguments(int argc, char** argv) {
                                                     {"--genotypes", &args.genotypes},
                                                     {"--years", &args.years},
                                                     {"--record-years", &args.record_years},
+                                                    {"--trial-records", &args.trial_records},
                                                     {"--truth", &args.truth},
                                                     {"--true-model", &args.true_model},
                                                     {"--qtl-genotypes", &args.qtl_genotypes},
@@ -256,7 +258,7 @@ result<arguments> parse_arguments(int argc, char** argv) {
         if (value->empty() && flag != "--pairs") {
             return error{"usage",
                          "usage: tandura-validate --reference-db F --genotypes F --years F --record-years F "
-                         "--truth F "
+                         "--trial-records F --truth F "
                          "--true-model F --qtl-genotypes F --bundle DIR --engine EXE [--pairs N]"};
         }
     }
@@ -322,6 +324,9 @@ int main(int argc, char** argv) {
             if (!years) return fail(years.failure().message);
             *target = std::move(years).value();
         }
+        auto trials = train::read_trial_records(args.trial_records);
+        if (!trials) return fail(trials.failure().message);
+        inputs.trials = std::move(trials).value();
         const std::map<std::string, values> truth = read_truth(args.truth);
         const true_model qtl = read_true_model(args.true_model, args.qtl_genotypes);
         if (truth.empty() || qtl.dosages.empty()) return fail("no truth rows");

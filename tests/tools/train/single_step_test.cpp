@@ -189,41 +189,76 @@ struct dense_system {
     Eigen::VectorXd rhs;
     double weighted_square = 0.0;
     Eigen::Index groups = 1;
+    std::size_t rows = 0;
 };
 
 dense_system dense_equations(const train::single_step_relationships& r, const train::trait_records& records) {
     const auto q = static_cast<Eigen::Index>(r.pedigree.size());
-    Eigen::Index p = 1;
-    for (std::size_t i = 0; i < records.size(); ++i) p = std::max<Eigen::Index>(p, 1 + records.group_of(i));
-    dense_system out{Eigen::MatrixXd::Zero(p + q, p + q), Eigen::MatrixXd::Zero(p + q, p + q),
-                     Eigen::VectorXd::Zero(p + q), 0.0, p};
-    out.prior_part.bottomRightCorner(q, q) = dense_h_inverse(r);
+    // The rows written out: one per record part, [X Z] with 1 at its group and 1 at its individual, weighted
+    // by the part's observations.
+    struct row_of {
+        Eigen::Index group;
+        Eigen::Index individual;
+        double weight;
+        double value;
+    };
+    std::vector<row_of> rows;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const Eigen::Index g = records.group_of(i);
-        const Eigen::Index k = p + static_cast<Eigen::Index>(records.individual[i]);
-        const double n = records.weight[i];
-        out.data_part(g, g) += n;
-        out.data_part(g, k) += n;
-        out.data_part(k, g) += n;
-        out.data_part(k, k) += n;
-        out.rhs(g) += n * records.value[i];
-        out.rhs(k) += n * records.value[i];
-        out.weighted_square += n * records.value[i] * records.value[i];
+        const auto k = static_cast<Eigen::Index>(records.individual[i]);
+        if (records.parts.empty()) rows.push_back({0, k, records.weight[i], records.value[i]});
+        for (std::size_t j = 0; !records.parts.empty() && j < records.parts[i].size(); ++j) {
+            const train::group_part& part = records.parts[i][j];
+            rows.push_back({part.group, k, records.weight[i] * part.share, part.value});
+        }
+    }
+    Eigen::Index p = 1;
+    for (const row_of& row : rows) p = std::max(p, row.group + 1);
+    dense_system out{Eigen::MatrixXd::Zero(p + q, p + q),
+                     Eigen::MatrixXd::Zero(p + q, p + q),
+                     Eigen::VectorXd::Zero(p + q),
+                     0.0,
+                     p,
+                     rows.size()};
+    out.prior_part.bottomRightCorner(q, q) = dense_h_inverse(r);
+    for (const row_of& row : rows) {
+        Eigen::VectorXd incidence = Eigen::VectorXd::Zero(p + q);
+        incidence(row.group) = 1.0;
+        incidence(p + row.individual) = 1.0;
+        out.data_part += row.weight * incidence * incidence.transpose();
+        out.rhs += row.weight * row.value * incidence;
+        out.weighted_square += row.weight * row.value * row.value;
     }
     return out;
 }
 
-// A record on every `every`-th individual, in one of `groups` contemporary groups with its own level.
+// A record on every `every`-th individual, in one of `groups` contemporary groups with its own level; with
+// `split`, every other record's observations are split over its group and the next one (a line tested in
+// two trials), 1–3 of its 4 observations in the first, each part with its own mean.
 train::trait_records random_records(const train::single_step_relationships& r, std::size_t every,
-                                    std::uint32_t groups, std::uint64_t seed) {
+                                    std::uint32_t groups, std::uint64_t seed, bool split = false) {
     draws draw(seed);
     train::trait_records records;
     for (std::size_t i = 0; i < r.pedigree.size(); i += every) {
         const auto group = static_cast<std::uint32_t>(draw.below(groups));
         records.individual.push_back(static_cast<std::uint32_t>(i));
-        records.value.push_back(10.0 + 5.0 * group + 3.0 * draw.normal());
-        records.weight.push_back(static_cast<double>(1 + draw.below(4)));
-        if (groups > 1) records.group.push_back(group);
+        const double value = 10.0 + 5.0 * group + 3.0 * draw.normal();
+        if (groups == 1) {
+            records.value.push_back(value);
+            records.weight.push_back(static_cast<double>(1 + draw.below(4)));
+            continue;
+        }
+        auto& parts = records.parts.emplace_back();
+        if (split && i % 2 == 0 && group + 1 < groups) {
+            const double first = static_cast<double>(1 + draw.below(3)) / 4.0;
+            const double next = 10.0 + 5.0 * (group + 1) + 3.0 * draw.normal();
+            parts = {{group, first, value}, {group + 1, 1.0 - first, next}};
+            records.value.push_back(first * value + (1.0 - first) * next);
+            records.weight.push_back(4.0);
+        } else {
+            parts = {{group, 1.0, value}};
+            records.value.push_back(value);
+            records.weight.push_back(static_cast<double>(1 + draw.below(4)));
+        }
     }
     return records;
 }
@@ -234,11 +269,11 @@ struct dense_answer {
     double deviance = 0.0;
 };
 
-dense_answer solve_dense(const dense_system& dense, double lambda, std::size_t records, std::size_t effects) {
+dense_answer solve_dense(const dense_system& dense, double lambda, std::size_t effects) {
     const Eigen::LDLT<Eigen::MatrixXd> factor(dense.data_part + lambda * dense.prior_part);
     dense_answer out;
     out.solution = factor.solve(dense.rhs);
-    const double degrees = static_cast<double>(records) - static_cast<double>(dense.groups);
+    const double degrees = static_cast<double>(dense.rows) - static_cast<double>(dense.groups);
     out.residual = (dense.weighted_square - out.solution.dot(dense.rhs)) / degrees;
     const double log_det = factor.vectorD().array().log().sum();
     out.deviance =
@@ -267,17 +302,22 @@ TEST(mixed_model_equations, pcg_and_reml_deviance_agree_with_dense_linear_algebr
         const char* name;
         std::size_t every;
         std::uint32_t groups;
+        bool split;
     };
     for (const records_case& c :
-         {records_case{"every other line, one group", 2, 1}, records_case{"every line, three groups", 1, 3},
-          records_case{"every third line, two groups", 3, 2}}) {
+         {records_case{"every other line, one group", 2, 1, false},
+          records_case{"every line, three groups", 1, 3, false},
+          records_case{"every third line, two groups", 3, 2, false},
+          records_case{"every line, four groups, means split over two", 1, 4, true},
+          records_case{"every other line, three groups, means split over two", 2, 3, true}}) {
         SCOPED_TRACE(c.name);
-        const train::trait_records records = random_records(relationships.value(), c.every, c.groups, 11);
+        const train::trait_records records =
+            random_records(relationships.value(), c.every, c.groups, 11, c.split);
         const train::mixed_model_equations equations(relationships.value(), records);
         const dense_system dense = dense_equations(relationships.value(), records);
         for (const double lambda : {0.05, 1.0, 20.0, 0.3}) {
             SCOPED_TRACE(lambda);
-            const dense_answer expected = solve_dense(dense, lambda, records.size(), q);
+            const dense_answer expected = solve_dense(dense, lambda, q);
             expect_solution_matches(equations.solve(lambda), expected.solution, dense.groups);
             const auto deviance = equations.reml_deviance(lambda);
             EXPECT_NEAR(deviance.residual_variance, expected.residual, 1e-9 * expected.residual);
@@ -304,7 +344,7 @@ void expect_recovered(const train::single_step_relationships& relationships,
         records.individual.push_back(static_cast<std::uint32_t>(i));
         records.value.push_back(50.0 + 20.0 * group + u(static_cast<Eigen::Index>(i)) + noise);
         records.weight.push_back(weight);
-        records.group.push_back(group);
+        records.parts.push_back({{group, 1.0, records.value.back()}});
     }
     const train::mixed_model_equations equations(relationships, records);
     const train::variance_estimate estimate = train::estimate_variances(equations);
