@@ -64,19 +64,46 @@ export async function startXvfb({ width = 1920, height = 1080 } = {}) {
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };
   delete env.WAYLAND_DISPLAY;
+  // openbox now and then exits at once with status 1 and not a word (even with --debug) when several displays
+  // start together; it is started again rather than waited on until the deadline.
   let openbox;
+  let said = '';
+  let closed = false;
+  let starts = 0;
+  const startOpenbox = () => {
+    starts += 1;
+    closed = false;
+    openbox = spawn('openbox', [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    openbox.stderr.setEncoding('utf8');
+    openbox.stderr.on('data', (chunk) => {
+      said = (said + chunk).slice(-2000);
+    });
+    // 'close' comes after its last words have been read, unlike 'exit'.
+    openbox.once('close', () => {
+      closed = true;
+    });
+  };
   try {
-    openbox = spawn('openbox', [], { env, stdio: 'ignore' });
+    startOpenbox();
     await waitFor(
-      () =>
-        run('wmctrl', ['-m'], { env }).then(
+      async () => {
+        if (closed) {
+          const status = openbox.exitCode ?? openbox.signalCode;
+          if (starts >= 3)
+            throw new Error(`openbox exited (${status}) ${starts} times on ${display}: ${said.trim()}`);
+          startOpenbox();
+          return false;
+        }
+        return run('wmctrl', ['-m'], { env, timeout: 5000 }).then(
           () => true,
           () => false,
-        ),
+        );
+      },
       30000,
-      'openbox',
+      `openbox on ${display}`,
     );
   } catch (error) {
+    if (said && !error.message.includes(said.trim())) error.message += `; openbox said: ${said.trim()}`;
     await stopChild(openbox);
     await stopChild(xvfb);
     throw error;
