@@ -1,7 +1,7 @@
 // Interface entry: styles, window-close handling under the host, then the application into #root.
 import { createRoot } from 'react-dom/client';
 import { pageServices } from '@/services/services';
-import { App } from '@/shell/App';
+import { App } from '@/app/App';
 import { installWindowCloseHandling } from '@/shell/window-close';
 import './styles/index.css';
 

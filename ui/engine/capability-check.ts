@@ -1,5 +1,5 @@
 // Decides whether an engine's metadata describes a model bundle this interface can work with.
-import { TRAITS } from '../services/traits';
+import { TRAITS } from '@/programme/traits';
 import { EngineError, type EngineMetadata } from './types';
 
 export const BUNDLE_VERSION = 'final-v1';

@@ -1,6 +1,6 @@
 // The single EngineClient: owns the engine process, its start-up, its requests and its shutdown.
-import { pageHostClient } from '../services/host';
-import { TRAIT_CODES, type TraitCode } from '../services/traits';
+import { pageHostClient } from '@/host/host';
+import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
 import { checkEngineMetadata } from './capability-check';
 import {
   describeFailure,

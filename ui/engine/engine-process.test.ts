@@ -1,6 +1,6 @@
 // The engine process over the host's process commands.
 import { describe, expect, it } from 'vitest';
-import { createHostClient } from '@/services/host';
+import { createHostClient } from '@/host/host';
 import { fakeHost } from '@/test-support/fake-host';
 import {
   hostProcessLauncher,

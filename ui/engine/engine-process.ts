@@ -1,5 +1,5 @@
 // The engine process as EngineClient sees it, and its implementation over the host's process commands.
-import type { HostClient } from '../services/host';
+import type { HostClient } from '@/host/host';
 
 export const ENGINE_PROGRAM = 'binaries/tandura-final-v1';
 

@@ -1,5 +1,5 @@
 // Which lines are ready for the model: genotyped and accepted as a parent for every trait, as the engine says.
-import { TRAIT_CODES } from '@/services/traits';
+import { TRAIT_CODES } from '@/programme/traits';
 import type { EngineMetadata } from './types';
 
 /**

@@ -1,5 +1,5 @@
 // The engine's wire format: one JSON request per line out, one JSON response per line in.
-import type { TraitCode } from '../services/traits';
+import type { TraitCode } from '@/programme/traits';
 import {
   EngineError,
   type Direction,

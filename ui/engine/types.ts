@@ -1,6 +1,6 @@
 // Engine protocol results and the error value every engine-link failure takes.
 
-import type { Direction, TraitCode } from '../services/traits';
+import type { Direction, TraitCode } from '@/programme/traits';
 
 export type { Direction };
 

@@ -1,5 +1,5 @@
 // The one place numbers and dates become text: each trait's decimals, and the language's marks and date form.
-import { SCORE_DECIMALS, TRAITS, type TraitCode } from '@/services/traits';
+import { SCORE_DECIMALS, TRAITS, type TraitCode } from '@/programme/traits';
 import type { NumberLocale } from './translate';
 
 export const MISSING_VALUE = '—';

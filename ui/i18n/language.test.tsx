@@ -2,7 +2,7 @@
 import { act, render, renderHook, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { InterfaceDensityProvider, useInterfaceDensity } from '@/shell/preferences/density';
+import { InterfaceDensityProvider, useInterfaceDensity } from '@/preferences/density';
 import { LanguageProvider, useLanguage, useTranslate } from './language';
 
 afterEach(() => {

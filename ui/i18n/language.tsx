@@ -1,11 +1,11 @@
 // Current language for the whole interface, with the translate operation and the number/date locale.
 import { useMemo } from 'react';
-import { createPreference } from '@/shell/preferences/stored-preference';
+import { createPreference } from '@/preferences/stored-preference';
 import { catalogue } from './catalogue';
-import { LANGUAGE, type Language } from './preferences';
+import { LANGUAGE, type Language } from '@/preferences/language';
 import { localeFor, translate, type NumberLocale, type Translate, type TranslateValues } from './translate';
 
-export type { Language } from './preferences';
+export type { Language } from '@/preferences/language';
 export type { TranslateValues, NumberLocale } from './translate';
 
 const language = createPreference(LANGUAGE, { provider: 'LanguageProvider', hook: 'useLanguage' });

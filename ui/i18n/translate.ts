@@ -1,5 +1,5 @@
 // The one text lookup: English text as catalogue key, then `{name}` placeholders filled from the given values.
-import type { Language } from './preferences';
+import type { Language } from '@/preferences/language';
 
 export type TranslateValues = Readonly<Record<string, string | number>>;
 export type NumberLocale = 'en-US' | 'id-ID';

@@ -2,7 +2,7 @@
 // engine gave for it (progeny SD, usefulness…), then the score and the ranking's objectives and weights.
 import type { AnalysisSnapshot, PredictionEntry } from './candidate-types';
 import type { CsvValue } from './csv';
-import { TRAIT_CODES } from './traits';
+import { TRAIT_CODES } from '@/programme/traits';
 
 export interface AnalysisColumns {
   header: string[];

@@ -3,7 +3,7 @@
 import { parse } from 'csv-parse/sync';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '@/test-support/fake-host';
-import { createHostClient } from './host';
+import { createHostClient } from '@/host/host';
 import type { Candidate, CandidateEvent } from './candidate-types';
 import { exportCandidates, exportCsv, exportDocument, exportFileName } from './candidate-export';
 import { createSessionMemoryCandidateStore } from './candidate-store';

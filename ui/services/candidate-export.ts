@@ -4,7 +4,7 @@ import { analysisColumns } from './analysis-columns';
 import type { Candidate, CandidateEvent, CandidateStore } from './candidate-types';
 import { CSV_CONTENT_TYPE, toCsv } from './csv';
 import { localDate, saveTextFile, type FileFilter, type SaveOutcome } from './file-dialogs';
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 import type { ResearchNote, ResearchNoteStore } from './research-notes';
 
 export type ExportFormat = 'json' | 'csv';

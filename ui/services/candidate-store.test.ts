@@ -13,7 +13,7 @@ import {
   createWorkspaceCandidateStore,
 } from './candidate-store';
 import type { AnalysisSnapshot, CandidateStore } from './candidate-types';
-import { createHostClient } from './host';
+import { createHostClient } from '@/host/host';
 
 /** A host whose SQL commands keep the candidates table in memory. */
 function sqlHost() {

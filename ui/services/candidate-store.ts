@@ -8,7 +8,7 @@ import {
   type CandidateStore,
   type CandidateUpdate,
 } from './candidate-types';
-import { isHostError, type HostClient } from './host';
+import { isHostError, type HostClient } from '@/host/host';
 import { workspaceSql, type SqlValue } from './workspace-sql-client';
 
 export const SESSION_MEMORY_BACKEND = 'session-memory';

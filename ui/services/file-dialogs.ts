@@ -2,7 +2,7 @@
 // host reads or writes the file for that token. Without a dialog (serve mode, a plain browser) a text file
 // is offered as a download instead.
 import { offerDownload } from './download';
-import { HOST_UNAVAILABLE, isHostError, type HostClient } from './host';
+import { HOST_UNAVAILABLE, isHostError, type HostClient } from '@/host/host';
 
 export interface FileFilter {
   name: string;

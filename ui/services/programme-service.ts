@@ -1,6 +1,6 @@
 // The host's programmes: the list, switching, removal, and imports with their progress events.
 import type { ChosenFile } from './file-dialogs';
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 
 export const SAMPLE_PROGRAMME_ID = 'sample';
 export const IMPORT_PROGRESS_EVENT = 'tandura://import-progress';

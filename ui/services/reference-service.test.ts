@@ -1,7 +1,7 @@
 // ReferenceService over small line tables: caching, paging and search, pedigree neighbourhoods.
 import { describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '@/test-support/fake-host';
-import { createHostClient } from './host';
+import { createHostClient } from '@/host/host';
 import { createReferenceService } from './reference-service';
 import type { LineRecord, ReferenceSnapshot } from './reference-types';
 

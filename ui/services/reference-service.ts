@@ -1,5 +1,5 @@
 // Read-only access to the reference dataset, fetched from the host once per page and answered from memory.
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 import type {
   LinePage,
   LineQuery,

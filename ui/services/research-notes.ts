@@ -1,5 +1,5 @@
 // Research notes on a parent pair, kept in the workspace database (session memory in a plain browser).
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 import { workspaceSql, type SqlValue } from './workspace-sql-client';
 
 export interface ResearchNote {

@@ -4,7 +4,7 @@ import { hostProcessLauncher } from '@/engine/engine-process';
 import type { EngineClientApi } from '@/engine/types';
 import { createCandidateStore } from './candidate-store';
 import type { CandidateStore } from './candidate-types';
-import { pageHostClient, type HostClient } from './host';
+import { pageHostClient, type HostClient } from '@/host/host';
 import { createReferenceService } from './reference-service';
 import { createNoteStore, type ResearchNoteStore } from './research-notes';
 import type { ReferenceService } from './reference-types';

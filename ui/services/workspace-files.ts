@@ -1,6 +1,6 @@
 // Backup and restore of the workspace database and the diagnostic log, through the host's file dialogs.
 import { hostFileDialogs, localDate, type ChosenFile } from './file-dialogs';
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 
 export const BACKUP_FILTER = { name: 'Tandura workspace backup', extensions: ['sqlite', 'db'] };
 export const LOG_ARCHIVE_FILTER = { name: 'Compressed archive (.tar.gz)', extensions: ['tar.gz'] };

@@ -1,6 +1,6 @@
 // The damaged-workspace question to the host: answers checked, failures and a missing host read as "nothing kept".
 import { describe, expect, it } from 'vitest';
-import { createHostClient } from './host';
+import { createHostClient } from '@/host/host';
 import { fakeHost } from '@/test-support/fake-host';
 import { readWorkspaceRecovery } from './workspace-recovery';
 

@@ -1,5 +1,5 @@
 // Whether the host found the workspace database damaged at start-up and kept it aside for a new one.
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 
 /** The damaged file the host kept, beside the new workspace in the configuration folder. */
 export interface WorkspaceRecovery {

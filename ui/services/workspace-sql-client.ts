@@ -1,5 +1,5 @@
 // The host's SQL commands on the workspace database.
-import type { HostClient } from './host';
+import type { HostClient } from '@/host/host';
 
 export const WORKSPACE_DATABASE = 'sqlite:tandura.db';
 

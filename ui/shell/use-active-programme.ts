@@ -1,5 +1,5 @@
 // The programme the host has in use, for the header. A switch reloads the page, so reading it once is enough.
-import type { HostClient } from '@/services/host';
+import type { HostClient } from '@/host/host';
 import { createProgrammeService, type Programme } from '@/services/programme-service';
 import { useServices } from './services-context';
 import { useAnswer } from './use-answer';

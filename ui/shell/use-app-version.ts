@@ -1,5 +1,5 @@
 // The application's version as the host was built with it: the one version string every page shows.
-import type { HostClient } from '@/services/host';
+import type { HostClient } from '@/host/host';
 import { useServices } from './services-context';
 import { useAnswer } from './use-answer';
 

@@ -1,5 +1,5 @@
 // Window close in host mode: stop the engine first, then destroy the window; repeated requests are ignored.
-import type { HostClient } from '@/services/host';
+import type { HostClient } from '@/host/host';
 
 export const CLOSE_REQUESTED_EVENT = 'tandura://close-requested';
 

@@ -1,5 +1,5 @@
 // A desktop host for tests: each command answered by a handler the test gives, and channels it can send on.
-import { createHostClient, type HostClient, type RawArgument, type TanduraHost } from '@/services/host';
+import { createHostClient, type HostClient, type RawArgument, type TanduraHost } from '@/host/host';
 
 /** Answers one call; a thrown value is what the command rejects with, as the real bridge would. */
 export type CommandHandler = (args: Record<string, unknown>) => unknown;

@@ -1,6 +1,6 @@
 // Real services over a fake host, and the provider wrapper view tests mount them with.
 import type { ReactNode } from 'react';
-import { createHostClient } from '@/services/host';
+import { createHostClient } from '@/host/host';
 import type { DatasetSummary, LineRecord } from '@/services/reference-types';
 import { createServices, type Services } from '@/services/services';
 import { ServicesProvider } from '@/shell/services-context';

@@ -10,7 +10,7 @@ import { catalogue } from '@/i18n/catalogue';
 import { LanguageProvider } from '@/i18n/language';
 import { translate } from '@/i18n/translate';
 import type { Services } from '@/services/services';
-import { TRAITS } from '@/services/traits';
+import { TRAITS } from '@/programme/traits';
 import { engineMetadata, withFakeEngine } from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';

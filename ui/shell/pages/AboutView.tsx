@@ -3,9 +3,9 @@ import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardContent } from '@/shell/ui/card';
 import { useAppVersion } from '@/shell/use-app-version';
-import { DataNotice, useDataNotice } from '@/views/explore/shared/data-notice';
-import { useValidationStatus } from '@/views/shared/use-validation-status';
-import { VALIDATION_CAUTION } from '@/views/shared/validation-figures';
+import { DataNotice, useDataNotice } from '@/shell/data-notice';
+import { useValidationStatus } from '@/shell/use-validation-status';
+import { VALIDATION_CAUTION } from '@/shell/validation-figures';
 import { CautionList, SectionCard } from '../status';
 
 /** The product emblem, served by the host at a fixed address. */

@@ -3,7 +3,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { isDialogUnavailable } from '@/services/file-dialogs';
-import { failureNotice, noticeText, type Notice } from '@/views/decide/shared/notice';
+import { failureNotice, noticeText, type Notice } from '@/shell/notice';
 
 export interface ActionMessage {
   notice: Notice;

@@ -3,7 +3,7 @@ import { useTranslate } from '@/i18n/language';
 import { workspaceFiles } from '@/services/workspace-files';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
-import { failureNotice } from '@/views/decide/shared/notice';
+import { failureNotice } from '@/shell/notice';
 import { savedFileMessage, type ActionRunner } from './ActionStatus';
 
 export function LogActions({ runner }: { runner: ActionRunner }) {

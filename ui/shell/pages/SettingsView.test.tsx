@@ -4,7 +4,7 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { ThemeProvider } from 'next-themes';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { InterfaceDensityProvider } from '@/shell/preferences/density';
+import { InterfaceDensityProvider } from '@/preferences/density';
 import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';

@@ -13,7 +13,7 @@ import {
 } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { createProgrammeService } from '@/services/programme-service';
-import { useInterfaceDensity } from '@/shell/preferences/density';
+import { useInterfaceDensity } from '@/preferences/density';
 import { useLanguage, useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';

@@ -4,7 +4,7 @@ import { ArchiveRestoreIcon, FileDownIcon, Loader2Icon, SaveIcon } from 'lucide-
 import { useTranslate } from '@/i18n/language';
 import { exportCandidates, type ExportFormat } from '@/services/candidate-export';
 import { isDialogUnavailable, type ChosenFile } from '@/services/file-dialogs';
-import { isHostError } from '@/services/host';
+import { isHostError } from '@/host/host';
 import { RESTORE_INVALID, RESTORE_OTHER_PROGRAMME, workspaceFiles } from '@/services/workspace-files';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
@@ -22,8 +22,8 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
 } from '@/shell/ui/dropdown-menu';
-import { failureNotice, type Notice } from '@/views/decide/shared/notice';
-import { saveOutcomeNotice } from '@/views/decide/shared/save-outcome';
+import { failureNotice, type Notice } from '@/shell/notice';
+import { saveOutcomeNotice } from '@/shell/save-outcome';
 import { ActionStatus, NO_DIALOG_NOTICE, savedFileMessage, useActionRunner } from './ActionStatus';
 
 /** A refusal the page can explain, or the host's own words. */

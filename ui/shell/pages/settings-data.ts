@@ -1,6 +1,6 @@
 // What Settings loads from the engine and the host, and the guard that keeps engine actions one at a time.
 import type { EngineClientApi, EngineMetadata } from '@/engine/types';
-import type { HostClient } from '@/services/host';
+import type { HostClient } from '@/host/host';
 import { createProgrammeService } from '@/services/programme-service';
 import { readAppVersion } from '../use-app-version';
 

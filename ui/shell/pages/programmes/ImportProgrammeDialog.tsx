@@ -1,7 +1,7 @@
 // Importing a programme: the files and a name, then every stage's progress, then the report and "Use this programme".
 import { useEffect, useRef, useState } from 'react';
 import { useTranslate } from '@/i18n/language';
-import { isHostError } from '@/services/host';
+import { isHostError } from '@/host/host';
 import {
   isImportEnd,
   type ImportEnd,

@@ -9,7 +9,7 @@ import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
 import { Label } from '@/shell/ui/label';
 import { LabelledSelect } from '@/shell/ui/labelled-select';
-import { TRAIT_CODES, type TraitCode } from '@/services/traits';
+import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { SearchInput } from '@/shell/ui/input';

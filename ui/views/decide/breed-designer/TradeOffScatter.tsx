@@ -2,7 +2,7 @@
 import { useMemo } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/services/traits';
+import { TRAITS } from '@/programme/traits';
 import Scatter from '@/shell/charts/Scatter';
 import { LabelledSelect } from '@/shell/ui/labelled-select';
 import { useViewState } from '@/shell/use-view-state';

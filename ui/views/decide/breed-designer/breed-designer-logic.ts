@@ -3,7 +3,7 @@ import type { Direction, EngineMetadata, RankCriterion, RankOptions, RankResult 
 import type { Translate } from '@/i18n/translate';
 import type { CandidateInput } from '@/services/candidate-types';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES, TRAITS, fixedObjective, type TraitCode } from '@/services/traits';
+import { TRAIT_CODES, TRAITS, fixedObjective, type TraitCode } from '@/programme/traits';
 import { rankedSnapshot } from '../shared/analysis-snapshot';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 

@@ -2,7 +2,7 @@
 import { analysisColumns } from '@/services/analysis-columns';
 import { CSV_CONTENT_TYPE, toCsv } from '@/services/csv';
 import { localDate, saveTextFile, type SaveOutcome } from '@/services/file-dialogs';
-import type { HostClient } from '@/services/host';
+import type { HostClient } from '@/host/host';
 import type { ResultRow } from './breed-designer-logic';
 
 export function resultsCsv(rows: readonly ResultRow[]): string {

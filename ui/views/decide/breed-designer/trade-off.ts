@@ -1,6 +1,6 @@
 // What the trade-off plot of the ranked pairs can put on its axes, and each pair's value on one.
 import { isFiniteNumber } from '@/i18n/format';
-import { TRAITS, type TraitCode } from '@/services/traits';
+import { TRAITS, type TraitCode } from '@/programme/traits';
 import type { ResultRow } from './breed-designer-logic';
 
 /** A trait's predicted cross mean, or the pair's prioritization score. */

@@ -12,7 +12,7 @@ import {
   DialogTitle,
 } from '@/shell/ui/dialog';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
-import { noticeText, type Notice } from '../shared/notice';
+import { noticeText, type Notice } from '@/shell/notice';
 import { NotesField } from '../shared/NotesField';
 
 export interface NotesForm {

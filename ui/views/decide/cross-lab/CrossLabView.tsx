@@ -7,7 +7,7 @@ import type { PredictResult } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import type { Candidate } from '@/services/candidate-types';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES } from '@/services/traits';
+import { TRAIT_CODES } from '@/programme/traits';
 import { useServices } from '@/shell/services-context';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
@@ -18,7 +18,7 @@ import { AlertLine } from '../shared/AlertLine';
 import { crossLabSnapshot } from '../shared/analysis-snapshot';
 import { EMPTY_CANDIDATE_FORM, formTags, type CandidateForm } from '../shared/candidate-form';
 import { CandidateFormDialog } from '../shared/CandidateFormDialog';
-import { failureNotice, noticeText, saveFailureNotice, type Notice } from '../shared/notice';
+import { failureNotice, noticeText, saveFailureNotice, type Notice } from '@/shell/notice';
 import { PairNotesList } from '../shared/PairNotesList';
 import { usePairNotes } from '../shared/use-pair-notes';
 import { GENOTYPE_GAP_TEXT, genotypeGap, indexLines, resolveLine, sameLineConflict } from './cross-lab-logic';
@@ -27,7 +27,7 @@ import { HistoricalEvidenceCard } from './HistoricalEvidenceCard';
 import { ParentPicker } from './ParentPicker';
 import { ResearchNoteDialog } from './ResearchNoteDialog';
 import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from './SidePanels';
-import { useValidationStatus } from '../../shared/use-validation-status';
+import { useValidationStatus } from '@/shell/use-validation-status';
 
 // The plot comes with the chart library, loaded only when an analysis is first shown.
 const CrossPlot = lazy(() => import('./CrossPlot'));

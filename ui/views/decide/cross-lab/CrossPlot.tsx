@@ -3,10 +3,10 @@
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
+import { traitValue } from '@/services/line-trait-value';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS } from '@/services/traits';
+import { TRAITS } from '@/programme/traits';
 import CrossStrips, { type CrossStrip } from '@/shell/charts/CrossStrips';
-import { traitValue } from '../../explore/lines/line-filters';
 
 /** Progeny within two SDs of the cross mean: about 95% of them when the spread is normal. */
 const SPREAD_SDS = 2;

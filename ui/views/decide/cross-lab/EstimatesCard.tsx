@@ -3,12 +3,12 @@ import type { ReactNode } from 'react';
 import { CheckIcon } from 'lucide-react';
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
-import { TRAITS, type TraitCode } from '@/services/traits';
+import { TRAITS, type TraitCode } from '@/programme/traits';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { MISSING_VALUE, formatTrait } from '@/i18n/format';
-import { VALIDATION_CAUTION, type ValidationStatus } from '../../shared/validation-figures';
+import { VALIDATION_CAUTION, type ValidationStatus } from '@/shell/validation-figures';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 export type Estimates = Record<TraitCode, number | null>;

@@ -4,7 +4,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
 import { Availability, DetailRow } from '@/shell/status';
-import type { ValidationStatus } from '../../shared/validation-figures';
+import type { ValidationStatus } from '@/shell/validation-figures';
 
 function ParentPanel({ title, line, text }: { title: string; line: LineRecord | undefined; text: string }) {
   const { t } = useTranslate();

@@ -27,7 +27,7 @@ import {
   removeTag,
   type CandidateForm,
 } from './candidate-form';
-import { noticeText } from './notice';
+import { noticeText } from '@/shell/notice';
 import { NotesField } from './NotesField';
 import { OptionItems } from './OptionItems';
 import { TagEditor } from './TagEditor';

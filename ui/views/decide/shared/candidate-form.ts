@@ -1,6 +1,6 @@
 // The one candidate form behind Cross Lab's save dialog and the workspace's Create dialog: its fields and rules.
 import type { ReviewStatus } from '@/services/candidate-types';
-import type { Notice } from './notice';
+import type { Notice } from '@/shell/notice';
 
 /** The review statuses in their fixed order, with their shown texts. */
 export const STATUS_OPTIONS: readonly { value: ReviewStatus; label: string }[] = [

@@ -16,7 +16,7 @@ import { FailureAlert, LoadingLine } from '@/shell/status';
 import { PasteIdsDialog } from '../../shared/PasteIdsDialog';
 import { PastedListChip } from '../../shared/PastedListChip';
 import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
-import { useDataNotice } from '../shared/data-notice';
+import { useDataNotice } from '@/shell/data-notice';
 import {
   DEFAULT_FILTERS,
   DEFAULT_SORT,

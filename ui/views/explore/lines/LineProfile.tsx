@@ -9,10 +9,10 @@ import { Button } from '@/shell/ui/button';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { crossLabHref, pedigreeHref } from '../shared/links';
 import { Availability, DetailRow, SectionCaption } from '@/shell/status';
-import { DataNotice } from '../shared/data-notice';
-import { traitValue } from './line-filters';
+import { DataNotice } from '@/shell/data-notice';
+import { traitValue } from '@/services/line-trait-value';
 import { ModelReadyMark } from '../../shared/ModelReadyMark';
-import { TRAITS } from '@/services/traits';
+import { TRAITS } from '@/programme/traits';
 
 // The plots come with the chart library, loaded only when a profile is first shown.
 const TraitDistributions = lazy(() => import('./TraitDistributions'));

@@ -5,7 +5,7 @@ import { ArrowDownIcon, ArrowUpIcon, SearchXIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS } from '@/services/traits';
+import { TRAITS } from '@/programme/traits';
 import { Button } from '@/shell/ui/button';
 import { Card } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
@@ -16,13 +16,13 @@ import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import { crossLabHref } from '../shared/links';
 import { ModelReadyMark } from '../../shared/ModelReadyMark';
 import { StatusDot } from '@/shell/status';
+import { traitValue } from '@/services/line-trait-value';
 import {
   PAGE_SIZES,
   emptyStateQueryLabel,
   nextSort,
   pageIndexFromInput,
   pageInfo,
-  traitValue,
   type LineSort,
   type SortColumn,
 } from './line-filters';

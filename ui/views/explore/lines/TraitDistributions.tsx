@@ -3,10 +3,10 @@ import { useMemo } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS, type TraitCode } from '@/services/traits';
+import { TRAITS, type TraitCode } from '@/programme/traits';
 import Histogram from '@/shell/charts/Histogram';
 import { histogramBins, type Bin } from '@/shell/charts/histogram-bins';
-import { traitValue } from './line-filters';
+import { traitValue } from '@/services/line-trait-value';
 
 function traitBins(lines: readonly LineRecord[]): Record<TraitCode, Bin[]> {
   const values: Record<TraitCode, number[]> = { GY: [], DTF: [], NO: [], LB: [] };

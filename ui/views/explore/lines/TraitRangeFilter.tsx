@@ -1,7 +1,7 @@
 // Per-trait range filters of the Line Explorer, behind one button that says how many are set.
 import { useState } from 'react';
 import { useTranslate } from '@/i18n/language';
-import { TRAITS, type TraitCode } from '@/services/traits';
+import { TRAITS, type TraitCode } from '@/programme/traits';
 import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
 import { Popover, PopoverContent, PopoverTrigger } from '@/shell/ui/popover';

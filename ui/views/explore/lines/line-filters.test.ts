@@ -11,8 +11,8 @@ import {
   pageInfo,
   sortLines,
   selectedLine,
-  traitValue,
 } from './line-filters';
+import { traitValue } from '@/services/line-trait-value';
 
 function line(id: string, flags = 'gpd', estimates: LineRecord['estimates'] = []): LineRecord {
   return {

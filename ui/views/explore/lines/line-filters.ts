@@ -1,6 +1,7 @@
 // Line Explorer's own filtering, sorting and paging over the whole reference line list.
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES, type TraitCode } from '@/services/traits';
+import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
+import { traitValue } from '@/services/line-trait-value';
 
 export type TriState = 'any' | 'yes' | 'no';
 
@@ -184,10 +185,4 @@ export function selectedLine(
 
 export function emptyStateQueryLabel(search: string): string {
   return search.trim() || 'any of your filters';
-}
-
-export function traitValue(line: LineRecord, trait: TraitCode): number | null {
-  const estimate = line.estimates?.find((e) => e.trait === trait);
-  const value = estimate?.value;
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
 }

@@ -14,7 +14,7 @@ import {
   VALIDATION_HEADINGS,
   validationCells,
   validationStatus,
-} from '../../shared/validation-figures';
+} from '@/shell/validation-figures';
 
 // The plots come with the chart library, loaded only when this view is first shown.
 const ValidationScatters = lazy(() => import('./ValidationScatters'));

@@ -2,9 +2,9 @@
 import type { TraitCapabilities } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/services/traits';
+import { TRAITS } from '@/programme/traits';
 import Scatter from '@/shell/charts/Scatter';
-import { validationPoints } from '../../shared/validation-figures';
+import { validationPoints } from '@/shell/validation-figures';
 
 export default function ValidationScatters({ traits }: { traits: [string, TraitCapabilities][] }) {
   const { t } = useTranslate();

@@ -13,11 +13,11 @@ import { Card, CardContent } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
 import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { DetailRow, FailureAlert, SectionCaption, SectionCard, StatusDot } from '@/shell/status';
-import { DataNotice } from '../shared/data-notice';
+import { DataNotice } from '@/shell/data-notice';
 import { OverviewLoading } from './OverviewLoading';
 import { formatDate } from '@/i18n/format';
 import { coverage, datasetSource, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
-import { validationStatus } from '../../shared/validation-figures';
+import { validationStatus } from '@/shell/validation-figures';
 
 interface OverviewData {
   summary: DatasetSummary;

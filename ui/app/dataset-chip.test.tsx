@@ -5,7 +5,7 @@ import { createMemoryRouter, RouterProvider } from 'react-router';
 import { describe, expect, it } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
 import type { Programme } from '@/services/programme-service';
-import { InterfaceDensityProvider } from '@/shell/preferences/density';
+import { InterfaceDensityProvider } from '@/preferences/density';
 import { fakeHost } from '@/test-support/fake-host';
 import { previewServices, servicesOver, withServices } from '@/test-support/services';
 import type { Services } from '@/services/services';

@@ -1,5 +1,5 @@
 // The language preference: stored under tandura-language, shown as the root's `lang`.
-import type { PreferenceRule } from '@/shell/preferences/stored-preference';
+import type { PreferenceRule } from './stored-preference';
 
 export type Language = 'english' | 'indonesian';
 

@@ -1,6 +1,6 @@
 // Stored preferences, language and density: validation, defaults, and storage that fails.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { LANGUAGE } from '@/i18n/preferences';
+import { LANGUAGE } from './language';
 import { DENSITY } from './density';
 import { applyPreference, readPreference } from './stored-preference';
 

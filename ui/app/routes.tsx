@@ -8,9 +8,9 @@ import { LineExplorerView } from '@/views/explore/lines/LineExplorerView';
 import { ModelInsightsView } from '@/views/explore/model-insights/ModelInsightsView';
 import { OverviewView } from '@/views/explore/overview/OverviewView';
 import { PedigreeExplorerView } from '@/views/explore/pedigree/PedigreeExplorerView';
-import { AboutView } from './pages/AboutView';
-import { SettingsView } from './pages/SettingsView';
-import { AppLayout } from './AppLayout';
+import { AboutView } from '@/shell/pages/AboutView';
+import { SettingsView } from '@/shell/pages/SettingsView';
+import { AppLayout } from '@/shell/AppLayout';
 
 export interface RouteViews {
   overview: ComponentType;

@@ -3,7 +3,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, describe, expect, it } from 'vitest';
-import { InterfaceDensityProvider } from '@/shell/preferences/density';
+import { InterfaceDensityProvider } from '@/preferences/density';
 import { LanguageProvider, useLanguage } from '@/i18n/language';
 import { previewServices, withServices } from '@/test-support/services';
 import { createAppRoutes, type RouteViews } from './routes';
