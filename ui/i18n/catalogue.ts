@@ -580,7 +580,6 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Product information, attribution, and scientific limitations.',
     'Informasi produk, atribusi, dan keterbatasan ilmiah.',
   ],
-  ['Coming soon', 'Segera hadir'],
   ['Primary', 'Utama'],
   ['Secondary', 'Sekunder'],
   ['Dataset', 'Dataset'],

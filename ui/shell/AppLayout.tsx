@@ -6,7 +6,6 @@ import { PRIMARY_NAV, SECONDARY_NAV, routeHeaderFor, type NavItem } from './navi
 import { useServices } from './services-context';
 import { StartupGate, startupServicesOf } from './StartupGate';
 import { useActiveProgramme } from './use-active-programme';
-import { Tooltip, TooltipContent, TooltipTrigger } from './ui/tooltip';
 
 export const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
 
@@ -78,23 +77,6 @@ function NavEntry({ item }: { item: NavItem }) {
       <span className="truncate">{t(item.label)}</span>
     </>
   );
-
-  if (!item.enabled) {
-    return (
-      <Tooltip>
-        <TooltipTrigger asChild>
-          <button
-            type="button"
-            aria-disabled="true"
-            className={`${navItemClasses} w-full cursor-not-allowed text-left opacity-50`}
-          >
-            {content}
-          </button>
-        </TooltipTrigger>
-        <TooltipContent side="right">{t('Coming soon')}</TooltipContent>
-      </Tooltip>
-    );
-  }
 
   // Static classes with aria-current variants: NavLink marks the active item with aria-current="page".
   return (

@@ -16,22 +16,21 @@ export interface NavItem {
   label: string;
   route: string;
   icon: LucideIcon;
-  enabled: boolean;
 }
 
 export const PRIMARY_NAV: readonly NavItem[] = [
-  { label: 'Overview', route: '/', icon: LayoutDashboard, enabled: true },
-  { label: 'Line Explorer', route: '/lines', icon: ScanSearch, enabled: true },
-  { label: 'Pedigree Explorer', route: '/pedigree', icon: GitFork, enabled: true },
-  { label: 'Cross Lab', route: '/cross-lab', icon: FlaskConical, enabled: true },
-  { label: 'Breed Designer', route: '/breed-designer', icon: Dna, enabled: true },
-  { label: 'Candidate Workspace', route: '/candidates', icon: FolderKanban, enabled: true },
-  { label: 'Model Insights', route: '/model-insights', icon: ChartColumn, enabled: true },
+  { label: 'Overview', route: '/', icon: LayoutDashboard },
+  { label: 'Line Explorer', route: '/lines', icon: ScanSearch },
+  { label: 'Pedigree Explorer', route: '/pedigree', icon: GitFork },
+  { label: 'Cross Lab', route: '/cross-lab', icon: FlaskConical },
+  { label: 'Breed Designer', route: '/breed-designer', icon: Dna },
+  { label: 'Candidate Workspace', route: '/candidates', icon: FolderKanban },
+  { label: 'Model Insights', route: '/model-insights', icon: ChartColumn },
 ];
 
 export const SECONDARY_NAV: readonly NavItem[] = [
-  { label: 'Settings', route: '/settings', icon: Settings, enabled: true },
-  { label: 'About Tandura', route: '/about', icon: Info, enabled: true },
+  { label: 'Settings', route: '/settings', icon: Settings },
+  { label: 'About Tandura', route: '/about', icon: Info },
 ];
 
 export interface RouteHeader {

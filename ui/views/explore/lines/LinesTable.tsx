@@ -70,7 +70,7 @@ export function LinesTable(props: LinesTableProps) {
   };
 
   const sortHead = (column: SortColumn, children: ReactNode, className?: string) => (
-    <SortHead column={column} sort={sort} onSortChange={onSortChange} className={className}>
+    <SortHead key={column} column={column} sort={sort} onSortChange={onSortChange} className={className}>
       {children}
     </SortHead>
   );
