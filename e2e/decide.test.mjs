@@ -6,7 +6,13 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
 import { openBrowser } from './support/browser.mjs';
-import { chooseLanguage, modelReadyCount, pickRowAction, visit } from './support/page-steps.mjs';
+import {
+  chooseLanguage,
+  modelReadyCount,
+  pickRowAction,
+  visit,
+  waitForParents,
+} from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -211,7 +217,7 @@ describe('decision views in serve mode', () => {
       await visit(page, '/breed-designer');
     }
     await pickRowAction(page, second, 'Open in Cross Lab', WAIT);
-    await page.getByRole('textbox', { name: 'Parent A' }).waitFor(WAIT);
+    await waitForParents(page, { A: parentA }, WAIT);
     assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), parentB);
 
     await page.getByRole('button', { name: 'Analyze Cross' }).click();
@@ -346,13 +352,14 @@ describe('decision views in serve mode', () => {
       .nth(0)
       .getByRole('link', { name: `Use as Parent A for ${a}` })
       .click();
-    await page.waitForURL((url) => url.pathname === '/cross-lab', WAIT);
+    await waitForParents(page, { A: a }, WAIT);
     await visit(page, '/lines');
     await page
       .locator(`tbody tr[data-line-id="${b}"]`)
       .getByRole('link', { name: `Use as Parent B for ${b}` })
       .click();
     await page.waitForURL((url) => url.pathname === '/cross-lab' && url.search === `?b=${b}`, WAIT);
+    await waitForParents(page, { B: b }, WAIT);
     // Choosing B left A alone, and the row's tooltip went with the row.
     assert.equal(await page.getByRole('textbox', { name: 'Parent A' }).inputValue(), a);
     assert.equal(await page.getByRole('textbox', { name: 'Parent B' }).inputValue(), b);

@@ -9,6 +9,21 @@ export async function visit(page, to) {
   }, to);
 }
 
+/**
+ * Waits until Cross Lab's slots show the given parents ({ A, B }, either may be left out): a changed address alone
+ * does not mean the view has taken the parents from it.
+ */
+export async function waitForParents(page, parents, wait) {
+  await page.waitForFunction(
+    (expected) =>
+      Object.entries(expected).every(
+        ([slot, id]) => globalThis.document.querySelector(`input[aria-label="Parent ${slot}"]`)?.value === id,
+      ),
+    parents,
+    wait,
+  );
+}
+
 /** Chooses the interface language in Settings, from either language, and waits until the page speaks it. */
 export async function chooseLanguage(page, language, wait) {
   await visit(page, '/settings');
@@ -35,6 +50,7 @@ export async function pickRowAction(page, row, action, wait) {
 export async function openSaveForTrainedCross(page, wait) {
   const [parentA, parentB] = await trainedForEveryTrait(page);
   await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
+  await waitForParents(page, { A: parentA, B: parentB }, wait);
   await page.getByRole('button', { name: 'Analyze Cross' }).click();
   await page.getByText('Analysis complete').waitFor(wait);
   await page.getByRole('button', { name: 'Save Candidate' }).click();

@@ -2,7 +2,7 @@
 // failure texts, saving and the snapshot.
 import { act, cleanup, configure, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { MemoryRouter, useNavigate, type NavigateFunction } from 'react-router';
+import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PredictResult } from '@/engine/types';
 import type { Services } from '@/services/services';
@@ -87,7 +87,10 @@ async function renderView(entry = '/cross-lab') {
     withServices(
       services,
       <MemoryRouter initialEntries={[entry]}>
-        <CrossLabView />
+        <Routes>
+          <Route path="/cross-lab" element={<CrossLabView />} />
+          <Route path="*" element={null} />
+        </Routes>
         <Navigator />
       </MemoryRouter>,
     ),
@@ -421,6 +424,25 @@ describe('CrossLabView slots', () => {
     expect(screen.queryByText('Analysis complete')).toBeNull();
     expect(estimateCell('Grain Yield')).toHaveTextContent('—');
     expect(screen.getByRole('button', { name: 'Save Candidate' })).toBeDisabled();
+  });
+
+  it('fills a slot again when the same line is chosen again after an edit, not on going back to that visit', async () => {
+    const user = await renderView('/cross-lab?a=GID_1&b=GID_2');
+    await user.clear(slot('A'));
+    await user.type(slot('A'), 'GID_3');
+
+    // A second "Use as Parent A" on the same line: the address is the same, the choice is new.
+    await act(async () => navigateTo('/cross-lab?a=GID_1&b=GID_2'));
+    expect(slot('A')).toHaveValue('GID_1');
+
+    // Going back to that visit from another view keeps what was typed since.
+    await user.clear(slot('A'));
+    await user.type(slot('A'), 'GID_3');
+    await act(async () => navigateTo('/lines'));
+    expect(screen.queryByRole('textbox', { name: 'Parent A' })).toBeNull();
+    await act(async () => navigateTo(-1));
+    expect(slot('A')).toHaveValue('GID_3');
+    expect(slot('B')).toHaveValue('GID_2');
   });
 
   it('keeps the pair and its analysis when left, and fills only the slot a later address names', async () => {

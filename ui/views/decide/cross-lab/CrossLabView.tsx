@@ -1,5 +1,5 @@
 // Cross Lab: analyse one cross of two reference lines and save it as a candidate with the engine's exact answer.
-import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, lazy, useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { ArrowLeftRightIcon, Loader2Icon, TriangleAlertIcon } from 'lucide-react';
 import { engineErrorText } from '@/engine/engine-error-text';
@@ -91,8 +91,11 @@ export function CrossLabView() {
   // Counters, not state: they must be read after an await without waiting for a render.
   const generation = useViewRef('cross-lab/generation', 0);
   const inFlight = useViewRef('cross-lab/in-flight', false);
-  /** The address last applied to the slots; coming back to the same address keeps the breeder's edits. */
-  const appliedSearch = useViewRef<string | null>('cross-lab/applied-search', null);
+  /**
+   * The navigation last applied to the slots. Each click on a link is a new history entry with its own key, so
+   * choosing the same line again fills the slot again; returning to the same entry keeps the breeder's edits.
+   */
+  const appliedNavigation = useViewRef<string | null>('cross-lab/applied-navigation', null);
   const saving = useRef(false);
 
   const lineA = resolveLine(textA, index);
@@ -119,9 +122,11 @@ export function CrossLabView() {
     setSaveDialog((dialog) => (dialog.open && !dialog.saving ? { ...dialog, open: false } : dialog));
   }, [generation, setPrediction, setHistorical, setPhase, setEstimates]);
 
-  useEffect(() => {
-    if (appliedSearch.current === location.search) return;
-    appliedSearch.current = location.search;
+  // Before paint: the view is never shown, nor clickable, with the previous pair after an address named a new one.
+  useLayoutEffect(() => {
+    const navigation = location.key + location.search;
+    if (appliedNavigation.current === navigation) return;
+    appliedNavigation.current = navigation;
     const a = queryParam(location.search, 'a');
     const b = queryParam(location.search, 'b');
     // An address without parents (the sidebar link) changes nothing; one parent leaves the other slot alone.
@@ -129,7 +134,7 @@ export function CrossLabView() {
     invalidate();
     if (a !== null) setTextA(a);
     if (b !== null) setTextB(b);
-  }, [location.search, invalidate, appliedSearch, setTextA, setTextB]);
+  }, [location.key, location.search, invalidate, appliedNavigation, setTextA, setTextB]);
 
   const editA = (text: string) => {
     setTextA(text);
