@@ -1,0 +1,151 @@
+// The import dialog's state: the name and files asked for, the running import's progress (events that come before
+// its id are held until the id is known) and how it ended.
+import { useEffect, useRef, useState } from 'react';
+import { useTranslate } from '@/i18n/language';
+import { isHostError } from '@/host/host';
+import {
+  isImportEnd,
+  type ImportEnd,
+  type ImportEvent,
+  type ImportFile,
+  type ImportFileRole,
+  type ImportProgress,
+  type ProgrammeService,
+} from '@/services/programme-service';
+
+export type FileRole = ImportFileRole;
+
+/** What a file field holds: the path shown, and the dialog's token while the path is the one chosen there. */
+export interface FileField {
+  path: string;
+  token?: string;
+}
+
+function importFile(field: FileField): ImportFile {
+  return field.token ? { token: field.token } : field.path.trim();
+}
+
+export const NO_FILE_DIALOG = 'The file dialog is not available here: type the full path of each file.';
+
+export type Step =
+  { kind: 'form' } | { kind: 'running'; importId: string | undefined } | { kind: 'ended'; end: ImportEnd };
+
+export function useProgrammeImport(open: boolean, programmes: ProgrammeService) {
+  const { t } = useTranslate();
+  const [name, setName] = useState('');
+  const [files, setFiles] = useState<Record<FileRole, FileField>>({
+    pedigree: { path: '' },
+    phenotypes: { path: '' },
+    genotypes: { path: '' },
+    map: { path: '' },
+  });
+  const [step, setStep] = useState<Step>({ kind: 'form' });
+  const [progress, setProgress] = useState<ImportProgress[]>([]);
+  const [failure, setFailure] = useState<string>();
+  const importId = useRef<string>(undefined);
+  const early = useRef<ImportEvent[]>([]);
+
+  // Events may arrive before `programme_import_start` has answered with the id: those are kept until it has.
+  useEffect(() => {
+    if (!open) return;
+    let stop: (() => void) | undefined;
+    let live = true;
+    const take = (event: ImportEvent) => {
+      if (isImportEnd(event)) {
+        setStep({ kind: 'ended', end: event });
+      } else {
+        setProgress((seen) => [...seen, event]);
+      }
+    };
+    void programmes
+      .listen((event) => {
+        if (importId.current === undefined) early.current.push(event);
+        else if (event.import_id === importId.current) take(event);
+      })
+      .then((unlisten) => {
+        if (live) stop = unlisten;
+        else unlisten();
+      });
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, [open, programmes]);
+
+  const reset = () => {
+    setStep({ kind: 'form' });
+    setProgress([]);
+    setFailure(undefined);
+    importId.current = undefined;
+    early.current = [];
+  };
+
+  const choose = async (role: FileRole) => {
+    setFailure(undefined);
+    try {
+      const chosen = await programmes.pickFile(role);
+      if (chosen) setFiles((current) => ({ ...current, [role]: { path: chosen.path, token: chosen.token } }));
+    } catch (error) {
+      setFailure(isHostError(error, 'unavailable') ? t(NO_FILE_DIALOG) : (error as Error).message);
+    }
+  };
+
+  const start = async () => {
+    setFailure(undefined);
+    setProgress([]);
+    early.current = [];
+    setStep({ kind: 'running', importId: undefined });
+    try {
+      const id = await programmes.startImport(name, {
+        pedigree: importFile(files.pedigree),
+        phenotypes: importFile(files.phenotypes),
+        genotypes: importFile(files.genotypes),
+        ...(files.map.path.trim() ? { map: importFile(files.map) } : {}),
+      });
+      importId.current = id;
+      setStep((current) => (current.kind === 'running' ? { kind: 'running', importId: id } : current));
+      const held = early.current.filter((event) => event.import_id === id);
+      early.current = [];
+      for (const event of held) {
+        if (isImportEnd(event)) setStep({ kind: 'ended', end: event });
+        else setProgress((seen) => [...seen, event]);
+      }
+    } catch (error) {
+      setStep({ kind: 'form' });
+      setFailure((error as Error).message);
+    }
+  };
+
+  const cancel = async () => {
+    if (step.kind !== 'running' || step.importId === undefined) return;
+    try {
+      await programmes.cancelImport(step.importId);
+    } catch (error) {
+      setFailure((error as Error).message);
+    }
+  };
+
+  const running = step.kind === 'running';
+  const ready =
+    name.trim() !== '' &&
+    [files.pedigree, files.phenotypes, files.genotypes].every((field) => field.path.trim() !== '');
+  const typePath = (role: FileRole, path: string) =>
+    setFiles((current) => ({ ...current, [role]: { path } }));
+  return {
+    name,
+    setName,
+    files,
+    typePath,
+    step,
+    progress,
+    failure,
+    running,
+    ready,
+    reset,
+    choose,
+    start,
+    cancel,
+  };
+}
+
+export type ProgrammeImport = ReturnType<typeof useProgrammeImport>;
