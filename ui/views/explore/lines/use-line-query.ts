@@ -1,0 +1,76 @@
+// Line Explorer's query, kept across visits: the filters, the sort and the page, and the lines they leave.
+import { useCallback, useMemo } from 'react';
+import type { LineRecord } from '@/services/reference-types';
+import { useViewState } from '@/shell/use-view-state';
+import {
+  DEFAULT_FILTERS,
+  DEFAULT_SORT,
+  PAGE_SIZE,
+  filterLines,
+  searchKeys,
+  sortLines,
+  type LineFilters,
+  type LineSort,
+  type TriState,
+} from './line-filters';
+
+export function useLineQuery(lines: readonly LineRecord[], modelReady: ReadonlySet<string> | undefined) {
+  const keys = useMemo(() => searchKeys(lines), [lines]);
+  const [filters, setFilters] = useViewState<LineFilters>('lines/filters', DEFAULT_FILTERS);
+  const [sort, setSort] = useViewState<LineSort>('lines/sort', DEFAULT_SORT);
+  const [paging, setPaging] = useViewState('lines/paging', { index: 0, size: PAGE_SIZE as number });
+  const filtered = useMemo(
+    () => filterLines(lines, filters, keys, modelReady),
+    [lines, filters, keys, modelReady],
+  );
+  const sorted = useMemo(() => sortLines(filtered, sort), [filtered, sort]);
+
+  const setPageIndex = useCallback(
+    (index: number) => setPaging((current) => ({ ...current, index })),
+    [setPaging],
+  );
+  const setPageSize = useCallback((size: number) => setPaging({ index: 0, size }), [setPaging]);
+
+  // Stable handlers let the unchanged parts of the filter bar skip re-rendering on every keystroke.
+  const update = useCallback(
+    (changes: Partial<LineFilters>) => {
+      setFilters((current) => ({ ...current, ...changes }));
+      setPageIndex(0);
+    },
+    [setFilters, setPageIndex],
+  );
+  const clear = useCallback(() => {
+    setFilters(DEFAULT_FILTERS);
+    setPageIndex(0);
+  }, [setFilters, setPageIndex]);
+  const setGenotype = useCallback((genotype: TriState) => update({ genotype }), [update]);
+  const setPhenotype = useCallback((phenotype: TriState) => update({ phenotype }), [update]);
+  const setPedigree = useCallback((pedigree: TriState) => update({ pedigree }), [update]);
+  const setModelReady = useCallback((modelReady: TriState) => update({ modelReady }), [update]);
+  const changeSort = useCallback(
+    (next: LineSort) => {
+      setSort(next);
+      setPageIndex(0);
+    },
+    [setSort, setPageIndex],
+  );
+
+  return {
+    filters,
+    sort,
+    paging,
+    filtered,
+    sorted,
+    update,
+    clear,
+    setGenotype,
+    setPhenotype,
+    setPedigree,
+    setModelReady,
+    changeSort,
+    setPageIndex,
+    setPageSize,
+  };
+}
+
+export type LineQuery = ReturnType<typeof useLineQuery>;
