@@ -1,34 +1,17 @@
 // Pedigree Explorer: the recorded neighbourhood of one line as a four-column graph, with its details and next steps.
-import { Suspense, lazy, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { Link, useNavigate, useSearchParams } from 'react-router';
-import {
-  ChevronRightIcon,
-  DownloadIcon,
-  MaximizeIcon,
-  RotateCcwIcon,
-  ZoomInIcon,
-  ZoomOutIcon,
-  type LucideIcon,
-} from 'lucide-react';
+import { Suspense, lazy, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate, useSearchParams } from 'react-router';
 import { useTheme } from 'next-themes';
 import { useTranslate } from '@/i18n/language';
 import type { PedigreeNeighborhood } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
 import { useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
-import { Badge } from '@/shell/ui/badge';
-import { Button } from '@/shell/ui/button';
-import { Card, CardContent } from '@/shell/ui/card';
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from '@/shell/ui/dropdown-menu';
-import { SearchInput } from '@/shell/ui/input';
-import { crossLabHref, lineProfileHref } from '../shared/links';
-import { Availability, DetailRow, FailureAlert, LoadingLine } from '@/shell/status';
+import { FailureAlert, LoadingLine } from '@/shell/status';
 import type { CanvasControls } from './PedigreeCanvas';
+import { PedigreeDetails } from './PedigreeDetails';
+import { PedigreeLegend } from './PedigreeLegend';
+import { PedigreeToolbar } from './PedigreeToolbar';
 import {
   DEFAULT_LINE_ID,
   centredLineId,
@@ -37,6 +20,7 @@ import {
   layoutNodes,
   visibleEdges,
 } from './pedigree-layout';
+import { usePedigreeExport } from './use-pedigree-export';
 
 const PedigreeCanvas = lazy(() => import('./PedigreeCanvas'));
 
@@ -106,20 +90,14 @@ function PedigreeContent({
   const nodes = useMemo(() => layoutNodes(neighborhood, expanded), [neighborhood, expanded]);
   const edges = useMemo(() => layoutEdges(visibleEdges(neighborhood.edges, nodes)), [neighborhood, nodes]);
   const captions = COLUMN_CAPTIONS.map((caption) => t(caption));
-  const [exportFailed, setExportFailed] = useState(false);
-  const exportAs = (kind: 'svg' | 'png') => {
-    setExportFailed(false);
-    import('./pedigree-export')
-      .then(({ exportPedigree }) =>
-        exportPedigree(kind, { nodes, edges, captions, lineId: neighborhood.selectedId, t }),
-      )
-      .catch((failure: unknown) => {
-        console.error('Tandura', failure);
-        setExportFailed(true);
-      });
-  };
+  const { exportFailed, exportAs } = usePedigreeExport({
+    nodes,
+    edges,
+    captions,
+    lineId: neighborhood.selectedId,
+    t,
+  });
   const counts = generationCounts(neighborhood.nodes);
-  const centred = neighborhood.nodes.find((node) => node.id === neighborhood.selectedId);
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -132,7 +110,7 @@ function PedigreeContent({
           aria-label={t('Pedigree graph')}
           className="flex min-w-0 flex-1 flex-col gap-3 @[60rem]:max-w-[800px]"
         >
-          <Toolbar
+          <PedigreeToolbar
             counts={counts}
             onAncestors={() => controls.current?.showColumn('ancestor')}
             onDescendants={() => {
@@ -168,209 +146,11 @@ function PedigreeContent({
               </Suspense>
             </div>
           </div>
-          <Legend />
+          <PedigreeLegend />
         </section>
 
-        <section
-          aria-label={t('Selected line details')}
-          className="flex w-full shrink-0 flex-col gap-4 @[60rem]:w-[300px] @[75rem]:w-[340px]"
-        >
-          <Card>
-            <CardContent className="flex flex-col">
-              <h2 className="mb-2 font-mono text-xl font-bold break-all">{neighborhood.selectedId}</h2>
-              <dl className="divide-y divide-border text-sm">
-                <DetailRow label={t('Recorded parents')}>
-                  {neighborhood.detail.recordedParents.length > 0 ? (
-                    <span className="font-mono break-words">
-                      {neighborhood.detail.recordedParents.join(', ')}
-                    </span>
-                  ) : (
-                    t('None recorded')
-                  )}
-                </DetailRow>
-                <DetailRow label={t('Recorded descendants')}>
-                  <span className="tabular-nums">{neighborhood.detail.recordedDescendants}</span>
-                </DetailRow>
-                <DetailRow label={t('Genotype availability')}>
-                  <Availability
-                    available={centred?.hasGenotype ?? neighborhood.detail.genotype === 'available'}
-                  />
-                </DetailRow>
-                <DetailRow label={t('Phenotype availability')}>
-                  <Availability
-                    available={centred?.hasPhenotype ?? neighborhood.detail.phenotype === 'available'}
-                  />
-                </DetailRow>
-              </dl>
-              <p className="mt-3 border-t border-border pt-3 text-xs text-muted-foreground">
-                {t('Example data. Edges show recorded parent–offspring relationships only.')}
-              </p>
-              {history.length > 0 && (
-                <div className="mt-3 border-t border-border pt-3">
-                  <p className="section-caption mb-1.5">{t('Recently viewed')}</p>
-                  <div className="flex flex-wrap gap-1.5">
-                    {history.map((id) => (
-                      <Button
-                        key={id}
-                        variant="outline"
-                        size="xs"
-                        className="font-mono"
-                        onClick={() => onRecentre(id)}
-                      >
-                        {id}
-                      </Button>
-                    ))}
-                  </div>
-                </div>
-              )}
-            </CardContent>
-          </Card>
-          <Card size="sm">
-            <CardContent className="flex flex-col gap-2">
-              <Button asChild variant="outline" className="h-10">
-                <Link to={lineProfileHref(neighborhood.selectedId)}>{t('Open Line Profile')}</Link>
-              </Button>
-              <Button asChild className="h-10">
-                <Link to={crossLabHref('a', neighborhood.selectedId)}>{t('Use as Parent A')}</Link>
-              </Button>
-              <Button asChild variant="outline" className="h-10">
-                <Link to={crossLabHref('b', neighborhood.selectedId)}>{t('Use as Parent B')}</Link>
-              </Button>
-            </CardContent>
-          </Card>
-        </section>
+        <PedigreeDetails neighborhood={neighborhood} history={history} onRecentre={onRecentre} />
       </div>
     </div>
-  );
-}
-
-interface ToolbarProps {
-  counts: { ancestors: number; descendants: number };
-  onAncestors: () => void;
-  onDescendants: () => void;
-  onExport: (kind: 'svg' | 'png') => void;
-  onSearch: (id: string) => void;
-  onZoomIn: () => void;
-  onZoomOut: () => void;
-  onFit: () => void;
-  onReset: () => void;
-}
-
-function Toolbar({
-  counts,
-  onAncestors,
-  onDescendants,
-  onExport,
-  onSearch,
-  onZoomIn,
-  onZoomOut,
-  onFit,
-  onReset,
-}: ToolbarProps) {
-  const { t } = useTranslate();
-  const [text, setText] = useState('');
-  return (
-    <div className="flex min-h-[34px] flex-wrap items-center gap-2">
-      <SearchInput
-        wrapperClassName="w-48"
-        type="search"
-        value={text}
-        onChange={(event) => setText(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter' && text.trim() !== '') onSearch(text.trim());
-        }}
-        placeholder={t('Search LINE_ID')}
-        aria-label={t('Search LINE_ID')}
-        className="h-[34px] pl-8"
-      />
-      <RelativesButton label={t('Ancestors')} count={counts.ancestors} onClick={onAncestors} />
-      <RelativesButton label={t('Descendants')} count={counts.descendants} onClick={onDescendants} />
-      <div className="ml-auto flex items-center gap-1.5">
-        <IconButton label={t('Zoom in')} icon={ZoomInIcon} onClick={onZoomIn} />
-        <IconButton label={t('Zoom out')} icon={ZoomOutIcon} onClick={onZoomOut} />
-        <IconButton label={t('Fit to view')} icon={MaximizeIcon} onClick={onFit} />
-        <DropdownMenu>
-          <DropdownMenuTrigger asChild>
-            <Button variant="outline" className="h-[34px]">
-              <DownloadIcon aria-hidden />
-              {t('Export view')}
-            </Button>
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="end">
-            <DropdownMenuItem onSelect={() => onExport('png')}>{t('Export as PNG')}</DropdownMenuItem>
-            <DropdownMenuItem onSelect={() => onExport('svg')}>{t('Export as SVG')}</DropdownMenuItem>
-          </DropdownMenuContent>
-        </DropdownMenu>
-        <Button variant="outline" className="h-[34px]" onClick={onReset}>
-          <RotateCcwIcon aria-hidden />
-          {t('Reset Graph')}
-        </Button>
-      </div>
-    </div>
-  );
-}
-
-// Walks the graph one generation out; nothing to walk when the count is zero.
-function RelativesButton({ label, count, onClick }: { label: string; count: number; onClick: () => void }) {
-  return (
-    <Badge asChild variant="secondary" className="h-[26px] gap-1.5">
-      <button type="button" onClick={onClick} disabled={count === 0}>
-        {label} <span className="tabular-nums">{count}</span>
-        <ChevronRightIcon aria-hidden />
-      </button>
-    </Badge>
-  );
-}
-
-// A square view control whose label is its accessible name and its tooltip.
-function IconButton({
-  label,
-  icon: Icon,
-  onClick,
-}: {
-  label: string;
-  icon: LucideIcon;
-  onClick: () => void;
-}) {
-  return (
-    <Button variant="outline" className="size-[34px] p-0" aria-label={label} title={label} onClick={onClick}>
-      <Icon aria-hidden />
-    </Button>
-  );
-}
-
-function Legend() {
-  const { t } = useTranslate();
-  return (
-    <div className="flex flex-wrap items-center gap-x-4 gap-y-2 border-t border-border pt-3 text-xs">
-      <LegendItem swatch={<span className="size-3 rounded-[3px] bg-accent ring-1 ring-primary/40" />}>
-        {t('Selected')}
-      </LegendItem>
-      <LegendItem swatch={<span className="size-3 rounded-[3px] bg-foreground/70" />}>
-        {t('Genotype available')}
-      </LegendItem>
-      <LegendItem swatch={<span className="size-3 rounded-[3px] border border-muted-foreground/70" />}>
-        {t('No genotype')}
-      </LegendItem>
-      <LegendItem
-        swatch={<span className="h-3 w-5 rounded-[3px] border border-graph-missing-border bg-secondary" />}
-      >
-        {t('Missing record')}
-      </LegendItem>
-      <span className="ml-auto text-[11px] text-muted-foreground">
-        {t('Recorded relationships only · no inference from SNP similarity')}
-      </span>
-    </div>
-  );
-}
-
-function LegendItem({ swatch, children }: { swatch: ReactNode; children: ReactNode }) {
-  return (
-    <span className="inline-flex items-center gap-1.5">
-      <span aria-hidden className="inline-flex">
-        {swatch}
-      </span>
-      {children}
-    </span>
   );
 }
