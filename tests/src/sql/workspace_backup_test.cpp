@@ -284,6 +284,23 @@ TEST_F(workspace_backup, a_file_that_is_no_usable_backup_is_refused_with_its_rea
          "invalid", "migration 2 was applied to the workspace database with a different text"},
         {"a missing table", variant("missing.sqlite", "DROP TABLE notes"), "invalid",
          "table notes is missing"},
+        {"a trigger of its own",
+         variant("wipe.sqlite",
+                 "CREATE TRIGGER wipe AFTER INSERT ON candidates BEGIN DELETE FROM candidates WHERE id <> "
+                 "NEW.id; END"),
+         "invalid", "trigger wipe that no Tandura workspace has"},
+        {"a workspace trigger with another body",
+         variant(
+             "changed.sqlite",
+             "DROP TRIGGER candidate_created; CREATE TRIGGER candidate_created AFTER INSERT ON candidates "
+             "BEGIN DELETE FROM candidates WHERE id <> NEW.id; END"),
+         "invalid", "trigger candidate_created differs"},
+        {"a view of its own", variant("view.sqlite", "CREATE VIEW everything AS SELECT * FROM candidates"),
+         "invalid", "view everything that no Tandura workspace has"},
+        {"a table of its own", variant("table.sqlite", "CREATE TABLE extra (id TEXT)"), "invalid",
+         "table extra that no Tandura workspace has"},
+        {"an index lost", variant("index.sqlite", "DROP INDEX notes_by_pair"), "invalid",
+         "lacks part of a Tandura workspace's schema"},
         {"another programme's backup",
          variant("other.sqlite", "UPDATE workspace_info SET value = 'rice-2024' WHERE key = 'programme_id'"),
          "other_programme", "the programme \"rice-2024\""},

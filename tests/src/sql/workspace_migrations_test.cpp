@@ -271,6 +271,16 @@ TEST_F(workspace_start, a_damaged_file_is_kept_aside_intact_and_a_new_workspace_
         {"a header that is not SQLite's",
          [](const fs::path& db) { overwrite(db, 0, "this is not a database header!!"); },
          "file is not a database"},
+        {"an index that no longer matches its table",
+         [](const fs::path& db) {
+             // Every page stays readable; only a check that reads each index against its rows finds it.
+             auto opened = sql::connection::open(db.string(), SQLITE_OPEN_READWRITE);
+             ASSERT_TRUE(opened.value().exec(
+                 "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX "
+                 "candidate_events_by_candidate ON candidate_events (at, candidate_id)' WHERE name = "
+                 "'candidate_events_by_candidate'"));
+         },
+         "the integrity check failed"},
         {"a dropped candidates table",
          [](const fs::path& db) {
              auto opened = sql::connection::open(db.string(), SQLITE_OPEN_READWRITE);

@@ -60,8 +60,18 @@ fs::path with_suffix(const fs::path& file, std::string_view suffix) {
     return {file.native() + std::string(suffix)};
 }
 
+// A full check reads every index against its table, so damage to an index is found before a lookup misses
+// a row and a duplicate is saved. Past this size the quicker check keeps start-up short.
+constexpr std::uintmax_t k_full_check_limit_bytes = std::uintmax_t{512} * 1024 * 1024;
+
+std::uintmax_t database_bytes(connection& db) {
+    const char* name = sqlite3_db_filename(db.handle(), "main");
+    return name == nullptr || *name == '\0' ? 0 : size_or_zero(name);
+}
+
 status check_integrity(connection& db) {
-    auto check = db.prepare("PRAGMA quick_check");
+    auto check = db.prepare(database_bytes(db) <= k_full_check_limit_bytes ? "PRAGMA integrity_check"
+                                                                           : "PRAGMA quick_check");
     if (!check) return classified(db.handle(), check.failure());
     std::vector<std::string> findings;
     for (;;) {

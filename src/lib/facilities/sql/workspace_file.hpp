@@ -26,7 +26,7 @@ struct opened_workspace {
 // Every connection to the workspace waits this long for a lock before it reports `busy`.
 inline constexpr int workspace_busy_timeout_ms = 5000;
 
-// Opens (creating when missing) and checks `file`: integrity (`PRAGMA quick_check`), migrations, then the
+// Opens (creating when missing) and checks `file`: integrity (`PRAGMA integrity_check`), migrations, then the
 // expected tables and columns. A damaged file (unreadable pages, a 0-byte file beside a non-empty WAL, a
 // missing table or column) is renamed to `<name>.damaged-<UTC time>` with its -wal, -shm and -journal, and a
 // new workspace is made in its place. Anything else that fails (a full disk, a lock, a file written by a
@@ -34,9 +34,9 @@ inline constexpr int workspace_busy_timeout_ms = 5000;
 result<opened_workspace> open_workspace(const std::filesystem::path& file,
                                         std::chrono::system_clock::time_point now);
 
-// Integrity (`PRAGMA quick_check`), the migrations (applying any missing one), then the expected tables and
-// columns. Errors coded "damaged" describe damage; any other is a refusal (a newer Tandura's file, altered
-// migration history, a full disk).
+// Integrity (`PRAGMA integrity_check`, `quick_check` for a very large file), the migrations (applying any
+// missing one), then the expected tables and columns. Errors coded "damaged" describe damage; any other is a
+// refusal (a newer Tandura's file, altered migration history, a full disk).
 status check_and_migrate(connection& db);
 
 // "20250601T083000Z": the UTC time in a form every file system accepts.

@@ -1,7 +1,10 @@
 // A backup is copied, checked and migrated beside the workspace before anything of the workspace changes.
 #include "lib/facilities/sql/workspace_restore.hpp"
 
+#include <algorithm>
+#include <compare>
 #include <system_error>
+#include <vector>
 
 #include "common/sqlite.hpp"
 #include "lib/facilities/sql/connection_guard.hpp"
@@ -37,6 +40,70 @@ result<std::string> recorded_programme(connection& db) {
     return row.value() ? std::string(read.value().column_text(0)) : std::string();
 }
 
+struct schema_entry {
+    std::string type, name, table, sql;
+    auto operator<=>(const schema_entry&) const = default;
+};
+
+// Every table, index, view and trigger, by name. The bookkeeping table is described by its columns: earlier
+// builds created it with another layout of the same text. SQLite's own statistics only steer the planner.
+result<std::vector<schema_entry>> schema_of(connection& db) {
+    auto listed = db.prepare(
+        "SELECT type, name, tbl_name, CASE WHEN name = ?1 THEN (SELECT group_concat(name || ' ' || type || ' "
+        "' "
+        "|| \"notnull\" || ' ' || ifnull(dflt_value, '') || ' ' || pk, ', ') FROM pragma_table_info(?1)) "
+        "ELSE "
+        "ifnull(sql, '') END FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY "
+        "type, "
+        "name");
+    if (!listed) return listed.failure();
+    if (auto bound = listed.value().bind_text(1, migrations_table); !bound) return bound.failure();
+    std::vector<schema_entry> entries;
+    for (;;) {
+        auto row = listed.value().step();
+        if (!row) return row.failure();
+        if (!row.value()) break;
+        entries.push_back(
+            {std::string(listed.value().column_text(0)), std::string(listed.value().column_text(1)),
+             std::string(listed.value().column_text(2)), std::string(listed.value().column_text(3))});
+    }
+    return entries;
+}
+
+// What the migrations make of an empty file.
+result<std::vector<schema_entry>> migrated_schema() {
+    auto scratch = connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    if (!scratch) return scratch.failure();
+    if (auto migrated = migrate(scratch.value()); !migrated) return migrated.failure();
+    return schema_of(scratch.value());
+}
+
+// A backup's triggers would run on every later save and its views and tables would be taken for the
+// workspace's own: anything the migrations do not make, or make differently, is refused.
+status check_exact_schema(connection& db) {
+    auto expected = migrated_schema();
+    if (!expected) return expected.failure();
+    auto found = schema_of(db);
+    if (!found) return invalid("the file's schema cannot be read: " + found.failure().message);
+    for (const auto& entry : found.value()) {
+        const auto same =
+            std::find_if(expected.value().begin(), expected.value().end(),
+                         [&](const schema_entry& e) { return e.type == entry.type && e.name == entry.name; });
+        if (same == expected.value().end()) {
+            return invalid("the file holds a " + entry.type + " " + entry.name +
+                           " that no Tandura workspace has");
+        }
+        if (*same != entry) {
+            return invalid("the file's " + entry.type + " " + entry.name +
+                           " differs from the one a Tandura workspace has");
+        }
+    }
+    if (found.value().size() != expected.value().size()) {
+        return invalid("the file lacks part of a Tandura workspace's schema");
+    }
+    return success();
+}
+
 // The copy comes from outside: it runs under the same guard as the workspace, and its schema (triggers,
 // views) may not call functions with side effects.
 status guard_untrusted(connection& db) {
@@ -60,6 +127,7 @@ result<std::string> check_copy(connection& db, const backup_check& check) {
             "which version of the workspace it is");
     }
     if (auto checked = check_and_migrate(db); !checked) return invalid(checked.failure().message);
+    if (auto exact = check_exact_schema(db); !exact) return exact.failure();
 
     auto programme = recorded_programme(db);
     if (!programme) return invalid(programme.failure().message);

@@ -29,10 +29,11 @@ struct staged_backup {
 };
 
 // Copies `source` to `staging` with the online backup and checks the copy: it must hold a Tandura workspace
-// with its migration records, pass `quick_check`, carry no migration unknown to this version or altered
-// since it was applied, and have every expected table once the missing migrations are applied. A backup
-// recorded for another programme than the active one is refused with `restore_other_programme` unless
-// `accept_other_programme`. On failure nothing is left at `staging` and the message says why.
+// with its migration records, pass `integrity_check`, carry no migration unknown to this version or altered
+// since it was applied, and, once the missing migrations are applied, have exactly the schema they make: no
+// table, index, view or trigger of its own, none missing or changed. A backup recorded for another programme
+// than the active one is refused with `restore_other_programme` unless `accept_other_programme`. On failure
+// nothing is left at `staging` and the message says why.
 result<staged_backup> stage_backup(const backup_check& check);
 
 }  // namespace tandura::sql
