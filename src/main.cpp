@@ -37,8 +37,10 @@
 #include "lib/facilities/window/window_slot.hpp"
 #include "lib/log/host_log.hpp"
 #include "lib/platform/app_window.hpp"
+#include "lib/platform/failure_dialog.hpp"
 #include "lib/platform/file_chooser.hpp"
 #include "lib/platform/http_transport.hpp"
+#include "lib/platform/instance_lock.hpp"
 #include "lib/platform/main_thread.hpp"
 #include "lib/platform/signals.hpp"
 
@@ -75,11 +77,43 @@ struct app_context {
     std::unique_ptr<assets::asset_table> assets;
 };
 
+// Launched from a menu, a window-mode host has no terminal: its start-up failures are shown in a dialog too.
+struct failure_audience {
+    bool window = false;
+    std::filesystem::path log_dir;
+};
+
+failure_audience& audience() {
+    static failure_audience target;
+    return target;
+}
+
 [[noreturn]] void fatal(const std::string& message, int code = k_exit_fatal) {
     log::failure("start-up", message);
     std::fprintf(stderr, "tandura: %s\n", message.c_str());
     std::fflush(stderr);
+    if (audience().window) platform::show_failure_dialog(message, audience().log_dir);
     std::_Exit(code);
+}
+
+// One host per configuration folder: two writing the same workspaces would lose each other's changes. A
+// second launch with a window shows the running one's window instead, and ends: it is given no lock.
+std::unique_ptr<platform::instance_lock> lock_configuration(const facilities::host_paths& paths, bool serve) {
+    auto lock = platform::instance_lock::acquire(paths.config_dir);
+    if (lock) return std::move(lock.value());
+    if (lock.failure().code != platform::k_instance_running) {
+        fatal("running the application failed: " + lock.failure().message);
+    }
+    if (serve) {
+        fatal(lock.failure().message +
+              "; this one did not start. Stop the other first, or give this one another XDG_CONFIG_HOME");
+    }
+    if (auto asked = platform::ask_running_instance(paths.config_dir); !asked) {
+        fatal(lock.failure().message + ", and its window could not be shown: " + asked.failure().message);
+    }
+    log::info("start-up", "already running: the running window was brought to the front");
+    std::fprintf(stderr, "tandura: already running; its window was brought to the front\n");
+    return nullptr;
 }
 
 cli::parser make_parser(options& parsed) {
@@ -230,9 +264,13 @@ int main(int argc, char** argv) {
         return k_exit_usage;
     }
     if (parser.answer(asked.value(), facilities::k_identity.name)) return 0;
+    audience().window = !parsed.serve;
     app_context context = make_context(parsed);
+    audience().log_dir = context.paths.log_dir;
     start_log(context.paths, context.flags.serve);
     platform::ignore_broken_pipes();
+    const auto instance = lock_configuration(context.paths, context.flags.serve);
+    if (!instance) return 0;
 
     bridge::relay_sink events;
     const facilities::facility_context facility_context{context.paths, events};
@@ -298,6 +336,11 @@ int main(int argc, char** argv) {
                                    {context.paths.data_dir, context.flags.automation, assets::icon_files()});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
+    platform::app_window* shown = opened.value().get();
+    if (auto listening = instance->listen([shown] { shown->present(); }); !listening) {
+        log::warning("start-up",
+                     "a second launch cannot bring this window to the front: " + listening.failure().message);
+    }
     bridge::transport& page = opened.value()->transport();
     page.on_page_gone(facilities::end_page_children);
     events.attach(&page);

@@ -359,6 +359,12 @@ bool init_gui(int* argc, char*** argv, const std::string& program_name) {
 
 app_window::app_window(std::unique_ptr<impl> state) : m_impl(std::move(state)) {}
 
+void app_window::present() {
+    if (m_impl->destroyed || m_impl->window == nullptr) return;
+    gtk_window_deiconify(GTK_WINDOW(m_impl->window));
+    gtk_window_present_with_time(GTK_WINDOW(m_impl->window), GDK_CURRENT_TIME);
+}
+
 app_window::~app_window() {
     if (m_impl && !m_impl->destroyed && m_impl->window != nullptr) {
         m_impl->destroyed = true;

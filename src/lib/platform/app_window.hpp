@@ -41,6 +41,8 @@ public:
     [[nodiscard]] std::optional<facilities::window_facts> facts() const override;
     void destroy() override;
     bool toggle_maximize() override;
+    // Shows the window in front of the others, restored if it was minimised, as a second launch asks.
+    void present();
     // The bridge to the page this window shows.
     [[nodiscard]] bridge::transport& transport();
 

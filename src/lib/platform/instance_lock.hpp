@@ -1,0 +1,42 @@
+// One running Tandura per configuration folder: a lock held for the life of the process, and a socket beside
+// it through which a second launch asks the running one to show its window.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "common/result.hpp"
+
+namespace tandura::platform {
+
+// The failure code of instance_lock::acquire when another process holds the lock.
+inline constexpr const char* k_instance_running = "running";
+
+class instance_lock {
+public:
+    // Takes `<directory>/tandura.lock` without waiting; fails coded k_instance_running while another
+    // process holds it. The lock ends with this object or the process, however it ends.
+    static result<std::unique_ptr<instance_lock>> acquire(const std::filesystem::path& directory);
+    ~instance_lock();
+    instance_lock(const instance_lock&) = delete;
+    instance_lock& operator=(const instance_lock&) = delete;
+    instance_lock(instance_lock&&) = delete;
+    instance_lock& operator=(instance_lock&&) = delete;
+
+    // Main thread: from now on answers requests on `<directory>/tandura.socket` by running `present` on the
+    // main loop. Fails when the socket cannot be made (a path too long for one, say).
+    status listen(std::function<void()> present);
+
+    struct impl;
+
+private:
+    explicit instance_lock(std::unique_ptr<impl> state);
+    std::unique_ptr<impl> m_impl;
+};
+
+// Asks the instance holding the lock of `directory` to show its window; answers once it has agreed. Fails
+// when none listens (one serving a browser, say) or it does not answer within a few seconds.
+status ask_running_instance(const std::filesystem::path& directory);
+
+}  // namespace tandura::platform
