@@ -280,15 +280,18 @@ int main(int argc, char** argv) {
     auto programme = programmes::start_programmes(context.paths, parsed.import_root);
     if (!programme) fatal("running the application failed: " + programme.failure().message);
 
+    // Files the user chose in a dialog: the page may use them by token, and reveal them.
+    facilities::chosen_files chosen_files;
+
     // Facilities, in this order: process launching, URL/file opening, SQL access.
     facilities::register_process_commands(registry, facility_context);
-    facilities::register_opener_commands(registry);
+    facilities::register_opener_commands(
+        registry, {{context.paths.config_dir, context.paths.data_dir, context.paths.log_dir}, chosen_files});
     if (auto started = facilities::start_sql_facility(facility_context, programme.value().workspace);
         !started) {
         fatal("running the application failed: " + started.failure().message);
     }
     facilities::register_sql_commands(registry, facility_context);
-    facilities::chosen_files chosen_files;
     const facilities::file_chooser file_chooser = make_file_chooser(context.flags.serve);
     facilities::register_dialog_commands(registry, chosen_files, file_chooser);
     facilities::event_hub hub(events);

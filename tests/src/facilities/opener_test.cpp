@@ -39,7 +39,8 @@ TEST(opener, url_scope_allows_web_mail_and_phone_links_only) {
 TEST(opener, launches_allowed_urls_and_never_refused_ones) {
     std::vector<std::string> launched;
     bridge::command_registry registry;
-    register_opener_commands(registry, [&](const std::string& uri) -> status {
+    chosen_files chosen;
+    register_opener_commands(registry, {{}, chosen}, [&](const std::string& uri) -> status {
         launched.push_back(uri);
         return success();
     });
@@ -58,10 +59,25 @@ TEST(opener, launches_allowed_urls_and_never_refused_ones) {
     EXPECT_EQ(launched, std::vector<std::string>{"https://example.org/"});
 }
 
-TEST(opener, reveals_an_existing_item_by_opening_its_folder) {
+// Reveals only inside the app's own folder and the files the user chose; anything else is refused whether or
+// not it exists, so the command tells nothing about the rest of the disk.
+TEST(opener, reveals_only_own_folders_and_chosen_files) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("tandura-reveal-" + std::to_string(::getpid()));
+    const fs::path own = root / "own";
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(own / "logs");
+    fs::create_directories(elsewhere);
+    std::ofstream(own / "logs" / "host.log") << "log";
+    std::ofstream(elsewhere / "export.json") << "{}";
+    std::ofstream(elsewhere / "private.txt") << "secret";
+    fs::create_symlink(elsewhere, own / "link-out");
+
+    chosen_files chosen;
+    (void)chosen.grant(elsewhere / "export.json", file_use::write);
     std::vector<std::string> launched;
     bridge::command_registry registry;
-    register_opener_commands(registry, [&](const std::string& uri) -> status {
+    register_opener_commands(registry, {{own}, chosen}, [&](const std::string& uri) -> status {
         launched.push_back(uri);
         return success();
     });
@@ -71,15 +87,42 @@ TEST(opener, reveals_an_existing_item_by_opening_its_folder) {
                                               testing::capture(answers));
         return answers->only();
     };
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("tandura-reveal-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "export.json") << "{}";
-    EXPECT_TRUE(call({{"paths", {(folder / "export.json").string()}}}).ok);
-    EXPECT_FALSE(call({{"path", (folder / "missing.json").string()}}).ok);
-    EXPECT_FALSE(call({{"path", "relative/item"}}).ok);
-    EXPECT_EQ(launched, std::vector<std::string>{"file://" + folder.string()});
-    std::filesystem::remove_all(folder);
+    const std::string out_of_scope = "only files chosen in a dialog and Tandura's own folders may be shown";
+    const struct {
+        const char* behaviour;
+        fs::path item;
+        const char* opens;   // the folder shown, or null when refused
+        std::string reason;  // part of the refusal
+    } cases[] = {
+        {"a file in an own folder", own / "logs" / "host.log", "own/logs", ""},
+        {"a folder in an own folder", own / "logs", "own", ""},
+        {"a chosen file", elsewhere / "export.json", "elsewhere", ""},
+        {"a chosen file named another way", elsewhere / "." / "export.json", "elsewhere", ""},
+        {"an own folder itself (would show the folder above)", own, nullptr, out_of_scope},
+        {"a file beside a chosen one", elsewhere / "private.txt", nullptr, out_of_scope},
+        {"a missing file outside", elsewhere / "missing.txt", nullptr, out_of_scope},
+        {"any folder of the system", "/etc/ssh", nullptr, out_of_scope},
+        {"out through ..", own / "logs" / ".." / ".." / "elsewhere" / "private.txt", nullptr, out_of_scope},
+        {"out through a link", own / "link-out" / "private.txt", nullptr, out_of_scope},
+        {"a missing file inside", own / "logs" / "missing.log", nullptr, "it does not exist"},
+        {"a relative path", "relative/item", nullptr, "not an absolute path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        launched.clear();
+        const auto answer = call({{"paths", {c.item.string()}}});
+        if (c.opens != nullptr) {
+            EXPECT_TRUE(answer.ok) << answer.value;
+            EXPECT_EQ(launched, std::vector<std::string>{"file://" + (root / c.opens).string()});
+        } else {
+            EXPECT_FALSE(answer.ok);
+            EXPECT_NE(answer.value.get<std::string>().find(c.reason), std::string::npos) << answer.value;
+            EXPECT_TRUE(launched.empty());
+        }
+    }
+    EXPECT_TRUE(call({{"path", (own / "logs" / "host.log").string()}}).ok);
+    EXPECT_FALSE(call(json::object()).ok);
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tokens for chosen files: 128 random bits each, bound to one use and a lifetime.
 #include "lib/facilities/dialog/chosen_files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -40,6 +41,14 @@ std::optional<std::filesystem::path> chosen_files::find(const std::string& token
     if (found == m_grants.end() || found->second.use != use || found->second.expires <= now)
         return std::nullopt;
     return found->second.file;
+}
+
+bool chosen_files::was_chosen(const std::filesystem::path& file, clock::time_point now) {
+    const std::filesystem::path wanted = file.lexically_normal();
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_grants.begin(), m_grants.end(), [&](const auto& entry) {
+        return entry.second.expires > now && entry.second.file.lexically_normal() == wanted;
+    });
 }
 
 void chosen_files::spend(const std::string& token) {

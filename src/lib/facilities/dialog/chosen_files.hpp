@@ -26,6 +26,9 @@ public:
     std::optional<std::filesystem::path> find(const std::string& token, file_use use,
                                               clock::time_point now = clock::now());
 
+    // Whether the user chose `file` (the same path, as the dialog gave it) for any use still valid.
+    bool was_chosen(const std::filesystem::path& file, clock::time_point now = clock::now());
+
     // Ends `token` after its use has succeeded.
     void spend(const std::string& token);
 

@@ -21,7 +21,39 @@ status refuse(std::string_view url) {
                      ": only web (http, https), e-mail (mailto) and telephone (tel) links may be opened"};
 }
 
+// Whether `item` lies below `folder` (not the folder itself: revealing it would open the folder above).
+bool strictly_inside(const std::filesystem::path& item, const std::filesystem::path& folder) {
+    if (folder.empty()) return false;
+    const auto relative = item.lexically_relative(folder.lexically_normal());
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
 }  // namespace
+
+status check_reveal_item(const std::filesystem::path& item, const reveal_scope& scope) {
+    namespace fs = std::filesystem;
+    const auto refused = [&item] {
+        return error{"scope", "cannot reveal " + item.string() +
+                                  ": only files chosen in a dialog and Tandura's own folders may be shown"};
+    };
+    if (!item.is_absolute())
+        return error{"argument", "cannot reveal " + item.string() + ": not an absolute path"};
+    const fs::path normal = item.lexically_normal();
+    const bool chosen = scope.chosen.was_chosen(normal);
+    const auto own =
+        std::find_if(scope.own_folders.begin(), scope.own_folders.end(),
+                     [&normal](const fs::path& folder) { return strictly_inside(normal, folder); });
+    if (!chosen && own == scope.own_folders.end()) return refused();
+    std::error_code ec;
+    if (!fs::exists(normal, ec))
+        return error{"argument", "cannot reveal " + item.string() + ": it does not exist"};
+    if (chosen) return success();
+    // A link inside an own folder that leads out of it is no way around the scope.
+    const fs::path real = fs::canonical(normal, ec);
+    const fs::path real_folder = fs::canonical(*own, ec);
+    if (ec || !strictly_inside(real, real_folder)) return refused();
+    return success();
+}
 
 status check_open_url(std::string_view url) {
     const auto parsed = platform::parse_uri(url);
@@ -39,7 +71,8 @@ uri_launcher default_uri_launcher() {
     return platform::launch_default_handler;
 }
 
-void register_opener_commands(bridge::command_registry& registry, uri_launcher launch) {
+void register_opener_commands(bridge::command_registry& registry, reveal_scope scope,
+                              const uri_launcher& launch) {
     registry.add("plugin:opener|open_url", [launch](const json& args, const bridge::reply& answer) {
         auto url = bridge::string_arg(args, "url", "plugin:opener|open_url");
         if (!url) return answer.fail(url.failure().message);
@@ -51,7 +84,8 @@ void register_opener_commands(bridge::command_registry& registry, uri_launcher l
         if (auto launched = launch(url.value()); !launched) return answer.fail(launched.failure().message);
         answer.ok(nullptr);
     });
-    registry.add("plugin:opener|reveal_item_in_dir", [launch](const json& args, const bridge::reply& answer) {
+    registry.add("plugin:opener|reveal_item_in_dir", [launch, scope = std::move(scope)](
+                                                         const json& args, const bridge::reply& answer) {
         constexpr std::string_view cmd = "plugin:opener|reveal_item_in_dir";
         std::string item;
         if (const auto list = args.find("paths");
@@ -63,11 +97,9 @@ void register_opener_commands(bridge::command_registry& registry, uri_launcher l
             item = path.value();
         }
         const std::filesystem::path target(item);
-        std::error_code ec;
-        if (!target.is_absolute() || !std::filesystem::exists(target, ec)) {
-            return answer.fail("cannot reveal " + item + ": not an existing absolute path");
-        }
-        if (auto launched = launch(platform::file_uri(target.parent_path())); !launched)
+        if (auto allowed = check_reveal_item(target, scope); !allowed)
+            return answer.fail(allowed.failure().message);
+        if (auto launched = launch(platform::file_uri(target.lexically_normal().parent_path())); !launched)
             return answer.fail(launched.failure().message);
         answer.ok(nullptr);
     });
