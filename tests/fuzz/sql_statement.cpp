@@ -19,19 +19,17 @@ constexpr const char* schema =
     "NOT NULL, parent_b TEXT NOT NULL, notes TEXT NOT NULL DEFAULT '', analysis_json TEXT);"
     "INSERT INTO candidates (id, name, parent_a, parent_b) VALUES ('c1', 'Alpha', 'A', 'B');";
 
-// A statement the fuzzer wrote may loop for ever (a recursive CTE) or grow without bound: stop it early.
-int runaway(void* steps) {
-    return ++*static_cast<int*>(steps) > 2000 ? 1 : 0;
-}
+// The facility's own budget, made small: a statement the fuzzer wrote may loop for ever (a recursive CTE)
+// or grow without bound, and each input must end quickly.
+constexpr sql::statement_limits limits{2'000'000, 10'000, std::size_t{1} << 20, 1 << 20};
 
-sql::connection& workspace(int& steps) {
+sql::connection& workspace() {
     static sql::connection db = [] {
         auto opened = sql::connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!opened || !opened.value().exec(schema) || !sql::guard_connection(opened.value())) std::abort();
-        sqlite3_limit(opened.value().handle(), SQLITE_LIMIT_LENGTH, 1 << 20);
+        sqlite3_limit(opened.value().handle(), SQLITE_LIMIT_LENGTH, limits.max_value_bytes);
         return std::move(opened.value());
     }();
-    sqlite3_progress_handler(db.handle(), 1000, runaway, &steps);
     return db;
 }
 
@@ -49,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nlohmann::json values = nlohmann::json::parse(values_text, nullptr, false);
     if (values.is_discarded()) values = nlohmann::json::array();
 
-    int steps = 0;
-    sql::connection& db = workspace(steps);
-    auto produced = writes ? sql::execute_statement(db, query, values) : sql::select_rows(db, query, values);
+    sql::connection& db = workspace();
+    auto produced = writes ? sql::execute_statement(db, query, values, limits)
+                           : sql::select_rows(db, query, values, limits);
     if (sqlite3_get_autocommit(db.handle()) == 0) std::abort();
     if (produced && !nlohmann::json::accept(produced.value())) std::abort();
     return 0;

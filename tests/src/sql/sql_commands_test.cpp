@@ -22,7 +22,7 @@ using nlohmann::json;
 using namespace std::string_literals;
 
 struct null_sink : bridge::event_sink {
-    void to_channel(bridge::channel_id, bridge::json) override {}
+    void to_channel(bridge::channel_id /*channel*/, bridge::json /*message*/) override {}
 };
 
 struct answer {
@@ -54,16 +54,25 @@ protected:
         fs::remove_all(m_root);
     }
 
-    // Calls a command and waits for its answer, which may come from a worker thread.
-    answer call(const std::string& name, const json& args) {
-        const bridge::command* command = m_registry.find(name);
-        EXPECT_NE(command, nullptr) << name;
-        if (command == nullptr) return {false, nullptr};
+    // Calls a command; its answer may come from a worker thread.
+    std::future<answer> send(const std::string& name, const json& args) {
         auto promise = std::make_shared<std::promise<answer>>();
         auto future = promise->get_future();
-        (*command)(args, bridge::reply([promise](bool ok, std::string text) {
+        const bridge::command* command = m_registry.find(name);
+        EXPECT_NE(command, nullptr) << name;
+        if (command == nullptr) {
+            promise->set_value({false, nullptr});
+            return future;
+        }
+        (*command)(args, bridge::reply([promise](bool ok, const std::string& text) {
                        promise->set_value({ok, json::parse(text)});
                    }));
+        return future;
+    }
+
+    // Calls a command and waits for its answer.
+    answer call(const std::string& name, const json& args) {
+        auto future = send(name, args);
         EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         return future.get();
     }
@@ -76,7 +85,7 @@ protected:
         return call("plugin:sql|select", {{"db", "sqlite:tandura.db"}, {"query", query}, {"values", values}});
     }
 
-    json candidate(const std::string& id, const std::string& name) {
+    static json candidate(const std::string& id, const std::string& name) {
         return {id,
                 name,
                 "P1",
@@ -220,6 +229,12 @@ TEST_F(sql_commands, statements_cannot_reach_other_files_extensions_or_settings)
         {"PRAGMA journal_mode=DELETE", "PRAGMA journal_mode is not allowed on the workspace database"},
         {"PRAGMA user_version=7", "PRAGMA user_version is not allowed on the workspace database"},
         {"SELECT load_extension('libm.so.6')", "load_extension is not allowed on the workspace database"},
+        // It would give the address of SQLite's own tokenizer, or take one for SQLite to call.
+        {"SELECT fts3_tokenizer('simple')", "fts3_tokenizer is not allowed on the workspace database"},
+        {"SELECT hex(FTS3_TOKENIZER('porter'))", "fts3_tokenizer is not allowed on the workspace database"},
+        {"SELECT fts3_tokenizer('simple', x'4141414141414141')",
+         "fts3_tokenizer is not allowed on the workspace database"},
+        {"SELECT fts5(NULL)", "fts5 is not allowed on the workspace database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -235,6 +250,12 @@ TEST_F(sql_commands, statements_cannot_reach_other_files_extensions_or_settings)
     const answer schema_write =
         execute("UPDATE sqlite_master SET sql = 'garbage' WHERE name = 'candidates'", json::array());
     EXPECT_EQ(schema_write.value, failure("sql", "table sqlite_master may not be modified"));
+
+    // Full-text tables still work, with SQLite's own tokenizer where it always was.
+    ASSERT_TRUE(execute("CREATE VIRTUAL TABLE probe USING fts3(content, tokenize=simple)", json::array()).ok);
+    ASSERT_TRUE(execute("INSERT INTO probe (content) VALUES ('tall rice')", json::array()).ok);
+    EXPECT_EQ(select("SELECT content FROM probe WHERE probe MATCH 'rice'").value,
+              json::parse(R"([{"content": "tall rice"}])"));
 
     // Pragmas that only report stay available.
     EXPECT_EQ(select("PRAGMA integrity_check").value, json::parse(R"([{"integrity_check": "ok"}])"));
@@ -266,7 +287,7 @@ TEST_F(sql_commands, writes_sent_back_to_back_commit_in_the_order_they_were_sent
         answers.push_back(promise->get_future());
         const std::string id = "c" + std::to_string(i);
         (*run)({{"db", "sqlite:tandura.db"}, {"query", insert_candidate}, {"values", candidate(id, id)}},
-               bridge::reply([promise](bool ok, std::string text) {
+               bridge::reply([promise](bool ok, const std::string& text) {
                    promise->set_value({ok, json::parse(text)});
                }));
     }
@@ -290,6 +311,38 @@ TEST_F(sql_commands, the_last_insert_id_is_the_workspace_s_own_whatever_ran_sinc
         EXPECT_EQ(changed.value, json({1, 3})) << "update " << i;
         EXPECT_TRUE(select("SELECT count(*) FROM candidates").ok);
     }
+}
+
+constexpr const char* endless =
+    "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r";
+
+TEST_F(sql_commands, a_runaway_statement_fails_alone_and_the_writes_behind_it_go_through) {
+    const auto on_writer = [](const std::string& query, const json& values) {
+        return json{{"db", "sqlite:tandura.db"}, {"query", query}, {"values", values}};
+    };
+    auto runaway = send("plugin:sql|execute", on_writer(endless, json::array()));
+    auto behind = send("plugin:sql|execute", on_writer(insert_candidate, candidate("c1", "Queued behind")));
+    const answer stopped = runaway.get();
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.value["code"], "limit") << stopped.value;
+    EXPECT_EQ(behind.get().value, json({1, 1}));
+
+    // An answer far larger than any the interface asks for fails with the reason, not with the host's memory.
+    const answer large = select(
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT 40) "
+        "SELECT randomblob(1000000) AS b FROM r");
+    EXPECT_EQ(large.value,
+              failure("limit", "the answer would be larger than 32 MiB; select fewer rows or columns"));
+}
+
+TEST_F(sql_commands, shut_down_ends_a_statement_that_would_run_on_and_answers_it) {
+    auto runaway = send("plugin:sql|execute",
+                        {{"db", "sqlite:tandura.db"}, {"query", endless}, {"values", json::array()}});
+    // Returns once the writer has ended: long before the statement's own work limit would have stopped it.
+    stop_sql_facility();
+    ASSERT_EQ(runaway.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(runaway.get().value,
+              failure("stopped", "the statement was stopped because Tandura is closing"));
 }
 
 TEST_F(sql_commands, a_value_nested_far_deeper_than_any_call_binds_as_its_json_text) {

@@ -18,6 +18,7 @@
 #include "lib/bridge/arguments.hpp"
 #include "lib/facilities/sql/connection_guard.hpp"
 #include "lib/facilities/sql/sql_failure.hpp"
+#include "lib/facilities/sql/statement_budget.hpp"
 #include "lib/facilities/sql/statements.hpp"
 #include "lib/facilities/sql/workspace_copy.hpp"
 #include "lib/facilities/sql/workspace_file.hpp"
@@ -43,6 +44,8 @@ namespace {
 using bridge::json;
 
 constexpr int reader_count = 2;
+// At shut-down, statements already sent get this long to finish; one still running then is stopped.
+constexpr std::chrono::milliseconds k_stop_grace{200};
 
 // Never destroyed at exit: worker threads must not be joined during static destruction.
 struct facility_state {
@@ -137,7 +140,8 @@ bridge::command on_workspace(const char* command, workspace_command run) {
     };
 }
 
-using statement_runner = result<std::string> (*)(sql::connection&, std::string_view, const json&);
+using statement_runner = result<std::string> (*)(sql::connection&, std::string_view, const json&,
+                                                 const sql::statement_limits&);
 
 bridge::command statement_command(const char* command, statement_runner run, bool writes) {
     return on_workspace(
@@ -149,7 +153,7 @@ bridge::command statement_command(const char* command, statement_runner run, boo
             connections& runner = writes ? *open.writer : *open.readers;
             runner.submit([run, answer, query = std::move(query.value()),
                            values = std::move(values.value())](sql::connection& db) {
-                auto produced = run(db, query, values);
+                auto produced = run(db, query, values, sql::statement_limits{});
                 if (produced) {
                     answer.ok_raw(std::move(produced.value()));
                 } else {
@@ -340,6 +344,8 @@ status start_sql_facility(const facility_context& context, const fs::path& file)
 }
 
 void stop_sql_facility() {
+    // Joining the workers below must not wait on a statement that never ends.
+    sql::stop_statements_after(k_stop_grace);
     std::unique_ptr<worker_pool<std::monostate>> maintenance;
     {
         std::lock_guard lock(state().mutex);
@@ -353,8 +359,10 @@ void stop_sql_facility() {
         open = std::move(state().open);
         state().recovery.reset();
     }
-    // Statements already sent still run; the last reference (possibly a command in flight) joins the
-    // workers.
+    // Statements already sent still run, within the grace; the last reference (here, unless a command on
+    // another thread holds it for a moment) joins the workers.
+    open.reset();
+    sql::allow_statements();
 }
 
 std::optional<sql::workspace_recovery> workspace_recovery() {

@@ -42,8 +42,8 @@ std::optional<sql::workspace_recovery> workspace_recovery();
 
 // `plugin:sql|load`, `execute`, `select`, `close`. Statements run on worker threads, never the caller's:
 // `execute` on the one writer in arrival order, `select` on read-only connections. Failures answer
-// {"code", "message"} with the codes of sql_failure.hpp. While a restore replaces the workspace, commands
-// wait and then run on the restored one.
+// {"code", "message"} with the codes of sql_failure.hpp; each statement runs within sql::statement_limits.
+// While a restore replaces the workspace, commands wait and then run on the restored one.
 void register_sql_commands(bridge::command_registry& registry, const facility_context& context);
 
 // Writes a consistent copy of the workspace in use to `target` with SQLite's online backup, after every
@@ -69,7 +69,8 @@ struct restore_outcome {
 void restore_workspace(std::filesystem::path source, restore_request request,
                        std::function<void(result<restore_outcome>)> done);
 
-// Runs the statements already sent, then closes the connections. Later commands are refused.
+// Runs the statements already sent, then closes the connections; one still running 200 ms from now is
+// stopped (code `stopped`), so shut-down never waits on a runaway statement. Later commands are refused.
 void stop_sql_facility();
 
 }  // namespace tandura::facilities

@@ -20,7 +20,10 @@ inline constexpr std::string_view refused =
     "refused";                                    // not allowed here: PRAGMA, ATTACH, NUL, two statements…
 inline constexpr std::string_view busy = "busy";  // the database stayed locked past the timeout
 inline constexpr std::string_view argument = "argument";  // the command's arguments, not its SQL
-inline constexpr std::string_view sql = "sql";            // anything else SQLite reports
+inline constexpr std::string_view limit =
+    "limit";  // past what one command may do or answer (statement_budget.hpp)
+inline constexpr std::string_view stopped = "stopped";  // ended by shut-down while it ran
+inline constexpr std::string_view sql = "sql";          // anything else SQLite reports
 }  // namespace failure_code
 
 inline error failure(std::string_view code, std::string message) {

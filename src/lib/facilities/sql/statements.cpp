@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/json_text.hpp"
@@ -160,6 +162,32 @@ std::vector<std::string> member_keys(const statement& stmt) {
     return keys;
 }
 
+// About what the current row adds to the answer, known before it is written: a text's bytes count once, a
+// blob's four times (each byte is written as a number and a comma).
+std::size_t row_size_before_writing(const statement& stmt, const std::vector<std::string>& keys) {
+    std::size_t size = 2;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].empty()) continue;
+        const int column = static_cast<int>(i);
+        // Only for text and blobs: asked of a number, SQLite would turn it into text.
+        const int type = stmt.column_type(column);
+        const auto bytes = type == SQLITE_TEXT || type == SQLITE_BLOB
+                               ? static_cast<std::size_t>(sqlite3_column_bytes(stmt.handle(), column))
+                               : std::size_t{0};
+        size += keys[i].size() + (type == SQLITE_BLOB ? 4 * bytes : bytes) + 1;
+    }
+    return size;
+}
+
+error answer_too_large(const statement_limits& limits) {
+    const std::size_t bytes = limits.max_answer_bytes;
+    constexpr std::size_t mebibyte = std::size_t{1} << 20;
+    const std::string size =
+        bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB" : std::to_string(bytes) + " bytes";
+    return failure(failure_code::limit,
+                   "the answer would be larger than " + size + "; select fewer rows or columns");
+}
+
 // The current row as an object, its members in column order.
 void append_row(std::string& out, const statement& stmt, const std::vector<std::string>& keys) {
     out += '{';
@@ -174,16 +202,24 @@ void append_row(std::string& out, const statement& stmt, const std::vector<std::
     out += '}';
 }
 
+// Why a statement failed while it ran: the budget's reason when it stopped it, else SQLite's.
+error run_failure(connection& db, const work_budget& budget) {
+    if (auto stopped = budget.stopped()) return *std::move(stopped);
+    return last_failure(db.handle());
+}
+
 }  // namespace
 
-result<std::string> execute_statement(connection& db, std::string_view query, const nlohmann::json& values) {
+result<std::string> execute_statement(connection& db, std::string_view query, const nlohmann::json& values,
+                                      const statement_limits& limits) {
+    const work_budget budget(db, limits);
     auto prepared = prepare_bound(db, query, values);
     if (!prepared) return prepared.failure();
     std::int64_t affected = 0;
     if (!prepared.value().empty()) {
         const auto before = sqlite3_total_changes64(db.handle());
         if (auto ran = prepared.value().run(); !ran) {
-            error failed = last_failure(db.handle());
+            error failed = run_failure(db, budget);
             prepared.value() = statement();
             (void)close_open_transaction(db);
             return failed;
@@ -201,7 +237,9 @@ result<std::string> execute_statement(connection& db, std::string_view query, co
     return out;
 }
 
-result<std::string> select_rows(connection& db, std::string_view query, const nlohmann::json& values) {
+result<std::string> select_rows(connection& db, std::string_view query, const nlohmann::json& values,
+                                const statement_limits& limits) {
+    const work_budget budget(db, limits);
     auto prepared = prepare_bound(db, query, values);
     if (!prepared) return prepared.failure();
     std::string out = "[";
@@ -211,19 +249,29 @@ result<std::string> select_rows(connection& db, std::string_view query, const nl
             return failure(failure_code::refused, "select may only read; changes go through execute");
         }
         const std::vector<std::string> keys = member_keys(stmt);
-        bool first_row = true;
+        // A statement that stops early is finalised before the rollback, which could not run beside it.
+        const auto abandon = [&](error why) {
+            prepared.value() = statement();
+            (void)close_open_transaction(db);
+            return why;
+        };
+        std::size_t rows = 0;
         for (;;) {
             auto row = stmt.step();
-            if (!row) {
-                error failed = last_failure(db.handle());
-                prepared.value() = statement();
-                (void)close_open_transaction(db);
-                return failed;
-            }
+            if (!row) return abandon(run_failure(db, budget));
             if (!row.value()) break;
-            if (!first_row) out += ',';
-            first_row = false;
+            if (++rows > limits.max_rows) {
+                return abandon(failure(failure_code::limit, "the answer would have more than " +
+                                                                std::to_string(limits.max_rows) +
+                                                                " rows; select fewer"));
+            }
+            // Checked before the row is written too, so one huge value is never copied into the answer.
+            if (out.size() + row_size_before_writing(stmt, keys) > limits.max_answer_bytes) {
+                return abandon(answer_too_large(limits));
+            }
+            if (rows > 1) out += ',';
             append_row(out, stmt, keys);
+            if (out.size() + 1 > limits.max_answer_bytes) return abandon(answer_too_large(limits));
         }
         prepared.value() = statement();
     }
