@@ -162,6 +162,27 @@ describe('CSV export', () => {
       'GY estimate': '',
     });
   });
+
+  it("keeps a breeder's formula-like text as text and the engine's negative figures as numbers", () => {
+    const hostile = candidate('=cmd', {
+      name: '=HYPERLINK("http://x.test/","open")',
+      parentA: "+cmd|' /C calc'!A0",
+      parentB: '@GID_2',
+      notes: '-1+1',
+      tags: ['=x', 'y'],
+      analysis: { ...ranked!, applicationScore: -0.75 },
+    });
+    const [record]: Record<string, string>[] = parse(exportCsv([hostile]), { columns: true });
+    expect(record).toMatchObject({
+      id: "'=cmd",
+      name: `'=HYPERLINK("http://x.test/","open")`,
+      'parent A': "'+cmd|' /C calc'!A0",
+      'parent B': "'@GID_2",
+      notes: "'-1+1",
+      tags: "'=x; y",
+      score: '-0.75',
+    });
+  });
 });
 
 describe('export file name', () => {
