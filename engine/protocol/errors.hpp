@@ -8,8 +8,9 @@
 // |                        | `traits` is not an array; `rank` has neither or both of `candidates` and `pool`;  |
 // |                        | `candidates` is not an array of two-element arrays; `pool` is not an array;       |
 // |                        | `criterion` is not "mean" or "usefulness"; `selected_fraction` is not a number in |
-// |                        | (0, 0.5]; `max_uses_per_parent` is not an integer 1..1000000; the line is longer  |
-// |                        | than the engine reads (64 MiB)                                                    |
+// |                        | (0, 0.5]; `max_uses_per_parent` is not an integer 1..1000000; a weight is a       |
+// |                        | number above 1000 (weights are in (0, 1000]); the line is longer than the engine  |
+// |                        | reads (64 MiB)                                                                    |
 // | PROTOCOL_UNSUPPORTED   | `protocol_version` is a string other than "1.0.0"                                 |
 // | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair or rank                     |
 // | PARENT_MALFORMED       | a parent id (also in `candidates` or `pool`) is missing, not a string, empty      |

@@ -21,6 +21,9 @@ inline constexpr std::int64_t default_rank_limit = 20;
 inline constexpr std::int64_t max_rank_limit = 1'000'000;
 inline constexpr std::size_t max_parent_id_bytes = 128;
 inline constexpr double max_selected_fraction = 0.5;
+// Weights are relative, so nothing is lost by a bound; with it, four weights can never sum to infinity, which
+// would make every score 0 and leave the pairs in the pool's order.
+inline constexpr double max_weight = 1000.0;
 
 struct metadata_request {};
 

@@ -278,6 +278,13 @@ void read_weights(od::value& value, weights_field& field) {
                                                    std::string(key) + " weight is not a positive number");
                                   return;
                               }
+                              if (weight > max_weight) {
+                                  field.issues.add(codes::request_invalid,
+                                                   std::string(key) +
+                                                       " weight is above 1000: a weight is a number greater "
+                                                       "than 0 and at most 1000");
+                                  return;
+                              }
                               field.entries.emplace_back(t, weight);
                           });
 }

@@ -184,6 +184,12 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
         {"weight not a number",
          with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", "1"}}}}),
          "WEIGHTS_INVALID", true},
+        {"weight far above the bound, which would overflow the sum of weights",
+         with_raw("rank", {{"candidates", pair}, {"objectives", gy_max}}, R"("weights":{"GY":1e308})"),
+         "REQUEST_INVALID", true},
+        {"weight just above the bound",
+         with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", {{"GY", 1000.5}}}}),
+         "REQUEST_INVALID", true},
         {"weights not an object",
          with("rank", {{"candidates", pair}, {"objectives", gy_max}, {"weights", json::array({1})}}),
          "WEIGHTS_INVALID", true},
@@ -500,6 +506,37 @@ TEST_F(engine_server_test, rank_scores_follow_the_documented_formula_and_limit_k
     EXPECT_EQ(top.at("eligible_candidate_count").get<std::size_t>(), n);
     ASSERT_EQ(top.at("candidates").size(), 5U);
     for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(top.at("candidates")[k], ranked[k]);
+}
+
+TEST_F(engine_server_test, weights_up_to_the_bound_rank_as_their_ratios_and_above_it_are_refused_by_name) {
+    json candidates = json::array();
+    for (int b = 2; b <= 12; ++b) {
+        char ib[8];
+        std::snprintf(ib, sizeof ib, "L%02d", b);
+        candidates.push_back(json::array({"L01", ib}));
+    }
+    const json objectives{{"GY", "maximize"}, {"LB", "minimize"}};
+    // The bound itself is a weight; the same ratio at the bound ranks the pairs as at 1, with real scores.
+    const json at_bound = rank(candidates, objectives, json{{"GY", 1000}, {"LB", 500}});
+    const json small = rank(candidates, objectives, json{{"GY", 1}, {"LB", 0.5}});
+    ASSERT_EQ(at_bound.at("candidates").size(), small.at("candidates").size());
+    bool any_nonzero = false;
+    for (std::size_t k = 0; k < small.at("candidates").size(); ++k) {
+        const json& big = at_bound.at("candidates")[k];
+        const json& unit = small.at("candidates")[k];
+        EXPECT_EQ(big.at("parent_ids"), unit.at("parent_ids")) << k;
+        EXPECT_NEAR(big.at("application_prioritization_score").get<double>(),
+                    unit.at("application_prioritization_score").get<double>(), 1e-12);
+        any_nonzero = any_nonzero || unit.at("application_prioritization_score").get<double>() != 0.0;
+    }
+    EXPECT_TRUE(any_nonzero);
+
+    const json refused = json::parse(
+        *s_server->answer(with_raw("rank", {{"candidates", candidates}, {"objectives", objectives}},
+                                   R"("weights":{"GY":1e308,"LB":1e308})")));
+    EXPECT_EQ(refused.at("error").at("code"), "REQUEST_INVALID");
+    EXPECT_EQ(refused.at("error").at("message"),
+              "GY weight is above 1000: a weight is a number greater than 0 and at most 1000");
 }
 
 json founders(std::initializer_list<int> numbers) {

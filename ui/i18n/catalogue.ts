@@ -54,6 +54,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Configure Cross Generation', 'Atur Pembentukan Persilangan'],
   ['weight', 'bobot'],
   ['Set a weight to 0 to omit a trait.', 'Atur bobot ke 0 untuk mengabaikan suatu sifat.'],
+  ['Each weight is at most {max}.', 'Setiap bobot paling besar {max}.'],
   ['DTF priority', 'Prioritas DTF'],
   ['Select priority', 'Pilih prioritas'],
   ['Earlier flowering', 'Berbunga lebih awal'],

@@ -204,6 +204,18 @@ describe('BreedDesignerView pool and validation', () => {
     if (message.startsWith('Select at least one')) expect(poolSize()).toBe('Selected: 0 lines');
   });
 
+  it('sends a weight above the stated bound as the bound, and shows it so once the field is left', async () => {
+    const user = await renderView();
+    expect(screen.getByText(/Each weight is at most 1,000\./)).toBeInTheDocument();
+    await user.clear(weightField('GY'));
+    await user.type(weightField('GY'), '1e308');
+    await user.tab();
+    expect(weightField('GY')).toHaveValue(1000);
+    await user.click(generateButton());
+    await vi.waitFor(() => expect(rankRequests()).toHaveLength(1));
+    expect(rankRequests()[0]).toMatchObject({ weights: { GY: 1000 } });
+  });
+
   it('sends the pool in order with objectives for the weighted traits and a limit of at most 500', async () => {
     const user = await renderView();
     await user.clear(weightField('DTF'));

@@ -20,12 +20,13 @@ import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { AlertLine } from '../shared/AlertLine';
 import { PastedListChip } from '../../shared/PastedListChip';
 import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
-import { formatCount } from '@/i18n/format';
+import { formatCount, formatNumber } from '@/i18n/format';
 import {
   GENERATION_RULES,
   INITIAL_FILTERS,
   INITIAL_MAX_CANDIDATES,
   INITIAL_WEIGHTS,
+  MAX_WEIGHT,
   NO_PARENT_CAP,
   buildRankRequest,
   buildResultRows,
@@ -282,13 +283,17 @@ export function BreedDesignerView() {
                     parse={weightFromInput}
                     onValue={(value) => setWeight(code, value)}
                     min={0}
+                    max={MAX_WEIGHT}
                     step={0.1}
                     disabled={busy}
                   />
                 </Label>
               ))}
             </div>
-            <p className="-mt-2 text-xs text-muted-foreground">{t('Set a weight to 0 to omit a trait.')}</p>
+            <p className="-mt-2 text-xs text-muted-foreground">
+              {t('Set a weight to 0 to omit a trait.')}{' '}
+              {t('Each weight is at most {max}.', { max: formatNumber(MAX_WEIGHT, locale) })}
+            </p>
             <div className="grid gap-3 sm:grid-cols-2">
               <LabelledSelect
                 label={t('DTF priority')}

@@ -95,6 +95,9 @@ describe('input clamping', () => {
     ['0.5', 0.5],
     ['2', 2],
     ['-1', 0],
+    ['1000', 1000],
+    ['1000.5', 1000],
+    ['1e308', 1000],
     ['1e999', 0],
   ])('a weight entered as %j becomes %s', (raw, value) => {
     expect(weightFromInput(raw)).toBe(value);

@@ -94,11 +94,16 @@ export function computePool(
   );
 }
 
-/** A weight field: emptied means 0, negatives rise to 0; a value that is not finite is no usable weight either. */
+/** The largest weight the engine takes. Weights are relative, so the bound costs nothing; without it a sum of
+ * huge weights overflows and every score becomes 0. */
+export const MAX_WEIGHT = 1000;
+
+/** A weight field: emptied means 0, negatives rise to 0, larger values fall to the bound; a value that is not
+ * finite is no usable weight either. */
 export function weightFromInput(raw: string): number {
   if (raw.trim() === '') return 0;
   const value = Number(raw);
-  return Number.isFinite(value) && value > 0 ? value : 0;
+  return Number.isFinite(value) && value > 0 ? Math.min(MAX_WEIGHT, value) : 0;
 }
 
 /** The maximum-count field: emptied means 1, numbers are floored and at least 1, anything else resets to 50. */
