@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "bundle/bundle.hpp"
@@ -26,15 +27,24 @@ protected:
     static void SetUpTestSuite() {
         auto loaded = engine::bundle::load_bundle(synthetic_bundle_dir());
         ASSERT_TRUE(loaded) << loaded.failure().message;
-        s_server = new engine::server::engine_server(std::move(loaded.value().metadata_text),
-                                                     std::move(loaded.value().model));
+        shared().server = std::make_unique<engine::server::engine_server>(
+            std::move(loaded.value().metadata_text), std::move(loaded.value().model));
         const synthetic_programme p = make_synthetic_programme();
-        for (const auto& pair : train::recorded_pairs(p.inputs.pedigree)) s_recorded.insert(pair);
+        for (const auto& pair : train::recorded_pairs(p.inputs.pedigree)) shared().recorded.insert(pair);
     }
-    static void TearDownTestSuite() {
-        delete s_server;
-        s_server = nullptr;
+    static void TearDownTestSuite() { shared().server.reset(); }
+
+    // One engine for the whole suite, and the pairs its pedigree records.
+    struct suite_state {
+        std::unique_ptr<engine::server::engine_server> server;
+        std::set<std::pair<std::string, std::string>> recorded;
+    };
+    static suite_state& shared() {
+        static suite_state state;
+        return state;
     }
+    static engine::server::engine_server& server() { return *shared().server; }
+    static const std::set<std::pair<std::string, std::string>>& recorded_pairs() { return shared().recorded; }
 
     // The bundle's mean and SD of cross means for a trait.
     static std::pair<double, double> scale(const std::string& code) {
@@ -44,7 +54,7 @@ protected:
     }
 
     static json ask(const std::string& line) {
-        const std::optional<std::string> answer = s_server->answer(line);
+        const std::optional<std::string> answer = server().answer(line);
         if (!answer) return nullptr;
         EXPECT_EQ(answer->find('\n'), std::string::npos);
         return json::parse(*answer);
@@ -55,7 +65,7 @@ protected:
         return response.value("result", json());
     }
     static bool recorded(const std::string& a, const std::string& b) {
-        return s_recorded.count(std::minmax(a, b)) != 0;
+        return recorded_pairs().contains(std::minmax(a, b));
     }
     static json rank(const json& candidates, const json& objectives,
                      std::optional<json> weights = std::nullopt, int limit = 1000) {
@@ -72,13 +82,7 @@ protected:
         for (const auto& [key, value] : options.items()) members[key] = value;
         return ok_result(request_line("rank", "rank", members));
     }
-
-    static engine::server::engine_server* s_server;
-    static std::set<std::pair<std::string, std::string>> s_recorded;
 };
-
-engine::server::engine_server* engine_server_test::s_server = nullptr;
-std::set<std::pair<std::string, std::string>> engine_server_test::s_recorded;
 
 std::string with(const std::string& operation, const json& members) {
     return request_line("r", operation, members);
@@ -262,7 +266,7 @@ TEST_F(engine_server_test, every_error_code_is_raised_by_its_rule) {
 }
 
 TEST_F(engine_server_test, blank_lines_get_no_answer) {
-    for (const char* line : {"", "   ", "\t \r"}) EXPECT_FALSE(s_server->answer(line).has_value()) << line;
+    for (const char* line : {"", "   ", "\t \r"}) EXPECT_FALSE(server().answer(line).has_value()) << line;
 }
 
 TEST_F(engine_server_test, predict_answers_the_resolved_pair_with_the_requested_traits_in_trait_order) {
@@ -369,7 +373,7 @@ TEST_F(engine_server_test, a_trait_without_a_model_accepts_no_parent_for_it) {
 }
 
 TEST_F(engine_server_test, a_pair_predicts_the_same_in_either_order_and_agrees_with_the_pair_lookup) {
-    const auto& [a, b] = *s_recorded.begin();
+    const auto& [a, b] = *recorded_pairs().begin();
     const json forward = ok_result(with("predict", {{"parent_a", a}, {"parent_b", b}}));
     const json backward = ok_result(with("predict", {{"parent_a", b}, {"parent_b", a}}));
     EXPECT_EQ(forward.at("predictions"), backward.at("predictions"));
@@ -389,8 +393,8 @@ std::string tie_partner(const std::set<std::pair<std::string, std::string>>& rec
     for (int i = 1; i <= 21; ++i) {
         char id[8];
         std::snprintf(id, sizeof id, "L%02d", i);
-        if (recorded.count(std::minmax<std::string>(id, "L22")) == 0 &&
-            recorded.count(std::minmax<std::string>(id, "L23")) == 0) {
+        if (!recorded.contains(std::minmax<std::string>(id, "L22")) &&
+            !recorded.contains(std::minmax<std::string>(id, "L23"))) {
             return id;
         }
     }
@@ -398,8 +402,8 @@ std::string tie_partner(const std::set<std::pair<std::string, std::string>>& rec
 }
 
 TEST_F(engine_server_test, rank_counts_only_eligible_unrecorded_distinct_pairs) {
-    const auto& [ra, rb] = *s_recorded.begin();
-    const std::string partner = tie_partner(s_recorded);
+    const auto& [ra, rb] = *recorded_pairs().begin();
+    const std::string partner = tie_partner(recorded_pairs());
     ASSERT_FALSE(partner.empty());
     const json candidates = json::array({
         json::array({partner, "L22"}),  // eligible
@@ -432,7 +436,7 @@ TEST_F(engine_server_test, equal_scores_keep_submission_order) {
     ASSERT_TRUE(loaded) << loaded.failure().message;
     engine::server::engine_server server(std::move(loaded.value().metadata_text),
                                          std::move(loaded.value().model));
-    const std::string partner = tie_partner(s_recorded);
+    const std::string partner = tie_partner(recorded_pairs());
     for (const char* criterion : {"mean", "usefulness"}) {
         for (const auto& order :
              {std::vector<std::string>{"L22", "L23"}, std::vector<std::string>{"L23", "L22"}}) {
@@ -532,8 +536,8 @@ TEST_F(engine_server_test, weights_up_to_the_bound_rank_as_their_ratios_and_abov
     EXPECT_TRUE(any_nonzero);
 
     const json refused = json::parse(
-        *s_server->answer(with_raw("rank", {{"candidates", candidates}, {"objectives", objectives}},
-                                   R"("weights":{"GY":1e308,"LB":1e308})")));
+        *server().answer(with_raw("rank", {{"candidates", candidates}, {"objectives", objectives}},
+                                  R"("weights":{"GY":1e308,"LB":1e308})")));
     EXPECT_EQ(refused.at("error").at("code"), "REQUEST_INVALID");
     EXPECT_EQ(refused.at("error").at("message"),
               "GY weight is above 1000: a weight is a number greater than 0 and at most 1000");
