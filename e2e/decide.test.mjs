@@ -1,6 +1,7 @@
 // Cross Lab and Breed Designer in Chromium against serve mode with the real data, engine and workspace database.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
@@ -457,5 +458,90 @@ describe('decision views in serve mode', () => {
     await page.getByText('Analysis complete').waitFor(WAIT);
     await shoot(page, 'cross-lab-dark');
     await setTheme(page, 'light');
+  });
+});
+
+describe('saves across a restart of the host', () => {
+  const configDir = mkdtempSync(path.join(tmpdir(), 'tandura-config-'));
+  let host;
+  let browser;
+  let page;
+
+  async function start() {
+    host = await startServe({ configDir });
+    browser = await openBrowser({ viewport: WIDE });
+    page = browser.page;
+    await page.goto(host.url);
+    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+  }
+  async function stop() {
+    await browser?.close();
+    await host?.stop();
+  }
+  async function rank() {
+    await visit(page, '/breed-designer');
+    await page.waitForFunction(
+      () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
+      null,
+      WAIT,
+    );
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    const first = page.getByRole('row').filter({ hasText: 'C-001' });
+    await first.waitFor(WAIT);
+    return first;
+  }
+  const stored = async () =>
+    host.invoke('plugin:sql|select', {
+      db: await host.invoke('plugin:sql|load', { db: 'sqlite:tandura.db' }),
+      query: 'SELECT id, name, parent_a, parent_b, created_at, updated_at FROM candidates',
+      values: [],
+    });
+
+  before(start);
+  after(async () => {
+    await stop();
+    rmSync(configDir, { recursive: true, force: true });
+  });
+
+  test('a pair saved before a restart is known after it, and saving it again says what happened', async () => {
+    const first = await rank();
+    await pickRowAction(page, first, 'Save', WAIT);
+    const href = await first.getByRole('link', { name: 'Saved' }).getAttribute('href');
+    const [saved] = await stored();
+    assert.equal(href, `/candidates?select=${encodeURIComponent(saved.id)}`);
+
+    await stop();
+    await start();
+    // The same ranking again: the row knows its pair from the workspace, links to that candidate and offers
+    // to update it, never to save it as if it were new.
+    const again = await rank();
+    const known = again.getByRole('link', { name: 'Already saved' });
+    await known.waitFor(WAIT);
+    assert.equal(await known.getAttribute('href'), href);
+    assert.equal(await again.getByRole('link', { name: 'Saved', exact: true }).count(), 0);
+    await again.getByRole('button', { name: /^Actions for / }).click();
+    assert.deepEqual(await page.getByRole('menuitem').allTextContents(), [
+      'Add',
+      'Update the existing candidate',
+      'Open in Cross Lab',
+    ]);
+    await page.getByRole('menuitem', { name: 'Update the existing candidate' }).click();
+    await again.getByRole('link', { name: 'Updated' }).waitFor(WAIT);
+    const [updated, ...others] = await stored();
+    assert.deepEqual(others, []);
+    assert.equal(updated.id, saved.id);
+    assert.ok(updated.updated_at > saved.updated_at, `${updated.updated_at} after ${saved.updated_at}`);
+
+    // Cross Lab knows the pair as well; saving it under the name it holds is refused, and says so.
+    await pickRowAction(page, again, 'Open in Cross Lab', WAIT);
+    await page.getByRole('button', { name: 'Analyze Cross' }).click();
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    await page.getByRole('button', { name: 'Save Candidate' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+    await dialog.getByText(`This pair is already saved as "${saved.name}".`).waitFor(WAIT);
+    await dialog.getByRole('button', { name: 'Save Candidate' }).click();
+    await dialog.getByText(`A candidate named "${saved.name}" already exists.`).waitFor(WAIT);
+    assert.equal(await page.getByText(/^Saved as the candidate/).count(), 0);
+    assert.equal((await stored()).length, 1);
   });
 });

@@ -981,6 +981,11 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Could not update the candidate. ', 'Tidak dapat memperbarui kandidat. '],
   ['Use the latest research note', 'Gunakan catatan penelitian terbaru'],
   ['This pair is already saved as "{name}".', 'Pasangan ini sudah disimpan sebagai "{name}".'],
+  ['Already saved', 'Sudah tersimpan'],
+  [
+    'Could not check which pairs are saved already. ',
+    'Tidak dapat memeriksa pasangan mana yang sudah tersimpan. ',
+  ],
   ['Update the existing candidate', 'Perbarui kandidat yang sudah ada'],
   [
     'Its estimates, score and analysis are replaced; its notes and tags are kept.',

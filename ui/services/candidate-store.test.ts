@@ -388,6 +388,16 @@ describe('the workspace store on the wire', () => {
     });
   });
 
+  it('answers null, never the candidate, when it was deleted between the read and the write', async () => {
+    const { host } = sqlHost();
+    const store = createWorkspaceCandidateStore(host.client);
+    const created = await store.create({ name: 'Gone', ...pair });
+    // Another window deletes the row after this store has read it: the write changes nothing.
+    host.handle('plugin:sql|execute', () => [0, 0]);
+    expect(await store.replaceAnalysis(created.id, analysis)).toBeNull();
+    expect(await store.update(created.id, { notes: 'n' })).toBeNull();
+  });
+
   it('fails a read whose analysis text is not JSON', async () => {
     const { host, rows } = sqlHost();
     const store = createWorkspaceCandidateStore(host.client);

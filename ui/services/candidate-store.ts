@@ -372,7 +372,7 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
       const candidate = await get(id);
       if (!candidate) return null;
       const merged = merge(candidate, changes);
-      await writeNamed(merged.name, STATEMENTS.update, [
+      const [affected] = await writeNamed(merged.name, STATEMENTS.update, [
         merged.name,
         merged.notes,
         merged.reviewStatus,
@@ -380,7 +380,8 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
         merged.updatedAt,
         merged.id,
       ]);
-      return merged;
+      // Deleted between the read and the write: nothing was changed, and the caller must not hear otherwise.
+      return affected > 0 ? merged : null;
     },
 
     async remove(id) {
@@ -402,8 +403,12 @@ export function createWorkspaceCandidateStore(host: HostClient, handle?: string)
       const candidate = await get(id);
       if (!candidate) return null;
       const replaced: Candidate = { ...candidate, analysis, updatedAt: now() };
-      await execute(STATEMENTS.replaceAnalysis, [JSON.stringify(analysis), replaced.updatedAt, id]);
-      return replaced;
+      const [affected] = await execute(STATEMENTS.replaceAnalysis, [
+        JSON.stringify(analysis),
+        replaced.updatedAt,
+        id,
+      ]);
+      return affected > 0 ? replaced : null;
     },
 
     async events(candidateId) {

@@ -433,21 +433,27 @@ describe('BreedDesignerView row saves', () => {
       analysis: { bundleVersion: 'final-v1', applicationScore: 0.98765, isHistoricalPair: false },
     });
 
-    // A new set of rows starts every row at "Save" again; saving the pair again finds the candidate that holds it.
+    // A new set of rows knows the pair from the workspace: it links to the candidate changed last, offers to
+    // update it, and never claims "Saved" for a save it did not make.
     await services.candidates.update(saved[0].id, { notes: 'mine', tags: ['kept'] });
     await user.click(generateButton());
     const rowOf = (id: string) => screen.getByText(id).closest<HTMLElement>('[role=row]')!;
-    await waitFor(() => expect(within(rowOf('C-002')).queryByRole('link', { name: 'Saved' })).toBeNull());
-    const fresh = rowOf('C-002');
-    await pick(user, fresh, 'Save');
-    expect(await within(fresh).findByRole('link', { name: 'Saved' })).toHaveAttribute(
-      'href',
-      '/candidates?select=' + saved[0].id,
+    await waitFor(() =>
+      expect(within(rowOf('C-002')).getByRole('link', { name: 'Already saved' })).toHaveAttribute(
+        'href',
+        '/candidates?select=' + saved[0].id,
+      ),
     );
-    expect(within(fresh).queryByText('Conflict')).toBeNull();
-    expect(screen.queryByRole('alert')).toBeNull();
-    // "Saved" alone would not tell that nothing new was saved.
-    expect(screen.getByRole('status')).toHaveTextContent('This pair is already saved as "L1 × L4".');
+    const fresh = rowOf('C-002');
+    expect(within(fresh).queryByRole('link', { name: 'Saved' })).toBeNull();
+    const offered = await openActions(user, fresh);
+    expect(
+      within(offered)
+        .getAllByRole('menuitem')
+        .map((item) => item.textContent),
+    ).toEqual(['Add', 'Update the existing candidate', 'Open in Cross Lab']);
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
     await pick(user, fresh, 'Update the existing candidate');
     expect(await within(fresh).findByText('Updated')).toBeInTheDocument();
     // Updated: the menu no longer offers it, and still offers another candidate of the pair.
@@ -508,6 +514,69 @@ describe('BreedDesignerView row saves', () => {
       ['Open in Cross Lab', true],
     ]);
     expect(screen.getByRole('alert')).toHaveTextContent('Could not save candidate. database is locked');
+    expect(within(row).getByText('Not saved')).toBeInTheDocument();
+    expect(within(row).queryByRole('link')).toBeNull();
+  });
+});
+
+describe('BreedDesignerView recognises pairs the workspace holds', () => {
+  const rowOf = (id: string) => screen.getByText(id).closest<HTMLElement>('[role=row]')!;
+
+  it('marks a pair saved in an earlier session, in either parent order, and saves the others as new', async () => {
+    // Saved before this page existed: its services, and so its view state, know nothing of it.
+    const earlier = await services.candidates.create({ name: 'Kept from May', parentA: 'L2', parentB: 'L1' });
+    const user = await renderView();
+    await user.click(generateButton());
+    await waitFor(() =>
+      expect(within(rowOf('C-001')).getByRole('link', { name: 'Already saved' })).toHaveAttribute(
+        'href',
+        '/candidates?select=' + earlier.id,
+      ),
+    );
+    const other = rowOf('C-002');
+    expect(within(other).queryByRole('link')).toBeNull();
+    await pick(user, other, 'Save');
+    await within(other).findByRole('link', { name: 'Saved' });
+    // Both pairs held by the workspace are marked in the plot's table.
+    const plot = await screen.findByRole('region', { name: 'Trade-off of the ranked pairs' });
+    await waitFor(() =>
+      expect(
+        within(plot)
+          .getAllByRole('row')
+          .slice(1)
+          .map((row) => row.lastElementChild?.textContent),
+      ).toEqual(['Yes', 'Yes', 'No']),
+    );
+  });
+
+  it('says so when a save finds the pair saved meanwhile elsewhere, and never "Saved"', async () => {
+    const user = await renderView();
+    await user.click(generateButton());
+    const row = (await screen.findByText('C-002')).closest<HTMLElement>('[role=row]')!;
+    // Saved from another view after these rows were shown.
+    const elsewhere = await services.candidates.create({ name: 'L1 × L4', parentA: 'L1', parentB: 'L4' });
+    await pick(user, row, 'Save');
+    expect(await within(row).findByRole('link', { name: 'Already saved' })).toHaveAttribute(
+      'href',
+      '/candidates?select=' + elsewhere.id,
+    );
+    expect(within(row).queryByRole('link', { name: 'Saved' })).toBeNull();
+    expect(screen.getByRole('status')).toHaveTextContent('This pair is already saved as "L1 × L4".');
+    expect(await services.candidates.count()).toBe(1);
+  });
+
+  it('names the failure when the workspace cannot say which pairs it holds', async () => {
+    host.handle('plugin:sql|select', (args) =>
+      String(args.query).includes('FROM candidates ORDER BY')
+        ? Promise.reject({ code: 'io', message: 'disk I/O error' })
+        : [],
+    );
+    const user = await renderView();
+    await user.click(generateButton());
+    await screen.findByText('C-001');
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not check which pairs are saved already. disk I/O error',
+    );
   });
 });
 

@@ -1,5 +1,5 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import { Suspense, lazy, startTransition, useCallback, useMemo, type ReactNode } from 'react';
+import { Suspense, lazy, startTransition, useMemo, type ReactNode } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { rankParentPairs } from '@/engine/engine-client';
 import type { EngineClientApi, RankCriterion } from '@/engine/types';
@@ -45,11 +45,12 @@ import {
 import { BreedDesignerSidebar } from './BreedDesignerSidebar';
 import { NumberField } from './NumberField';
 import { ResultTable } from './ResultTable';
+import { useRowSaves } from './use-row-saves';
 import { RuleSwitch } from './RuleSwitch';
 
 const TradeOffScatter = lazy(() => import('./TradeOffScatter'));
 
-const NONE_SAVED: ReadonlySet<string> = new Set();
+const NO_ROWS: readonly ResultRow[] = [];
 
 async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
   const lines = await reference.allLines();
@@ -117,11 +118,6 @@ export function BreedDesignerView() {
   const generation = useViewRef('breed-designer/generation', 0);
   const inFlight = useViewRef('breed-designer/in-flight', false);
   const versions = useViewRef('breed-designer/versions', 0);
-  // The rows saved from the shown results, marked in the plot; kept like the rows' own save states.
-  const [saved, setSaved] = useViewState<{ version: number; ids: ReadonlySet<string> }>(
-    'breed-designer/saved',
-    () => ({ version: -1, ids: new Set() }),
-  );
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
   const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
@@ -131,18 +127,7 @@ export function BreedDesignerView() {
   );
   // A list pasted in Line Explorer since the ranking was made voids its results.
   const results = stored !== null && stored.pasted === pasted ? stored : null;
-  const shownVersion = results?.version;
-  const savedIds = saved.version === shownVersion ? saved.ids : NONE_SAVED;
-  const markSaved = useCallback(
-    (id: string) => {
-      if (shownVersion === undefined) return;
-      setSaved((current) => ({
-        version: shownVersion,
-        ids: new Set([...(current.version === shownVersion ? current.ids : []), id]),
-      }));
-    },
-    [shownVersion, setSaved],
-  );
+  const saves = useRowSaves(results?.rows ?? NO_ROWS, results?.version ?? -1);
 
   /** Any input change voids a running ranking and hides results that no longer match the inputs. */
   const invalidate = () => {
@@ -396,15 +381,10 @@ export function BreedDesignerView() {
                   // Holds the plot's own height while it loads, so the rows below (and a menu open on one)
                   // do not jump when it arrives.
                   <Suspense fallback={<div className="h-[382px]" />}>
-                    <TradeOffScatter rows={results.rows} saved={savedIds} />
+                    <TradeOffScatter rows={results.rows} saved={saves.savedRows} />
                   </Suspense>
                 )}
-                <ResultTable
-                  key={results.version}
-                  rows={results.rows}
-                  version={results.version}
-                  onSaved={markSaved}
-                />
+                <ResultTable key={results.version} rows={results.rows} saves={saves} />
               </>
             ) : (
               <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>

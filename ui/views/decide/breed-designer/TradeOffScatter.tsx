@@ -14,7 +14,7 @@ export default function TradeOffScatter({
   saved,
 }: {
   rows: readonly ResultRow[];
-  /** Candidate ids of the rows saved since these results arrived. */
+  /** Ids of the rows whose pair is a candidate in the workspace. */
   saved: ReadonlySet<string>;
 }) {
   const { t } = useTranslate();

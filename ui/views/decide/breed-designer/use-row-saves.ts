@@ -1,0 +1,201 @@
+// The result rows' saving: each row saves, adds or updates its pair as a candidate, and rows whose pair the
+// workspace already holds (saved in this session or any earlier one) are marked so from the start.
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useTranslate } from '@/i18n/language';
+import { CandidateNameConflictError, type Candidate, type CandidateStore } from '@/services/candidate-types';
+import { useServices } from '@/shell/services-context';
+import { useViewState } from '@/shell/use-view-state';
+import { failureNotice, isNameConflict, saveFailureNotice, type Notice } from '@/shell/notice';
+import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
+import { IDLE, candidatesByPair, recognisedStates, type SaveState } from './row-saves';
+
+/** What the rows' save actions say, for one ranking: kept in the view-state store, so "Saved" and "Conflict"
+ * are still shown after leaving the view, and a save that ends while away is shown on return. */
+interface RowStates {
+  version: number;
+  states: Readonly<Record<string, SaveState>>;
+  message: Notice | null;
+  /** Said after a save found the pair already saved, which the row's mark alone does not tell. */
+  note: Notice | null;
+  /** Said when the workspace could not be asked which pairs it holds. */
+  lookup: Notice | null;
+  touched: boolean;
+}
+
+const rowStatesOf = (kept: RowStates, version: number): RowStates =>
+  kept.version === version
+    ? kept
+    : { version, states: {}, message: null, note: null, lookup: null, touched: false };
+
+/** A new ranking (a new `version`) starts with every row at "Save" and no message. */
+const NO_ROW_STATES: RowStates = {
+  version: -1,
+  states: {},
+  message: null,
+  note: null,
+  lookup: null,
+  touched: false,
+};
+
+/** The candidate holding the row's pair under the name that was refused, if the store can tell. */
+async function holderOfPair(
+  candidates: CandidateStore,
+  row: ResultRow,
+  failure: unknown,
+): Promise<Candidate | null> {
+  const held = await candidates.findByPair(row.parentA, row.parentB);
+  if (failure instanceof CandidateNameConflictError && failure.existingId) {
+    return held.find((candidate) => candidate.id === failure.existingId) ?? null;
+  }
+  return held[0] ?? null;
+}
+
+export interface RowSaves {
+  states: Readonly<Record<string, SaveState>>;
+  message: Notice | null;
+  note: Notice | null;
+  lookup: Notice | null;
+  /** True once a row was saved or added from these results. */
+  touched: boolean;
+  /** Ids of the rows whose pair is a candidate in the workspace. */
+  savedRows: ReadonlySet<string>;
+  save: (row: ResultRow, action: SaveAction) => void;
+  update: (row: ResultRow, candidateId: string) => void;
+}
+
+export function useRowSaves(rows: readonly ResultRow[], version: number): RowSaves {
+  const { t } = useTranslate();
+  const { candidates } = useServices();
+  const [kept, setKept] = useViewState<RowStates>('breed-designer/row-states', () =>
+    rowStatesOf(NO_ROW_STATES, version),
+  );
+  const mine = rowStatesOf(kept, version);
+  const { states } = mine;
+  // Guards a second click that lands before the row has re-rendered as disabled.
+  const busyRows = useRef(new Set<string>());
+  const statesNow = useRef(states);
+  statesNow.current = states;
+
+  /** Changes this ranking's kept states; a ranking replaced meanwhile is left alone. */
+  const patch = useCallback(
+    (change: Partial<RowStates>) =>
+      setKept((current) => {
+        const own = rowStatesOf(current, version);
+        return { ...own, ...change, states: { ...own.states, ...change.states } };
+      }),
+    [setKept, version],
+  );
+
+  // Asks the workspace which pairs it holds whenever these results are shown. Rows whose state changed while
+  // it answered are left alone: a save that ended meanwhile knows better than the answer.
+  useEffect(() => {
+    if (rows.length === 0) return;
+    let live = true;
+    const seen = statesNow.current;
+    candidates.list().then(
+      (all) => {
+        if (!live) return;
+        const byPair = candidatesByPair(all);
+        setKept((current) => {
+          const own = rowStatesOf(current, version);
+          const untouched = rows.filter((row) => own.states[row.candidateId] === seen[row.candidateId]);
+          const changed = recognisedStates(untouched, own.states, byPair);
+          if (Object.keys(changed).length === 0 && own.lookup === null) return current;
+          return { ...own, lookup: null, states: { ...own.states, ...changed } };
+        });
+      },
+      (failure: unknown) => {
+        if (live)
+          patch({ lookup: failureNotice('Could not check which pairs are saved already. ', failure) });
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [candidates, rows, version, setKept, patch]);
+
+  /** Runs `work` for a row unless that row is already busy. */
+  const exclusive = useCallback(async (id: string, work: () => Promise<void>) => {
+    if (busyRows.current.has(id)) return;
+    busyRows.current.add(id);
+    try {
+      await work();
+    } finally {
+      busyRows.current.delete(id);
+    }
+  }, []);
+
+  const save = useCallback(
+    (row: ResultRow, action: SaveAction) =>
+      void exclusive(row.candidateId, async () => {
+        const id = row.candidateId;
+        patch({ states: { [id]: { kind: 'saving' } }, message: null, note: null, touched: true });
+        const input = rowCandidateInput(row, action, t);
+        try {
+          const created = await candidates.create(input);
+          patch({ states: { [id]: { kind: 'saved', candidateId: created.id } } });
+        } catch (failure) {
+          const conflict = isNameConflict(failure);
+          const holder = conflict ? await holderOfPair(candidates, row, failure).catch(() => null) : null;
+          if (holder !== null) {
+            // Nothing new was saved: the pair is a candidate already. Link to it, say so, and offer (in the
+            // menu) to update it instead.
+            patch({
+              states: { [id]: { kind: 'exists', candidateId: holder.id } },
+              note: { text: 'This pair is already saved as "{name}".', values: { name: holder.name } },
+            });
+            return;
+          }
+          patch({
+            states: { [id]: { kind: conflict ? 'conflict' : 'failed' } },
+            message: saveFailureNotice(failure, input.name),
+          });
+        }
+      }),
+    [candidates, exclusive, t, patch],
+  );
+
+  const update = useCallback(
+    (row: ResultRow, candidateId: string) =>
+      void exclusive(row.candidateId, async () => {
+        const id = row.candidateId;
+        patch({ states: { [id]: { kind: 'updating', candidateId } }, message: null, note: null });
+        try {
+          const updated = await candidates.replaceAnalysis(candidateId, row.analysis);
+          patch(
+            updated
+              ? { states: { [id]: { kind: 'updated', candidateId } } }
+              : {
+                  states: { [id]: IDLE },
+                  message: {
+                    text: 'Could not update the candidate. ',
+                    reason: { message: 'This candidate no longer exists.', translate: true },
+                  },
+                },
+          );
+        } catch (failure) {
+          patch({
+            states: { [id]: { kind: 'exists', candidateId } },
+            message: failureNotice('Could not update the candidate. ', failure),
+          });
+        }
+      }),
+    [candidates, exclusive, patch],
+  );
+
+  const savedRows = useMemo(
+    () => new Set(Object.keys(states).filter((id) => 'candidateId' in states[id])),
+    [states],
+  );
+
+  return {
+    states,
+    message: mine.message,
+    note: mine.note,
+    lookup: mine.lookup,
+    touched: mine.touched,
+    savedRows,
+    save,
+    update,
+  };
+}
