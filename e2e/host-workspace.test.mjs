@@ -1,6 +1,15 @@
 // The workspace database through serve mode: SQL round trips, refusals, a refused start-up, and a crash mid-burst.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync, closeSync } from 'node:fs';
+import {
+  existsSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  rmSync,
+  writeSync,
+  closeSync,
+  truncateSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -255,6 +264,75 @@ describe('workspace start-up and crashes', () => {
       assert.ok(existsSync(path.join(damagedConfig, 'com.tandura.desktop', 'tandura.db')));
     } finally {
       rmSync(damagedConfig, { recursive: true, force: true });
+    }
+  });
+
+  test('changes lost outside the host after a kill -9 are reported at the next start, a whole log is not', async () => {
+    const cases = [
+      { what: 'a whole log', damage: () => {}, kind: null, rows: 20 },
+      {
+        what: 'a deleted log',
+        damage: (dir) => rmSync(path.join(dir, 'tandura.db-wal')),
+        kind: 'log_lost',
+        rows: 0,
+      },
+      {
+        what: 'a log garbled in its middle',
+        damage: (dir) => {
+          const fd = openSync(path.join(dir, 'tandura.db-wal'), 'r+');
+          writeSync(fd, Buffer.alloc(512, 0x78), 0, 512, 4096 + 200);
+          closeSync(fd);
+        },
+        kind: 'log_lost',
+        rows: null, // the rows committed before the damaged frame survive
+      },
+      {
+        what: 'a workspace emptied to 0 bytes',
+        damage: (dir) => {
+          rmSync(path.join(dir, 'tandura.db-wal'));
+          truncateSync(path.join(dir, 'tandura.db'), 0);
+        },
+        kind: 'emptied',
+        rows: 0,
+      },
+    ];
+    for (const c of cases) {
+      const config = mkdtempSync(path.join(tmpdir(), 'tandura-lost-'));
+      try {
+        const first = await startServe({ configDir: config });
+        for (let i = 0; i < 20; i++) {
+          await first.invoke('plugin:sql|execute', {
+            db: DB,
+            query: INSERT,
+            values: candidate(`l-${i}`, `L ${i}`),
+          });
+        }
+        first.process.kill('SIGKILL');
+        await first.stop();
+        c.damage(first.workspaceDir);
+
+        const again = await startServe({ configDir: config });
+        try {
+          const recovery = await again.invoke('workspace_recovery');
+          assert.equal(recovery?.kind ?? null, c.kind, `${c.what}: ${JSON.stringify(recovery)}`);
+          const [{ n }] = await again.invoke('plugin:sql|select', {
+            db: DB,
+            query: 'SELECT count(*) AS n FROM candidates',
+            values: [],
+          });
+          if (c.rows === null) assert.ok(n < 20, `${c.what}: ${n} rows`);
+          else assert.equal(n, c.rows, c.what);
+          if (c.kind)
+            assert.match(
+              again.stderr(),
+              /tandura: (recent changes to the workspace may be lost|the workspace database starts empty)/,
+            );
+        } finally {
+          await again.stop();
+        }
+      } finally {
+        rmSync(config, { recursive: true, force: true });
+      }
     }
   });
 

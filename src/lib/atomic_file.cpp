@@ -18,11 +18,6 @@ error io_failure(const std::string& what) {
     return {"io", what + ": " + std::strerror(errno)};
 }
 
-// Hidden, so a half-written file never looks like a finished one in the user's folder.
-fs::path temporary_beside(const fs::path& target) {
-    return target.parent_path() / ("." + target.filename().string() + ".partial");
-}
-
 status sync_file(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return io_failure("cannot open " + file.filename().string() + " to flush it");
@@ -39,6 +34,11 @@ void remove_with_journal(const fs::path& file) {
 }
 
 }  // namespace
+
+// Hidden, so a half-written file never looks like a finished one in the user's folder.
+fs::path temporary_beside(const fs::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + ".partial");
+}
 
 void sync_directory(const fs::path& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,6 +18,10 @@ status replace_file(const std::filesystem::path& target,
 // The same with `bytes` as the whole content.
 status replace_file_with(const std::filesystem::path& target, std::string_view bytes);
 
+// Where replace_file writes `target` before renaming it: `.NAME.partial` beside it. A process stopped
+// half-way leaves it there.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
 // Flushes a directory, so renames inside it survive a power cut.
 void sync_directory(const std::filesystem::path& directory);
 

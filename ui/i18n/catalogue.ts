@@ -747,6 +747,24 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'The saved workspace could not be read, so Tandura started a new, empty one. The damaged file was kept unchanged as {file} in the same folder.',
     'Ruang kerja yang tersimpan tidak dapat dibaca, sehingga Tandura memulai ruang kerja baru yang kosong. Berkas yang rusak disimpan tanpa diubah sebagai {file} di folder yang sama.',
   ],
+  ['Workspace found empty', 'Ruang kerja ditemukan kosong'],
+  [
+    'The saved workspace was removed or emptied outside Tandura since it was last used, so it starts empty.',
+    'Ruang kerja yang tersimpan dihapus atau dikosongkan di luar Tandura sejak terakhir digunakan, sehingga dimulai dalam keadaan kosong.',
+  ],
+  ['Recent changes may be missing', 'Perubahan terbaru mungkin hilang'],
+  [
+    "The workspace's write-ahead log was lost or damaged outside Tandura, so changes saved shortly before Tandura last stopped may be missing.",
+    'Log tulis-awal ruang kerja hilang atau rusak di luar Tandura, sehingga perubahan yang disimpan sesaat sebelum Tandura terakhir berhenti mungkin hilang.',
+  ],
+  [
+    'The damaged log was kept unchanged as {file} in the same folder.',
+    'Log yang rusak disimpan tanpa diubah sebagai {file} di folder yang sama.',
+  ],
+  [
+    'The latest automatic backup is {file}, in the same folder; Restore backup in Settings can bring it back.',
+    'Cadangan otomatis terbaru adalah {file}, di folder yang sama; Pulihkan cadangan di Pengaturan dapat mengembalikannya.',
+  ],
   ['Cross-validated MAE', 'MAE validasi silang'],
   ['Spearman (cross-validated)', 'Spearman (validasi silang)'],
   ['Forward-in-time r', 'r validasi maju (waktu)'],

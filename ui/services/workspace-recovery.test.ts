@@ -5,9 +5,14 @@ import { fakeHost } from '@/test-support/fake-host';
 import { readWorkspaceRecovery } from './workspace-recovery';
 
 const KEPT = {
-  keptFile: 'tandura.db.damaged-20250601T083000Z',
-  keptPath: '/home/u/.config/com.tandura.desktop/tandura.db.damaged-20250601T083000Z',
-  reason: 'file is not a database',
+  kind: 'log_lost',
+  keptFile: 'tandura.db-wal.damaged-20250601T083000Z',
+  keptPath: '/home/u/.config/com.tandura.desktop/tandura.db-wal.damaged-20250601T083000Z',
+  reason: "the write-ahead log's header is damaged",
+  latestBackup: {
+    file: 'tandura.db.before-restore-20250501T080000Z',
+    path: '/home/u/.config/com.tandura.desktop/tandura.db.before-restore-20250501T080000Z',
+  },
 };
 
 describe('readWorkspaceRecovery', () => {
@@ -15,6 +20,16 @@ describe('readWorkspaceRecovery', () => {
     const host = fakeHost({ workspace_recovery: () => KEPT });
     expect(await readWorkspaceRecovery(host.client)).toEqual(KEPT);
     expect(host.calls).toEqual([{ command: 'workspace_recovery', args: {} }]);
+  });
+
+  it('reads an earlier host, which named no kind and offered no backup, as a damaged file kept aside', async () => {
+    const earlier = { keptFile: 'tandura.db.damaged-1', keptPath: '/c/tandura.db.damaged-1', reason: 'r' };
+    const host = fakeHost({ workspace_recovery: () => earlier });
+    expect(await readWorkspaceRecovery(host.client)).toEqual({
+      ...earlier,
+      kind: 'damaged',
+      latestBackup: null,
+    });
   });
 
   it.each([

@@ -2,16 +2,61 @@
 #include "lib/commands/workspace_recovery.hpp"
 
 #include <cstdio>
+#include <string>
 
 #include "lib/facilities/sql/sql_facility.hpp"
 #include "lib/log/host_log.hpp"
 
 namespace tandura::commands {
 
+namespace {
+
+const char* kind_name(sql::recovery_kind kind) {
+    switch (kind) {
+        case sql::recovery_kind::emptied:
+            return "emptied";
+        case sql::recovery_kind::log_lost:
+            return "log_lost";
+        case sql::recovery_kind::damaged:
+            break;
+    }
+    return "damaged";
+}
+
+// One line for standard error and the log.
+std::string summary(const sql::workspace_recovery& recovery) {
+    std::string text;
+    switch (recovery.kind) {
+        case sql::recovery_kind::damaged:
+            text = "the workspace database was damaged (" + recovery.reason + "); it was kept as " +
+                   recovery.kept_file + " and a new one was started";
+            break;
+        case sql::recovery_kind::emptied:
+            text = "the workspace database starts empty: " + recovery.reason;
+            break;
+        case sql::recovery_kind::log_lost:
+            text = "recent changes to the workspace may be lost: " + recovery.reason;
+            if (!recovery.kept_file.empty()) text += "; the log was kept as " + recovery.kept_file;
+            break;
+    }
+    if (recovery.latest_backup)
+        text += "; the latest automatic backup is " + recovery.latest_backup->string();
+    return text;
+}
+
+}  // namespace
+
 nlohmann::json recovery_payload(const sql::workspace_recovery& recovery) {
-    return {{"keptFile", recovery.kept_file},
+    nlohmann::json backup = nullptr;
+    if (recovery.latest_backup) {
+        backup = {{"file", recovery.latest_backup->filename().string()},
+                  {"path", recovery.latest_backup->string()}};
+    }
+    return {{"kind", kind_name(recovery.kind)},
+            {"keptFile", recovery.kept_file},
             {"keptPath", recovery.kept_path.string()},
-            {"reason", recovery.reason}};
+            {"reason", recovery.reason},
+            {"latestBackup", backup}};
 }
 
 void register_workspace_recovery(bridge::command_registry& registry, facilities::event_hub& hub) {
@@ -20,13 +65,8 @@ void register_workspace_recovery(bridge::command_registry& registry, facilities:
         answer.ok(recovery ? recovery_payload(*recovery) : nullptr);
     });
     if (const auto recovery = facilities::workspace_recovery()) {
-        std::fprintf(stderr,
-                     "tandura: the workspace database was damaged (%s); it was kept as %s and a new one "
-                     "was started\n",
-                     recovery->reason.c_str(), recovery->kept_path.c_str());
-        log::warning("workspace", "the workspace database was damaged (" + recovery->reason +
-                                      "); it was kept as " + recovery->kept_file +
-                                      " and a new one was started");
+        std::fprintf(stderr, "tandura: %s\n", summary(*recovery).c_str());
+        log::warning("workspace", summary(*recovery));
         hub.retain(k_workspace_recovered_event, recovery_payload(*recovery));
     }
 }

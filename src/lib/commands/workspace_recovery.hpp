@@ -1,5 +1,5 @@
-// Telling the page that start-up kept a damaged workspace aside: a command it can ask at any load, and an
-// event held for its listeners.
+// Telling the page what start-up found lost or damaged in the workspace: a command it can ask at any load,
+// and an event held for its listeners.
 #pragma once
 
 #include <string_view>
@@ -14,12 +14,14 @@ namespace tandura::commands {
 
 inline constexpr std::string_view k_workspace_recovered_event = "tandura://workspace-recovered";
 
-// {"keptFile": "tandura.db.damaged-…", "keptPath": "/…/tandura.db.damaged-…", "reason": "…"}
+// {"kind": "damaged" | "emptied" | "log_lost", "keptFile": "tandura.db.damaged-…" (or "" when nothing was
+//  kept), "keptPath": "/…/tandura.db.damaged-…", "reason": "…",
+//  "latestBackup": {"file": "tandura.db.before-restore-…", "path": "/…"} or null}
 nlohmann::json recovery_payload(const sql::workspace_recovery& recovery);
 
 // Adds `workspace_recovery` (no arguments; the payload above, or null when the workspace opened as it was)
-// and, when this start kept a damaged file aside, retains `tandura://workspace-recovered` with the same
-// payload and says so on standard error.
+// and, when this start found something, retains `tandura://workspace-recovered` with the same payload and
+// says so on standard error.
 void register_workspace_recovery(bridge::command_registry& registry, facilities::event_hub& hub);
 
 }  // namespace tandura::commands

@@ -104,7 +104,10 @@ protected:
         std::vector<std::string> kept;
         for (const auto& entry : fs::directory_iterator(m_paths.config_dir)) {
             const std::string name = entry.path().filename().string();
-            if (name != "tandura.db" && name.rfind("tandura.db-", 0) != 0) kept.push_back(name);
+            // The workspace, its log, and the marker the host keeps of it.
+            if (name != "tandura.db" && name != "tandura.db.marker" && name.rfind("tandura.db-", 0) != 0) {
+                kept.push_back(name);
+            }
         }
         return kept;
     }

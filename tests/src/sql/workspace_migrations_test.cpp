@@ -1,10 +1,13 @@
 // Start-up of the workspace database over real files: creation, upgrade, and refusal of altered history.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "common/sqlite.hpp"
 #include "lib/facilities/sql/migrations.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "lib/facilities/sql/workspace_leftovers.hpp"
+#include "lib/facilities/sql/workspace_marker.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -381,6 +386,165 @@ TEST_F(workspace_start, a_configuration_directory_that_cannot_be_made_refuses_st
     auto started = start();
     ASSERT_FALSE(started);
     EXPECT_NE(started.failure().message.find("cannot create the configuration directory"), std::string::npos);
+}
+
+// What a host killed after saving `rows` candidates leaves: the workspace, its log holding those rows, and
+// the marker saying the file was open.
+void kill_after_saving(const fs::path& file, int rows) {
+    auto opened = sql::open_workspace(file, std::chrono::system_clock::now());
+    ASSERT_TRUE(opened) << opened.failure().message;
+    sql::connection& db = opened.value().db;
+    // A killed process checkpoints nothing and leaves its log behind.
+    ASSERT_EQ(sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    auto insert = db.prepare(
+        "INSERT INTO candidates (id, name, parent_a, parent_b, created_at, updated_at) "
+        "VALUES (?1, ?1, 'A', 'B', 't', 't')");
+    ASSERT_TRUE(insert);
+    // One commit each, as the page saves them.
+    for (int i = 1; i <= rows; ++i) {
+        ASSERT_TRUE(insert.value().reset());
+        ASSERT_TRUE(insert.value().bind_text(1, "k" + std::to_string(i)));
+        ASSERT_TRUE(insert.value().run());
+    }
+    insert.value() = sql::statement();
+    const fs::path marker = file.string() + ".marker";
+    const std::string open_marker = contents(marker);
+    opened = error{};
+    std::ofstream(marker, std::ios::trunc) << open_marker;
+}
+
+TEST_F(workspace_start, changes_lost_outside_the_host_are_reported_and_the_latest_automatic_backup_offered) {
+    struct loss_case {
+        const char* behaviour;
+        int rows_kept;  // of 20 saved
+        std::function<void(const fs::path&)> damage;
+        std::optional<sql::recovery_kind> kind;
+        const char* reason;
+        const char* kept;  // the pattern of the kept file's name, or "" when nothing is kept
+    };
+    const std::vector<loss_case> cases = {
+        {"a killed host whose log is whole loses nothing", 20, [](const fs::path&) {}, std::nullopt, "", ""},
+        {"a workspace emptied to 0 bytes", 0,
+         [](const fs::path& db) {
+             fs::remove(db.string() + "-wal");
+             fs::resize_file(db, 0);
+         },
+         sql::recovery_kind::emptied, "removed or emptied since Tandura last used it", ""},
+        {"a workspace removed", 0,
+         [](const fs::path& db) {
+             fs::remove(db.string() + "-wal");
+             fs::remove(db);
+         },
+         sql::recovery_kind::emptied, "removed or emptied since Tandura last used it", ""},
+        {"a deleted log", 0, [](const fs::path& db) { fs::remove(db.string() + "-wal"); },
+         sql::recovery_kind::log_lost, "the write-ahead log was lost", ""},
+        {"a log garbled in its first frame", 0,
+         [](const fs::path& db) { overwrite(db.string() + "-wal", 32 + 24 + 100, std::string(64, 'x')); },
+         sql::recovery_kind::log_lost, "frame 1 of the write-ahead log is damaged",
+         R"(tandura\.db-wal\.damaged-\d{8}T\d{6}Z)"},
+        {"a log with a garbled header", 0,
+         [](const fs::path& db) { overwrite(db.string() + "-wal", 16, std::string(8, '\0')); },
+         sql::recovery_kind::log_lost, "the write-ahead log's header is damaged",
+         R"(tandura\.db-wal\.damaged-\d{8}T\d{6}Z)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove_all(m_paths.config_dir);
+        ASSERT_TRUE(start());
+        stop_sql_facility();
+        // Two copies a restore kept, the later one written last.
+        std::ofstream(database().string() + ".before-restore-20250101T000000Z") << "older";
+        std::ofstream(database().string() + ".before-restore-20250601T000000Z") << "newer";
+        fs::last_write_time(database().string() + ".before-restore-20250101T000000Z",
+                            fs::file_time_type::clock::now() - std::chrono::hours(48));
+        kill_after_saving(database(), 20);
+        ASSERT_GT(fs::file_size(database().string() + "-wal"), 0U);
+        c.damage(database());
+        const bool had_log = fs::exists(database().string() + "-wal");
+        const std::string log = had_log ? contents(database().string() + "-wal") : "";
+
+        auto started = start();
+        ASSERT_TRUE(started) << started.failure().message;
+        const auto recovery = workspace_recovery();
+        {
+            sql::connection db = open();
+            EXPECT_EQ(column(db, "SELECT count(*) FROM candidates"),
+                      std::vector<std::string>{std::to_string(c.rows_kept)});
+        }
+        if (!c.kind) {
+            EXPECT_FALSE(recovery.has_value()) << recovery->reason;
+            stop_sql_facility();
+            continue;
+        }
+        ASSERT_TRUE(recovery.has_value());
+        EXPECT_EQ(recovery->kind, *c.kind);
+        EXPECT_NE(recovery->reason.find(c.reason), std::string::npos) << recovery->reason;
+        EXPECT_TRUE(std::regex_match(recovery->kept_file, std::regex(c.kept))) << recovery->kept_file;
+        if (!recovery->kept_file.empty()) {
+            EXPECT_EQ(contents(recovery->kept_path), log) << "the damaged log is kept as it was";
+        }
+        ASSERT_TRUE(recovery->latest_backup.has_value());
+        EXPECT_EQ(*recovery->latest_backup, database().string() + ".before-restore-20250601T000000Z");
+        stop_sql_facility();
+
+        // Told once: the next start finds the workspace as this one left it.
+        ASSERT_TRUE(start());
+        EXPECT_FALSE(workspace_recovery().has_value());
+        stop_sql_facility();
+    }
+}
+
+TEST_F(workspace_start, a_first_start_and_a_clean_stop_report_nothing) {
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(workspace_recovery().has_value());
+    stop_sql_facility();
+    // Closed cleanly, the log is folded into the file: removing what is left of it loses nothing.
+    fs::remove(database().string() + "-wal");
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(workspace_recovery().has_value());
+}
+
+TEST_F(workspace_start, what_a_killed_backup_or_restore_left_is_removed_and_a_kept_workspace_stays) {
+    const fs::path chosen = m_root / "chosen";
+    fs::create_directories(chosen);
+    struct leftover_case {
+        const char* behaviour;
+        bool restore_renamed;  // the restore had put the backup in place before it was stopped
+    };
+    for (const leftover_case c : {leftover_case{"a restore stopped before the backup was in place", false},
+                                  leftover_case{"a restore stopped once the backup was in place", true}}) {
+        SCOPED_TRACE(c.behaviour);
+        fs::remove_all(m_paths.config_dir);
+        ASSERT_TRUE(start());
+        stop_sql_facility();
+        const fs::path kept = database().string() + ".before-restore-20250601T083000Z";
+        ASSERT_TRUE(sql::note_restore(database(), kept));
+        std::ofstream(kept) << "a whole copy of the workspace";
+        std::ofstream(m_paths.config_dir / ".tandura.db.before-restore-20250601T083000Z.partial") << "half";
+        std::ofstream(m_paths.config_dir / ".tandura.db.restoring.partial") << "half";
+        if (!c.restore_renamed) std::ofstream(sql::restore_staging(database())) << "staged";
+        ASSERT_TRUE(sql::note_backup(database(), chosen / "backup.sqlite"));
+        std::ofstream(chosen / ".backup.sqlite.partial") << "half";
+        std::ofstream(chosen / ".backup.sqlite.partial-journal") << "half";
+        std::ofstream(chosen / ".other.sqlite.partial") << "not this host's";
+
+        ASSERT_TRUE(start());
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(m_paths.config_dir)) {
+            // SQLite's own companions (-wal, -shm) come and go with the connections.
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with("tandura.db-")) left.push_back(name);
+        }
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"tandura.db", "tandura.db.marker"};
+        if (c.restore_renamed) expected.emplace_back("tandura.db.before-restore-20250601T083000Z");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        EXPECT_FALSE(fs::exists(chosen / ".backup.sqlite.partial"));
+        EXPECT_FALSE(fs::exists(chosen / ".backup.sqlite.partial-journal"));
+        EXPECT_TRUE(fs::exists(chosen / ".other.sqlite.partial"));
+        stop_sql_facility();
+    }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "lib/facilities/sql/statements.hpp"
 #include "lib/facilities/sql/workspace_copy.hpp"
 #include "lib/facilities/sql/workspace_file.hpp"
+#include "lib/facilities/sql/workspace_leftovers.hpp"
+#include "lib/facilities/sql/workspace_marker.hpp"
 #include "lib/facilities/sql/workspace_restore.hpp"
 #include "lib/worker_pool.hpp"
 
@@ -33,6 +35,8 @@ using connections = worker_pool<sql::connection>;
 // Every change goes through the one writer, in the order the page sent it, so back-to-back writes commit in
 // that order and `lastInsertId` is the writer's own. Reads run beside it on read-only connections.
 struct workspace {
+    // First, so it ends last: the file is marked closed once every connection has closed.
+    std::shared_ptr<sql::workspace_session> session;
     fs::path file;
     std::unique_ptr<connections> writer;
     std::unique_ptr<connections> readers;
@@ -203,6 +207,10 @@ result<std::shared_ptr<workspace>> swap_in(const fs::path& file, const fs::path&
                          why + "; the workspace could not be opened again: " + previous.failure().message};
         return error{"sql", why};
     };
+    // Were the host stopped from here on, the next start can tell whether `kept` is a leftover.
+    if (auto noted = sql::note_restore(file, kept); !noted) {
+        return reopen_previous("could not record the restore: " + noted.failure().message);
+    }
     // Read-write, so SQLite folds the log back into the file when the copy's connection closes.
     if (auto copied = sql::copy_database_file(file, kept, SQLITE_OPEN_READWRITE); !copied) {
         return reopen_previous("could not keep a copy of the current workspace: " + copied.failure().message);
@@ -213,6 +221,8 @@ result<std::shared_ptr<workspace>> swap_in(const fs::path& file, const fs::path&
     fs::rename(staged, file, ec);
     if (ec) return reopen_previous("could not put the backup in place: " + ec.message());
     sync_directory(file.parent_path());
+    // What the marker says of the replaced file says nothing of the restored one.
+    sql::forget_marker(file);
     auto opened = open_workspace_file(file);
     if (opened) return opened;
     // The copy taken a moment ago is the workspace as it was.
@@ -246,7 +256,7 @@ void run_restore(const fs::path& source, const restore_request& request,
     if (!previous) return done(error{"sql", "the workspace is not open"});
     const fs::path file = previous->file;
     auto staged = sql::stage_backup(
-        {source, with_suffix(file, ".restoring"), request.active_programme, request.accept_other_programme});
+        {source, sql::restore_staging(file), request.active_programme, request.accept_other_programme});
     if (!staged) return done(staged.failure());
 
     // Another programme's workspace may have been put in use while the copy was checked: then nothing
@@ -276,6 +286,7 @@ void run_restore(const fs::path& source, const restore_request& request,
     const fs::path kept =
         unused_name(with_suffix(file, ".before-restore-" + sql::file_timestamp(request.now)));
     auto swapped = swap_in(file, staged.value().file, kept);
+    sql::end_restore_note(file);
     end_hold(swapped ? swapped.value() : nullptr);
     if (!swapped) return done(swapped.failure());
     done(restore_outcome{kept, staged.value().programme});
@@ -302,6 +313,7 @@ result<std::shared_ptr<workspace>> open_workspace_file(const fs::path& file) {
     open->writer = std::make_unique<connections>(std::move(writers));
     open->readers = std::make_unique<connections>(std::move(readers));
     open->recovery = std::move(opened.value().recovery);
+    open->session = std::move(opened.value().session);
     return open;
 }
 
@@ -374,11 +386,15 @@ void backup_workspace(fs::path target, std::string programme, std::function<void
     with_workspace([target = std::move(target), programme = std::move(programme),
                     done = std::move(done)](const std::shared_ptr<workspace>& open) {
         if (!open) return done(error{"sql", "the workspace is not open"});
-        open->writer->submit([target, programme, done](sql::connection& db) {
+        open->writer->submit([file = open->file, target, programme, done](sql::connection& db) {
             const auto now = std::chrono::system_clock::now();
-            done(sql::copy_database(db, target, [&programme, now](sql::connection& copy) {
+            // The next start removes the half-written copy, were the host stopped before it is done.
+            if (auto noted = sql::note_backup(file, target); !noted) return done(noted.failure());
+            auto copied = sql::copy_database(db, target, [&programme, now](sql::connection& copy) {
                 return stamp_backup(copy, programme, now);
-            }));
+            });
+            sql::end_backup_note(file);
+            done(copied);
         });
     });
 }

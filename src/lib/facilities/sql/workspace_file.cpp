@@ -9,6 +9,9 @@
 
 #include "lib/atomic_file.hpp"
 #include "lib/facilities/sql/migrations.hpp"
+#include "lib/facilities/sql/workspace_leftovers.hpp"
+#include "lib/facilities/sql/workspace_marker.hpp"
+#include "lib/facilities/sql/write_ahead_log.hpp"
 
 namespace tandura::sql {
 namespace {
@@ -190,22 +193,110 @@ std::string file_timestamp(std::chrono::system_clock::time_point now) {
     return {text, length};
 }
 
-result<opened_workspace> open_workspace(const fs::path& file, std::chrono::system_clock::time_point now) {
-    auto first = open_checked(file);
-    if (first) return opened_workspace{std::move(first.value()), std::nullopt};
-    if (first.failure().code != k_damaged) return first.failure();
+namespace {
 
-    const std::string reason = first.failure().message;
-    first = error{};  // closes the damaged file before it is renamed
-    auto kept = move_aside(file, now);
-    if (!kept) return error{"sql", reason + "; " + kept.failure().message};
-    auto fresh = open_checked(file);
-    if (!fresh) {
-        return error{"sql", "the damaged workspace database was kept as " + kept.value().string() +
-                                ", but a new one could not be started: " + fresh.failure().message};
+// The newest `<name>.before-restore-…` beside the workspace.
+std::optional<fs::path> latest_automatic_backup(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".before-restore-";
+    std::optional<fs::path> latest;
+    fs::file_time_type latest_time;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || name.ends_with("-wal") || name.ends_with("-shm") ||
+            name.ends_with("-journal") || !entry.is_regular_file(ec)) {
+            continue;
+        }
+        const auto written = entry.last_write_time(ec);
+        if (ec) continue;
+        if (!latest || written > latest_time) {
+            latest = entry.path();
+            latest_time = written;
+        }
     }
-    return opened_workspace{std::move(fresh.value()),
-                            workspace_recovery{kept.value().filename().string(), kept.value(), reason}};
+    return latest;
+}
+
+// SQLite would drop a damaged log as if it were empty; it is kept under its own name instead, so what it
+// still holds is not overwritten by the next change.
+result<std::optional<fs::path>> keep_damaged_log(const fs::path& file,
+                                                 std::chrono::system_clock::time_point now) {
+    const fs::path log = with_suffix(file, "-wal");
+    const std::string stem = log.native() + ".damaged-" + file_timestamp(now);
+    fs::path kept = stem;
+    for (int n = 2; fs::exists(kept); ++n) kept = stem + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(log, kept, ec);
+    if (ec) return error{"sql", "cannot move the damaged write-ahead log aside: " + ec.message()};
+    fs::remove(with_suffix(file, "-shm"), ec);
+    sync_directory(file.parent_path());
+    return std::optional<fs::path>(kept);
+}
+
+// What was lost since a host last had the file, judged by the marker beside it.
+std::optional<workspace_recovery> lost_since_last_use(const std::optional<workspace_marker>& marker,
+                                                      bool fresh, const std::string& recorded) {
+    if (!marker) return std::nullopt;
+    if (fresh) {
+        return workspace_recovery{recovery_kind::emptied,
+                                  {},
+                                  {},
+                                  "the workspace file was removed or emptied since Tandura last used it",
+                                  {}};
+    }
+    if (marker->open && recorded != marker->session) {
+        return workspace_recovery{recovery_kind::log_lost,
+                                  {},
+                                  {},
+                                  "the write-ahead log was lost after Tandura stopped without closing the "
+                                  "workspace: changes saved in that session are missing",
+                                  {}};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+result<opened_workspace> open_workspace(const fs::path& file, std::chrono::system_clock::time_point now) {
+    clean_leftovers(file);
+    const auto marker = read_marker(file);
+    const bool fresh = size_or_zero(file) == 0 && size_or_zero(with_suffix(file, "-wal")) == 0;
+    std::optional<workspace_recovery> found;
+    // An empty file beside a log is damage of the whole, kept aside with its log below.
+    if (auto damage = fresh || size_or_zero(file) == 0 ? std::nullopt
+                                                       : write_ahead_log_damage(with_suffix(file, "-wal"))) {
+        auto kept = keep_damaged_log(file, now);
+        if (!kept) return kept.failure();
+        const fs::path& path = *kept.value();
+        found = workspace_recovery{recovery_kind::log_lost, path.filename().string(), path, *damage, {}};
+    }
+
+    auto opened = open_checked(file);
+    if (!opened && opened.failure().code == k_damaged) {
+        const std::string reason = opened.failure().message;
+        opened = error{};  // closes the damaged file before it is renamed
+        auto kept = move_aside(file, now);
+        if (!kept) return error{"sql", reason + "; " + kept.failure().message};
+        opened = open_checked(file);
+        if (!opened) {
+            return error{"sql", "the damaged workspace database was kept as " + kept.value().string() +
+                                    ", but a new one could not be started: " + opened.failure().message};
+        }
+        found = workspace_recovery{
+            recovery_kind::damaged, kept.value().filename().string(), kept.value(), reason, {}};
+    }
+    if (!opened) return opened.failure();
+
+    connection& db = opened.value();
+    auto recorded = recorded_session(db);
+    if (!recorded) return classified(db.handle(), recorded.failure());
+    if (!found) found = lost_since_last_use(marker, fresh, recorded.value());
+    auto session = stamp_session(db);
+    if (!session) return classified(db.handle(), session.failure());
+    if (auto marked = write_marker(file, {true, session.value()}); !marked) return marked.failure();
+    if (found) found->latest_backup = latest_automatic_backup(file);
+    return opened_workspace{std::make_shared<workspace_session>(file, session.value()), std::move(db),
+                            std::move(found)};
 }
 
 }  // namespace tandura::sql

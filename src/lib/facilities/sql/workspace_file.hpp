@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,15 +12,27 @@
 
 namespace tandura::sql {
 
-// A damaged workspace that was kept beside the new one.
-struct workspace_recovery {
-    std::string kept_file;            // e.g. "tandura.db.damaged-20250601T083000Z"
-    std::filesystem::path kept_path;  // the same, in full
-    std::string reason;               // what the checks found
+// What start-up found lost or damaged in the workspace.
+enum class recovery_kind {
+    damaged,   // unreadable: kept aside, a new workspace started
+    emptied,   // the file was removed or emptied since a host last had it: it starts empty
+    log_lost,  // the write-ahead log was deleted or damaged: recent changes may be missing
 };
 
+struct workspace_recovery {
+    recovery_kind kind = recovery_kind::damaged;
+    std::string kept_file;  // e.g. "tandura.db.damaged-20250601T083000Z"; empty when nothing was kept
+    std::filesystem::path kept_path;  // the same, in full
+    std::string reason;               // what the checks found
+    // The newest copy the host made by itself (the workspace as a restore replaced it), to restore from.
+    std::optional<std::filesystem::path> latest_backup;
+};
+
+class workspace_session;
+
 struct opened_workspace {
-    connection db;  // checked, migrated, in WAL mode; not yet guarded
+    std::shared_ptr<workspace_session> session;  // marks the file open while the workspace lives
+    connection db;                               // checked, migrated, in WAL mode; not yet guarded
     std::optional<workspace_recovery> recovery;
 };
 
@@ -31,6 +44,9 @@ inline constexpr int workspace_busy_timeout_ms = 5000;
 // missing table or column) is renamed to `<name>.damaged-<UTC time>` with its -wal, -shm and -journal, and a
 // new workspace is made in its place. Anything else that fails (a full disk, a lock, a file written by a
 // newer Tandura, altered migration history) refuses with the reason and leaves the file as it is.
+// Before that, what an unfinished backup or restore left is removed, and a damaged write-ahead log is
+// renamed to `<name>-wal.damaged-<UTC time>`. A file a host had and that is now gone or empty, or a log lost
+// since a host stopped without closing the file, is reported as a recovery too (see workspace_marker.hpp).
 result<opened_workspace> open_workspace(const std::filesystem::path& file,
                                         std::chrono::system_clock::time_point now);
 
