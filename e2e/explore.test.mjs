@@ -1,5 +1,8 @@
 // The exploration views, Settings and About in Chromium against serve mode with the real data and engine.
 import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
 import { chooseLanguage, modelReadyCount, visit } from './support/page-steps.mjs';
@@ -404,5 +407,56 @@ describe('exploration views in serve mode', () => {
     }
 
     await chooseLanguage(page, 'english', WAIT);
+  });
+});
+
+describe('Pedigree Explorer exports through the save dialog', () => {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-pedigree-export-'));
+  const answers = path.join(scratch, 'answers');
+  const chosen = path.join(scratch, 'chosen');
+  let host;
+  let browser;
+  let page;
+
+  before(async () => {
+    mkdirSync(chosen);
+    writeFileSync(answers, '');
+    host = await startServe({ env: { TANDURA_TEST_DIALOG_ANSWERS: answers } });
+    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    page = browser.page;
+    await page.goto(host.url);
+    await page.getByText('Recorded lines').waitFor(WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('PNG and SVG go to the files chosen in the dialog, nowhere else', async () => {
+    await visit(page, '/pedigree?line=GID_1233');
+    await page
+      .getByRole('region', { name: 'Selected line details' })
+      .getByRole('heading', { name: 'GID_1233' })
+      .waitFor(WAIT);
+    let downloads = 0;
+    page.on('download', () => (downloads += 1));
+    for (const kind of ['PNG', 'SVG']) {
+      // The dialog's answer: the chosen folder, to which it adds the suggested name.
+      writeFileSync(answers, `${chosen}/\n`);
+      await page.getByRole('button', { name: 'Export view' }).click();
+      await page.getByRole('menuitem', { name: `Export as ${kind}` }).click();
+      const file = path.join(chosen, `pedigree-GID_1233.${kind.toLowerCase()}`);
+      await page.getByText(`Exported to ${file}`).waitFor(WAIT);
+    }
+    const png = readFileSync(path.join(chosen, 'pedigree-GID_1233.png'));
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    // Drawn at twice the picture's size: a real image, not an empty canvas.
+    assert.ok(png.readUInt32BE(16) > 400 && png.readUInt32BE(20) > 200, `${png.readUInt32BE(16)}`);
+    const svg = readFileSync(path.join(chosen, 'pedigree-GID_1233.svg'), 'utf8');
+    assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg".*>GID_1233<\/text>.*<\/svg>$/s);
+    assert.deepEqual(readdirSync(chosen).sort(), ['pedigree-GID_1233.png', 'pedigree-GID_1233.svg']);
+    assert.equal(downloads, 0);
   });
 });

@@ -1,6 +1,6 @@
 // The host's file dialogs: the user chooses, the page gets a token per file (and its path to show), and the
-// host reads or writes the file for that token. Without a dialog (serve mode, a plain browser) a text file
-// is offered as a download instead.
+// host reads or writes the file for that token. Without a dialog (serve mode, a plain browser) the file is
+// offered as a download instead.
 import { offerDownload } from './download';
 import { HOST_UNAVAILABLE, isHostError, type HostClient } from '@/host/host';
 
@@ -35,6 +35,18 @@ export interface FileDialogs {
   open(options: OpenDialogOptions): Promise<ChosenFile[] | null>;
   /** Writes `text` to the file a save dialog chose, replacing it whole; resolves with its path. */
   writeText(token: string, text: string): Promise<string>;
+  /** Writes `bytes` likewise (a picture); they cross the bridge as base64, which carries text only. */
+  writeBytes(token: string, bytes: Uint8Array): Promise<string>;
+}
+
+/** Bytes as standard base64, a slice at a time so no call gets more arguments than an engine allows. */
+export function toBase64(bytes: Uint8Array): string {
+  const SLICE = 0x8000;
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += SLICE) {
+    binary += String.fromCharCode(...bytes.subarray(at, at + SLICE));
+  }
+  return btoa(binary);
 }
 
 export function hostFileDialogs(host: HostClient): FileDialogs {
@@ -43,6 +55,11 @@ export function hostFileDialogs(host: HostClient): FileDialogs {
     open: (options) => host.invoke<ChosenFile[] | null>('dialog_open', { ...options }),
     async writeText(token, text) {
       const written = await host.invoke<{ path: string }>('dialog_write_text', { token, text });
+      return written.path;
+    },
+    async writeBytes(token, bytes) {
+      const base64 = toBase64(bytes);
+      const written = await host.invoke<{ path: string }>('dialog_write_bytes', { token, base64 });
       return written.path;
     },
   };
@@ -63,19 +80,49 @@ export interface TextFile {
   text: string;
 }
 
+export interface BinaryFile {
+  suggestedName: string;
+  filter: FileFilter;
+  blob: Blob;
+}
+
+/** Asks where to save; null when there is no dialog to ask with. */
+async function chooseTarget(
+  dialogs: FileDialogs,
+  suggestedName: string,
+  filter: FileFilter,
+): Promise<ChosenFile | 'cancelled' | null> {
+  try {
+    return (await dialogs.save({ suggestedName, filters: [filter] })) ?? 'cancelled';
+  } catch (error) {
+    if (!isDialogUnavailable(error)) throw error;
+    return null;
+  }
+}
+
 /** Writes a text file where the user chooses in the save dialog, or offers it as a download without one. */
 export async function saveTextFile(host: HostClient, file: TextFile): Promise<SaveOutcome> {
   const dialogs = hostFileDialogs(host);
-  let chosen: ChosenFile | null;
-  try {
-    chosen = await dialogs.save({ suggestedName: file.suggestedName, filters: [file.filter] });
-  } catch (error) {
-    if (!isDialogUnavailable(error)) throw error;
+  const chosen = await chooseTarget(dialogs, file.suggestedName, file.filter);
+  if (chosen === 'cancelled') return { kind: 'cancelled' };
+  if (chosen === null) {
     offerDownload(new Blob([file.text], { type: file.contentType }), file.suggestedName);
     return { kind: 'downloaded', name: file.suggestedName };
   }
-  if (!chosen) return { kind: 'cancelled' };
   return { kind: 'written', path: await dialogs.writeText(chosen.token, file.text) };
+}
+
+/** Writes a binary file (a picture) the same way: to the chosen file, or as a download without a dialog. */
+export async function saveBinaryFile(host: HostClient, file: BinaryFile): Promise<SaveOutcome> {
+  const dialogs = hostFileDialogs(host);
+  const chosen = await chooseTarget(dialogs, file.suggestedName, file.filter);
+  if (chosen === 'cancelled') return { kind: 'cancelled' };
+  if (chosen === null) {
+    offerDownload(file.blob, file.suggestedName);
+    return { kind: 'downloaded', name: file.suggestedName };
+  }
+  const bytes = new Uint8Array(await file.blob.arrayBuffer());
+  return { kind: 'written', path: await dialogs.writeBytes(chosen.token, bytes) };
 }
 
 /** YYYY-MM-DD of the local calendar day, for file names the user sees. */

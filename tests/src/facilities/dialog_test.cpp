@@ -85,6 +85,29 @@ TEST_F(file_dialogs, a_save_dialog_answers_a_token_that_writes_the_chosen_file_o
     }
 }
 
+TEST_F(file_dialogs, bytes_sent_as_base64_are_written_exactly_and_other_text_is_refused_unwritten) {
+    answers(m_root.string() + "/\n" + m_root.string() + "/\n");
+    const auto chosen = call("dialog_save", {{"suggestedName", "pedigree.png"}});
+    ASSERT_TRUE(chosen.ok) << chosen.value;
+    // A PNG signature, a zero byte and a byte above 0x7f: nothing a text write could carry.
+    const std::string bytes("\x89PNG\r\n\x1a\n\0\xff", 10);
+    const auto written =
+        call("dialog_write_bytes", {{"token", chosen.value.at("token")}, {"base64", "iVBORw0KGgoA/w=="}});
+    ASSERT_TRUE(written.ok) << written.value;
+    EXPECT_EQ(written.value.at("bytes"), bytes.size());
+    EXPECT_EQ(read(m_root / "pedigree.png"), bytes);
+
+    const auto next = call("dialog_save", {{"suggestedName", "other.png"}});
+    ASSERT_TRUE(next.ok) << next.value;
+    for (const json& refused : {json("not base64!"), json("iVBORw0KGgo=A"), json(7)}) {
+        EXPECT_EQ(call("dialog_write_bytes", {{"token", next.value.at("token")}, {"base64", refused}})
+                      .value.at("code"),
+                  "argument")
+            << refused;
+    }
+    EXPECT_FALSE(fs::exists(m_root / "other.png"));
+}
+
 TEST_F(file_dialogs, an_open_dialog_answers_one_token_per_file_for_reading_only) {
     answers((m_root / "a.sqlite").string() + "\t" + (m_root / "b.sqlite").string() + "\n\n");
     const auto chosen = call("dialog_open", {{"multiple", true}});

@@ -1,8 +1,14 @@
-// Argument checks for the file dialogs, tokens for what was chosen, and writing text to a chosen file.
+// Argument checks for the file dialogs, tokens for what was chosen, and writing text or bytes to a chosen
+// file.
 #include "lib/facilities/dialog/dialog_commands.hpp"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "lib/atomic_file.hpp"
@@ -122,6 +128,40 @@ bridge::command dialog_command(chosen_files& files, file_chooser chooser, bool s
     };
 }
 
+// Standard base64 (RFC 4648, padded) through OpenSSL; nullopt for any other text.
+std::optional<std::string> decode_base64(const std::string& text) {
+    if (text.size() > INT_MAX) return std::nullopt;
+    const std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> context(EVP_ENCODE_CTX_new(),
+                                                                                  &EVP_ENCODE_CTX_free);
+    if (!context) return std::nullopt;
+    // Never more bytes out than characters in, plus the block the decoder may still hold.
+    std::string bytes(text.size() + 4, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    int written = 0;
+    int tail = 0;
+    EVP_DecodeInit(context.get());
+    if (EVP_DecodeUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(text.data()),
+                         static_cast<int>(text.size())) < 0 ||
+        EVP_DecodeFinal(context.get(), out + written, &tail) < 0) {
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(tail));
+    return bytes;
+}
+
+// Writes `bytes` to the file a save dialog chose, replacing it whole, and spends the token.
+void write_chosen(chosen_files& files, const std::string& token, const std::string& bytes,
+                  const bridge::reply& answer) {
+    const auto file = files.find(token, file_use::write);
+    if (!file) return fail(answer, "token", "the chosen file is no longer known; choose it again");
+    if (auto written = replace_file_with(*file, bytes); !written) {
+        return fail(answer, "io",
+                    "could not write " + file->filename().string() + ": " + written.failure().message);
+    }
+    files.spend(token);
+    answer.ok({{"path", file->string()}, {"bytes", bytes.size()}});
+}
+
 }  // namespace
 
 json chosen_file_answer(chosen_files& files, const fs::path& file, file_use use) {
@@ -138,15 +178,18 @@ void register_dialog_commands(bridge::command_registry& registry, chosen_files& 
         if (token == args.end() || !token->is_string() || text == args.end() || !text->is_string()) {
             return fail(answer, "argument", "`token` and `text` must be strings");
         }
-        const auto file = files.find(token->get<std::string>(), file_use::write);
-        if (!file) return fail(answer, "token", "the chosen file is no longer known; choose it again");
-        const auto& bytes = text->get_ref<const std::string&>();
-        if (auto written = replace_file_with(*file, bytes); !written) {
-            return fail(answer, "io",
-                        "could not write " + file->filename().string() + ": " + written.failure().message);
+        write_chosen(files, token->get<std::string>(), text->get_ref<const std::string&>(), answer);
+    });
+    // A picture or any other binary file: the bytes travel as base64, since the bridge carries text.
+    registry.add("dialog_write_bytes", [&files](const json& args, const bridge::reply& answer) {
+        const auto token = args.find("token");
+        const auto data = args.find("base64");
+        if (token == args.end() || !token->is_string() || data == args.end() || !data->is_string()) {
+            return fail(answer, "argument", "`token` and `base64` must be strings");
         }
-        files.spend(token->get<std::string>());
-        answer.ok({{"path", file->string()}, {"bytes", bytes.size()}});
+        const auto bytes = decode_base64(data->get_ref<const std::string&>());
+        if (!bytes) return fail(answer, "argument", "`base64` is not base64 text");
+        write_chosen(files, token->get<std::string>(), *bytes, answer);
     });
 }
 

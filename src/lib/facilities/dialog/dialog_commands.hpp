@@ -17,7 +17,8 @@ using file_chooser = std::function<void(const platform::file_request&, platform:
 // `dialog_save {title?, suggestedName?, filters?}` → null (cancelled) or {token, path, name}, the token
 // good for writing; `dialog_open {title?, filters?, multiple?}` → null or [{token, path, name}…], tokens
 // good for reading; `filters` is [{name, extensions: ["csv"]}]. `dialog_write_text {token, text}` writes
-// `text` (UTF-8) to the chosen file, replacing it whole, and answers {path, bytes}.
+// `text` (UTF-8) to the chosen file, replacing it whole, and answers {path, bytes};
+// `dialog_write_bytes {token, base64}` does the same with the bytes that base64 text stands for.
 // Failures answer {code, message}; without a chooser (serve mode has no dialog) the dialogs fail with the
 // code "unavailable", so the page can offer a download instead.
 // {token, path, name} for a file the user chose, its token good for `use`.

@@ -6,7 +6,7 @@ import { MemoryRouter, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { offerDownload } from '@/services/download';
 import type { Services } from '@/services/services';
-import { fakeHost } from '@/test-support/fake-host';
+import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
 import type { PedigreeCanvasProps } from './PedigreeCanvas';
 import { PedigreeExplorerView } from './PedigreeExplorerView';
@@ -49,6 +49,7 @@ const LINES = [
 ];
 
 let services: Services;
+let host: FakeHost;
 
 function LocationProbe() {
   const location = useLocation();
@@ -70,7 +71,7 @@ function renderAt(path: string) {
 const details = () => screen.getByRole('region', { name: 'Selected line details' });
 
 beforeEach(() => {
-  const host = fakeHost();
+  host = fakeHost();
   withReferenceData(host, LINES);
   services = servicesOver(host);
   vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -164,8 +165,32 @@ describe('PedigreeExplorerView', () => {
     expect(within(expanded).getByRole('button', { name: /^K14 @612,/ })).toBeInTheDocument();
   });
 
+  it('writes the picture to the file chosen in the save dialog, never to a download', async () => {
+    const user = userEvent.setup();
+    vi.mocked(offerDownload).mockClear();
+    host.handle('dialog_save', () => ({ token: 't-1', path: '/home/u/LONE.svg', name: 'LONE.svg' }));
+    host.handle('dialog_write_text', () => ({ path: '/home/u/LONE.svg', bytes: 1 }));
+    renderAt('/pedigree?line=LONE');
+    await screen.findByRole('heading', { name: 'LONE' });
+    await user.click(screen.getByRole('button', { name: 'Export view' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Export as SVG' }));
+
+    expect(await screen.findByText('Exported to /home/u/LONE.svg')).toBeInTheDocument();
+    const [asked, written] = host.calls.filter(({ command }) => command.startsWith('dialog_'));
+    expect(asked.args).toMatchObject({
+      suggestedName: 'pedigree-LONE.svg',
+      filters: [{ name: 'SVG image', extensions: ['svg'] }],
+    });
+    expect(written.command).toBe('dialog_write_text');
+    expect(written.args.token).toBe('t-1');
+    expect(String(written.args.text)).toMatch(/^<svg xmlns="http:\/\/www.w3.org\/2000\/svg".*LONE.*<\/svg>$/);
+    expect(offerDownload).not.toHaveBeenCalled();
+  });
+
   it('says when the picture could not be saved, and clears the alert once an export succeeds', async () => {
     const user = userEvent.setup();
+    // Serve mode: no dialog, so the picture is a download.
+    host.handle('dialog_save', () => Promise.reject({ code: 'unavailable', message: 'no dialog' }));
     vi.mocked(offerDownload).mockImplementationOnce(() => {
       throw new Error('no room for the file');
     });

@@ -7,6 +7,7 @@ import type { PedigreeNeighborhood } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
 import { useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
+import { noticeText } from '@/shell/notice';
 import { FailureAlert, LoadingLine } from '@/shell/status';
 import type { CanvasControls } from './PedigreeCanvas';
 import { PedigreeDetails } from './PedigreeDetails';
@@ -90,7 +91,7 @@ function PedigreeContent({
   const nodes = useMemo(() => layoutNodes(neighborhood, expanded), [neighborhood, expanded]);
   const edges = useMemo(() => layoutEdges(visibleEdges(neighborhood.edges, nodes)), [neighborhood, nodes]);
   const captions = COLUMN_CAPTIONS.map((caption) => t(caption));
-  const { exportFailed, exportAs } = usePedigreeExport({
+  const { exportFailed, exported, exportAs } = usePedigreeExport({
     nodes,
     edges,
     captions,
@@ -126,6 +127,11 @@ function PedigreeContent({
             onReset={() => setResets((count) => count + 1)}
           />
           {exportFailed && <FailureAlert text="The pedigree picture could not be saved. Try again." />}
+          {exported !== null && (
+            <p role="status" className="text-sm break-all text-muted-foreground">
+              {noticeText(exported, t)}
+            </p>
+          )}
           <div
             ref={canvasRef}
             className="flex h-[max(420px,calc(100vh-16rem))] flex-col overflow-hidden rounded-xl border border-border bg-panel"

@@ -1,7 +1,8 @@
 // The pedigree as a picture the breeder can keep: the laid-out graph drawn as a standalone SVG in the current
 // theme's colours, or that SVG rendered to PNG.
 import { getSmoothStepPath, Position } from '@xyflow/react';
-import { offerDownload } from '@/services/download';
+import type { HostClient } from '@/host/host';
+import { saveBinaryFile, saveTextFile, type SaveOutcome } from '@/services/file-dialogs';
 import {
   CAPTION_Y,
   COLUMN_X,
@@ -128,9 +129,29 @@ function svgToPng(svg: string): Promise<Blob> {
   });
 }
 
-export async function exportPedigree(kind: 'svg' | 'png', picture: PedigreePicture): Promise<void> {
+export function pedigreeFileName(kind: 'svg' | 'png', lineId: string): string {
+  return `pedigree-${lineId.replace(/[^A-Za-z0-9_-]/g, '_')}.${kind}`;
+}
+
+/** The picture to the file chosen in the save dialog, as every export goes (a download without a dialog). */
+export async function exportPedigree(
+  host: HostClient,
+  kind: 'svg' | 'png',
+  picture: PedigreePicture,
+): Promise<SaveOutcome> {
   const svg = pedigreeSvg(picture);
-  const name = `pedigree-${picture.lineId.replace(/[^A-Za-z0-9_-]/g, '_')}.${kind}`;
-  const blob = kind === 'svg' ? new Blob([svg], { type: 'image/svg+xml' }) : await svgToPng(svg);
-  offerDownload(blob, name);
+  const suggestedName = pedigreeFileName(kind, picture.lineId);
+  if (kind === 'svg') {
+    return saveTextFile(host, {
+      suggestedName,
+      filter: { name: 'SVG image', extensions: ['svg'] },
+      contentType: 'image/svg+xml',
+      text: svg,
+    });
+  }
+  return saveBinaryFile(host, {
+    suggestedName,
+    filter: { name: 'PNG image', extensions: ['png'] },
+    blob: await svgToPng(svg),
+  });
 }
