@@ -163,6 +163,8 @@ cli::parser make_parser(options& parsed) {
             "                        imported programmes, each with its own workspace\n"
             "  $XDG_CONFIG_HOME/com.tandura.desktop/active-programme\n"
             "                        the programme in use (the sample when absent)\n"
+            "  $XDG_CONFIG_HOME/com.tandura.desktop/tandura.lock\n"
+            "                        held while Tandura runs: one Tandura per configuration folder\n"
             "  PREFIX/share/tandura/\n"
             "                        the reference data (simulated) and the model bundle\n"
             "  PREFIX/libexec/tandura/\n"

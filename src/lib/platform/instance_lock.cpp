@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
@@ -30,6 +32,7 @@ constexpr const char* k_socket_name = "tandura.socket";
 constexpr std::string_view k_present_request = "present\n";
 constexpr std::string_view k_agreed = "ok\n";
 constexpr int k_answer_wait_ms = 5000;
+constexpr std::chrono::milliseconds k_start_poll{100};
 
 error io_failure(const std::string& what) {
     return {"io", what + ": " + std::strerror(errno)};
@@ -157,14 +160,20 @@ status instance_lock::listen(std::function<void()> present) {
     return success();
 }
 
-status ask_running_instance(const fs::path& directory) {
+status ask_running_instance(const fs::path& directory, std::chrono::milliseconds start_wait) {
     auto address = socket_address(directory);
     if (!address) return address.failure();
     const unique_fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return io_failure("cannot make a socket");
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.value()), sizeof address.value()) !=
-        0) {
-        return io_failure("the running Tandura does not answer");
+    // A launch a moment after the first (a double click) finds it still starting: it listens once its
+    // window is open. On Linux a Unix socket whose connect failed may try again.
+    const auto deadline = std::chrono::steady_clock::now() + start_wait;
+    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.value()), sizeof address.value()) !=
+           0) {
+        if ((errno != ENOENT && errno != ECONNREFUSED) || std::chrono::steady_clock::now() >= deadline) {
+            return io_failure("the running Tandura does not answer");
+        }
+        std::this_thread::sleep_for(k_start_poll);
     }
     if (::send(fd.get(), k_present_request.data(), k_present_request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(k_present_request.size())) {

@@ -2,6 +2,7 @@
 // it through which a second launch asks the running one to show its window.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,8 +36,10 @@ private:
     std::unique_ptr<impl> m_impl;
 };
 
-// Asks the instance holding the lock of `directory` to show its window; answers once it has agreed. Fails
-// when none listens (one serving a browser, say) or it does not answer within a few seconds.
-status ask_running_instance(const std::filesystem::path& directory);
+// Asks the instance holding the lock of `directory` to show its window; answers once it has agreed. One that
+// is still starting is given a few seconds to listen. Fails when none does (one serving a browser, say) or
+// it does not answer.
+status ask_running_instance(const std::filesystem::path& directory,
+                            std::chrono::milliseconds start_wait = std::chrono::seconds(10));
 
 }  // namespace tandura::platform

@@ -50,12 +50,17 @@ TEST_F(instance_lock_test, a_second_holder_is_refused_until_the_first_lets_go) {
 TEST_F(instance_lock_test, a_second_launch_asks_the_holder_to_show_its_window) {
     auto held = instance_lock::acquire(m_config);
     ASSERT_TRUE(held);
-    // Nobody listens yet (a host serving a browser never does): the ask fails instead of hanging.
-    EXPECT_FALSE(ask_running_instance(m_config));
+    // Nobody listens (a host serving a browser never does): once the wait for a starting host is over, the
+    // ask fails instead of hanging.
+    EXPECT_FALSE(ask_running_instance(m_config, std::chrono::milliseconds(0)));
 
+    // An ask sent while the holder is still starting is answered once it listens.
     int presented = 0;
+    auto early = std::async(std::launch::async, [this] { return ask_running_instance(m_config); });
     ASSERT_TRUE(held.value()->listen([&presented] { ++presented; }));
-    for (int round = 1; round <= 2; ++round) {
+    EXPECT_TRUE(run_main_loop_until([&] { return presented == 1; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(early.get());
+    for (int round = 2; round <= 3; ++round) {
         auto asked = std::async(std::launch::async, [this] { return ask_running_instance(m_config); });
         EXPECT_TRUE(run_main_loop_until([&] { return presented == round; }, std::chrono::seconds(30)));
         const status answer = asked.get();
