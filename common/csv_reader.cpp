@@ -28,6 +28,12 @@ std::string shown(std::string_view bytes) {
     return out;
 }
 
+// The start of an over-long field, enough to recognise it in the file.
+std::string shown_start(std::string_view bytes) {
+    constexpr std::size_t shown_bytes = 40;
+    return bytes.size() <= shown_bytes ? shown(bytes) : shown(bytes.substr(0, shown_bytes)) + "...";
+}
+
 bool is_line_end(char c) noexcept {
     return c == '\n' || c == '\r';
 }
@@ -71,6 +77,103 @@ syntax_error locate_invalid_byte(std::string_view text, char delimiter, std::siz
     return error;
 }
 
+// Reads the text record by record; each step returns the error that stops it, if any.
+class scanner {
+public:
+    scanner(std::string_view text, char delimiter, const limits& bounds)
+        : m_text(text), m_delimiter(delimiter), m_bounds(bounds) {}
+
+    [[nodiscard]] bool done() const noexcept { return m_at >= m_text.size(); }
+
+    std::optional<syntax_error> next(record& current) {
+        m_record_start = m_at;
+        current.line = m_line;
+        current.fields.clear();
+        current.fields.emplace_back();
+        for (;;) {
+            auto failure =
+                m_at < m_text.size() && m_text[m_at] == '"' ? quoted_field(current) : plain_field(current);
+            if (failure) return failure;
+            if (m_at - m_record_start > m_bounds.max_record_bytes)
+                return syntax_error{syntax_error::kind::record_too_long, current.line, current.fields.size(),
+                                    shown_start(current.fields.front())};
+            if (m_at >= m_text.size()) break;
+            if (m_text[m_at] != m_delimiter) {
+                m_at = after_line_end(m_text, m_at);
+                ++m_line;
+                break;
+            }
+            ++m_at;
+            if (current.fields.size() >= m_bounds.max_fields)
+                return syntax_error{syntax_error::kind::too_many_fields, current.line,
+                                    current.fields.size() + 1, shown_start(current.fields.front())};
+            current.fields.emplace_back();
+        }
+        current.end_offset = m_at;
+        return std::nullopt;
+    }
+
+private:
+    [[nodiscard]] bool field_ends_at(std::size_t at) const noexcept {
+        return at >= m_text.size() || m_text[at] == m_delimiter || is_line_end(m_text[at]);
+    }
+
+    std::optional<syntax_error> plain_field(record& current) {
+        const std::size_t start = m_at;
+        while (!field_ends_at(m_at)) ++m_at;
+        if (m_at - start > m_bounds.max_field_bytes)
+            return syntax_error{syntax_error::kind::field_too_long, m_line, current.fields.size(),
+                                shown_start(m_text.substr(start, m_at - start))};
+        current.fields.back().append(m_text.substr(start, m_at - start));
+        return std::nullopt;
+    }
+
+    std::optional<syntax_error> quoted_field(record& current) {
+        std::string& field = current.fields.back();
+        const std::size_t opened_line = m_line;
+        const std::size_t column = current.fields.size();
+        std::size_t from = ++m_at;
+        for (;;) {
+            const std::size_t quote = m_text.find('"', m_at);
+            if (quote == std::string_view::npos) return unclosed(from, opened_line, column);
+            if (field.size() + (quote - from) > m_bounds.max_field_bytes)
+                return syntax_error{syntax_error::kind::field_too_long, opened_line, column,
+                                    shown_start(m_text.substr(from, quote - from))};
+            m_line += static_cast<std::size_t>(std::count(m_text.begin() + static_cast<std::ptrdiff_t>(m_at),
+                                                          m_text.begin() + static_cast<std::ptrdiff_t>(quote),
+                                                          '\n'));
+            field.append(m_text.substr(from, quote - from));
+            if (quote + 1 < m_text.size() && m_text[quote + 1] == '"') {
+                field += '"';
+                m_at = from = quote + 2;
+                continue;
+            }
+            m_at = quote + 1;
+            break;
+        }
+        if (field_ends_at(m_at)) return std::nullopt;
+        std::size_t end = m_at;
+        while (!field_ends_at(end)) ++end;
+        return syntax_error{syntax_error::kind::unbalanced_quote, m_line, column,
+                            shown("\"" + field + "\"" + std::string(m_text.substr(m_at, end - m_at)))};
+    }
+
+    [[nodiscard]] syntax_error unclosed(std::size_t from, std::size_t opened_line, std::size_t column) const {
+        const std::size_t opened_at = m_text.rfind('"', from - 1);
+        std::size_t line_end = opened_at;
+        while (line_end < m_text.size() && !is_line_end(m_text[line_end])) ++line_end;
+        return syntax_error{syntax_error::kind::unbalanced_quote, opened_line, column,
+                            shown(m_text.substr(opened_at, std::min<std::size_t>(line_end - opened_at, 80)))};
+    }
+
+    std::string_view m_text;
+    char m_delimiter;
+    limits m_bounds;
+    std::size_t m_at = 0;
+    std::size_t m_line = 1;
+    std::size_t m_record_start = 0;
+};
+
 }  // namespace
 
 std::string_view without_byte_order_mark(std::string_view text) noexcept {
@@ -109,68 +212,14 @@ std::string_view delimiter_name(char delimiter) noexcept {
 }
 
 std::optional<syntax_error> read_records(std::string_view text, char delimiter,
-                                         const std::function<bool(const record&)>& on_record) {
+                                         const std::function<bool(const record&)>& on_record,
+                                         const limits& bounds) {
     if (const auto bad = json_text::find_invalid_utf8(text))
         return locate_invalid_byte(text, delimiter, *bad);
-
+    scanner records(text, delimiter, bounds);
     record current;
-    std::size_t line = 1;
-    std::size_t at = 0;
-    const std::size_t size = text.size();
-    while (at < size) {
-        current.line = line;
-        current.fields.clear();
-        current.fields.emplace_back();
-        bool record_done = false;
-        while (!record_done) {
-            std::string& field = current.fields.back();
-            if (at < size && text[at] == '"') {
-                const std::size_t opened_line = line;
-                const std::size_t column = current.fields.size();
-                std::size_t from = ++at;
-                for (;;) {
-                    const std::size_t quote = text.find('"', at);
-                    if (quote == std::string_view::npos) {
-                        const std::size_t opened_at = text.rfind('"', from - 1);
-                        std::size_t line_end = opened_at;
-                        while (line_end < size && !is_line_end(text[line_end])) ++line_end;
-                        return syntax_error{
-                            syntax_error::kind::unbalanced_quote, opened_line, column,
-                            shown(text.substr(opened_at, std::min<std::size_t>(line_end - opened_at, 80)))};
-                    }
-                    for (std::size_t i = at; i < quote; ++i) line += text[i] == '\n' ? 1 : 0;
-                    field.append(text.substr(from, quote - from));
-                    if (quote + 1 < size && text[quote + 1] == '"') {
-                        field += '"';
-                        at = from = quote + 2;
-                        continue;
-                    }
-                    at = quote + 1;
-                    break;
-                }
-                if (at < size && text[at] != delimiter && !is_line_end(text[at])) {
-                    std::size_t end = at;
-                    while (end < size && text[end] != delimiter && !is_line_end(text[end])) ++end;
-                    return syntax_error{syntax_error::kind::unbalanced_quote, line, column,
-                                        shown("\"" + field + "\"" + std::string(text.substr(at, end - at)))};
-                }
-            } else {
-                const std::size_t start = at;
-                while (at < size && text[at] != delimiter && !is_line_end(text[at])) ++at;
-                field.append(text.substr(start, at - start));
-            }
-            if (at >= size) {
-                record_done = true;
-            } else if (text[at] == delimiter) {
-                ++at;
-                current.fields.emplace_back();
-            } else {
-                at = after_line_end(text, at);
-                ++line;
-                record_done = true;
-            }
-        }
-        current.end_offset = at;
+    while (!records.done()) {
+        if (auto failure = records.next(current)) return failure;
         if (!blank(current) && !on_record(current)) return std::nullopt;
     }
     return std::nullopt;

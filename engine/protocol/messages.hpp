@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/line_id.hpp"
 #include "common/result.hpp"
 #include "model/cross_estimates.hpp"
 #include "model/ranking.hpp"
@@ -19,7 +20,7 @@ namespace tandura::engine::protocol {
 inline constexpr std::string_view protocol_version = "1.0.0";
 inline constexpr std::int64_t default_rank_limit = 20;
 inline constexpr std::int64_t max_rank_limit = 1'000'000;
-inline constexpr std::size_t max_parent_id_bytes = 128;
+inline constexpr std::size_t max_parent_id_bytes = line_id::max_bytes;
 inline constexpr double max_selected_fraction = 0.5;
 // Weights are relative, so nothing is lost by a bound; with it, four weights can never sum to infinity, which
 // would make every score 0 and leave the pairs in the pool's order.

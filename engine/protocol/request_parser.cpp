@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/line_id.hpp"
 #include "errors.hpp"
 
 namespace tandura::engine::protocol {
@@ -51,17 +52,6 @@ std::string_view trim(std::string_view s) noexcept {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// Empty when the id is sane, else the reason.
-const char* id_problem(std::string_view trimmed) noexcept {
-    if (trimmed.empty()) return "is empty";
-    if (trimmed.size() > max_parent_id_bytes) return "is longer than 128 bytes";
-    for (char c : trimmed) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return "holds a control character";
-    }
-    return nullptr;
 }
 
 enum class presence : std::uint8_t { missing, wrong_type, present };
@@ -312,7 +302,7 @@ std::optional<std::string_view> read_listed_id(od::value& value, const std::stri
     std::string_view id;
     check(value.get_string().get(id));
     id = trim(id);
-    if (const char* problem = id_problem(id)) {
+    if (const char* problem = line_id::problem(id)) {
         issues.add(codes::parent_malformed, where + " parent id " + problem);
         return std::nullopt;
     }
@@ -462,7 +452,7 @@ std::string read_parent(const text_field& field, std::string_view name, issue_li
         return {};
     }
     const std::string_view trimmed = trim(field.value);
-    if (const char* problem = id_problem(trimmed))
+    if (const char* problem = line_id::problem(trimmed))
         issues.add(codes::parent_malformed, std::string(name) + " " + problem);
     return std::string(trimmed);
 }

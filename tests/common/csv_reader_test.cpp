@@ -94,7 +94,43 @@ TEST(csv_reader, strips_a_byte_order_mark_and_stops_when_asked) {
     EXPECT_EQ(without_byte_order_mark("line_id"), "line_id");
     std::size_t seen = 0;
     EXPECT_FALSE(read_records("a\nb\nc\n", ',', [&](const record&) { return ++seen < 2; }));
-    EXPECT_EQ(seen, 2u);
+    EXPECT_EQ(seen, 2U);
+}
+
+TEST(csv_reader, refuses_a_record_past_its_limits_before_holding_it) {
+    const limits bounds{8, 3, 20};
+    struct limit_case {
+        std::string text;
+        syntax_error::kind what;
+        std::size_t line;
+        std::size_t column;
+    };
+    const std::vector<limit_case> cases = {
+        {"a,b\n123456789,c\n", syntax_error::kind::field_too_long, 2, 1},
+        {"a,\"12345\n6789\"\n", syntax_error::kind::field_too_long, 1, 2},
+        {"a,\"12\"\"34\"\"567\"\n", syntax_error::kind::field_too_long, 1, 2},
+        {"a,b,c\nd,e,f,g\n", syntax_error::kind::too_many_fields, 2, 4},
+        {"a\n1234567,1234567,1234567\n", syntax_error::kind::record_too_long, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::size_t seen = 0;
+        const auto error = read_records(
+            c.text, ',',
+            [&](const record&) {
+                ++seen;
+                return true;
+            },
+            bounds);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->what, c.what);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_EQ(error->column, c.column);
+        EXPECT_EQ(seen, c.line - 1);  // the records before it, not the one past the limit
+    }
+    // At the limits exactly, all is read.
+    EXPECT_FALSE(read_records(
+        "12345678,b,c\n", ',', [](const record&) { return true; }, bounds));
 }
 
 }  // namespace

@@ -5,11 +5,48 @@
 #include <utility>
 
 namespace tandura::import {
+namespace {
+
+// A report shows enough of a value to find it in the file, never a whole runaway field.
+constexpr std::size_t shown_value_bytes = 200;
+
+void shorten(std::string& text) {
+    if (text.size() <= shown_value_bytes) return;
+    std::size_t cut = shown_value_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    text.resize(cut);
+    text += "...";
+}
+
+location bounded(location where) {
+    shorten(where.value);
+    shorten(where.column_name);
+    return where;
+}
+
+// Control characters shown as \xNN, so a value cannot garble the terminal or cut the line.
+std::string printable(const std::string& value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 void diagnostics::error(std::string code, std::string message, location where) {
     ++m_error_count;
     if (m_errors.size() < errors_kept)
-        m_errors.push_back({std::move(code), std::move(message), std::move(where)});
+        m_errors.push_back({std::move(code), std::move(message), bounded(std::move(where))});
 }
 
 void diagnostics::warn(const std::string& code, const std::string& summary, std::string message,
@@ -19,7 +56,7 @@ void diagnostics::warn(const std::string& code, const std::string& summary, std:
     warning_group& group = m_warnings[at->second];
     ++group.count;
     if (group.examples.size() < examples_per_warning)
-        group.examples.push_back({code, std::move(message), std::move(where)});
+        group.examples.push_back({code, std::move(message), bounded(std::move(where))});
 }
 
 std::vector<const warning_group*> diagnostics::warnings() const {
@@ -36,7 +73,7 @@ std::string describe(const location& where) {
         text += (where.line > 0 ? ", column " : " column ") + std::to_string(where.column);
         if (!where.column_name.empty()) text += " (" + where.column_name + ")";
     }
-    if (!where.value.empty()) text += ": \"" + where.value + "\"";
+    if (!where.value.empty()) text += ": \"" + printable(where.value) + "\"";
     return text;
 }
 

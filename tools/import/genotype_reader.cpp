@@ -3,6 +3,8 @@
 
 #include <unordered_map>
 
+#include "input_limits.hpp"
+#include "line_id_check.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
@@ -54,7 +56,28 @@ void site_skips::skip(const skip_reason& reason, std::size_t line, std::size_t c
                  std::string(reason.text), {m_file, line, column, {}, std::move(value)});
 }
 
+void too_many_samples(const std::string& file, std::size_t line, diagnostics& found) {
+    found.error("too_many_samples",
+                "the file names more than the " + with_thousands(max_samples) + " samples an import takes",
+                {file, line, 0, {}, {}});
+}
+
+bool calls_fit(const genotype_input& input, diagnostics& found, std::size_t line) {
+    if (input.calls.size() + input.samples.size() <= max_calls) return true;
+    found.error("too_many_calls",
+                "the genotypes hold more than the " + with_thousands(max_calls) +
+                    " calls (sites × samples) an import takes: " + with_thousands(input.markers.size()) +
+                    " sites of " + with_thousands(input.samples.size()) +
+                    " samples are read; thin or filter the file first",
+                {input.file, line, 0, {}, {}});
+    return false;
+}
+
 bool check_sample_names(const genotype_input& input, diagnostics& found) {
+    if (input.samples.size() > max_samples) {
+        too_many_samples(input.file, input.sample_line, found);
+        return false;
+    }
     std::unordered_map<std::string_view, std::size_t> first;
     bool distinct = true;
     for (std::size_t s = 0; s < input.samples.size(); ++s) {
@@ -62,6 +85,11 @@ bool check_sample_names(const genotype_input& input, diagnostics& found) {
         if (input.samples[s].empty()) {
             found.error("missing_sample_name", "a sample column has no name",
                         {input.file, input.sample_line, column, {}, {}});
+            distinct = false;
+            continue;
+        }
+        if (!check_line_id(input.samples[s], "the sample name",
+                           {input.file, input.sample_line, column, {}, input.samples[s]}, found)) {
             distinct = false;
             continue;
         }

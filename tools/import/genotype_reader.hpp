@@ -76,8 +76,12 @@ private:
     std::vector<std::pair<std::string, std::uint64_t>> m_counts;
 };
 
-// Reports samples named twice; true when every name is distinct and non-empty.
+// Reports more samples than an import takes, names the engine would refuse as line ids, and samples named
+// twice; true when every name is distinct and usable.
 bool check_sample_names(const genotype_input& input, diagnostics& found);
+void too_many_samples(const std::string& file, std::size_t line, diagnostics& found);
+// True when one more site of `input`'s samples stays within the calls an import holds; else reports it.
+bool calls_fit(const genotype_input& input, diagnostics& found, std::size_t line);
 
 std::optional<genotype_input> read_vcf(const source_file& file, diagnostics& found,
                                        const byte_progress& progress);

@@ -12,6 +12,7 @@
 #include "common/version.hpp"
 #include "genotype_filters.hpp"
 #include "genotype_reader.hpp"
+#include "input_limits.hpp"
 #include "map_reader.hpp"
 #include "pedigree_checks.hpp"
 #include "pedigree_reader.hpp"
@@ -19,6 +20,7 @@
 #include "programme_builder.hpp"
 #include "reference_database.hpp"
 #include "trainer.hpp"
+#include "values.hpp"
 
 namespace tandura::import {
 namespace {
@@ -48,7 +50,19 @@ public:
                     {"outcome", "failed"}};
     }
 
-    run_outcome run() {
+    // Nothing escapes: a failure anywhere (memory included) ends as an internal failure with a whole report.
+    run_outcome run() noexcept {
+        try {
+            return run_stages();
+        } catch (const std::exception& thrown) {
+            return internal_failure({"internal", thrown.what()});
+        } catch (...) {
+            return internal_failure({"internal", "an unknown failure"});
+        }
+    }
+
+private:
+    run_outcome run_stages() {
         read_inputs();
         if (m_found.failed()) return finish(exit_bad_input);
 
@@ -58,6 +72,12 @@ public:
         programme built = build_programme(*m_pedigree, *m_phenotypes, *m_genotypes, filtered, m_found);
         if (filtered.matrix.line_count() == 0 || filtered.matrix.marker_count() == 0)
             m_found.error("no_genotypes_left", "no genotyped line or no marker is left after the filters",
+                          {m_genotypes->file, 0, 0, {}, {}});
+        if (filtered.matrix.line_count() > max_trained_genotyped_lines)
+            m_found.error("too_many_genotyped_lines",
+                          with_thousands(filtered.matrix.line_count()) +
+                              " genotyped lines are left after the filters; the model takes at most " +
+                              with_thousands(max_trained_genotyped_lines),
                           {m_genotypes->file, 0, 0, {}, {}});
         m_progress.end();
         record_counts(built, filtered);
@@ -91,11 +111,18 @@ public:
                 !written)
                 return internal_failure(written.failure());
         }
+        // The engine's own loader and checks, as part of writing: a bundle it would refuse is no programme.
+        if (auto loaded = engine::bundle::load_bundle(m_folder.partial() / "bundle"); !loaded) {
+            m_found.error("model_refused",
+                          "the engine refuses the model trained on these files: " + loaded.failure().message,
+                          {m_phenotypes->file, 0, 0, {}, {}});
+            m_progress.end();
+            return finish(exit_bad_input);
+        }
         m_progress.end();
         return commit();
     }
 
-private:
     // The stage starts before the file is opened, so a file that is slow to open is already being reported.
     template <typename Reader>
     void read_input(document& inputs, const std::string& role, const std::string& path, Reader read) {
@@ -267,9 +294,15 @@ private:
         return {exit_done, m_report};
     }
 
-    run_outcome internal_failure(const error& failure) {
-        m_report["internal_error"] = failure.message;
-        return finish(exit_internal_failure);
+    run_outcome internal_failure(const error& failure) noexcept {
+        try {
+            m_report["outcome"] = "failed";
+            m_report.erase("programme");
+            m_report["internal_error"] = failure.message;
+            return finish(exit_internal_failure);
+        } catch (...) {
+            return {exit_internal_failure, failure_report(m_options.name, failure.message)};
+        }
     }
 
     run_outcome finish(int code) {
@@ -300,8 +333,13 @@ private:
 
 }  // namespace
 
-run_outcome run_import(const import_options& options, output_folder& folder, progress_reporter& progress) {
-    return import_run(options, folder, progress).run();
+run_outcome run_import(const import_options& options, output_folder& folder,
+                       progress_reporter& progress) noexcept {
+    try {
+        return import_run(options, folder, progress).run();
+    } catch (...) {  // the run's own set-up failed (no memory for its first report)
+        return {exit_internal_failure, failure_report(options.name, "the import could not start")};
+    }
 }
 
 }  // namespace tandura::import

@@ -18,7 +18,8 @@ struct run_outcome {
 };
 
 // Fills `folder` (DIR.partial) and commits it on success; on failure the folder is left for the caller to
-// abandon.
-run_outcome run_import(const import_options& options, output_folder& folder, progress_reporter& progress);
+// abandon. Never throws: any failure is an outcome with a whole report.
+run_outcome run_import(const import_options& options, output_folder& folder,
+                       progress_reporter& progress) noexcept;
 
 }  // namespace tandura::import

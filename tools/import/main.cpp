@@ -39,14 +39,26 @@ cancel_target& target() {
     ::_exit(128 + signal);
 }
 
+void report_outcome(progress_reporter& progress, const run_outcome& outcome,
+                    const std::filesystem::path& programme) {
+    document detail = {{"exit_code", outcome.exit_code}};
+    if (outcome.exit_code == exit_done) detail["programme"] = programme.string();
+    if (outcome.report.contains("internal_error")) {
+        detail["message"] = outcome.report["internal_error"];
+    } else if (outcome.report.contains("errors") && !outcome.report["errors"].empty()) {
+        const auto& first = outcome.report["errors"][0];
+        detail["message"] = first.value("file", "") + ": " + first.value("message", "");
+    }
+    detail["report"] = outcome.report;
+    progress.outcome(outcome.exit_code == exit_done ? "done" : "failed", detail);
+}
+
 int refuse(const cli::parser& parser, const std::string& message) {
     std::fprintf(stderr, "tandura-import: %s\n%s\n", message.c_str(), parser.usage_line().c_str());
     return exit_bad_input;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     handle_cancel_signals(cancel);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     import_options unused;
@@ -70,12 +82,7 @@ int main(int argc, char** argv) {
         target().progress = &progress;
     }
 
-    run_outcome outcome;
-    try {
-        outcome = run_import(options, *folder.value(), progress);
-    } catch (const std::exception& thrown) {
-        outcome = {exit_internal_failure, {{"outcome", "failed"}, {"internal_error", thrown.what()}}};
-    }
+    const run_outcome outcome = run_import(options, *folder.value(), progress);
     std::lock_guard hold(target().lock);  // a cancel from here on would find nothing to undo
     if (outcome.exit_code != exit_done) {
         auto writing = folder.value()->hold();
@@ -83,15 +90,28 @@ int main(int argc, char** argv) {
     }
     std::fputs(summary_text(outcome.report).c_str(), stdout);
     std::fflush(stdout);
-    document detail = {{"exit_code", outcome.exit_code}};
-    if (outcome.exit_code == exit_done) detail["programme"] = folder.value()->destination().string();
-    if (outcome.report.contains("internal_error")) {
-        detail["message"] = outcome.report["internal_error"];
-    } else if (outcome.report.contains("errors") && !outcome.report["errors"].empty()) {
-        const auto& first = outcome.report["errors"][0];
-        detail["message"] = first.value("file", "") + ": " + first.value("message", "");
+    try {
+        report_outcome(progress, outcome, folder.value()->destination());
+    } catch (const std::exception& thrown) {
+        // The outcome line is what the app waits for: a failure to make it still gives one.
+        const document report = failure_report(options.name, thrown.what());
+        progress.outcome("failed", {{"exit_code", exit_internal_failure},
+                                    {"message", report["internal_error"]},
+                                    {"report", report}});
+        return exit_internal_failure;
     }
-    detail["report"] = outcome.report;
-    progress.outcome(outcome.exit_code == exit_done ? "done" : "failed", detail);
     return outcome.exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& thrown) {  // before the import started, or past its outcome line
+        std::fprintf(stderr, "tandura-import: internal failure: %s\n", thrown.what());
+    } catch (...) {
+        std::fputs("tandura-import: internal failure\n", stderr);
+    }
+    return exit_internal_failure;
 }

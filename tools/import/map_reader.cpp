@@ -1,11 +1,19 @@
 // Map rows by marker name; the genotype file's markers are looked up here by their ID.
 #include "map_reader.hpp"
 
+#include <cmath>
+
 #include "genotype_reader.hpp"
 #include "table.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
+namespace {
+
+// Far beyond any chromosome's length: a larger position is a slip or another unit.
+constexpr double max_map_cm = 10'000;
+
+}  // namespace
 
 std::optional<genetic_map> read_map(const source_file& file, diagnostics& found) {
     auto sheet = table::read(file, found);
@@ -32,6 +40,11 @@ std::optional<genetic_map> read_map(const source_file& file, diagnostics& found)
         const auto cm = parse_decimal(sheet->cell(row, cm_column), mark);
         if (!cm) {
             found.error("not_a_number", "cM must be a number", sheet->at(row, cm_column));
+            continue;
+        }
+        if (std::abs(*cm) > max_map_cm) {
+            found.error("implausible_value", "cM is outside the plausible range, -10,000 to 10,000",
+                        sheet->at(row, cm_column));
             continue;
         }
         const auto chromosome = chromosome_number(sheet->cell(row, chromosome_column));

@@ -2,11 +2,14 @@
 #include "phenotype_reader.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
 #include <utility>
 
+#include "input_limits.hpp"
+#include "line_id_check.hpp"
 #include "table.hpp"
 
 namespace tandura::import {
@@ -67,12 +70,11 @@ public:
                 m_found.error("missing_line_id", "the row has no line_id", m_sheet.at(row, id_column));
                 continue;
             }
+            if (!check_line_id(id, "line_id", m_sheet.at(row, id_column), m_found)) continue;
             const std::string_view trial = m_sheet.cell(row, trial_column);
             if (trial.empty())
                 m_found.error("missing_trial", "the row has no trial", m_sheet.at(row, trial_column));
-            const auto year = parse_whole(m_sheet.cell(row, year_column));
-            if (!year)
-                m_found.error("not_a_number", "year must be a whole number", m_sheet.at(row, year_column));
+            const auto year = year_of(row, year_column);
             const auto n = plots_of(row, n_column);
             if (!n || trial.empty() || !year) continue;
             ++m_out.rows;
@@ -91,8 +93,22 @@ public:
     }
 
 private:
+    std::optional<std::int64_t> year_of(const table::row& row, std::size_t column) {
+        const auto year = parse_whole(m_sheet.cell(row, column));
+        if (!year) {
+            m_found.error("not_a_number", "year must be a whole number", m_sheet.at(row, column));
+            return std::nullopt;
+        }
+        if (*year < first_plausible_year || *year > last_plausible_year) {
+            m_found.error("implausible_value", "year must be a year of four digits, 1000 to 9999",
+                          m_sheet.at(row, column));
+            return std::nullopt;
+        }
+        return year;
+    }
+
     // The plots a row stands for: its n, 1 without an n column or value; nothing (reported) for a bad n.
-    std::optional<std::uint64_t> plots_of(const csv::record& row, std::optional<std::size_t> n_column) {
+    std::optional<std::uint64_t> plots_of(const table::row& row, std::optional<std::size_t> n_column) {
         if (!n_column || is_missing(m_sheet.cell(row, *n_column))) return 1;
         const auto plots = parse_whole(m_sheet.cell(row, *n_column));
         if (!plots || *plots < 1) {
@@ -100,11 +116,18 @@ private:
                           m_sheet.at(row, *n_column));
             return std::nullopt;
         }
+        if (*plots > max_plots_per_row) {
+            m_found.error(
+                "implausible_value",
+                "n is more than the " + std::to_string(max_plots_per_row) + " plots one row may stand for",
+                m_sheet.at(row, *n_column));
+            return std::nullopt;
+        }
         return static_cast<std::uint64_t>(*plots);
     }
 
     // A row with a recorded value: its line's first year, the trial, and the plots it adds.
-    void count_plot(const csv::record& row, std::string_view id, const trial_key& where, std::uint64_t n) {
+    void count_plot(const table::row& row, std::string_view id, const trial_key& where, std::uint64_t n) {
         auto& line = line_of(id, row.line);
         if (!line.first_year || where.second < *line.first_year) line.first_year = where.second;
         m_trials.insert(where);
@@ -128,7 +151,7 @@ private:
     }
 
     // True when the value was recorded.
-    bool take(const csv::record& row, std::string_view id, const trial_key& where, int trait,
+    bool take(const table::row& row, std::string_view id, const trial_key& where, int trait,
               std::size_t column, std::uint64_t n) {
         const std::string_view text = m_sheet.cell(row, column);
         if (is_missing(text)) return false;
@@ -139,6 +162,13 @@ private:
                 std::string(tools::reference_trait_codes[trait]) + " value is not a number" +
                     (m_out.mark == decimal_mark::comma ? " (this file writes decimals with a comma)" : ""),
                 m_sheet.at(row, column));
+            return false;
+        }
+        if (std::abs(*value) > max_phenotype_magnitude) {
+            m_found.error("implausible_value",
+                          std::string(tools::reference_trait_codes[trait]) +
+                              " value is outside the plausible range, -1,000,000 to 1,000,000",
+                          m_sheet.at(row, column));
             return false;
         }
         if (is_rating[trait] && (*value < 0 || *value > 9))
@@ -157,14 +187,14 @@ private:
         return true;
     }
 
-    bool read_wide(const csv::record& row, std::string_view id, const trial_key& where, std::uint64_t n) {
+    bool read_wide(const table::row& row, std::string_view id, const trial_key& where, std::uint64_t n) {
         bool any = false;
         for (int t = 0; t < trait_count; ++t)
             if (m_shape.trait_columns[t]) any = take(row, id, where, t, *m_shape.trait_columns[t], n) || any;
         return any;
     }
 
-    bool read_long(const csv::record& row, std::string_view id, const trial_key& where, std::uint64_t n) {
+    bool read_long(const table::row& row, std::string_view id, const trial_key& where, std::uint64_t n) {
         const std::string_view code = m_sheet.cell(row, m_shape.trait_column);
         const auto trait = trait_index(code);
         if (!trait) {

@@ -1,6 +1,7 @@
 // Text is rendered from the report document, so the file and the screen can never disagree.
 #include "report.hpp"
 
+#include "common/version.hpp"
 #include "values.hpp"
 
 #include <chrono>
@@ -32,11 +33,7 @@ location location_of(const document& p) {
 }
 
 std::string count_text(const document& value) {
-    if (!value.is_number()) return "-";
-    std::string digits = std::to_string(value.get<std::uint64_t>());
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    return value.is_number() ? with_thousands(value.get<std::uint64_t>()) : "-";
 }
 
 std::string figure_text(const document& value) {
@@ -105,7 +102,10 @@ void validation_text(std::string& out, const document& validation) {
 }
 
 void problems_text(std::string& out, const document& report) {
-    const auto& warnings = report["warnings"];
+    if (report.contains("internal_error"))
+        out += "Internal failure\n  " + report.value("internal_error", std::string()) + "\n";
+    const document none = document::array();
+    const auto& warnings = report.contains("warnings") ? report["warnings"] : none;
     if (!warnings.empty()) out += "Warnings\n";
     for (const auto& w : warnings) {
         out += "  " + count_text(w["count"]) + " × " + w["summary"].get<std::string>() + "\n";
@@ -113,11 +113,13 @@ void problems_text(std::string& out, const document& report) {
             out += "      " + describe(location_of(e)) + " — " + e["message"].get<std::string>() + "\n";
         if (w["count"].get<std::size_t>() > w["examples"].size()) out += "      …\n";
     }
-    const auto& errors = report["errors"];
-    if (!errors.empty()) out += "Errors (" + count_text(report["error_count"]) + ")\n";
+    const auto& errors = report.contains("errors") ? report["errors"] : none;
+    if (!errors.empty()) out += "Errors (" + count_text(report.value("error_count", document())) + ")\n";
     for (const auto& e : errors)
         out += "  " + describe(location_of(e)) + " — " + e["message"].get<std::string>() + "\n";
 }
+
+std::string summary_of(const document& report);
 
 }  // namespace
 
@@ -136,7 +138,30 @@ document problems_document(const diagnostics& found) {
     return {{"error_count", found.error_count()}, {"errors", errors}, {"warnings", warnings}};
 }
 
-std::string summary_text(const document& report) {
+std::string summary_text(const document& report) noexcept {
+    try {
+        return summary_of(report);
+    } catch (...) {
+        return "Tandura import: failed (the report cannot be shown)\n";
+    }
+}
+
+document failure_report(const std::string& name, const std::string& message) {
+    return {{"tool", "tandura-import"},
+            {"version", std::string(product_version)},
+            {"name", name},
+            {"created", utc_timestamp()},
+            {"outcome", "failed"},
+            {"internal_error", message},
+            {"error_count", 0},
+            {"errors", document::array()},
+            {"warnings", document::array()},
+            {"timings", document::array()}};
+}
+
+namespace {
+
+std::string summary_of(const document& report) {
     std::string out =
         "Tandura import of \"" + report.value("name", "") + "\": " + report.value("outcome", "") + "\n";
     if (report.contains("programme")) out += "  " + report["programme"].get<std::string>() + "\n";
@@ -152,6 +177,8 @@ std::string summary_text(const document& report) {
     problems_text(out, report);
     return out;
 }
+
+}  // namespace
 
 document programme_document(const document& report) {
     document sources = document::array();

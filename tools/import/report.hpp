@@ -16,7 +16,11 @@ using document = nlohmann::ordered_json;
 [[nodiscard]] document problems_document(const diagnostics& found);
 
 // The summary a breeder reads: inputs, counts, markers kept and dropped, validation, warnings and errors.
-[[nodiscard]] std::string summary_text(const document& report);
+// Parts the report lacks are left out; it never throws.
+[[nodiscard]] std::string summary_text(const document& report) noexcept;
+
+// A whole report of a failure found before any problem could be collected, or while writing one.
+[[nodiscard]] document failure_report(const std::string& name, const std::string& message);
 
 // What the app lists about a programme: name, created, sources with SHA-256, counts, filters, validation.
 [[nodiscard]] document programme_document(const document& report);

@@ -2,51 +2,110 @@
 // name earlier lines (the first of two duplicates, say).
 #include "table.hpp"
 
+#include "input_limits.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
+namespace {
+
+std::string bytes_text(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+        return with_thousands(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return with_thousands(bytes >> 10) + " KiB";
+    return with_thousands(bytes) + " bytes";
+}
+
+}  // namespace
+
+csv::limits table_limits() noexcept {
+    return {max_field_bytes, max_table_columns, max_table_line_bytes};
+}
+
+void report_text_error(const csv::syntax_error& failure, const std::string& file, const csv::limits& bounds,
+                       diagnostics& found) {
+    using kind = csv::syntax_error::kind;
+    const location where{file, failure.line, failure.column, {}, failure.value};
+    switch (failure.what) {
+        case kind::unbalanced_quote:
+            found.error("unbalanced_quotes",
+                        "a quoted value is not closed, or text follows its closing quote", where);
+            return;
+        case kind::invalid_utf8:
+            found.error("invalid_utf8", "the text is not valid UTF-8; save the file as UTF-8", where);
+            return;
+        case kind::field_too_long:
+            found.error(
+                "field_too_long",
+                "a value is longer than the " + bytes_text(bounds.max_field_bytes) + " a value may hold",
+                where);
+            return;
+        case kind::too_many_fields:
+            found.error("too_many_columns",
+                        "the line has more than the " + with_thousands(bounds.max_fields) +
+                            " columns a line may have",
+                        where);
+            return;
+        case kind::record_too_long:
+            found.error(
+                "line_too_long",
+                "the line is longer than the " + bytes_text(bounds.max_record_bytes) + " a line may be",
+                where);
+            return;
+    }
+}
 
 std::optional<table> table::read(const source_file& file, diagnostics& found) {
     auto bytes = read_whole(file, found);
     if (!bytes) return std::nullopt;
-    const std::string_view raw = *bytes;
+    return parse(*bytes, file.name, found);
+}
+
+std::optional<table> table::parse(std::string_view raw, const std::string& file_name, diagnostics& found) {
     if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
         found.error("invalid_utf8",
                     "the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet)",
-                    {file.name, 1, 1, {}, {}});
+                    {file_name, 1, 1, {}, {}});
         return std::nullopt;
     }
     const std::string_view text = csv::without_byte_order_mark(raw);
 
     table out;
-    out.m_file = file.name;
+    out.m_file = file_name;
     out.m_delimiter = csv::detect_delimiter(text);
     bool header_read = false;
-    const auto failure = csv::read_records(text, out.m_delimiter, [&](const csv::record& r) {
-        if (!header_read) {
-            for (const auto& name : r.fields) out.m_header.emplace_back(trimmed(name));
-            header_read = true;
-        } else {
-            out.m_rows.push_back(r);
-        }
-        return true;
-    });
+    const csv::limits bounds = table_limits();
+    const auto failure = csv::read_records(
+        text, out.m_delimiter,
+        [&](const csv::record& r) {
+            if (!header_read) {
+                for (const auto& name : r.fields) out.m_header.emplace_back(trimmed(name));
+                header_read = true;
+                return true;
+            }
+            out.m_rows.push_back({r.line, static_cast<std::uint32_t>(out.m_ends.size()),
+                                  static_cast<std::uint32_t>(r.fields.size())});
+            for (const auto& field : r.fields) {
+                out.m_cells += field;
+                out.m_ends.push_back(static_cast<std::uint32_t>(out.m_cells.size()));
+            }
+            return true;
+        },
+        bounds);
     if (failure) {
-        const bool quote = failure->what == csv::syntax_error::kind::unbalanced_quote;
-        found.error(quote ? "unbalanced_quotes" : "invalid_utf8",
-                    quote ? "a quoted value is not closed, or text follows its closing quote"
-                          : "the text is not valid UTF-8; save the file as UTF-8",
-                    {file.name, failure->line, failure->column, {}, failure->value});
+        report_text_error(*failure, file_name, bounds, found);
         return std::nullopt;
     }
     if (!header_read) {
-        found.error("empty_file", "the file holds no text", {file.name, 0, 0, {}, {}});
+        found.error("empty_file", "the file holds no text", {file_name, 0, 0, {}, {}});
         return std::nullopt;
     }
     if (out.m_rows.empty()) {
-        found.error("empty_file", "the file has a header but no rows", {file.name, 1, 0, {}, {}});
+        found.error("empty_file", "the file has a header but no rows", {file_name, 1, 0, {}, {}});
         return std::nullopt;
     }
+    out.m_cells.shrink_to_fit();
+    out.m_ends.shrink_to_fit();
+    out.m_rows.shrink_to_fit();
     return out;
 }
 
@@ -86,13 +145,16 @@ void table::warn_unknown_columns(const std::vector<std::string_view>& known, dia
                {m_file, 1, first, {}, unknown});
 }
 
-std::string_view table::cell(const csv::record& row, std::size_t column) const noexcept {
-    return column < row.fields.size() ? trimmed(row.fields[column]) : std::string_view();
+std::string_view table::cell(const row& r, std::size_t column) const noexcept {
+    if (column >= r.count) return {};
+    const std::size_t index = r.first + column;
+    const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
+    return trimmed(std::string_view(m_cells).substr(start, m_ends[index] - start));
 }
 
-location table::at(const csv::record& row, std::size_t column) const {
-    return {m_file, row.line, column + 1, column < m_header.size() ? m_header[column] : std::string(),
-            std::string(cell(row, column))};
+location table::at(const row& r, std::size_t column) const {
+    return {m_file, r.line, column + 1, column < m_header.size() ? m_header[column] : std::string(),
+            std::string(cell(r, column))};
 }
 
 }  // namespace tandura::import

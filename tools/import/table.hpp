@@ -1,7 +1,9 @@
 // A breeder's delimited file read whole: its delimiter, its header (names matched case-insensitively) and
-// its rows with their line numbers.
+// its rows with their line numbers. The cells are kept in one block of text with an index of 4 bytes per
+// cell and 16 per row, so a table takes at most about 10 times its file, and near twice for usual files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +17,22 @@ namespace tandura::import {
 
 class table {
 public:
-    // Reads and splits the file; an unreadable, empty, UTF-16, badly quoted or invalid UTF-8 file, or one
-    // with a header and no rows, is reported to `found` and gives nothing.
+    struct row {
+        std::size_t line = 0;     // 1-based line where the row starts
+        std::uint32_t first = 0;  // its first cell in the table's index
+        std::uint32_t count = 0;  // its cells
+    };
+
+    // Reads and splits the file; an unreadable, empty, too large, UTF-16, badly quoted or invalid UTF-8
+    // file, one past the line, column or field limits, or one with a header and no rows, is reported to
+    // `found` and gives nothing.
     static std::optional<table> read(const source_file& file, diagnostics& found);
+    // The same from text already read: `file_name` is what reports name.
+    static std::optional<table> parse(std::string_view raw, const std::string& file_name, diagnostics& found);
 
     [[nodiscard]] const std::string& file_name() const noexcept { return m_file; }
     [[nodiscard]] char delimiter() const noexcept { return m_delimiter; }
-    [[nodiscard]] const std::vector<csv::record>& rows() const noexcept { return m_rows; }
+    [[nodiscard]] const std::vector<row>& rows() const noexcept { return m_rows; }
     [[nodiscard]] const std::vector<std::string>& header() const noexcept { return m_header; }
 
     // Index of the column named `name` (any case).
@@ -31,15 +42,24 @@ public:
     // One warning listing the header's columns that are none of `known`.
     void warn_unknown_columns(const std::vector<std::string_view>& known, diagnostics& found) const;
 
-    // The cell of `row` in `column` (empty when the row is short).
-    [[nodiscard]] std::string_view cell(const csv::record& row, std::size_t column) const noexcept;
-    [[nodiscard]] location at(const csv::record& row, std::size_t column) const;
+    // The cell of `row` in `column`, trimmed (empty when the row is short).
+    [[nodiscard]] std::string_view cell(const row& r, std::size_t column) const noexcept;
+    [[nodiscard]] location at(const row& r, std::size_t column) const;
 
 private:
     std::string m_file;
     char m_delimiter = ',';
     std::vector<std::string> m_header;
-    std::vector<csv::record> m_rows;
+    std::vector<row> m_rows;
+    std::string m_cells;                // every cell's text, one after another
+    std::vector<std::uint32_t> m_ends;  // where each cell ends in m_cells
 };
+
+// Reports a delimited-text error of `file` in the import's words, naming the limit a record broke.
+void report_text_error(const csv::syntax_error& failure, const std::string& file, const csv::limits& bounds,
+                       diagnostics& found);
+
+// The limits of a pedigree, phenotype or map table.
+[[nodiscard]] csv::limits table_limits() noexcept;
 
 }  // namespace tandura::import

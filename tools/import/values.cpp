@@ -1,6 +1,7 @@
 // Strict number reading: a value either reads completely as a number or is reported; nothing is truncated.
 #include "values.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,10 +10,7 @@ namespace tandura::import {
 namespace {
 
 bool digits_only(std::string_view text) noexcept {
-    if (text.empty()) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string_view unsigned_part(std::string_view text) noexcept {
@@ -61,7 +59,7 @@ std::optional<double> parse_decimal(std::string_view text, decimal_mark mark) {
         if (const auto comma = written.find(','); comma != std::string::npos) written[comma] = '.';
     }
     const std::string_view body = unsigned_part(written);
-    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.'))
+    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) != 0 || body.front() == '.'))
         return std::nullopt;
     double value = 0;
     const char* end = written.data() + written.size();
@@ -84,6 +82,16 @@ std::string short_number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", value);
     return text;
+}
+
+std::string with_thousands(std::uint64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string lower_case(std::string_view text) {

@@ -41,6 +41,9 @@ private:
 // A figure for people: three significant digits ("0.05", "0.636", "4").
 [[nodiscard]] std::string short_number(double value);
 
+// A count for people, with thousands separated: "100,000".
+[[nodiscard]] std::string with_thousands(std::uint64_t number);
+
 // ASCII lower case, for matching column names and trait codes.
 [[nodiscard]] std::string lower_case(std::string_view text);
 

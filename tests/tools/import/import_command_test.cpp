@@ -1,8 +1,8 @@
 // The command line of tandura-import as a program the app runs: help and version, exit codes, the progress
 // lines, an existing destination, and cancellation by signal leaving nothing behind.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +38,7 @@ TEST(import_command, help_states_every_filter_default_and_version_names_the_tool
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
     const auto version = run_import({"--version"});
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.output.rfind("tandura-import ", 0), 0u) << version.output;
+    EXPECT_EQ(version.output.rfind("tandura-import ", 0), 0U) << version.output;
 }
 
 TEST(import_command, a_wrong_command_line_exits_2_and_writes_nothing) {
@@ -72,7 +72,7 @@ TEST(import_command, an_existing_destination_is_refused_and_left_as_it_was) {
     std::ofstream(out / "mine.txt") << "keep";
     const auto refused = run_import(base_arguments(out));
     EXPECT_EQ(refused.exit_code, 2);
-    EXPECT_EQ(fs::file_size(out / "mine.txt"), 4u);
+    EXPECT_EQ(fs::file_size(out / "mine.txt"), 4U);
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 
     fs::create_directory(scratch.path() / "busy.partial");
@@ -115,23 +115,24 @@ TEST(import_command, json_progress_runs_every_stage_from_zero_to_total_and_ends_
     EXPECT_EQ(outcome["report"]["counts"]["lines"], 16);
 }
 
-// The phenotype file is a pipe nobody writes: the import is certainly still running when it reports that it
-// reads it, whatever the machine's speed.
+// The genotype file is a sparse file of 32 GiB: fingerprinting it takes many seconds, so the import is
+// certainly still running when it reports that it reads it, whatever the machine's speed.
 TEST(import_command, a_signal_cancels_the_import_and_removes_what_it_wrote) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         tandura::testing::temporary_directory scratch;
-        const fs::path pipe = scratch.path() / "phenotypes.csv";
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const fs::path sparse = scratch.path() / "genotypes.vcf";
+        std::ofstream(sparse).close();
+        fs::resize_file(sparse, std::uintmax_t{32} << 30);
         const fs::path out = scratch.path() / "programme";
         auto arguments = base_arguments(out);
-        arguments[3] = pipe.string();
+        arguments[5] = sparse.string();
         arguments.emplace_back("--progress=json");
         import_process child(arguments);
         for (;;) {
             const auto line = child.next_progress_line();
-            ASSERT_TRUE(line) << "the import ended before reading the phenotypes";
-            if (json::parse(*line)["stage"] == "read_phenotypes") break;
+            ASSERT_TRUE(line) << "the import ended before reading the genotypes";
+            if (json::parse(*line)["stage"] == "read_genotypes") break;
         }
         EXPECT_TRUE(fs::exists(out.string() + ".partial"));
         child.send(signal);
