@@ -113,7 +113,7 @@ describe('start-up with a window', () => {
     }
   });
 
-  test('a serving host refuses a folder in use, and leaves it to the running one', async () => {
+  test('a folder a serving host uses is refused to a second host, served or windowed, and left to the first', async () => {
     home = mkdtempSync(path.join(tmpdir(), 'tandura-single-'));
     const running = await startServe({
       configDir: path.join(home, 'config'),
@@ -128,6 +128,24 @@ describe('start-up with a window', () => {
         second.stderr(),
         /Tandura is already running with the configuration folder .*com\.tandura\.desktop; this one did not start/,
       );
+
+      // A launch with a window has no window to bring forward: it says why in a dialog.
+      const windowed = spawnHost(home, x.env);
+      try {
+        const [dialog] = await until(
+          async () =>
+            (await visible('^Tandura could not start$')).length === 1 && visible('^Tandura could not start$'),
+          60000,
+          'the failure dialog',
+        );
+        await xdo('windowactivate', '--sync', dialog);
+        await xdo('key', 'Return');
+        const closed = await Promise.race([windowed.exited, sleep(20000).then(() => 'still running')]);
+        assert.deepEqual(closed, { code: 1, signal: null });
+        assert.match(windowed.stderr(), /it serves a browser and has no window; this one did not start/);
+      } finally {
+        await windowed.stop();
+      }
       assert.deepEqual(
         await running.invoke('plugin:sql|select', {
           db: 'sqlite:tandura.db',

@@ -109,7 +109,8 @@ std::unique_ptr<platform::instance_lock> lock_configuration(const facilities::ho
               "; this one did not start. Stop the other first, or give this one another XDG_CONFIG_HOME");
     }
     if (auto asked = platform::ask_running_instance(paths.config_dir); !asked) {
-        fatal(lock.failure().message + ", and its window could not be shown: " + asked.failure().message);
+        fatal(lock.failure().message + ", and its window could not be shown: " + asked.failure().message +
+              "; this one did not start");
     }
     log::info("start-up", "already running: the running window was brought to the front");
     std::fprintf(stderr, "tandura: already running; its window was brought to the front\n");
@@ -321,6 +322,11 @@ int main(int argc, char** argv) {
                                                       context.flags.header_timeout);
         if (!server) fatal("running the application failed: " + server.failure().message);
         server.value()->on_page_gone(facilities::end_page_children);
+        // A launch with a window is told why none comes to the front.
+        if (auto listening = instance->listen({}); !listening) {
+            log::warning("start-up", "a second launch cannot be told this host serves a browser: " +
+                                         listening.failure().message);
+        }
         events.attach(server.value().get());
         std::printf("%s\n", server.value()->url().c_str());
         std::fflush(stdout);

@@ -31,6 +31,7 @@ constexpr const char* k_lock_name = "tandura.lock";
 constexpr const char* k_socket_name = "tandura.socket";
 constexpr std::string_view k_present_request = "present\n";
 constexpr std::string_view k_agreed = "ok\n";
+constexpr std::string_view k_windowless = "serving\n";
 constexpr int k_answer_wait_ms = 5000;
 constexpr std::chrono::milliseconds k_start_poll{100};
 
@@ -149,9 +150,10 @@ status instance_lock::listen(std::function<void()> present) {
                 gsize read = 0;
                 g_input_stream_read_all(in, request, k_present_request.size(), &read, nullptr, nullptr);
                 if (std::string_view(request, read) != k_present_request) return TRUE;
-                post(state->present);
+                if (state->present) post(state->present);
+                const std::string_view answer = state->present ? k_agreed : k_windowless;
                 GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-                g_output_stream_write_all(out, k_agreed.data(), k_agreed.size(), nullptr, nullptr, nullptr);
+                g_output_stream_write_all(out, answer.data(), answer.size(), nullptr, nullptr, nullptr);
                 return TRUE;
             }),
         m_impl.get());
@@ -181,7 +183,7 @@ status ask_running_instance(const fs::path& directory, std::chrono::milliseconds
     }
     std::string answer;
     char buffer[16];
-    while (answer.size() < k_agreed.size()) {
+    while (!answer.ends_with('\n') && answer.size() < k_windowless.size()) {
         pollfd wait{fd.get(), POLLIN, 0};
         const int ready = ::poll(&wait, 1, k_answer_wait_ms);
         if (ready < 0 && errno == EINTR) continue;
@@ -191,6 +193,7 @@ status ask_running_instance(const fs::path& directory, std::chrono::milliseconds
         if (got <= 0) return error{"io", "the running Tandura closed the connection without answering"};
         answer.append(buffer, static_cast<std::size_t>(got));
     }
+    if (answer == k_windowless) return error{k_instance_windowless, "it serves a browser and has no window"};
     if (answer != k_agreed) return error{"io", "the running Tandura gave an unexpected answer"};
     return success();
 }

@@ -13,6 +13,8 @@ namespace tandura::platform {
 
 // The failure code of instance_lock::acquire when another process holds the lock.
 inline constexpr const char* k_instance_running = "running";
+// The failure code of ask_running_instance when the running one serves a browser instead of a window.
+inline constexpr const char* k_instance_windowless = "windowless";
 
 class instance_lock {
 public:
@@ -26,7 +28,8 @@ public:
     instance_lock& operator=(instance_lock&&) = delete;
 
     // Main thread: from now on answers requests on `<directory>/tandura.socket` by running `present` on the
-    // main loop. Fails when the socket cannot be made (a path too long for one, say).
+    // main loop; without `present` (serving a browser), by saying there is no window. Fails when the socket
+    // cannot be made (a path too long for one, say).
     status listen(std::function<void()> present);
 
     struct impl;

@@ -67,8 +67,22 @@ TEST_F(instance_lock_test, a_second_launch_asks_the_holder_to_show_its_window) {
         EXPECT_TRUE(answer) << answer.failure().message;
     }
 
-    // A socket left by a holder that ended is replaced by the next one's.
+    // A holder serving a browser has no window to show, and says so.
     held.value().reset();
+    auto serving = instance_lock::acquire(m_config);
+    ASSERT_TRUE(serving);
+    ASSERT_TRUE(serving.value()->listen({}));
+    // Connections are accepted on the main loop.
+    auto asking = std::async(std::launch::async, [this] { return ask_running_instance(m_config); });
+    EXPECT_TRUE(run_main_loop_until(
+        [&] { return asking.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(30)));
+    const status refused = asking.get();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().code, k_instance_windowless) << refused.failure().message;
+
+    // A socket left by a holder that ended is replaced by the next one's.
+    serving.value().reset();
     std::ofstream(m_config / "tandura.socket") << "left behind";
     auto next = instance_lock::acquire(m_config);
     ASSERT_TRUE(next);
