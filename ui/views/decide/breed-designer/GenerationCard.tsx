@@ -1,0 +1,124 @@
+// Step 2: how the pairs are generated and ranked: each trait's weight, the DTF priority, how many pairs, the
+// ranking criterion, a cap on each parent's uses and the fixed rules; then Generate.
+import type { RankCriterion } from '@/engine/types';
+import { useTranslate } from '@/i18n/language';
+import { formatNumber } from '@/i18n/format';
+import { TRAIT_CODES } from '@/programme/traits';
+import { Loader2Icon } from 'lucide-react';
+import { Button } from '@/shell/ui/button';
+import { Label } from '@/shell/ui/label';
+import { LabelledSelect } from '@/shell/ui/labelled-select';
+import {
+  GENERATION_RULES,
+  MAX_WEIGHT,
+  NO_PARENT_CAP,
+  maxCandidatesFromInput,
+  parentCapFromInput,
+  weightFromInput,
+  type DtfPriority,
+} from './breed-designer-logic';
+import { NumberField } from './NumberField';
+import { RuleSwitch } from './RuleSwitch';
+import { StepCard } from './StepCard';
+import type { BreedDesigner } from './use-breed-designer';
+
+function GenerationRules() {
+  const { t } = useTranslate();
+  return (
+    <div className="flex flex-col gap-2 rounded-lg border border-border bg-panel p-3">
+      <RuleSwitch label={t('Exclude self-crosses')} checked={GENERATION_RULES.excludeSelfCrosses} disabled />
+      <RuleSwitch
+        label={t('Exclude duplicate parent pairs')}
+        checked={GENERATION_RULES.excludeDuplicatePairs}
+        disabled
+      />
+      <RuleSwitch
+        label={t('Exclude historically recorded crosses')}
+        checked={GENERATION_RULES.excludeHistorical}
+        disabled
+      />
+    </div>
+  );
+}
+
+export function GenerationCard({ designer }: { designer: BreedDesigner }) {
+  const { t, locale } = useTranslate();
+  const { weights, busy } = designer;
+  return (
+    <StepCard step={2} title={t('Configure Cross Generation')}>
+      <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
+        {TRAIT_CODES.map((code) => (
+          <Label key={code}>
+            {code} {t('weight')}
+            <NumberField
+              value={weights[code]}
+              parse={weightFromInput}
+              onValue={(value) => designer.setWeight(code, value)}
+              min={0}
+              max={MAX_WEIGHT}
+              step={0.1}
+              disabled={busy}
+            />
+          </Label>
+        ))}
+      </div>
+      <p className="-mt-2 text-xs text-muted-foreground">
+        {t('Set a weight to 0 to omit a trait.')}{' '}
+        {t('Each weight is at most {max}.', { max: formatNumber(MAX_WEIGHT, locale) })}
+      </p>
+      <div className="grid gap-3 sm:grid-cols-2">
+        <LabelledSelect
+          label={t('DTF priority')}
+          value={designer.dtfPriority}
+          disabled={busy}
+          placeholder={t('Select priority')}
+          options={[
+            { value: 'minimize', label: t('Earlier flowering') },
+            { value: 'maximize', label: t('Later flowering') },
+          ]}
+          onValueChange={(value: DtfPriority) => designer.chooseDtfPriority(value)}
+        />
+        <Label>
+          {t('Maximum candidate count')}
+          <NumberField
+            value={designer.maxCandidates}
+            parse={maxCandidatesFromInput}
+            onValue={designer.setMaxCandidates}
+            min={1}
+            max={500}
+          />
+        </Label>
+      </div>
+      <div className="grid gap-3 sm:grid-cols-2">
+        <LabelledSelect
+          label={t('Rank by')}
+          value={designer.criterion}
+          disabled={busy}
+          options={[
+            { value: 'mean', label: t('Predicted mean') },
+            { value: 'usefulness', label: t('Usefulness (best 10% of progeny)') },
+          ]}
+          onValueChange={(value: RankCriterion) => designer.chooseCriterion(value)}
+        />
+        <Label>
+          {t('Use each parent at most N times')}
+          <NumberField
+            value={designer.parentCap}
+            parse={parentCapFromInput}
+            show={(value) => (value === NO_PARENT_CAP ? '' : String(value))}
+            onValue={designer.setParentCap}
+            min={1}
+            step={1}
+            placeholder={t('No limit')}
+            disabled={busy}
+          />
+        </Label>
+      </div>
+      <GenerationRules />
+      <Button className="w-fit" onClick={() => void designer.generate()} disabled={busy || !designer.loaded}>
+        {busy && <Loader2Icon className="animate-spin" aria-hidden />}
+        {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
+      </Button>
+    </StepCard>
+  );
+}

@@ -1,0 +1,66 @@
+// Step 1: the parent pool, narrowed by a search, the data each line has, model readiness and a pasted list.
+import { useTranslate } from '@/i18n/language';
+import { formatCount } from '@/i18n/format';
+import { SearchInput } from '@/shell/ui/input';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
+import { PastedListChip } from '../../shared/PastedListChip';
+import type { PoolFilters } from './breed-designer-logic';
+import { StepCard } from './StepCard';
+import type { BreedDesigner } from './use-breed-designer';
+
+const FILTER_SELECTS: { key: 'genotype' | 'phenotype' | 'pedigree'; label: string; name: string }[] = [
+  { key: 'genotype', label: 'Genotype', name: 'Genotype availability' },
+  { key: 'phenotype', label: 'Phenotype', name: 'Phenotype availability' },
+  { key: 'pedigree', label: 'Pedigree', name: 'Pedigree availability' },
+];
+
+export function PoolCard({ designer }: { designer: BreedDesigner }) {
+  const { t, locale } = useTranslate();
+  const { filters, setFilter, pasted } = designer;
+  return (
+    <StepCard step={1} title={t('Select Parent Pool')}>
+      <SearchInput
+        value={filters.search}
+        placeholder={t('Search parent lines')}
+        aria-label={t('Search parent lines')}
+        onChange={(event) => setFilter({ search: event.target.value })}
+      />
+      <div className="flex flex-wrap gap-2">
+        {FILTER_SELECTS.map(({ key, label, name }) => (
+          <Select key={key} value={filters[key]} onValueChange={(value) => setFilter({ [key]: value })}>
+            <SelectTrigger aria-label={t(name)}>
+              <span className="text-muted-foreground">{t(label)}</span>
+              <SelectValue />
+            </SelectTrigger>
+            <SelectContent>
+              <SelectItem value="any">{t('Any')}</SelectItem>
+              <SelectItem value="yes">{t('Available')}</SelectItem>
+            </SelectContent>
+          </Select>
+        ))}
+        <Select
+          value={filters.modelReady}
+          onValueChange={(value) => setFilter({ modelReady: value as PoolFilters['modelReady'] })}
+        >
+          <SelectTrigger
+            aria-label={t('Model-ready')}
+            title={t('Model-ready: genotyped and eligible for all four traits')}
+          >
+            <span className="text-muted-foreground">{t('Model-ready')}</span>
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent>
+            <SelectItem value="any">{t('Any')}</SelectItem>
+            <SelectItem value="yes">{t('Yes')}</SelectItem>
+          </SelectContent>
+        </Select>
+      </div>
+      {pasted && <PastedListChip count={pasted.length} onClear={designer.clearPasted} />}
+      <p className="text-sm">
+        {t('Selected:')}{' '}
+        <span className="font-semibold tabular-nums">{formatCount(designer.pool.length, locale)}</span>{' '}
+        {t('lines')}
+      </p>
+    </StepCard>
+  );
+}

@@ -1,0 +1,180 @@
+// Breed Designer's state: the pool's inputs (kept across views), the eligible pool they give, and the ranking
+// with its generations, so an answer to inputs since changed is dropped.
+import { startTransition, useMemo } from 'react';
+import { rankParentPairs } from '@/engine/engine-client';
+import { engineErrorText } from '@/engine/engine-error-text';
+import { modelReadyIds } from '@/engine/model-ready';
+import type { EngineClientApi, RankCriterion } from '@/engine/types';
+import type { TraitCode } from '@/programme/traits';
+import type { ReferenceService } from '@/services/reference-types';
+import { useServices } from '@/shell/services-context';
+import { useViewRef, useViewState } from '@/shell/use-view-state';
+import { useViewData } from '@/shell/view-data-loader';
+import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
+import {
+  INITIAL_FILTERS,
+  INITIAL_MAX_CANDIDATES,
+  INITIAL_WEIGHTS,
+  NO_PARENT_CAP,
+  buildRankRequest,
+  buildResultRows,
+  computePool,
+  rankOptions,
+  trainingParents,
+  validateGeneration,
+  type DtfPriority,
+  type PoolFilters,
+  type ResultRow,
+  type Weights,
+} from './breed-designer-logic';
+
+async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
+  const lines = await reference.allLines();
+  const metadata = await engine.start();
+  return { lines, metadata };
+}
+
+export interface Results {
+  rows: ResultRow[];
+  eligible: number;
+  /** Identifies one set of rows; the table is rebuilt whenever it changes. */
+  version: number;
+  /** The pasted list the pool was narrowed to when ranked. */
+  pasted: readonly string[] | null;
+}
+
+export function useBreedDesigner() {
+  const { reference, engine } = useServices();
+  const { data: inputs, error: loadError } = useViewData(
+    () => loadInputs(reference, engine),
+    [reference, engine],
+  );
+  // Kept in the view-state store: leaving for another view and coming back loses no input and no result, and
+  // a ranking that finishes meanwhile is shown on return.
+  const [filters, setFilters] = useViewState<PoolFilters>('breed-designer/filters', INITIAL_FILTERS);
+  const [weights, setWeights] = useViewState<Weights>('breed-designer/weights', INITIAL_WEIGHTS);
+  const [dtfPriority, setDtfPriority] = useViewState<DtfPriority>('breed-designer/dtf-priority', '');
+  const [maxCandidates, setMaxCandidates] = useViewState(
+    'breed-designer/max-candidates',
+    INITIAL_MAX_CANDIDATES,
+  );
+  const [criterion, setCriterion] = useViewState<RankCriterion>('breed-designer/criterion', 'mean');
+  const [parentCap, setParentCap] = useViewState('breed-designer/parent-cap', NO_PARENT_CAP);
+  const [pasted, setPasted] = useViewState<readonly string[] | null>(BREED_DESIGNER_POOL_IDS, null);
+  const [stored, setResults] = useViewState<Results | null>('breed-designer/results', null);
+  const [busy, setBusy] = useViewState('breed-designer/busy', false);
+  const [message, setMessage] = useViewState<string | null>('breed-designer/message', null);
+  // Read after an await, so they live outside React state.
+  const generation = useViewRef('breed-designer/generation', 0);
+  const inFlight = useViewRef('breed-designer/in-flight', false);
+  const versions = useViewRef('breed-designer/versions', 0);
+
+  const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
+  const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
+  const pool = useMemo(
+    () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights, pasted, modelReady) : []),
+    [inputs, parents, filters, weights, pasted, modelReady],
+  );
+  // A list pasted in Line Explorer since the ranking was made voids its results.
+  const results = stored !== null && stored.pasted === pasted ? stored : null;
+
+  /** Any input change voids a running ranking and hides results that no longer match the inputs. */
+  const invalidate = () => {
+    generation.current += 1;
+    setResults(null);
+  };
+  /** A setter that voids the ranking when the value really changes. */
+  const changing =
+    <T>(current: T, set: (value: T) => void) =>
+    (value: T) => {
+      if (value === current) return;
+      set(value);
+      invalidate();
+    };
+
+  const setFilter = (patch: Partial<PoolFilters>) => {
+    setFilters((current) => ({ ...current, ...patch }));
+    invalidate();
+  };
+  const setWeight = (code: TraitCode, value: number) => {
+    if (weights[code] === value) return;
+    setWeights((current) => ({ ...current, [code]: value }));
+    invalidate();
+  };
+  const clearPasted = () => {
+    setPasted(null);
+    invalidate();
+  };
+  const chooseDtfPriority = (value: DtfPriority) => {
+    setDtfPriority(value);
+    invalidate();
+  };
+  const chooseCriterion = (value: RankCriterion) => {
+    setCriterion(value);
+    invalidate();
+  };
+
+  async function generate() {
+    if (inFlight.current || !inputs) return;
+    const problem = validateGeneration(weights, dtfPriority, pool.length);
+    if (problem !== null) {
+      setMessage(problem);
+      return;
+    }
+    inFlight.current = true;
+    setBusy(true);
+    setMessage(null);
+    const mine = generation.current;
+    const rankedPasted = pasted;
+    const request = buildRankRequest(weights, dtfPriority, maxCandidates);
+    try {
+      const result = await rankParentPairs(
+        engine,
+        pool.map((line) => line.id),
+        request.objectives,
+        request.weights,
+        request.limit,
+        rankOptions(criterion, parentCap),
+      );
+      if (generation.current !== mine) return;
+      const rows = buildResultRows(result);
+      versions.current += 1;
+      const version = versions.current;
+      // Up to 500 rows: let React render them in slices rather than in one long task.
+      startTransition(() =>
+        setResults({ rows, eligible: result.eligible_candidate_count, version, pasted: rankedPasted }),
+      );
+    } catch (failure) {
+      setMessage(engineErrorText(failure));
+    } finally {
+      inFlight.current = false;
+      setBusy(false);
+    }
+  }
+
+  return {
+    loaded: inputs !== undefined,
+    loadError,
+    filters,
+    weights,
+    dtfPriority,
+    maxCandidates,
+    criterion,
+    parentCap,
+    pasted,
+    pool,
+    results,
+    busy,
+    message,
+    setFilter,
+    setWeight,
+    clearPasted,
+    chooseDtfPriority,
+    chooseCriterion,
+    setMaxCandidates: changing(maxCandidates, setMaxCandidates),
+    setParentCap: changing(parentCap, setParentCap),
+    generate,
+  };
+}
+
+export type BreedDesigner = ReturnType<typeof useBreedDesigner>;
