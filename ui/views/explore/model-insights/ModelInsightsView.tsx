@@ -1,20 +1,15 @@
 // Model Insights: what the running engine's model bundle is, how each trait model is set up, and its limitations.
-import { Suspense, lazy, type ReactNode } from 'react';
+import { Suspense, lazy } from 'react';
 import { TriangleAlertIcon } from 'lucide-react';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
-import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
-import { CautionList, FailureAlert, LoadingLine, SectionCaption } from '@/shell/status';
-import { countText, limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
-import {
-  VALIDATION_CRITERION,
-  VALIDATION_HEADINGS,
-  validationCells,
-  validationStatus,
-} from '@/shell/validation-figures';
+import { CautionList, FailureAlert, LoadingLine } from '@/shell/status';
+import { validationStatus } from '@/shell/validation-figures';
+import { HeadedCard, ScopeCard, TraitModelCard, ValidationResultsCard } from './InsightCards';
+import { limitations, traitEntries, traitLine } from './model-insights-data';
 
 // The plots come with the chart library, loaded only when this view is first shown.
 const ValidationScatters = lazy(() => import('./ValidationScatters'));
@@ -72,76 +67,9 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
             </div>
           </HeadedCard>
 
-          <HeadedCard heading={t('Trait Model Summary')} className="gap-3">
-            <Table>
-              <TableHeader>
-                <TableRow>
-                  <TableHead scope="col">{t('Trait')}</TableHead>
-                  <TableHead scope="col">{t('Selected model family')}</TableHead>
-                  <TableHead scope="col">{t('Hyperparameters')}</TableHead>
-                </TableRow>
-              </TableHeader>
-              <TableBody>
-                {traits.map(([code, entry]) => {
-                  const row = traitModelRow(code, entry);
-                  return (
-                    <TableRow key={code} className="h-[42px]">
-                      <TableCell className="font-medium">{row.trait}</TableCell>
-                      <TableCell className="font-mono text-[13px]">{row.family}</TableCell>
-                      <TableCell className="font-mono text-[13px] whitespace-normal text-muted-foreground">
-                        {row.hyperparameters}
-                      </TableCell>
-                    </TableRow>
-                  );
-                })}
-              </TableBody>
-            </Table>
-          </HeadedCard>
+          <TraitModelCard traits={traits} />
 
-          <HeadedCard
-            heading={t('Validation Results')}
-            className="gap-3"
-            headerClassName="flex flex-wrap items-center gap-3"
-            header={
-              <span className="rounded-full border border-caution-border bg-caution-bg px-2.5 py-0.5 text-xs font-medium text-caution">
-                {t('Detailed validation evidence remains in frozen model cards')}
-              </span>
-            }
-          >
-            <Table>
-              <TableHeader>
-                <TableRow>
-                  {VALIDATION_HEADINGS.map((heading) => (
-                    // Seven columns fit a 1024 px window only with their headings wrapped.
-                    <TableHead key={heading} scope="col" className="align-bottom whitespace-normal">
-                      {t(heading)}
-                    </TableHead>
-                  ))}
-                </TableRow>
-              </TableHeader>
-              <TableBody>
-                {traits.map(([code, entry]) => (
-                  <TableRow key={code} className="h-[42px]">
-                    {validationCells(code, entry, locale).map((cell, column) => (
-                      <TableCell
-                        key={VALIDATION_HEADINGS[column]}
-                        className={column === 0 ? 'font-medium' : 'tabular-nums'}
-                      >
-                        {cell}
-                      </TableCell>
-                    ))}
-                  </TableRow>
-                ))}
-              </TableBody>
-            </Table>
-            <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
-            <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
-              <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
-              <span className="font-medium tabular-nums">
-                {countText(metadata.historical_pair_registry?.pair_count, locale)}
-              </span>
-            </div>
-          </HeadedCard>
+          <ValidationResultsCard traits={traits} metadata={metadata} />
 
           <HeadedCard
             heading={t('Predicted against observed')}
@@ -196,43 +124,5 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
         </aside>
       </div>
     </div>
-  );
-}
-
-function ScopeCard({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <Card size="sm">
-      <CardContent className="flex flex-col gap-1">
-        <SectionCaption>{title}</SectionCaption>
-        <p className="text-sm">{children}</p>
-      </CardContent>
-    </Card>
-  );
-}
-
-/** A card headed by the section's h2, with anything else for the header beside it. */
-function HeadedCard({
-  heading,
-  className,
-  headerClassName,
-  header,
-  children,
-}: {
-  heading: string;
-  className?: string;
-  headerClassName?: string;
-  header?: ReactNode;
-  children: ReactNode;
-}) {
-  return (
-    <Card className={className}>
-      <CardHeader className={headerClassName}>
-        <CardTitle>
-          <h2>{heading}</h2>
-        </CardTitle>
-        {header}
-      </CardHeader>
-      <CardContent>{children}</CardContent>
-    </Card>
   );
 }

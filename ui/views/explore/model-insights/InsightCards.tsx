@@ -1,0 +1,138 @@
+// Model Insights' cards: the card frame with its heading, a scope note, and the two tables of the trait models.
+import type { ReactNode } from 'react';
+import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import { useTranslate } from '@/i18n/language';
+import { SectionCaption } from '@/shell/status';
+import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
+import { VALIDATION_CRITERION, VALIDATION_HEADINGS, validationCells } from '@/shell/validation-figures';
+import { countText, traitModelRow } from './model-insights-data';
+
+type TraitEntries = readonly [string, TraitCapabilities][];
+
+/** Each trait's model family and hyperparameters. */
+export function TraitModelCard({ traits }: { traits: TraitEntries }) {
+  const { t } = useTranslate();
+  return (
+    <HeadedCard heading={t('Trait Model Summary')} className="gap-3">
+      <Table>
+        <TableHeader>
+          <TableRow>
+            <TableHead scope="col">{t('Trait')}</TableHead>
+            <TableHead scope="col">{t('Selected model family')}</TableHead>
+            <TableHead scope="col">{t('Hyperparameters')}</TableHead>
+          </TableRow>
+        </TableHeader>
+        <TableBody>
+          {traits.map(([code, entry]) => {
+            const row = traitModelRow(code, entry);
+            return (
+              <TableRow key={code} className="h-[42px]">
+                <TableCell className="font-medium">{row.trait}</TableCell>
+                <TableCell className="font-mono text-[13px]">{row.family}</TableCell>
+                <TableCell className="font-mono text-[13px] whitespace-normal text-muted-foreground">
+                  {row.hyperparameters}
+                </TableCell>
+              </TableRow>
+            );
+          })}
+        </TableBody>
+      </Table>
+    </HeadedCard>
+  );
+}
+
+/** Each trait's validation figures, and how many historical pairs the registry holds. */
+export function ValidationResultsCard({
+  traits,
+  metadata,
+}: {
+  traits: TraitEntries;
+  metadata: EngineMetadata;
+}) {
+  const { t, locale } = useTranslate();
+  return (
+    <HeadedCard
+      heading={t('Validation Results')}
+      className="gap-3"
+      headerClassName="flex flex-wrap items-center gap-3"
+      header={
+        <span className="rounded-full border border-caution-border bg-caution-bg px-2.5 py-0.5 text-xs font-medium text-caution">
+          {t('Detailed validation evidence remains in frozen model cards')}
+        </span>
+      }
+    >
+      <Table>
+        <TableHeader>
+          <TableRow>
+            {VALIDATION_HEADINGS.map((heading) => (
+              // Seven columns fit a 1024 px window only with their headings wrapped.
+              <TableHead key={heading} scope="col" className="align-bottom whitespace-normal">
+                {t(heading)}
+              </TableHead>
+            ))}
+          </TableRow>
+        </TableHeader>
+        <TableBody>
+          {traits.map(([code, entry]) => (
+            <TableRow key={code} className="h-[42px]">
+              {validationCells(code, entry, locale).map((cell, column) => (
+                <TableCell
+                  key={VALIDATION_HEADINGS[column]}
+                  className={column === 0 ? 'font-medium' : 'tabular-nums'}
+                >
+                  {cell}
+                </TableCell>
+              ))}
+            </TableRow>
+          ))}
+        </TableBody>
+      </Table>
+      <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
+      <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
+        <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
+        <span className="font-medium tabular-nums">
+          {countText(metadata.historical_pair_registry?.pair_count, locale)}
+        </span>
+      </div>
+    </HeadedCard>
+  );
+}
+
+export function ScopeCard({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <Card size="sm">
+      <CardContent className="flex flex-col gap-1">
+        <SectionCaption>{title}</SectionCaption>
+        <p className="text-sm">{children}</p>
+      </CardContent>
+    </Card>
+  );
+}
+
+/** A card headed by the section's h2, with anything else for the header beside it. */
+export function HeadedCard({
+  heading,
+  className,
+  headerClassName,
+  header,
+  children,
+}: {
+  heading: string;
+  className?: string;
+  headerClassName?: string;
+  header?: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <Card className={className}>
+      <CardHeader className={headerClassName}>
+        <CardTitle>
+          <h2>{heading}</h2>
+        </CardTitle>
+        {header}
+      </CardHeader>
+      <CardContent>{children}</CardContent>
+    </Card>
+  );
+}
