@@ -2,9 +2,8 @@
 // The container owns the form, so it decides what closing keeps. Cross Lab saves the analysed pair (its
 // parents shown read-only) as a first draft or for review; the workspace takes any pair typed in.
 import { useId, type FormEvent } from 'react';
-import { CheckIcon, Loader2Icon, RefreshCwIcon } from 'lucide-react';
+import { CheckIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import type { ReviewStatus } from '@/services/candidate-types';
 import { FailureAlert } from '@/shell/status';
 import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
@@ -18,18 +17,12 @@ import {
 } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
 import { Label, labelClasses } from '@/shell/ui/label';
-import { Select, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { AlertLine } from './AlertLine';
-import {
-  STATUS_OPTIONS,
-  addTypedTag,
-  hasRequiredFields,
-  removeTag,
-  type CandidateForm,
-} from './candidate-form';
+import { ExistingCandidateOffer } from './ExistingCandidateOffer';
+import { addTypedTag, hasRequiredFields, removeTag, type CandidateForm } from './candidate-form';
 import { noticeText } from '@/shell/notice';
 import { NotesField } from './NotesField';
-import { OptionItems } from './OptionItems';
+import { ReviewStatusField } from './ReviewStatusField';
 import { TagEditor } from './TagEditor';
 
 export type CandidateFormVariant = 'cross-lab' | 'manual';
@@ -68,9 +61,6 @@ const VARIANTS: Record<CandidateFormVariant, VariantTexts> = {
   },
 };
 
-/** Cross Lab offers the first two statuses as toggle chips; the workspace all four in a selector. */
-const CHIP_STATUSES = STATUS_OPTIONS.slice(0, 2);
-
 export interface CandidateFormDialogProps {
   variant: CandidateFormVariant;
   open: boolean;
@@ -107,7 +97,6 @@ export function CandidateFormDialog({
   const { t } = useTranslate();
   const texts = VARIANTS[variant];
   const crossLab = variant === 'cross-lab';
-  const statusId = useId();
   const tagsId = useId();
   const set = (patch: Partial<CandidateForm>) => onChange((current) => ({ ...current, ...patch }));
   // A typed-in pair cannot be sent without its parents and name; in Cross Lab the store's answer explains a blank name.
@@ -179,37 +168,12 @@ export function CandidateFormDialog({
               </Button>
             )}
           </div>
-          <div className="flex flex-col gap-1.5">
-            <span id={statusId} className={labelClasses}>
-              {t(texts.statusLabel)}
-            </span>
-            {crossLab ? (
-              <div role="group" aria-labelledby={statusId} className="flex gap-2">
-                {CHIP_STATUSES.map(({ value, label }) => (
-                  <Button
-                    key={value}
-                    size="sm"
-                    variant={form.reviewStatus === value ? 'default' : 'outline'}
-                    aria-pressed={form.reviewStatus === value}
-                    className="rounded-full"
-                    onClick={() => set({ reviewStatus: value })}
-                  >
-                    {t(label)}
-                  </Button>
-                ))}
-              </div>
-            ) : (
-              <Select
-                value={form.reviewStatus}
-                onValueChange={(value) => set({ reviewStatus: value as ReviewStatus })}
-              >
-                <SelectTrigger aria-labelledby={statusId} className="w-44">
-                  <SelectValue />
-                </SelectTrigger>
-                <OptionItems options={STATUS_OPTIONS} />
-              </Select>
-            )}
-          </div>
+          <ReviewStatusField
+            label={texts.statusLabel}
+            chips={crossLab}
+            value={form.reviewStatus}
+            onChange={(reviewStatus) => set({ reviewStatus })}
+          />
           <div className="flex flex-col gap-1.5">
             <span id={tagsId} className={labelClasses}>
               {t(texts.tagsLabel)}
@@ -228,29 +192,12 @@ export function CandidateFormDialog({
             />
           </div>
           {existing !== null && onUpdateExisting && (
-            <div
-              role="status"
-              className="flex flex-col gap-2 rounded-lg border border-border bg-secondary/50 px-3 py-2 text-sm"
-            >
-              <span>{t('This pair is already saved as "{name}".', { name: existing.name })}</span>
-              <Button
-                size="sm"
-                variant="outline"
-                className="self-start"
-                disabled={busy}
-                onClick={onUpdateExisting}
-              >
-                {updating ? (
-                  <Loader2Icon className="animate-spin" aria-hidden />
-                ) : (
-                  <RefreshCwIcon aria-hidden />
-                )}
-                {t('Update the existing candidate')}
-              </Button>
-              <span className="text-xs text-muted-foreground">
-                {t('Its estimates, score and analysis are replaced; its notes and tags are kept.')}
-              </span>
-            </div>
+            <ExistingCandidateOffer
+              name={existing.name}
+              busy={busy}
+              updating={updating}
+              onUpdate={onUpdateExisting}
+            />
           )}
           {crossLab && message !== null && <AlertLine>{message}</AlertLine>}
           <DialogFooter className={cn(crossLab && 'items-center sm:justify-between')}>
