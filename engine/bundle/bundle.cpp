@@ -13,16 +13,16 @@
 
 #include "byte_codec.hpp"
 #include "model/genotype_packing.hpp"
+#include "trait_table_json.hpp"
 
 namespace tandura::engine::bundle {
 namespace {
 
 namespace fs = std::filesystem;
-using model::trait_count;
-
 constexpr std::string_view lines_magic = "TBLINE01";
 constexpr std::string_view genotypes_magic = "TBGENO01";
-constexpr std::string_view models_magic = "TBMODL02";
+constexpr std::string_view models_magic = "TBMODL03";
+constexpr std::string_view padded_models_magic = "TBMODL02";
 constexpr std::string_view map_magic = "TBMAP001";
 constexpr std::string_view pairs_magic = "TBPAIR01";
 constexpr std::size_t max_id_bytes = 0xFFFF;
@@ -52,22 +52,23 @@ std::string encode_genotypes(const model::packed_genotypes& genotypes) {
     return out.bytes();
 }
 
-std::string encode_models(const std::array<model::trait_model, trait_count>& models, std::size_t rows,
-                          std::size_t markers) {
+std::string encode_models(const model::trait_table& traits, const std::vector<model::trait_model>& models,
+                          std::size_t rows, std::size_t markers) {
     byte_writer out;
     out.raw(models_magic);
-    out.u32(static_cast<std::uint32_t>(trait_count));
+    out.u32(static_cast<std::uint32_t>(traits.size()));
     out.u32(static_cast<std::uint32_t>(rows));
     out.u32(static_cast<std::uint32_t>(markers));
-    for (model::trait t : model::all_traits) {
-        const model::trait_model& m = models[model::index_of(t)];
-        out.text(model::info(t).code);
+    for (std::size_t t = 0; t < traits.size(); ++t) {
+        const model::trait_model& m = models.at(t);
+        out.text(traits[t].code);
         out.u8(m.has_model ? 1 : 0);
-        out.f64(m.has_model ? m.mean : 0.0);
-        out.f64(m.has_model ? m.sd : 0.0);
-        out.f64(m.has_model ? m.spread_scale : 0.0);
-        for (std::size_t g = 0; g < rows; ++g) out.f64(m.has_model ? m.breeding_values.at(g) : 0.0);
-        for (std::size_t j = 0; j < markers; ++j) out.f64(m.has_model ? m.marker_effects.at(j) : 0.0);
+        if (!m.has_model) continue;
+        out.f64(m.mean);
+        out.f64(m.sd);
+        out.f64(m.spread_scale);
+        for (std::size_t g = 0; g < rows; ++g) out.f64(m.breeding_values.at(g));
+        for (std::size_t j = 0; j < markers; ++j) out.f64(m.marker_effects.at(j));
     }
     return out.bytes();
 }
@@ -125,21 +126,29 @@ result<model::packed_genotypes> decode_genotypes(std::string_view bytes) {
     return genotypes;
 }
 
-result<std::array<model::trait_model, trait_count>> decode_models(std::string_view bytes, std::size_t rows,
-                                                                  std::size_t markers) {
+// One record per trait of the table, in its order. The padded format stores numbers for a trait without a
+// model too (zeros); the current one only its code and flag.
+result<std::vector<model::trait_model>> decode_models(std::string_view bytes,
+                                                      const model::trait_table& traits, std::size_t rows,
+                                                      std::size_t markers) {
     byte_reader in(bytes);
-    if (!in.expect(models_magic)) return invalid("models.bin: not a model file of this format");
-    if (in.u32() != trait_count) return invalid("models.bin: wrong trait count");
+    const bool padded = bytes.substr(0, padded_models_magic.size()) == padded_models_magic;
+    if (!in.expect(padded ? padded_models_magic : models_magic))
+        return invalid("models.bin: not a model file of this format");
+    if (in.u32() != traits.size()) return invalid("models.bin: not one model record per trait of the table");
     if (in.u32() != rows || in.u32() != markers)
         return invalid("models.bin: does not match the genotype block's lines and markers");
-    if (in.remaining() / trait_count < (rows + markers + 3) * 8) return invalid("models.bin: truncated");
-    std::array<model::trait_model, trait_count> models;
-    for (model::trait t : model::all_traits) {
-        if (in.text() != model::info(t).code) return invalid("models.bin: traits out of order");
-        model::trait_model& m = models[model::index_of(t)];
+    const std::size_t numbers = rows + markers + 3;
+    if (padded && in.remaining() / traits.size() < numbers * 8) return invalid("models.bin: truncated");
+    std::vector<model::trait_model> models(traits.size());
+    for (std::size_t t = 0; t < traits.size(); ++t) {
+        if (in.text() != traits[t].code) return invalid("models.bin: traits out of the table's order");
+        model::trait_model& m = models[t];
         const std::uint8_t flag = in.u8();
         if (flag > 1) return invalid("models.bin: unknown model flag");
         m.has_model = flag == 1;
+        if (!m.has_model && !padded) continue;
+        if (in.remaining() / 8 < numbers) return invalid("models.bin: truncated");
         m.mean = in.f64();
         m.sd = in.f64();
         m.spread_scale = in.f64();
@@ -247,10 +256,12 @@ bool ids_fit(const contents& bundle) {
                        [&](const auto& p) { return fits(p.first) && fits(p.second); });
 }
 
-// Every model sized to the genotype block and the map to its markers: encode relies on it.
+// One model per trait, every model sized to the genotype block and the map to its markers: encode relies on
+// it.
 bool shapes_fit(const contents& bundle) {
     const std::size_t rows = bundle.genotypes.line_ids.size();
     const std::size_t markers = bundle.genotypes.marker_count;
+    if (bundle.models.size() != bundle.traits.size()) return false;
     const bool models_fit = std::all_of(bundle.models.begin(), bundle.models.end(), [&](const auto& m) {
         return !m.has_model || (m.breeding_values.size() == rows && m.marker_effects.size() == markers);
     });
@@ -279,9 +290,12 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
     files.emplace_back("historical_pairs.bin", encode_pairs(bundle.historical_pairs));
     files.emplace_back("lines.bin", encode_lines(bundle.lines));
     files.emplace_back("map.bin", encode_map(bundle.map));
-    files.emplace_back("metadata.json", bundle.metadata.dump(2) + "\n");
-    files.emplace_back("models.bin", encode_models(bundle.models, bundle.genotypes.line_ids.size(),
-                                                   bundle.genotypes.marker_count));
+    nlohmann::ordered_json metadata = bundle.metadata;
+    metadata[trait_table_member] = trait_table_json(bundle.traits);
+    files.emplace_back("metadata.json", metadata.dump(2) + "\n");
+    files.emplace_back("models.bin",
+                       encode_models(bundle.traits, bundle.models, bundle.genotypes.line_ids.size(),
+                                     bundle.genotypes.marker_count));
 
     nlohmann::ordered_json manifest;
     manifest["bundle_version"] = bundle_version;
@@ -297,7 +311,14 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
 status write_bundle(const fs::path& directory, const contents& bundle) {
     if (!ids_fit(bundle)) return error{"format", "a line id is longer than 65535 bytes"};
     if (!shapes_fit(bundle))
-        return error{"format", "a model or the marker map does not fit the genotype block"};
+        return error{"format",
+                     "a model or the marker map does not fit the trait table or the genotype block"};
+    for (std::size_t t = 0; t < bundle.traits.size(); ++t) {
+        if (bundle.models[t].has_model == !bundle.traits[t].modelled())
+            return error{"format", bundle.traits[t].code + (bundle.models[t].has_model
+                                                                ? " has a model but a reason for having none"
+                                                                : " has no model and no reason why")};
+    }
     const std::vector<std::pair<std::string, std::string>> files = encode(bundle);
     std::error_code ec;
     const fs::path staging = directory.string() + ".partial-" + std::to_string(::getpid());
@@ -332,10 +353,20 @@ result<contents> decode(const std::vector<std::pair<std::string, std::string_vie
     auto genotypes = decode_genotypes(by_name["genotypes.bin"]);
     if (!genotypes) return genotypes.failure();
     bundle.genotypes = std::move(genotypes).value();
-    auto models =
-        decode_models(by_name["models.bin"], bundle.genotypes.line_ids.size(), bundle.genotypes.marker_count);
+    auto traits = read_trait_table(bundle.metadata);
+    if (!traits) return traits.failure();
+    bundle.traits = std::move(traits).value();
+    auto models = decode_models(by_name["models.bin"], bundle.traits, bundle.genotypes.line_ids.size(),
+                                bundle.genotypes.marker_count);
     if (!models) return models.failure();
     bundle.models = std::move(models).value();
+    // Bundles from before trait tables say nothing about a trait they carry no model for.
+    if (!bundle.metadata.contains(trait_table_member)) {
+        for (std::size_t t = 0; t < bundle.traits.size(); ++t) {
+            if (!bundle.models[t].has_model)
+                bundle.traits.mark_not_modelled(t, "the bundle carries no model for this trait");
+        }
+    }
     auto map = decode_map(by_name["map.bin"], bundle.genotypes.marker_count);
     if (!map) return map.failure();
     bundle.map = std::move(map).value();
@@ -379,8 +410,11 @@ result<loaded> load_bundle(const fs::path& directory) {
 
     auto decoded = decode(files);
     if (!decoded) return decoded.failure();
+    // Served with the table as read: a bundle from before trait tables gets it appended.
+    nlohmann::ordered_json& metadata = decoded.value().metadata;
+    metadata[trait_table_member] = trait_table_json(decoded.value().traits);
     std::string metadata_text =
-        decoded.value().metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     auto built = build_model(std::move(decoded).value());
     if (!built) return built.failure();
     return loaded{std::move(metadata_text), std::move(built).value()};
@@ -393,16 +427,25 @@ result<model::prediction_model> build_model(contents bundle) {
         if (meta.at("bundle_version") != bundle_version || meta.at("artifact_version") != artifact_version) {
             return invalid("metadata names another bundle or artefact version");
         }
-        for (model::trait t : model::all_traits) {
-            const auto& ids =
-                meta.at("traits").at(std::string(model::info(t).code)).at("training_parent_ids");
-            inputs.training_parents[model::index_of(t)] = ids.get<std::vector<std::string>>();
+        inputs.training_parents.resize(bundle.traits.size());
+        const auto& described = meta.at("traits");
+        for (std::size_t t = 0; t < bundle.traits.size(); ++t) {
+            const std::string& code = bundle.traits[t].code;
+            const bool listed =
+                described.contains(code) && described.at(code).contains("training_parent_ids");
+            // A trait without a model needs no entry; one it has must list no parents.
+            if (!listed && !bundle.models[t].has_model) continue;
+            if (!listed)
+                return invalid("metadata.json: " + code + " lists no training_parent_ids under traits");
+            inputs.training_parents[t] =
+                described.at(code).at("training_parent_ids").get<std::vector<std::string>>();
         }
     } catch (const nlohmann::json::exception& e) {
         return invalid(std::string("metadata.json: ") + e.what());
     }
     inputs.lines = std::move(bundle.lines);
     inputs.genotypes = std::move(bundle.genotypes);
+    inputs.traits = std::move(bundle.traits);
     inputs.models = std::move(bundle.models);
     inputs.map = std::move(bundle.map);
     inputs.historical_pairs = std::move(bundle.historical_pairs);

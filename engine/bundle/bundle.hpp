@@ -3,12 +3,16 @@
 //
 // Directory layout (all binary numbers little-endian):
 //   manifest.json          {"bundle_version","artifact_version","files":[{"path","bytes","sha256"}...]}
-//   metadata.json          the engine's `metadata` answer, as served; per trait `training_parent_ids`
+//   metadata.json          the engine's `metadata` answer, as served; `trait_table` (trait_table_json.hpp,
+//                          absent in bundles of the four fixed traits); per modelled trait under `traits`
+//                          its `training_parent_ids`
 //   lines.bin              "TBLINE01" u32 n; n x {u16 len, id bytes, u8 flags (bit 0: genotyped)}
 //   genotypes.bin          "TBGENO01" u32 G, u32 M; G x {u16 len, id}; G x ceil(M/4) packed bytes
-//   models.bin             "TBMODL02" u32 traits, u32 G, u32 M; per trait {u16 len, code, u8 has_model,
-//                          f64 mean, f64 sd, f64 spread_scale, G x f64 breeding values (genotype row order),
-//                          M x f64 marker effects}; a trait without a model carries zeros
+//   models.bin             "TBMODL03" u32 traits, u32 G, u32 M; per trait of the table, in its order,
+//                          {u16 len, code, u8 has_model, and only with a model: f64 mean, f64 sd,
+//                          f64 spread_scale, G x f64 breeding values (genotype row order), M x f64 marker
+//                          effects}. Still read: "TBMODL02", the same with zeros for a trait without a model
+// docs/bundle-format.md describes the files for those who write them.
 //   map.bin                "TBMAP001" u8 progeny kernel (0 doubled haploid, 1 recombinant inbred), u32 M;
 //                          M x {u8 chromosome, f64 cM} in genotype column order
 //   historical_pairs.bin   "TBPAIR01" u32 n; n x {u16 len, id, u16 len, id}
@@ -27,6 +31,7 @@
 #include "model/bundle_identity.hpp"
 #include "model/model_inputs.hpp"
 #include "model/prediction_model.hpp"
+#include "model/traits.hpp"
 
 namespace tandura::engine::bundle {
 
@@ -34,14 +39,16 @@ inline constexpr std::string_view manifest_file = "manifest.json";
 inline constexpr std::array<std::string_view, 6> content_files{
     "genotypes.bin", "historical_pairs.bin", "lines.bin", "map.bin", "metadata.json", "models.bin"};
 
-// Everything a bundle holds. The metadata document must carry, per trait under `traits`, the
-// `training_parent_ids` the engine accepts.
+// Everything a bundle holds. The metadata document must carry, per modelled trait under `traits`, the
+// `training_parent_ids` the engine accepts; the writer sets its `trait_table` from `traits` (the table of
+// the sample programme's four unless the producer sets another, with `models` sized to match).
 // NOLINTNEXTLINE(bugprone-exception-escape): the JSON document's noexcept move is taken at its word.
 struct contents {
     nlohmann::ordered_json metadata;
     std::vector<model::reference_line> lines;
     model::packed_genotypes genotypes;
-    std::array<model::trait_model, model::trait_count> models;
+    model::trait_table traits = model::trait_table::reference();
+    std::vector<model::trait_model> models = std::vector<model::trait_model>(model::trait_count);
     model::marker_map map;
     std::vector<std::pair<std::string, std::string>> historical_pairs;
 };
@@ -54,7 +61,8 @@ struct contents {
 [[nodiscard]] std::string sha256_hex(std::string_view bytes);
 
 struct loaded {
-    std::string metadata_text;  // the metadata document on one line, ready to send
+    // The metadata document on one line, ready to send, its `trait_table` always present.
+    std::string metadata_text;
     model::prediction_model model;
 };
 

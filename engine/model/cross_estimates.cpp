@@ -6,7 +6,7 @@
 
 namespace tandura::engine::model {
 
-void estimate_pairs(const prediction_model& model, std::span<const trait> traits,
+void estimate_pairs(const prediction_model& model, std::span<const std::size_t> traits,
                     std::span<const direction> better, double intensity,
                     std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
                     std::span<trait_estimate> out) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "prediction_model.hpp"
-#include "traits.hpp"
+#include "trait_table.hpp"
 
 namespace tandura::engine::model {
 
@@ -25,10 +25,10 @@ struct trait_estimate {
     return better == direction::maximize ? mean + intensity * sd : mean - intensity * sd;
 }
 
-// Estimates of up to four traits (each with the direction usefulness looks in) for many pairs of lines
-// eligible for them: out[p * traits.size() + c]. `intensity` is the selection intensity of the selected
+// Estimates of traits (each with the direction usefulness looks in) for many pairs of lines eligible for
+// them: out[p * traits.size() + c]. `intensity` is the selection intensity of the selected
 // fraction (selection_intensity.hpp).
-void estimate_pairs(const prediction_model& model, std::span<const trait> traits,
+void estimate_pairs(const prediction_model& model, std::span<const std::size_t> traits,
                     std::span<const direction> better, double intensity,
                     std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
                     std::span<trait_estimate> out);

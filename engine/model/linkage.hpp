@@ -28,8 +28,8 @@
 
 namespace tandura::engine::model {
 
-// The non-zero entries of `width` (1 to 4) marker vectors that share them, one per trait, by increasing
-// marker.
+// The non-zero entries of `width` (1 to linkage_kernel::max_width) marker vectors that share them, one per
+// trait, by increasing marker.
 struct sparse_markers {
     std::size_t width = 1;
     std::vector<std::uint32_t> index;
@@ -40,6 +40,9 @@ class linkage_kernel {
 public:
     // Refuses maps that are not sorted by chromosome then position, or hold non-finite positions.
     static result<linkage_kernel> build(const marker_map& map);
+
+    // The most vectors one sparse_markers entry may carry.
+    static constexpr std::size_t max_width = 4;
 
     [[nodiscard]] std::size_t marker_count() const noexcept { return m_marker_count; }
     [[nodiscard]] std::size_t term_count() const noexcept { return m_weights.size(); }

@@ -1,13 +1,12 @@
 // What the engine's model is built from: the parts of a model bundle, as plain values.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "traits.hpp"
+#include "trait_table.hpp"
 
 namespace tandura::engine::model {
 
@@ -50,10 +49,11 @@ struct marker_map {
 struct model_inputs {
     std::vector<reference_line> lines;
     packed_genotypes genotypes;
-    std::array<trait_model, trait_count> models;
+    trait_table traits;
+    std::vector<trait_model> models;  // per trait of `traits`, in its order
     marker_map map;
     // Per trait, the lines accepted as parents; every one needs a genotype row.
-    std::array<std::vector<std::string>, trait_count> training_parents;
+    std::vector<std::vector<std::string>> training_parents;
     std::vector<std::pair<std::string, std::string>> historical_pairs;
 };
 

@@ -21,7 +21,7 @@ struct line_terms {
 };
 
 // One group of `lanes` lines on markers [first, last): their deviations, running sums and diagonal terms.
-void group_sums(const prediction_model& model, trait t, std::span<const std::uint32_t> lines,
+void group_sums(const prediction_model& model, std::size_t t, std::span<const std::uint32_t> lines,
                 std::size_t first, std::size_t last, std::size_t group, line_terms& terms) {
     const std::span<const double> effects = model.marker_effects(t);
     const std::span<const std::uint8_t> common = model.common_dosages();
@@ -60,8 +60,8 @@ void group_sums(const prediction_model& model, trait t, std::span<const std::uin
 
 }  // namespace
 
-void pool_progeny_variances(const prediction_model& model, trait t, std::span<const std::uint32_t> lines,
-                            std::vector<double>& out) {
+void pool_progeny_variances(const prediction_model& model, std::size_t t,
+                            std::span<const std::uint32_t> lines, std::vector<double>& out) {
     const std::size_t n = lines.size();
     out.assign(n * n, 0.0);
     if (n < 2) return;

@@ -17,7 +17,7 @@ namespace tandura::engine::model {
 
 // `lines`: genotyped lines in increasing order (so each pair's product is computed the same way round in any
 // set). Fills out[i * n + j] for i < j with σ²(lines[i], lines[j]), the trait's spread scale applied.
-void pool_progeny_variances(const prediction_model& model, trait t, std::span<const std::uint32_t> lines,
-                            std::vector<double>& out);
+void pool_progeny_variances(const prediction_model& model, std::size_t t,
+                            std::span<const std::uint32_t> lines, std::vector<double>& out);
 
 }  // namespace tandura::engine::model

@@ -28,9 +28,12 @@ constexpr std::size_t pairs_per_batch = 16;
 
 // One trait's model as the bundle gives it: sized to the genotype block, finite, a positive SD of cross
 // means.
-status check_trait_model(trait t, const trait_model& m, const std::vector<std::string>& parents,
-                         std::size_t rows, std::size_t markers) {
-    const std::string code(info(t).code);
+status check_trait_model(const trait_definition& t, const trait_model& m,
+                         const std::vector<std::string>& parents, std::size_t rows, std::size_t markers) {
+    const std::string& code = t.code;
+    if (m.has_model == !t.modelled())
+        return invalid(code + (m.has_model ? " has a model but is listed as not modelled"
+                                           : " has no model and no reason why"));
     if (!m.has_model) {
         if (!parents.empty()) return invalid(code + " lists training parents but has no model");
         return success();
@@ -88,29 +91,34 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
     if (status attached = model.attach_genotypes(std::move(inputs.genotypes)); !attached)
         return attached.failure();
 
-    for (trait t : all_traits) {
-        trait_model& m = inputs.models[index_of(t)];
-        const std::vector<std::string>& parents = inputs.training_parents[index_of(t)];
-        if (status checked = check_trait_model(t, m, parents, rows, model.m_marker_count); !checked)
+    const std::size_t table_size = inputs.traits.size();
+    if (table_size == 0 || table_size > max_traits) return invalid("the bundle lists no traits or too many");
+    if (inputs.models.size() != table_size || inputs.training_parents.size() != table_size)
+        return invalid("the models or the training parents do not match the trait table");
+    model.m_traits.resize(table_size);
+    for (std::size_t t = 0; t < table_size; ++t) {
+        trait_model& m = inputs.models[t];
+        const std::vector<std::string>& parents = inputs.training_parents[t];
+        if (status checked = check_trait_model(inputs.traits[t], m, parents, rows, model.m_marker_count);
+            !checked)
             return checked.failure();
         if (!m.has_model) continue;
-        trait_state& state = model.m_traits[index_of(t)];
+        trait_state& state = model.m_traits[t];
         state.scale = {m.mean, m.sd, m.spread_scale};
         state.breeding_values = std::move(m.breeding_values);
         state.marker_effects = std::move(m.marker_effects);
     }
 
     model.m_eligible.assign(line_count, 0);
-    for (trait t : all_traits) {
-        for (const std::string& id : inputs.training_parents[index_of(t)]) {
+    for (std::size_t t = 0; t < table_size; ++t) {
+        for (const std::string& id : inputs.training_parents[t]) {
             const std::uint32_t line = model.find(id);
-            if (line == no_line || model.m_row[line] == no_line) {
-                return invalid(std::string(info(t).code) +
-                               " training parent without a carried genotype: " + id);
-            }
-            model.m_eligible[line] = static_cast<std::uint8_t>(model.m_eligible[line] | bit(t));
+            if (line == no_line || model.m_row[line] == no_line)
+                return invalid(inputs.traits[t].code + " training parent without a carried genotype: " + id);
+            model.m_eligible[line] |= bit(t);
         }
     }
+    model.m_table = std::move(inputs.traits);
 
     model.m_registry_pair_count = fill_registry(
         inputs.historical_pairs, [&model](std::string_view id) { return model.find(id); }, model.m_registry);
@@ -169,13 +177,13 @@ std::span<const std::uint8_t> prediction_model::packed_row(std::uint32_t row) co
     return {m_packed_rows.data() + row * bytes, bytes};
 }
 
-void prediction_model::dosage_difference(std::span<const trait> traits, std::uint32_t a, std::uint32_t b,
-                                         sparse_markers& out) const {
+void prediction_model::dosage_difference(std::span<const std::size_t> traits, std::uint32_t a,
+                                         std::uint32_t b, sparse_markers& out) const {
     const std::span<const std::uint8_t> ra = packed_row(m_row[a]);
     const std::span<const std::uint8_t> rb = packed_row(m_row[b]);
     const std::size_t width = traits.size();
-    std::array<const double*, trait_count> effects{};
-    for (std::size_t c = 0; c < width; ++c) effects[c] = m_traits[index_of(traits[c])].marker_effects.data();
+    std::array<const double*, linkage_kernel::max_width> effects{};
+    for (std::size_t c = 0; c < width; ++c) effects[c] = m_traits[traits[c]].marker_effects.data();
 
     // Sized once by counting the differing markers, then written without per-marker growth checks: this
     // runs for every pair a prediction or a ranking reports.
@@ -208,17 +216,30 @@ void prediction_model::dosage_difference(std::span<const trait> traits, std::uin
     out.value.resize(count * width);
 }
 
-double prediction_model::progeny_variance(trait t, std::uint32_t a, std::uint32_t b) const {
+double prediction_model::progeny_variance(std::size_t t, std::uint32_t a, std::uint32_t b) const {
     double out = 0.0;
     const std::pair<std::uint32_t, std::uint32_t> pair{a, b};
     progeny_variances({&t, 1}, {&pair, 1}, {&out, 1});
     return out;
 }
 
-void prediction_model::progeny_variances(std::span<const trait> traits,
+void prediction_model::progeny_variances(std::span<const std::size_t> traits,
                                          std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
                                          std::span<double> out) const {
     const std::size_t width = traits.size();
+    if (width > linkage_kernel::max_width) {
+        // The kernel takes a few traits at a time; each trait's form is the same in any group.
+        std::vector<double> part;
+        for (std::size_t first = 0; first < width; first += linkage_kernel::max_width) {
+            const std::size_t count = std::min(linkage_kernel::max_width, width - first);
+            part.assign(pairs.size() * count, 0.0);
+            progeny_variances(traits.subspan(first, count), pairs, part);
+            for (std::size_t k = 0; k < pairs.size(); ++k) {
+                for (std::size_t c = 0; c < count; ++c) out[k * width + first + c] = part[k * count + c];
+            }
+        }
+        return;
+    }
     const std::size_t batches = (pairs.size() + pairs_per_batch - 1) / pairs_per_batch;
     parallel_for(batches, [&](std::size_t batch) {
         const std::size_t first = batch * pairs_per_batch;
@@ -232,7 +253,7 @@ void prediction_model::progeny_variances(std::span<const trait> traits,
         for (std::size_t k = 0; k < count; ++k) {
             for (std::size_t c = 0; c < width; ++c) {
                 double& v = part[k * width + c];
-                v = m_traits[index_of(traits[c])].scale.spread_scale * std::max(0.0, v);
+                v = m_traits[traits[c]].scale.spread_scale * std::max(0.0, v);
             }
         }
     });

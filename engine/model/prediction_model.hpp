@@ -3,7 +3,6 @@
 // cross's progeny spread one pass along the genome.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -17,6 +16,7 @@
 #include "flat_pair_set.hpp"
 #include "linkage.hpp"
 #include "model_inputs.hpp"
+#include "trait_table.hpp"
 #include "traits.hpp"
 
 namespace tandura::engine::model {
@@ -47,26 +47,29 @@ public:
     [[nodiscard]] std::uint32_t find(std::string_view id) const noexcept;
     [[nodiscard]] const std::string& id(std::uint32_t line) const noexcept { return m_ids[line]; }
     [[nodiscard]] line_state state(std::uint32_t line) const noexcept;
+
+    // The bundle's traits; the model methods below name a trait by its position in this table.
+    [[nodiscard]] const trait_table& traits() const noexcept { return m_table; }
     // Bit i set: accepted as a parent for trait i.
-    [[nodiscard]] std::uint8_t eligible_traits(std::uint32_t line) const noexcept { return m_eligible[line]; }
-    [[nodiscard]] static std::uint8_t bit(trait t) noexcept {
-        return static_cast<std::uint8_t>(1U << index_of(t));
+    [[nodiscard]] std::uint32_t eligible_traits(std::uint32_t line) const noexcept {
+        return m_eligible[line];
     }
+    [[nodiscard]] static std::uint32_t bit(std::size_t t) noexcept { return std::uint32_t{1} << t; }
 
     // The cross mean: the mean of the parents' breeding values. Only meaningful for lines eligible for `t`.
-    [[nodiscard]] double predict(trait t, std::uint32_t a, std::uint32_t b) const noexcept {
-        const std::vector<double>& values = m_traits[index_of(t)].breeding_values;
+    [[nodiscard]] double predict(std::size_t t, std::uint32_t a, std::uint32_t b) const noexcept {
+        const std::vector<double>& values = m_traits[t].breeding_values;
         return 0.5 * (values[m_row[a]] + values[m_row[b]]);
     }
-    [[nodiscard]] double breeding_value(trait t, std::uint32_t line) const noexcept {
-        return m_traits[index_of(t)].breeding_values[m_row[line]];
+    [[nodiscard]] double breeding_value(std::size_t t, std::uint32_t line) const noexcept {
+        return m_traits[t].breeding_values[m_row[line]];
     }
-    [[nodiscard]] const trait_scale& scale(trait t) const noexcept { return m_traits[index_of(t)].scale; }
+    [[nodiscard]] const trait_scale& scale(std::size_t t) const noexcept { return m_traits[t].scale; }
 
     // Predicted variance of the cross's inbred progeny (spread scale applied), by the running sums.
-    [[nodiscard]] double progeny_variance(trait t, std::uint32_t a, std::uint32_t b) const;
-    // The same for many pairs and up to four traits at once, on several threads: out[p * traits.size() + c].
-    void progeny_variances(std::span<const trait> traits,
+    [[nodiscard]] double progeny_variance(std::size_t t, std::uint32_t a, std::uint32_t b) const;
+    // The same for many pairs and traits at once, on several threads: out[p * traits.size() + c].
+    void progeny_variances(std::span<const std::size_t> traits,
                            std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
                            std::span<double> out) const;
 
@@ -75,8 +78,8 @@ public:
     [[nodiscard]] std::span<const std::uint8_t> packed_row(std::uint32_t row) const noexcept;
     [[nodiscard]] std::size_t marker_count() const noexcept { return m_marker_count; }
     [[nodiscard]] std::span<const std::uint8_t> common_dosages() const noexcept { return m_common_dosage; }
-    [[nodiscard]] std::span<const double> marker_effects(trait t) const noexcept {
-        return m_traits[index_of(t)].marker_effects;
+    [[nodiscard]] std::span<const double> marker_effects(std::size_t t) const noexcept {
+        return m_traits[t].marker_effects;
     }
     [[nodiscard]] const linkage_kernel& linkage() const noexcept { return m_linkage; }
 
@@ -85,6 +88,17 @@ public:
     }
     [[nodiscard]] std::size_t registry_pair_count() const noexcept { return m_registry_pair_count; }
     [[nodiscard]] std::size_t line_count() const noexcept { return m_ids.size(); }
+
+    // By the sample programme's fixed traits, for the trainer and the tools written for them: valid on a
+    // bundle whose table is the reference one.
+    [[nodiscard]] static std::uint32_t bit(trait t) noexcept { return bit(index_of(t)); }
+    [[nodiscard]] double predict(trait t, std::uint32_t a, std::uint32_t b) const noexcept {
+        return predict(index_of(t), a, b);
+    }
+    [[nodiscard]] double breeding_value(trait t, std::uint32_t line) const noexcept {
+        return breeding_value(index_of(t), line);
+    }
+    [[nodiscard]] const trait_scale& scale(trait t) const noexcept { return scale(index_of(t)); }
 
 private:
     explicit prediction_model(linkage_kernel linkage) : m_linkage(std::move(linkage)) {}
@@ -97,18 +111,19 @@ private:
     };
 
     // a_j = β_j (x_Aj − x_Bj) / 2 of one pair for each trait, at the markers where the parents differ.
-    void dosage_difference(std::span<const trait> traits, std::uint32_t a, std::uint32_t b,
+    void dosage_difference(std::span<const std::size_t> traits, std::uint32_t a, std::uint32_t b,
                            sparse_markers& out) const;
 
     std::vector<std::string> m_ids;
     std::unordered_map<std::string_view, std::uint32_t> m_index;  // views into m_ids' heap storage
     std::vector<std::uint8_t> m_genotyped;
-    std::vector<std::uint8_t> m_eligible;
+    std::vector<std::uint32_t> m_eligible;
     std::vector<std::uint32_t> m_row;  // per line: its genotype row, or no_line
     std::size_t m_marker_count = 0;
     std::vector<std::uint8_t> m_packed_rows;
     std::vector<std::uint8_t> m_common_dosage;
-    std::array<trait_state, trait_count> m_traits;
+    trait_table m_table;
+    std::vector<trait_state> m_traits;  // per trait of m_table
     linkage_kernel m_linkage;
     flat_pair_set m_registry;
     std::size_t m_registry_pair_count = 0;

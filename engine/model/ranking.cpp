@@ -13,20 +13,19 @@ namespace {
 
 using line_pair = std::pair<std::uint32_t, std::uint32_t>;
 
-std::uint8_t required_traits(std::span<const objective> objectives) {
-    std::uint8_t required = 0;
-    for (const objective& o : objectives)
-        required = static_cast<std::uint8_t>(required | prediction_model::bit(o.t));
+std::uint32_t required_traits(std::span<const objective> objectives) {
+    std::uint32_t required = 0;
+    for (const objective& o : objectives) required |= prediction_model::bit(o.t);
     return required;
 }
 
-bool eligible_line(const prediction_model& model, std::uint32_t line, std::uint8_t required) {
+bool eligible_line(const prediction_model& model, std::uint32_t line, std::uint32_t required) {
     return line != no_line && (model.eligible_traits(line) & required) == required;
 }
 
 // The eligible pairs in submission order.
 std::vector<line_pair> eligible_candidates(const prediction_model& model,
-                                           std::span<const candidate> candidates, std::uint8_t required) {
+                                           std::span<const candidate> candidates, std::uint32_t required) {
     std::vector<line_pair> eligible;
     eligible.reserve(candidates.size());
     flat_pair_set seen(candidates.size());
@@ -44,7 +43,7 @@ std::vector<line_pair> eligible_candidates(const prediction_model& model,
 // and the first listing's pair always comes first in the expansion, with the same parent A: so the pool's
 // eligible pairs are those of its distinct eligible lines, in order of first listing.
 std::vector<line_pair> eligible_pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
-                                           std::uint8_t required) {
+                                           std::uint32_t required) {
     std::vector<std::uint32_t> lines;
     std::vector<std::uint8_t> listed(model.line_count(), 0);
     for (std::uint32_t line : pool) {
@@ -169,7 +168,7 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
     std::vector<line_pair> chosen_pairs;
     chosen_pairs.reserve(chosen.size());
     for (std::uint32_t k : chosen) chosen_pairs.push_back(pairs[k]);
-    std::vector<trait> traits;
+    std::vector<std::size_t> traits;
     std::vector<direction> better;
     for (const objective& o : objectives) {
         traits.push_back(o.t);
@@ -187,7 +186,6 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
         for (std::size_t r = 0; r < chosen.size(); ++r) {
             const trait_estimate& e = estimates[r * traits.size() + c];
             ranked_candidate& row = out.best[r];
-            row.estimates[index_of(o.t)] = e;
             row.score += factor * (e.mean - centre);
             if (options.by == criterion::usefulness) row.score += spread * e.progeny_sd;
         }
@@ -206,10 +204,19 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
             return chosen[x] < chosen[y];
         });
         std::vector<ranked_candidate> sorted;
+        std::vector<trait_estimate> sorted_estimates;
         sorted.reserve(rank.size());
-        for (std::size_t r : rank) sorted.push_back(out.best[r]);
+        sorted_estimates.reserve(estimates.size());
+        for (std::size_t r : rank) {
+            sorted.push_back(out.best[r]);
+            const auto first = estimates.begin() + static_cast<std::ptrdiff_t>(r * traits.size());
+            sorted_estimates.insert(sorted_estimates.end(), first,
+                                    first + static_cast<std::ptrdiff_t>(traits.size()));
+        }
         out.best = std::move(sorted);
+        estimates = std::move(sorted_estimates);
     }
+    out.estimates = std::move(estimates);
     return out;
 }
 

@@ -14,7 +14,6 @@
 // either parent already appears in the cap's number of chosen pairs.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,7 +21,7 @@
 
 #include "cross_estimates.hpp"
 #include "prediction_model.hpp"
-#include "traits.hpp"
+#include "trait_table.hpp"
 
 namespace tandura::engine::model {
 
@@ -43,7 +42,7 @@ struct candidate {
 };
 
 struct objective {
-    trait t = trait::gy;
+    std::size_t t = 0;  // position in the bundle's trait table
     direction d = direction::maximize;
     double weight = 1.0;
 };
@@ -59,12 +58,12 @@ struct ranked_candidate {
     std::uint32_t a = no_line;  // parent A as submitted
     std::uint32_t b = no_line;
     double score = 0.0;
-    std::array<trait_estimate, trait_count> estimates{};  // filled for the objective traits
 };
 
 struct ranking {
     std::size_t eligible_count = 0;
     std::vector<ranked_candidate> best;
+    std::vector<trait_estimate> estimates;  // of best[r] for objective c at r * objectives + c
 };
 
 [[nodiscard]] ranking rank_candidates(const prediction_model& model, std::span<const candidate> candidates,

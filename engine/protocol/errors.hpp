@@ -15,14 +15,16 @@
 // | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair or rank                     |
 // | PARENT_MALFORMED       | a parent id (also in `candidates` or `pool`) is missing, not a string, empty      |
 // |                        | after trimming white space, longer than 128 bytes, or holds a control character   |
-// | TRAIT_INVALID          | `traits` is empty or names anything but GY, DTF, NO, LB; an `objectives` or       |
-// |                        | `weights` key is not one of those codes                                           |
+// | TRAIT_INVALID          | `traits` is empty or names a code outside the bundle's trait table, or a trait    |
+// |                        | the bundle carries no model for (the message gives the reason); an `objectives`   |
+// |                        | or `weights` key is such a code; `predict` names no traits and none is modelled   |
 // | OBJECTIVE_INVALID      | `objectives` is missing, not an object or empty; a direction is not a string the  |
-// |                        | trait accepts (GY maximize; DTF maximize or minimize; NO, LB minimize); a trait   |
-// |                        | given twice                                                                       |
+// |                        | trait accepts (its table's `directions`; the sample: GY maximize; DTF maximize or |
+// |                        | minimize; NO, LB minimize); a trait given twice                                   |
 // | WEIGHTS_INVALID        | `weights` is not an object; a weight is not a number greater than 0; a weight for |
-// |                        | GY, NO or LB without an objective for that trait                                  |
-// | DTF_OBJECTIVE_REQUIRED | a DTF weight while `objectives` has no DTF direction                              |
+// |                        | a trait of one direction without an objective for that trait                      |
+// | DTF_OBJECTIVE_REQUIRED | a weight for a trait that may be ranked either way (the sample's DTF) while       |
+// |                        | `objectives` has no direction for it                                              |
 // | PARENT_UNKNOWN         | a trimmed parent id names no line of the reference dataset                        |
 // | SELF_CROSS             | both parents name the same line                                                   |
 // | GENOTYPE_UNAVAILABLE   | a parent is a reference line without a recorded genotype                          |

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 #include "common/result.hpp"
 #include "model/cross_estimates.hpp"
 #include "model/ranking.hpp"
-#include "model/traits.hpp"
+#include "model/trait_table.hpp"
 
 namespace tandura::engine::protocol {
 
@@ -33,10 +34,11 @@ struct historical_pair_request {
     std::string parent_b;
 };
 
+// Traits are named by their position in the bundle's trait table.
 struct predict_request {
     std::string parent_a;
     std::string parent_b;
-    std::vector<model::trait> traits;  // in GY, DTF, NO, LB order; all four when the request names none
+    std::vector<std::size_t> traits;  // in table order; every modelled trait when the request names none
 };
 
 struct rank_request {
@@ -46,7 +48,7 @@ struct rank_request {
     std::vector<std::string_view> pool;
     bool from_pool = false;
     std::vector<model::objective>
-        objectives;  // in trait order, each with its applied weight (1 unless given)
+        objectives;  // in table order, each with its applied weight (1 unless given)
     model::rank_options options;
 };
 
@@ -58,7 +60,7 @@ struct parsed_request {
 };
 
 struct prediction_entry {
-    model::trait t{};
+    std::size_t t = 0;
     model::trait_estimate estimate;
 };
 

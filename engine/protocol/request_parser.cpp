@@ -14,7 +14,7 @@ namespace tandura::engine::protocol {
 namespace {
 
 namespace od = simdjson::ondemand;
-using model::trait;
+using model::trait_table;
 
 // The error table's order: when a request breaks several rules, the earliest rule answers.
 constexpr std::array<std::string_view, 12> precedence{
@@ -61,22 +61,23 @@ struct text_field {
     std::string value;
 };
 
+// Traits are positions in the bundle's table.
 struct traits_field {
     bool present = false;
     issue_list issues;
-    std::vector<trait> traits;
+    std::vector<std::size_t> traits;
 };
 
 struct objectives_field {
     bool present = false;
     issue_list issues;
-    std::vector<std::pair<trait, model::direction>> entries;
+    std::vector<std::pair<std::size_t, model::direction>> entries;
 };
 
 struct weights_field {
     bool present = false;
     issue_list issues;
-    std::vector<std::pair<trait, double>> entries;
+    std::vector<std::pair<std::size_t, double>> entries;
 };
 
 struct limit_field {
@@ -164,7 +165,28 @@ bool absent(od::value& value) {
     return type_of(value) == od::json_type::null;
 }
 
-void read_traits(od::value& value, traits_field& field) {
+// The trait a code names, or nothing with the reason added to `issues`: the code is not in the table, or
+// the bundle carries no model for that trait. `where` follows "unknown trait code" ("in objectives").
+std::optional<std::size_t> trait_named(const trait_table& table, std::string_view code,
+                                       std::string_view where, issue_list& issues) {
+    const std::optional<std::size_t> t = table.find(code);
+    if (!t) {
+        std::string message = "unknown trait code";
+        message += where;
+        message += ": ";
+        message += code;
+        issues.add(codes::trait_invalid, std::move(message));
+        return std::nullopt;
+    }
+    if (!table[*t].modelled()) {
+        issues.add(codes::trait_invalid,
+                   std::string(code) + " is not modelled: " + table[*t].not_modelled_reason);
+        return std::nullopt;
+    }
+    return t;
+}
+
+void read_traits(od::value& value, const trait_table& table, traits_field& field) {
     field = traits_field{};
     if (absent(value)) return;
     field.present = true;
@@ -174,7 +196,7 @@ void read_traits(od::value& value, traits_field& field) {
     }
     od::array array;
     check(value.get_array().get(array));
-    std::array<bool, model::trait_count> named{};
+    std::vector<bool> named(table.size(), false);
     bool any = false;
     for (auto element : array) {
         od::value item;
@@ -186,22 +208,19 @@ void read_traits(od::value& value, traits_field& field) {
             continue;
         }
         check(item.get_string().get(code));
-        const std::optional<trait> t = model::trait_from_code(code);
-        if (!t) {
-            field.issues.add(codes::trait_invalid, "unknown trait code: " + std::string(code));
-            continue;
-        }
-        named[model::index_of(*t)] = true;
+        const std::optional<std::size_t> t = trait_named(table, code, "", field.issues);
+        if (t) named[*t] = true;
     }
     if (!any) field.issues.add(codes::trait_invalid, "traits is empty");
-    for (trait t : model::all_traits) {
-        if (named[model::index_of(t)]) field.traits.push_back(t);
+    for (std::size_t t = 0; t < table.size(); ++t) {
+        if (named[t]) field.traits.push_back(t);
     }
 }
 
 // Walks an object keyed by trait code: unknown codes are reported here, each known member goes to `read`.
 template <typename read_member>
-void for_each_trait_member(od::value& value, issue_list& issues, std::string_view what, read_member read) {
+void for_each_trait_member(od::value& value, const trait_table& table, issue_list& issues,
+                           std::string_view what, read_member read) {
     od::object object;
     check(value.get_object().get(object));
     for (auto member : object) {
@@ -209,17 +228,12 @@ void for_each_trait_member(od::value& value, issue_list& issues, std::string_vie
         check(std::move(member).get(entry));
         std::string_view key;
         check(entry.unescaped_key().get(key));
-        const std::optional<trait> t = model::trait_from_code(key);
-        if (!t) {
-            issues.add(codes::trait_invalid,
-                       "unknown trait code in " + std::string(what) + ": " + std::string(key));
-            continue;
-        }
-        read(*t, key, entry.value());
+        const std::optional<std::size_t> t = trait_named(table, key, " in " + std::string(what), issues);
+        if (t) read(*t, key, entry.value());
     }
 }
 
-void read_objectives(od::value& value, objectives_field& field) {
+void read_objectives(od::value& value, const trait_table& table, objectives_field& field) {
     field = objectives_field{};
     field.present = true;
     if (type_of(value) != od::json_type::object) {
@@ -227,7 +241,8 @@ void read_objectives(od::value& value, objectives_field& field) {
         return;
     }
     for_each_trait_member(
-        value, field.issues, "objectives", [&](trait t, std::string_view key, od::value& direction_value) {
+        value, table, field.issues, "objectives",
+        [&](std::size_t t, std::string_view key, od::value& direction_value) {
             std::string_view name;
             if (type_of(direction_value) != od::json_type::string) {
                 field.issues.add(codes::objective_invalid, std::string(key) + " direction is not a string");
@@ -235,7 +250,7 @@ void read_objectives(od::value& value, objectives_field& field) {
             }
             check(direction_value.get_string().get(name));
             const std::optional<model::direction> d = model::direction_from_name(name);
-            if (!d || !model::accepts(t, *d)) {
+            if (!d || !table[t].accepts(*d)) {
                 field.issues.add(codes::objective_invalid,
                                  std::string(key) + " does not accept direction " + std::string(name));
                 return;
@@ -250,7 +265,7 @@ void read_objectives(od::value& value, objectives_field& field) {
         });
 }
 
-void read_weights(od::value& value, weights_field& field) {
+void read_weights(od::value& value, const trait_table& table, weights_field& field) {
     field = weights_field{};
     if (absent(value)) return;
     field.present = true;
@@ -258,8 +273,8 @@ void read_weights(od::value& value, weights_field& field) {
         field.issues.add(codes::weights_invalid, "weights is not an object");
         return;
     }
-    for_each_trait_member(value, field.issues, "weights",
-                          [&](trait t, std::string_view key, od::value& weight_value) {
+    for_each_trait_member(value, table, field.issues, "weights",
+                          [&](std::size_t t, std::string_view key, od::value& weight_value) {
                               double weight = 0.0;
                               if (type_of(weight_value) != od::json_type::number ||
                                   weight_value.get_double().get(weight) != simdjson::SUCCESS ||
@@ -409,7 +424,7 @@ void read_max_uses(od::value& value, uses_field& field) {
     field.value = static_cast<std::size_t>(number);
 }
 
-void read_member(std::string_view key, od::value& value, fields& f) {
+void read_member(std::string_view key, od::value& value, const trait_table& table, fields& f) {
     if (key == "protocol_version") {
         read_text(value, f.protocol_version);
     } else if (key == "request_id") {
@@ -421,11 +436,11 @@ void read_member(std::string_view key, od::value& value, fields& f) {
     } else if (key == "parent_b") {
         read_text(value, f.parent_b);
     } else if (key == "traits") {
-        read_traits(value, f.traits);
+        read_traits(value, table, f.traits);
     } else if (key == "objectives") {
-        read_objectives(value, f.objectives);
+        read_objectives(value, table, f.objectives);
     } else if (key == "weights") {
-        read_weights(value, f.weights);
+        read_weights(value, table, f.weights);
     } else if (key == "limit") {
         read_limit(value, f.limit);
     } else if (key == "candidates") {
@@ -458,7 +473,7 @@ std::string read_parent(const text_field& field, std::string_view name, issue_li
 }
 
 // `historical_pair` and `predict`: the two parents, and the traits for `predict`.
-result<request_body> pair_body(std::string_view operation, fields& f) {
+result<request_body> pair_body(std::string_view operation, const trait_table& table, fields& f) {
     issue_list issues;
     std::string a = read_parent(f.parent_a, "parent_a", issues);
     std::string b = read_parent(f.parent_b, "parent_b", issues);
@@ -466,36 +481,44 @@ result<request_body> pair_body(std::string_view operation, fields& f) {
         if (issues.first()) return *issues.first();
         return request_body{historical_pair_request{std::move(a), std::move(b)}};
     }
-    std::vector<trait> traits(model::all_traits.begin(), model::all_traits.end());
+    std::vector<std::size_t> traits;
     if (f.traits.present) {
         issues.merge(f.traits.issues);
         traits = std::move(f.traits.traits);
+    } else {
+        for (std::size_t t = 0; t < table.size(); ++t) {
+            if (table[t].modelled()) traits.push_back(t);
+        }
+        if (traits.empty()) issues.add(codes::trait_invalid, "no trait of this bundle is modelled");
     }
     if (issues.first()) return *issues.first();
     return request_body{predict_request{std::move(a), std::move(b), std::move(traits)}};
 }
 
-// Each trait's weight, 1 where none is given; a weight for a trait without an objective is refused.
-std::array<double, model::trait_count> weights_of(const fields& f, issue_list& issues) {
-    std::array<double, model::trait_count> weight{1.0, 1.0, 1.0, 1.0};
+// Each trait's weight, 1 where none is given; a weight for a trait without an objective is refused, with
+// its own code where the trait may be ranked either way: no direction can be assumed for it.
+std::vector<double> weights_of(const trait_table& table, const fields& f, issue_list& issues) {
+    std::vector<double> weight(table.size(), 1.0);
     if (!f.weights.present) return weight;
     issues.merge(f.weights.issues);
     for (const auto& [t, w] : f.weights.entries) {
         const bool has_objective = std::any_of(f.objectives.entries.begin(), f.objectives.entries.end(),
                                                [t = t](const auto& e) { return e.first == t; });
+        const std::string& code = table[t].code;
         if (has_objective) {
-            weight[model::index_of(t)] = w;
-        } else if (t == trait::dtf) {
-            issues.add(codes::dtf_objective_required, "a DTF weight needs a DTF direction");
+            weight[t] = w;
+        } else if (table[t].directions.size() > 1) {
+            std::string message = "a ";
+            message.append(code).append(" weight needs a ").append(code).append(" direction");
+            issues.add(codes::dtf_objective_required, std::move(message));
         } else {
-            issues.add(codes::weights_invalid,
-                       std::string(model::info(t).code) + " has a weight but no objective");
+            issues.add(codes::weights_invalid, code + " has a weight but no objective");
         }
     }
     return weight;
 }
 
-result<request_body> rank_body(fields& f) {
+result<request_body> rank_body(const trait_table& table, fields& f) {
     issue_list issues;
     rank_request rank;
     if (!f.objectives.present) issues.add(codes::objective_invalid, "objectives is missing");
@@ -503,7 +526,7 @@ result<request_body> rank_body(fields& f) {
     if (f.objectives.present && f.objectives.entries.empty() && !f.objectives.issues.first()) {
         issues.add(codes::objective_invalid, "objectives is empty");
     }
-    const std::array<double, model::trait_count> weight = weights_of(f, issues);
+    const std::vector<double> weight = weights_of(table, f, issues);
     issues.merge(f.limit.issues);
     issues.merge(f.criterion.issues);
     issues.merge(f.selected_fraction.issues);
@@ -514,10 +537,9 @@ result<request_body> rank_body(fields& f) {
     issues.merge(f.pool.issues);
     if (issues.first()) return *issues.first();
 
-    for (trait t : model::all_traits) {
+    for (std::size_t t = 0; t < table.size(); ++t) {
         for (const auto& [objective_trait, d] : f.objectives.entries) {
-            if (objective_trait == t)
-                rank.objectives.push_back(model::objective{t, d, weight[model::index_of(t)]});
+            if (objective_trait == t) rank.objectives.push_back(model::objective{t, d, weight[t]});
         }
     }
     rank.options.limit = static_cast<std::size_t>(f.limit.value);
@@ -530,10 +552,10 @@ result<request_body> rank_body(fields& f) {
     return request_body{std::move(rank)};
 }
 
-result<request_body> operation_body(std::string_view operation, fields& f) {
+result<request_body> operation_body(std::string_view operation, const trait_table& table, fields& f) {
     if (operation == "metadata") return request_body{metadata_request{}};
-    if (operation == "historical_pair" || operation == "predict") return pair_body(operation, f);
-    return rank_body(f);
+    if (operation == "historical_pair" || operation == "predict") return pair_body(operation, table, f);
+    return rank_body(table, f);
 }
 
 // Every value of the line, read members or not, must be well-formed JSON: the member readers skip what they
@@ -608,11 +630,14 @@ bool is_blank(std::string_view line) noexcept {
 }
 
 struct request_parser::impl {
+    explicit impl(model::trait_table t) : traits(std::move(t)) {}
+    model::trait_table traits;
     od::parser parser;
     std::string padded;
 };
 
-request_parser::request_parser() : m_impl(std::make_unique<impl>()) {}
+request_parser::request_parser(model::trait_table traits)
+    : m_impl(std::make_unique<impl>(std::move(traits))) {}
 request_parser::~request_parser() = default;
 request_parser::request_parser(request_parser&&) noexcept = default;
 request_parser& request_parser::operator=(request_parser&&) noexcept = default;
@@ -650,7 +675,7 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
             std::string_view key;
             check(entry.unescaped_key().get(key));
             od::value& value = entry.value();
-            read_member(key, value, f);
+            read_member(key, value, m_impl->traits, f);
         }
         const char* after = nullptr;
         if (doc.current_location().get(after) != simdjson::OUT_OF_BOUNDS) {
@@ -678,7 +703,7 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
         operation != "rank") {
         return {id(), error{std::string(codes::operation_unknown), "unknown operation: " + operation}};
     }
-    return {id(), operation_body(operation, f)};
+    return {id(), operation_body(operation, m_impl->traits, f)};
 }
 
 }  // namespace tandura::engine::protocol

@@ -15,12 +15,13 @@ namespace tandura::engine::protocol {
 // view them until the next call of `parse`.
 class request_parser {
 public:
-    request_parser();
+    // Trait codes are those of `traits`, the bundle's table.
+    explicit request_parser(model::trait_table traits);
     ~request_parser();
     request_parser(const request_parser&) = delete;
     request_parser& operator=(const request_parser&) = delete;
-    request_parser(request_parser&&) noexcept;
-    request_parser& operator=(request_parser&&) noexcept;
+    request_parser(request_parser&& other) noexcept;
+    request_parser& operator=(request_parser&& other) noexcept;
 
     // `readable_after`: bytes after the line that the caller guarantees readable; with enough of them a large
     // line is parsed where it lies instead of being copied.

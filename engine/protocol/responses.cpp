@@ -12,12 +12,12 @@ std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json predictions_json(const std::vector<prediction_entry>& entries) {
+json predictions_json(const std::vector<prediction_entry>& entries, const model::trait_table& traits) {
     json out = json::object();
     for (const prediction_entry& e : entries) {
-        out[std::string(model::info(e.t).code)] = {
+        out[traits[e.t].code] = {
             {"value", e.estimate.mean},
-            {"units", model::info(e.t).units},
+            {"units", traits[e.t].unit},
             {"progeny_sd", e.estimate.progeny_sd},
             {"usefulness", e.estimate.usefulness},
             {"usefulness_direction", model::direction_name(e.estimate.better)},
@@ -32,23 +32,23 @@ std::string_view criterion_name(model::criterion c) {
 
 }  // namespace
 
-json to_json(const predict_result& result) {
+json to_json(const predict_result& result, const model::trait_table& traits) {
     json out;
     out["bundle_version"] = bundle_version;
     out["parent_ids"] = json::array({result.parent_a, result.parent_b});
-    out["predictions"] = predictions_json(result.predictions);
+    out["predictions"] = predictions_json(result.predictions, traits);
     out["is_historical_pair"] = result.is_historical_pair;
     return out;
 }
 
-json to_json(const rank_result& result) {
+json to_json(const rank_result& result, const model::trait_table& traits) {
     json out;
     out["bundle_version"] = bundle_version;
     json objectives = json::object();
     json weights = json::object();
     for (const model::objective& o : result.objectives) {
-        objectives[std::string(model::info(o.t).code)] = model::direction_name(o.d);
-        weights[std::string(model::info(o.t).code)] = o.weight;
+        objectives[traits[o.t].code] = model::direction_name(o.d);
+        weights[traits[o.t].code] = o.weight;
     }
     out["objectives"] = std::move(objectives);
     out["weights"] = std::move(weights);
@@ -61,7 +61,7 @@ json to_json(const rank_result& result) {
     for (const ranked_row& row : result.candidates) {
         json candidate;
         candidate["parent_ids"] = json::array({row.parent_a, row.parent_b});
-        candidate["predictions"] = predictions_json(row.predictions);
+        candidate["predictions"] = predictions_json(row.predictions, traits);
         candidate["application_prioritization_score"] = row.score;
         candidates.push_back(std::move(candidate));
     }

@@ -11,9 +11,10 @@
 
 namespace tandura::engine::protocol {
 
-// Members keep the order written here (ordered_json): traits are listed GY, DTF, NO, LB wherever they appear.
-[[nodiscard]] nlohmann::ordered_json to_json(const predict_result& result);
-[[nodiscard]] nlohmann::ordered_json to_json(const rank_result& result);
+// Members keep the order written here (ordered_json): traits are listed in the order of the bundle's trait
+// table wherever they appear.
+[[nodiscard]] nlohmann::ordered_json to_json(const predict_result& result, const model::trait_table& traits);
+[[nodiscard]] nlohmann::ordered_json to_json(const rank_result& result, const model::trait_table& traits);
 [[nodiscard]] nlohmann::ordered_json historical_pair_json(bool is_historical_pair);
 
 // `result_json` is already serialised on one line (the stored metadata document, say).

@@ -48,7 +48,7 @@ error not_eligible(const model::prediction_model& model, std::uint32_t line, std
 }  // namespace
 
 engine_server::engine_server(std::string metadata_json, model::prediction_model model)
-    : m_metadata_json(std::move(metadata_json)), m_model(std::move(model)) {}
+    : m_metadata_json(std::move(metadata_json)), m_model(std::move(model)), m_parser(m_model.traits()) {}
 
 std::optional<std::string> engine_server::answer(std::string_view line, std::size_t readable_after) {
     if (protocol::is_blank(line)) return std::nullopt;
@@ -83,39 +83,44 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
         return protocol::success_line(request_id, protocol::historical_pair_json(recorded));
     }
 
-    if (const auto* request = std::get_if<protocol::predict_request>(&body)) {
-        auto pair = resolve(m_model, request->parent_a, request->parent_b);
-        if (!pair) return refuse(pair.failure());
-        const auto [a, b] = pair.value();
-        std::uint8_t required = 0;
-        for (model::trait t : request->traits)
-            required = static_cast<std::uint8_t>(required | model::prediction_model::bit(t));
-        // Genotype availability of both parents is checked before eligibility of either.
-        if (m_model.state(a) != model::line_state::genotyped)
-            return refuse(genotype_missing(m_model, a, "parent_a"));
-        if (m_model.state(b) != model::line_state::genotyped)
-            return refuse(genotype_missing(m_model, b, "parent_b"));
-        if ((m_model.eligible_traits(a) & required) != required)
-            return refuse(not_eligible(m_model, a, "parent_a"));
-        if ((m_model.eligible_traits(b) & required) != required)
-            return refuse(not_eligible(m_model, b, "parent_b"));
-        protocol::predict_result result;
-        result.parent_a = m_model.id(a);
-        result.parent_b = m_model.id(b);
-        const std::pair<std::uint32_t, std::uint32_t> pair_lines{a, b};
-        std::vector<model::direction> better;
-        for (model::trait t : request->traits) better.push_back(model::info(t).preferred);
-        std::vector<model::trait_estimate> estimates(request->traits.size());
-        model::estimate_pairs(m_model, request->traits, better,
-                              model::selection_intensity(model::default_selected_fraction), {&pair_lines, 1},
-                              estimates);
-        for (std::size_t c = 0; c < estimates.size(); ++c)
-            result.predictions.push_back({request->traits[c], estimates[c]});
-        result.is_historical_pair = m_model.is_historical(a, b);
-        return protocol::success_line(request_id, protocol::to_json(result));
-    }
+    if (const auto* request = std::get_if<protocol::predict_request>(&body))
+        return predict(request_id, *request);
+    return rank(request_id, std::get<protocol::rank_request>(body));
+}
 
-    const auto& request = std::get<protocol::rank_request>(body);
+std::string engine_server::predict(const std::string& request_id, const protocol::predict_request& request) {
+    const auto refuse = [&](const error& f) { return protocol::error_line(request_id, f.code, f.message); };
+    auto pair = resolve(m_model, request.parent_a, request.parent_b);
+    if (!pair) return refuse(pair.failure());
+    const auto [a, b] = pair.value();
+    std::uint32_t required = 0;
+    for (std::size_t t : request.traits) required |= model::prediction_model::bit(t);
+    // Genotype availability of both parents is checked before eligibility of either.
+    if (m_model.state(a) != model::line_state::genotyped)
+        return refuse(genotype_missing(m_model, a, "parent_a"));
+    if (m_model.state(b) != model::line_state::genotyped)
+        return refuse(genotype_missing(m_model, b, "parent_b"));
+    if ((m_model.eligible_traits(a) & required) != required)
+        return refuse(not_eligible(m_model, a, "parent_a"));
+    if ((m_model.eligible_traits(b) & required) != required)
+        return refuse(not_eligible(m_model, b, "parent_b"));
+    protocol::predict_result result;
+    result.parent_a = m_model.id(a);
+    result.parent_b = m_model.id(b);
+    const std::pair<std::uint32_t, std::uint32_t> pair_lines{a, b};
+    std::vector<model::direction> better;
+    for (std::size_t t : request.traits) better.push_back(m_model.traits()[t].preferred());
+    std::vector<model::trait_estimate> estimates(request.traits.size());
+    model::estimate_pairs(m_model, request.traits, better,
+                          model::selection_intensity(model::default_selected_fraction), {&pair_lines, 1},
+                          estimates);
+    for (std::size_t c = 0; c < estimates.size(); ++c)
+        result.predictions.push_back({request.traits[c], estimates[c]});
+    result.is_historical_pair = m_model.is_historical(a, b);
+    return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
+}
+
+std::string engine_server::rank(const std::string& request_id, const protocol::rank_request& request) {
     model::ranking ranking;
     if (request.from_pool) {
         std::vector<std::uint32_t> pool;
@@ -143,16 +148,18 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
     result.options = request.options;
     result.eligible_candidate_count = ranking.eligible_count;
     result.candidates.reserve(ranking.best.size());
-    for (const model::ranked_candidate& ranked : ranking.best) {
+    const std::size_t width = request.objectives.size();
+    for (std::size_t r = 0; r < ranking.best.size(); ++r) {
+        const model::ranked_candidate& ranked = ranking.best[r];
         protocol::ranked_row row;
         row.parent_a = m_model.id(ranked.a);
         row.parent_b = m_model.id(ranked.b);
-        for (const model::objective& o : request.objectives)
-            row.predictions.push_back({o.t, ranked.estimates[model::index_of(o.t)]});
+        for (std::size_t c = 0; c < width; ++c)
+            row.predictions.push_back({request.objectives[c].t, ranking.estimates[r * width + c]});
         row.score = ranked.score;
         result.candidates.push_back(std::move(row));
     }
-    return protocol::success_line(request_id, protocol::to_json(result));
+    return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
 }
 
 }  // namespace tandura::engine::server

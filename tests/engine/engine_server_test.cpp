@@ -351,25 +351,30 @@ TEST_F(engine_server_test, progeny_sd_is_the_linkage_double_sum_of_the_parents_d
     EXPECT_EQ(same.at("predictions").at("GY").at("progeny_sd").get<double>(), 0.0);
 }
 
-TEST_F(engine_server_test, a_trait_without_a_model_accepts_no_parent_for_it) {
+TEST_F(engine_server_test, a_trait_without_a_model_is_left_out_of_predict_and_refused_by_name) {
     const std::string dir = synthetic_bundle_with([](engine::bundle::contents& b) {
-        b.models[engine::model::index_of(engine::model::trait::lb)].has_model = false;
+        const std::size_t lb = engine::model::index_of(engine::model::trait::lb);
+        b.models[lb].has_model = false;
+        b.traits.mark_not_modelled(lb, "too few LB records");
         b.metadata["traits"]["LB"]["training_parent_ids"] = json::array();
     });
     auto loaded = engine::bundle::load_bundle(dir);
     ASSERT_TRUE(loaded) << loaded.failure().message;
     engine::server::engine_server server(std::move(loaded.value().metadata_text),
                                          std::move(loaded.value().model));
-    const json refused =
+    const json by_default =
         json::parse(*server.answer(with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}})));
-    EXPECT_EQ(refused.at("error").at("code"), "PARENT_INELIGIBLE");
-    const json gy_only = json::parse(
-        *server.answer(with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", {"GY"}}})));
-    EXPECT_TRUE(gy_only.at("ok").get<bool>());
+    ASSERT_TRUE(by_default.at("ok").get<bool>()) << by_default.dump();
+    EXPECT_FALSE(by_default.at("result").at("predictions").contains("LB"));
+    EXPECT_EQ(by_default.at("result").at("predictions").size(), 3U);
+    const json named = json::parse(*server.answer(
+        with("predict", {{"parent_a", "L01"}, {"parent_b", "L02"}, {"traits", {"GY", "LB"}}})));
+    EXPECT_EQ(named.at("error").at("code"), "TRAIT_INVALID");
+    EXPECT_EQ(named.at("error").at("message"), "LB is not modelled: too few LB records");
     const json ranked =
         json::parse(*server.answer(with("rank", {{"pool", {"L01", "L02", "L03"}},
                                                  {"objectives", {{"GY", "maximize"}, {"LB", "minimize"}}}})));
-    EXPECT_EQ(ranked.at("result").at("eligible_candidate_count"), 0);
+    EXPECT_EQ(ranked.at("error").at("code"), "TRAIT_INVALID");
 }
 
 TEST_F(engine_server_test, a_pair_predicts_the_same_in_either_order_and_agrees_with_the_pair_lookup) {

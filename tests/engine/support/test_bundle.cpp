@@ -42,13 +42,39 @@ const engine::bundle::contents& synthetic_bundle_contents() {
     return contents;
 }
 
-std::string synthetic_bundle_with(const std::function<void(engine::bundle::contents&)>& edit) {
-    engine::bundle::contents contents = synthetic_bundle_contents();
-    edit(contents);
+std::string written_bundle(const engine::bundle::contents& contents) {
     std::string d = temporary_directory() + "/final-v1";
     auto written = engine::bundle::write_bundle(d, contents);
     if (!written) throw std::runtime_error("writing a synthetic bundle failed: " + written.failure().message);
     return d;
+}
+
+std::string synthetic_bundle_with(const std::function<void(engine::bundle::contents&)>& edit) {
+    engine::bundle::contents contents = synthetic_bundle_contents();
+    edit(contents);
+    return written_bundle(contents);
+}
+
+engine::bundle::contents relabelled_bundle(const std::vector<relabelled_trait>& traits) {
+    engine::bundle::contents contents = synthetic_bundle_contents();
+    const nlohmann::ordered_json synthetic_traits = contents.metadata.at("traits");
+    std::vector<engine::model::trait_definition> definitions;
+    contents.models.clear();
+    contents.metadata["traits"] = nlohmann::ordered_json::object();
+    for (const relabelled_trait& t : traits) {
+        definitions.push_back(t.definition);
+        if (!t.model_of) {
+            contents.models.emplace_back();
+            continue;
+        }
+        contents.models.push_back(synthetic_bundle_contents().models[engine::model::index_of(*t.model_of)]);
+        contents.metadata["traits"][t.definition.code] =
+            synthetic_traits.at(std::string(engine::model::info(*t.model_of).code));
+    }
+    auto table = engine::model::trait_table::make(std::move(definitions));
+    if (!table) throw std::runtime_error("test trait table refused: " + table.failure().message);
+    contents.traits = std::move(table).value();
+    return contents;
 }
 
 const std::string& synthetic_bundle_dir() {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,18 @@ namespace tandura::test {
 [[nodiscard]] const engine::bundle::contents& synthetic_bundle_contents();
 // A copy of it changed by `edit`, written to a fresh temporary directory; its path.
 [[nodiscard]] std::string synthetic_bundle_with(const std::function<void(engine::bundle::contents&)>& edit);
+// `contents` written to a fresh temporary directory; its path.
+[[nodiscard]] std::string written_bundle(const engine::bundle::contents& contents);
+
+// One trait of a programme with its own trait table, carrying the model of a synthetic trait, or no model
+// (then `definition.not_modelled_reason` says why).
+struct relabelled_trait {
+    engine::model::trait_definition definition;
+    std::optional<engine::model::trait> model_of;
+};
+// The synthetic bundle as such a programme: its table, models and metadata `traits` entries relabelled.
+[[nodiscard]] engine::bundle::contents relabelled_bundle(const std::vector<relabelled_trait>& traits);
+
 // A fresh temporary directory, removed at exit.
 [[nodiscard]] std::string temporary_directory();
 
