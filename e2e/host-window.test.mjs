@@ -1,7 +1,7 @@
 // The real window under Xvfb and openbox: geometry, rendering, and closing through the window manager.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -101,7 +101,8 @@ describe('window', () => {
       await exited;
       rmSync(home, { recursive: true, force: true });
     };
-    return { child, id, xdo, geometry, colours, exited, stderr: () => stderr, cleanup };
+    const hostLog = () => readFileSync(path.join(home, 'state', 'tandura', 'logs', 'host.log'), 'utf8');
+    return { child, id, xdo, geometry, colours, exited, hostLog, stderr: () => stderr, cleanup };
   }
 
   test('opens centred at 1280×800, renders the interface, keeps its minimum size and closes through the window manager', async () => {
@@ -152,6 +153,45 @@ describe('window', () => {
       const engines = children.filter(isEngine);
       for (const engine of engines)
         assert.equal(alive(engine.pid), false, 'the engine ended with the window');
+    } finally {
+      await app.cleanup();
+    }
+  });
+
+  test('a web process that dies is logged and its page loaded again, after a pause when it dies again soon', async () => {
+    const app = await launch();
+    const webProcesses = async () =>
+      (await descendants(app.child.pid)).filter((c) => c.name.startsWith('WebKitWebProces'));
+    const logged = (pattern, what) => until(async () => pattern.test(app.hostLog()), 60000, what);
+    // A web process other than those already seen, once one is running.
+    const anotherWebProcess = (seen) =>
+      until(
+        async () => (await webProcesses()).find((web) => !seen.includes(web.pid)),
+        60000,
+        'a new web process',
+      );
+    try {
+      await until(async () => (await app.colours()) > 16, 60000, 'the interface to render');
+      const first = await anotherWebProcess([]);
+      process.kill(first.pid, 'SIGKILL');
+      await logged(/WARN window: the page's web process crashed; loading the page again/, 'the crash logged');
+      await logged(/window: the page was loaded again after its web process ended/, 'the page loaded again');
+      const second = await anotherWebProcess([first.pid]);
+      await until(async () => (await app.colours()) > 16, 60000, 'the interface to render again');
+
+      // Dying again at once: loaded again all the same, only not straight away.
+      process.kill(second.pid, 'SIGKILL');
+      await logged(
+        /window: the page's web process crashed again soon after being loaded; loading the page again in \d+ s/,
+        'the second crash logged',
+      );
+      await logged(
+        /window: loading the page again\n[^]*window: the page was loaded again[^]*$/,
+        'the pause over',
+      );
+      await anotherWebProcess([first.pid, second.pid]);
+      await until(async () => (await app.colours()) > 16, 60000, 'the interface to render after the pause');
+      assert.equal(app.child.exitCode, null, 'the window stayed open throughout');
     } finally {
       await app.cleanup();
     }

@@ -12,6 +12,7 @@
 #include "lib/facilities/app/app_identity.hpp"
 #include "lib/facilities/opener/opener.hpp"
 #include "lib/facilities/window/close_guard.hpp"
+#include "lib/log/host_log.hpp"
 #include "lib/platform/gobject_ptr.hpp"
 #include "lib/platform/main_thread.hpp"
 #include "lib/platform/user_folders.hpp"
@@ -25,6 +26,10 @@ constexpr const char* k_start_uri = "tandura://app/";
 constexpr int k_width = 1280, k_height = 800, k_min_width = 1024, k_min_height = 640;
 // The window appears once the page has loaded (its stored theme applied), or after this long regardless.
 constexpr guint k_show_fallback_ms = 3000;
+// A page whose web process dies is loaded again at once; one that dies again this soon after is loaded again
+// only after a pause, so a page that crashes as it loads cannot keep the machine busy reloading it.
+constexpr auto k_crash_again_window = std::chrono::seconds(30);
+constexpr guint k_crash_again_pause_s = 10;
 // The page's background as sRGB, whatever colour space its style sheet names it in (a canvas converts it).
 constexpr std::string_view k_read_background = R"(
     const style = (element) => getComputedStyle(element).backgroundColor;
@@ -41,6 +46,25 @@ void warn(const std::string& text) {
     std::fprintf(stderr, "tandura: %s\n", text.c_str());
 }
 
+// What happened to the page is kept in the host log as well: a window started from the desktop has no
+// terminal.
+void record(const std::string& text) {
+    warn(text);
+    log::warning("window", text);
+}
+
+const char* termination_words(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was ended by the host";
+    }
+    return "ended";
+}
+
 }  // namespace
 
 struct app_window::impl {
@@ -55,6 +79,8 @@ struct app_window::impl {
     WebKitWebView* view = nullptr;
     guint fallback_timer = 0;
     guint show_timer = 0;
+    guint reload_timer = 0;
+    bool reloading_after_crash = false;
     gobject_ptr<GCancellable> background_read{g_cancellable_new()};
     bool shown = false;
     bool destroyed = false;
@@ -85,9 +111,23 @@ struct app_window::impl {
         }
     }
 
+    void reload_after_crash() {
+        last_crash_reload = std::chrono::steady_clock::now();
+        reloading_after_crash = true;
+        webkit_web_view_reload(view);
+    }
+
+    void stop_reload_timer() {
+        if (reload_timer != 0) {
+            g_source_remove(reload_timer);
+            reload_timer = 0;
+        }
+    }
+
     void destroy_window() {
         if (destroyed) return;
         destroyed = true;
+        stop_reload_timer();
         if (fallback_timer != 0) {
             g_source_remove(fallback_timer);
             fallback_timer = 0;
@@ -167,6 +207,7 @@ void on_destroy(GtkWidget* /*widget*/, gpointer data) {
         g_source_remove(self->show_timer);
         self->show_timer = 0;
     }
+    self->stop_reload_timer();
     self->window = nullptr;
     self->view = nullptr;
     quit_main_loop();
@@ -204,6 +245,10 @@ void on_background_read(GObject* source, GAsyncResult* result, gpointer data) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<impl*>(data);
     // Finished also follows a failed load: the window appears either way.
+    if (event == WEBKIT_LOAD_FINISHED && self->reloading_after_crash) {
+        self->reloading_after_crash = false;
+        record("the page was loaded again after its web process ended");
+    }
     if (event == WEBKIT_LOAD_FINISHED && !self->shown) {
         webkit_web_view_call_async_javascript_function(
             view, k_read_background.data(), static_cast<gssize>(k_read_background.size()), nullptr, nullptr,
@@ -215,22 +260,40 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (self->guard.on_page_gone()) self->destroy_window();
 }
 
-gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+gboolean on_reload_due(gpointer data) {
+    auto* self = static_cast<impl*>(data);
+    self->reload_timer = 0;
+    record("loading the page again");
+    self->reload_after_crash();
+    return G_SOURCE_REMOVE;
+}
+
+// The window is never left without its page: it is loaded again, at once or, after a second death in a short
+// time, after a pause. Work saved in the workspace is in the host's database and outlives the page.
+gboolean on_web_process_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
                                    gpointer data) {
     auto* self = static_cast<impl*>(data);
-    warn(std::string("the page's web process ended (") +
-         (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated") + ")");
+    const std::string what = std::string("the page's web process ") + termination_words(reason);
     self->bridge->page_ended();
     if (self->guard.on_page_gone()) {
+        record(what + " while the window was closing; closing it");
         self->destroy_window();
         return FALSE;
     }
-    // Reload once; a page that keeps crashing is left blank rather than reloaded in a loop.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - self->last_crash_reload > std::chrono::seconds(30)) {
-        self->last_crash_reload = now;
-        webkit_web_view_reload(view);
+    if (self->reload_timer != 0) {
+        record(what + "; the page is already to be loaded again");
+        return FALSE;
     }
+    const bool again_soon = self->last_crash_reload != std::chrono::steady_clock::time_point{} &&
+                            std::chrono::steady_clock::now() - self->last_crash_reload < k_crash_again_window;
+    if (!again_soon) {
+        record(what + "; loading the page again");
+        self->reload_after_crash();
+        return FALSE;
+    }
+    record(what + " again soon after being loaded; loading the page again in " +
+           std::to_string(k_crash_again_pause_s) + " s");
+    self->reload_timer = g_timeout_add_seconds(k_crash_again_pause_s, on_reload_due, self);
     return FALSE;
 }
 
