@@ -1,15 +1,14 @@
 // One parent slot: free text with suggestions from the reference lines, its resolution and its warnings.
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Link } from 'react-router';
-import { CheckIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
 import { SearchInput } from '@/shell/ui/input';
 import { cn } from '@/shell/ui/cn';
 import { buttonVariants } from '@/shell/ui/button';
 import { StatusDot } from '@/shell/status';
-import { ModelReadyMark } from '../../shared/ModelReadyMark';
-import { availabilityWords, suggestLines, type Slot } from './cross-lab-logic';
+import { suggestLines, type Slot } from './cross-lab-logic';
+import { SuggestionList } from './SuggestionList';
 
 export interface ParentPickerProps {
   slot: Slot;
@@ -113,51 +112,17 @@ export function ParentPicker({
         onKeyDown={onKeyDown}
       >
         {open && (
-          <ul
+          <SuggestionList
             id={listId}
-            role="listbox"
-            aria-label={t('Parent {slot} suggestions', { slot })}
-            className="absolute top-full right-0 left-0 z-30 mt-1 max-h-80 overflow-y-auto rounded-md border border-border bg-popover p-1 text-popover-foreground shadow-md"
-          >
-            {suggestions.length === 0 ? (
-              <li role="presentation" className="px-2 py-1.5 text-sm text-muted-foreground">
-                {t('No lines match “')}
-                {trimmed}
-                {'”.'}
-              </li>
-            ) : (
-              suggestions.map((line, index) => {
-                const selected = resolved?.id === line.id;
-                return (
-                  <li
-                    key={line.id}
-                    id={optionId(index)}
-                    role="option"
-                    aria-selected={selected}
-                    className={cn(
-                      'flex cursor-pointer items-center gap-2 rounded-sm px-2 py-1.5 text-sm',
-                      index === active ? 'bg-accent text-accent-foreground' : 'hover:bg-muted',
-                    )}
-                    // Keep the focus in the input so choosing does not count as leaving the picker.
-                    onMouseDown={(event) => event.preventDefault()}
-                    onClick={() => choose(line)}
-                  >
-                    <span className="font-mono">{line.id}</span>
-                    {line.hasGenotype && modelReady?.has(line.id) && <ModelReadyMark />}
-                    <span className="ml-auto truncate text-xs text-muted-foreground">
-                      {availabilityWords(line)
-                        .map((word) => t(word))
-                        .join(' · ')}
-                    </span>
-                    <CheckIcon
-                      className={cn('size-4 shrink-0 text-primary', selected ? 'visible' : 'invisible')}
-                      aria-hidden
-                    />
-                  </li>
-                );
-              })
-            )}
-          </ul>
+            slot={slot}
+            suggestions={suggestions}
+            typed={trimmed}
+            active={active}
+            optionId={optionId}
+            chosenId={resolved?.id}
+            modelReady={modelReady}
+            onChoose={choose}
+          />
         )}
       </SearchInput>
       {conflict ? (
