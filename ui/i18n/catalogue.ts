@@ -761,6 +761,11 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'The damaged log was kept unchanged as {file} in the same folder.',
     'Log yang rusak disimpan tanpa diubah sebagai {file} di folder yang sama.',
   ],
+  ['Workspace repaired', 'Ruang kerja diperbaiki'],
+  [
+    'The saved workspace carried automatic actions (triggers) that Tandura does not make, which could change or delete saved work on every save; they were removed. The workspace as it was is kept unchanged as {file} in the same folder.',
+    'Ruang kerja yang tersimpan membawa tindakan otomatis (trigger) yang tidak dibuat oleh Tandura, yang dapat mengubah atau menghapus pekerjaan tersimpan setiap kali menyimpan; tindakan tersebut telah dihapus. Ruang kerja sebelumnya disimpan tanpa diubah sebagai {file} di folder yang sama.',
+  ],
   [
     'The latest automatic backup is {file}, in the same folder; Restore backup in Settings can bring it back.',
     'Cadangan otomatis terbaru adalah {file}, di folder yang sama; Pulihkan cadangan di Pengaturan dapat mengembalikannya.',

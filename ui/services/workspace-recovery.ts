@@ -3,9 +3,10 @@ import type { HostClient } from '@/host/host';
 
 /**
  * `damaged`: unreadable, kept aside for a new one; `emptied`: removed or emptied outside Tandura;
- * `log_lost`: its write-ahead log was lost or damaged, so recent changes may be missing.
+ * `log_lost`: its write-ahead log was lost or damaged, so recent changes may be missing; `repaired`: it
+ * carried triggers Tandura does not make, removed once a copy was kept.
  */
-export type WorkspaceRecoveryKind = 'damaged' | 'emptied' | 'log_lost';
+export type WorkspaceRecoveryKind = 'damaged' | 'emptied' | 'log_lost' | 'repaired';
 
 /** A copy the host made by itself (the workspace as a restore replaced it), beside the workspace. */
 export interface AutomaticBackup {
@@ -22,7 +23,7 @@ export interface WorkspaceRecovery {
   latestBackup: AutomaticBackup | null;
 }
 
-const KINDS: readonly string[] = ['damaged', 'emptied', 'log_lost'];
+const KINDS: readonly string[] = ['damaged', 'emptied', 'log_lost', 'repaired'];
 
 function isBackup(value: unknown): value is AutomaticBackup {
   if (!value || typeof value !== 'object') return false;

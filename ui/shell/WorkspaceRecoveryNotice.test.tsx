@@ -83,6 +83,23 @@ describe('WorkspaceRecoveryNotice', () => {
       saysNot: ['automatic backup'],
     },
     {
+      what: 'a workspace whose foreign triggers were removed',
+      answer: {
+        kind: 'repaired',
+        keptFile: 'tandura.db.before-repair-20250601T083000Z',
+        keptPath: '/c/tandura.db.before-repair-20250601T083000Z',
+        reason: 'r',
+        latestBackup: null,
+      },
+      title: 'Workspace repaired',
+      says: [
+        'automatic actions (triggers) that Tandura does not make',
+        'kept unchanged as tandura.db.before-repair-20250601T083000Z in the same folder.',
+        '/c/tandura.db.before-repair-20250601T083000Z',
+      ],
+      saysNot: ['automatic backup'],
+    },
+    {
       what: 'a deleted log, nothing kept',
       answer: { kind: 'log_lost', keptFile: '', keptPath: '', reason: 'r', latestBackup: null },
       title: 'Recent changes may be missing',

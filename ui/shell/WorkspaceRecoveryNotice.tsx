@@ -16,6 +16,9 @@ export const LOG_LOST_TITLE = 'Recent changes may be missing';
 export const LOG_LOST_TEXT =
   "The workspace's write-ahead log was lost or damaged outside Tandura, so changes saved shortly before Tandura last stopped may be missing.";
 export const LOG_KEPT_TEXT = 'The damaged log was kept unchanged as {file} in the same folder.';
+export const REPAIRED_TITLE = 'Workspace repaired';
+export const REPAIRED_TEXT =
+  'The saved workspace carried automatic actions (triggers) that Tandura does not make, which could change or delete saved work on every save; they were removed. The workspace as it was is kept unchanged as {file} in the same folder.';
 export const BACKUP_TEXT =
   'The latest automatic backup is {file}, in the same folder; Restore backup in Settings can bring it back.';
 
@@ -23,6 +26,7 @@ const TITLES: Record<WorkspaceRecoveryKind, string> = {
   damaged: RECOVERY_TITLE,
   emptied: EMPTIED_TITLE,
   log_lost: LOG_LOST_TITLE,
+  repaired: REPAIRED_TITLE,
 };
 
 /** Nothing unless start-up found something; `showPath` adds the full paths of the files it names. */
@@ -44,6 +48,7 @@ export function WorkspaceRecoveryNotice({
       {kind === 'emptied' && <p>{t(EMPTIED_TEXT)}</p>}
       {kind === 'log_lost' && <p>{t(LOG_LOST_TEXT)}</p>}
       {kind === 'log_lost' && keptFile && <p className="mt-1">{t(LOG_KEPT_TEXT, { file: keptFile })}</p>}
+      {kind === 'repaired' && <p>{t(REPAIRED_TEXT, { file: keptFile })}</p>}
       {keptFile && path(keptPath)}
       {latestBackup && <p className="mt-1">{t(BACKUP_TEXT, { file: latestBackup.file })}</p>}
       {latestBackup && path(latestBackup.path)}

@@ -17,6 +17,8 @@ const char* kind_name(sql::recovery_kind kind) {
             return "emptied";
         case sql::recovery_kind::log_lost:
             return "log_lost";
+        case sql::recovery_kind::repaired:
+            return "repaired";
         case sql::recovery_kind::damaged:
             break;
     }
@@ -37,6 +39,9 @@ std::string summary(const sql::workspace_recovery& recovery) {
         case sql::recovery_kind::log_lost:
             text = "recent changes to the workspace may be lost: " + recovery.reason;
             if (!recovery.kept_file.empty()) text += "; the log was kept as " + recovery.kept_file;
+            break;
+        case sql::recovery_kind::repaired:
+            text = recovery.reason + "; the workspace as it was is kept as " + recovery.kept_file;
             break;
     }
     if (recovery.latest_backup)

@@ -14,7 +14,8 @@ namespace tandura::commands {
 
 inline constexpr std::string_view k_workspace_recovered_event = "tandura://workspace-recovered";
 
-// {"kind": "damaged" | "emptied" | "log_lost", "keptFile": "tandura.db.damaged-…" (or "" when nothing was
+// {"kind": "damaged" | "emptied" | "log_lost" | "repaired", "keptFile": "tandura.db.damaged-…" (or "" when
+// nothing was
 //  kept), "keptPath": "/…/tandura.db.damaged-…", "reason": "…",
 //  "latestBackup": {"file": "tandura.db.before-restore-…", "path": "/…"} or null}
 nlohmann::json recovery_payload(const sql::workspace_recovery& recovery);

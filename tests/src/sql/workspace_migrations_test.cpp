@@ -494,6 +494,50 @@ TEST_F(workspace_start, changes_lost_outside_the_host_are_reported_and_the_lates
     }
 }
 
+TEST_F(workspace_start, triggers_the_migrations_do_not_make_are_removed_at_start_with_a_copy_kept) {
+    ASSERT_TRUE(start());
+    stop_sql_facility();
+    {
+        sql::connection db = open();
+        ASSERT_TRUE(db.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO "
+            "candidates (id, name, parent_a, parent_b, created_at, updated_at) SELECT 'c' || i, 'C ' || i, "
+            "'A', "
+            "'B', 't', 't' FROM n"));
+        // What a restored backup could carry before backups were checked for it: a wipe on every save, and
+        // a workspace trigger of the same name that records nothing.
+        ASSERT_TRUE(db.exec(
+            "CREATE TRIGGER wipe AFTER INSERT ON candidates BEGIN DELETE FROM candidates WHERE id <> NEW.id; "
+            "END; DROP TRIGGER candidate_created; CREATE TRIGGER candidate_created AFTER INSERT ON "
+            "candidates "
+            "BEGIN SELECT 1; END"));
+    }
+    auto started = start();
+    ASSERT_TRUE(started) << started.failure().message;
+    const auto recovery = workspace_recovery();
+    ASSERT_TRUE(recovery.has_value());
+    EXPECT_EQ(recovery->kind, sql::recovery_kind::repaired);
+    EXPECT_TRUE(
+        std::regex_match(recovery->kept_file, std::regex(R"(tandura\.db\.before-repair-\d{8}T\d{6}Z)")))
+        << recovery->kept_file;
+    EXPECT_NE(recovery->reason.find("candidate_created, wipe"), std::string::npos) << recovery->reason;
+    {
+        auto kept = sql::connection::open(recovery->kept_path.string(), SQLITE_OPEN_READONLY);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(column(kept.value(), "SELECT name FROM sqlite_schema WHERE name = 'wipe'"),
+                  std::vector<std::string>{"wipe"});
+    }
+
+    sql::connection db = open();
+    ASSERT_TRUE(
+        db.exec("INSERT INTO candidates (id, name, parent_a, parent_b, created_at, updated_at) VALUES "
+                "('c11', 'C 11', "
+                "'A', 'B', 't', 't')"));
+    EXPECT_EQ(column(db, "SELECT count(*) FROM candidates"), std::vector<std::string>{"11"});
+    EXPECT_EQ(column(db, "SELECT kind FROM candidate_events WHERE candidate_id = 'c11'"),
+              std::vector<std::string>{"created"});
+}
+
 TEST_F(workspace_start, a_first_start_and_a_clean_stop_report_nothing) {
     ASSERT_TRUE(start());
     EXPECT_FALSE(workspace_recovery().has_value());

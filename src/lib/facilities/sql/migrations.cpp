@@ -215,6 +215,33 @@ result<std::map<std::int64_t, std::string>> applied_migrations(connection& db) {
 
 }  // namespace
 
+result<std::vector<schema_entry>> schema_of(connection& db) {
+    auto listed = db.prepare(
+        "SELECT type, name, tbl_name, CASE WHEN name = ?1 THEN (SELECT group_concat(name || ' ' || type || "
+        "' ' || \"notnull\" || ' ' || ifnull(dflt_value, '') || ' ' || pk, ', ') FROM pragma_table_info(?1)) "
+        "ELSE ifnull(sql, '') END FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' "
+        "ORDER BY type, name");
+    if (!listed) return listed.failure();
+    if (auto bound = listed.value().bind_text(1, migrations_table); !bound) return bound.failure();
+    std::vector<schema_entry> entries;
+    for (;;) {
+        auto row = listed.value().step();
+        if (!row) return row.failure();
+        if (!row.value()) break;
+        entries.push_back(
+            {std::string(listed.value().column_text(0)), std::string(listed.value().column_text(1)),
+             std::string(listed.value().column_text(2)), std::string(listed.value().column_text(3))});
+    }
+    return entries;
+}
+
+result<std::vector<schema_entry>> migrated_schema() {
+    auto scratch = connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    if (!scratch) return scratch.failure();
+    if (auto migrated = migrate(scratch.value()); !migrated) return migrated.failure();
+    return schema_of(scratch.value());
+}
+
 status migrate(connection& db) {
     if (auto present = check_bookkeeping_present(db); !present) return present;
     if (auto created = db.exec(create_bookkeeping); !created) return created.failure();

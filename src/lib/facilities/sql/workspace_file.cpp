@@ -11,6 +11,7 @@
 #include "lib/facilities/sql/migrations.hpp"
 #include "lib/facilities/sql/workspace_leftovers.hpp"
 #include "lib/facilities/sql/workspace_marker.hpp"
+#include "lib/facilities/sql/workspace_triggers.hpp"
 #include "lib/facilities/sql/write_ahead_log.hpp"
 
 namespace tandura::sql {
@@ -288,6 +289,10 @@ result<opened_workspace> open_workspace(const fs::path& file, std::chrono::syste
     if (!opened) return opened.failure();
 
     connection& db = opened.value();
+    // Before anything is written to it: a foreign trigger would run on that write too.
+    auto repaired = remove_foreign_triggers(db, file, now);
+    if (!repaired) return classified(db.handle(), repaired.failure());
+    if (!found) found = std::move(repaired.value());
     auto recorded = recorded_session(db);
     if (!recorded) return classified(db.handle(), recorded.failure());
     if (!found) found = lost_since_last_use(marker, fresh, recorded.value());

@@ -17,6 +17,7 @@ enum class recovery_kind {
     damaged,   // unreadable: kept aside, a new workspace started
     emptied,   // the file was removed or emptied since a host last had it: it starts empty
     log_lost,  // the write-ahead log was deleted or damaged: recent changes may be missing
+    repaired,  // it carried triggers the migrations do not make: a copy was kept, then they were removed
 };
 
 struct workspace_recovery {

@@ -40,44 +40,6 @@ result<std::string> recorded_programme(connection& db) {
     return row.value() ? std::string(read.value().column_text(0)) : std::string();
 }
 
-struct schema_entry {
-    std::string type, name, table, sql;
-    auto operator<=>(const schema_entry&) const = default;
-};
-
-// Every table, index, view and trigger, by name. The bookkeeping table is described by its columns: earlier
-// builds created it with another layout of the same text. SQLite's own statistics only steer the planner.
-result<std::vector<schema_entry>> schema_of(connection& db) {
-    auto listed = db.prepare(
-        "SELECT type, name, tbl_name, CASE WHEN name = ?1 THEN (SELECT group_concat(name || ' ' || type || ' "
-        "' "
-        "|| \"notnull\" || ' ' || ifnull(dflt_value, '') || ' ' || pk, ', ') FROM pragma_table_info(?1)) "
-        "ELSE "
-        "ifnull(sql, '') END FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY "
-        "type, "
-        "name");
-    if (!listed) return listed.failure();
-    if (auto bound = listed.value().bind_text(1, migrations_table); !bound) return bound.failure();
-    std::vector<schema_entry> entries;
-    for (;;) {
-        auto row = listed.value().step();
-        if (!row) return row.failure();
-        if (!row.value()) break;
-        entries.push_back(
-            {std::string(listed.value().column_text(0)), std::string(listed.value().column_text(1)),
-             std::string(listed.value().column_text(2)), std::string(listed.value().column_text(3))});
-    }
-    return entries;
-}
-
-// What the migrations make of an empty file.
-result<std::vector<schema_entry>> migrated_schema() {
-    auto scratch = connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-    if (!scratch) return scratch.failure();
-    if (auto migrated = migrate(scratch.value()); !migrated) return migrated.failure();
-    return schema_of(scratch.value());
-}
-
 // A backup's triggers would run on every later save and its views and tables would be taken for the
 // workspace's own: anything the migrations do not make, or make differently, is refused.
 status check_exact_schema(connection& db) {
