@@ -54,7 +54,7 @@ public:
     [[nodiscard]] std::optional<std::size_t> find(std::string_view code) const noexcept;
     [[nodiscard]] auto begin() const noexcept { return m_traits.begin(); }
     [[nodiscard]] auto end() const noexcept { return m_traits.end(); }
-    // The same table with trait i marked as carrying no model, for `reason` (non-empty).
+    // Marks trait i as one the bundle carries no model for, because of `reason` (non-empty).
     void mark_not_modelled(std::size_t i, std::string reason) {
         m_traits[i].not_modelled_reason = std::move(reason);
     }
