@@ -3,14 +3,21 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <set>
 
-#include "kernel_ridge.hpp"
 #include "statistics.hpp"
 #include "trait_fit.hpp"
 
 namespace tandura::train {
 namespace {
+
+std::uint64_t splitmix64(std::uint64_t& state) noexcept {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+}
 
 trait_records without(const trait_records& records, const std::vector<std::uint8_t>& masked) {
     trait_records kept;
@@ -81,6 +88,19 @@ double kept_mean_observed(const std::vector<historical_cross>& crosses, const tr
 
 }  // namespace
 
+std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::uint64_t seed) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::uint64_t state = seed;
+    for (std::size_t i = count; i > 1; --i) {
+        const auto j = static_cast<std::size_t>(splitmix64(state) % i);
+        std::swap(order[i - 1], order[j]);
+    }
+    std::vector<std::size_t> labels(count);
+    for (std::size_t k = 0; k < count; ++k) labels[order[k]] = k % std::max<std::size_t>(1, folds);
+    return labels;
+}
+
 std::vector<historical_cross> historical_crosses(const single_step_relationships& relationships,
                                                  const trait_records& records,
                                                  const std::vector<std::array<std::int32_t, 2>>& parents) {
@@ -110,7 +130,7 @@ held_out_predictions cross_validate(const single_step_relationships& relationshi
                                     const std::vector<historical_cross>& crosses, double lambda,
                                     const mme_solution& full, std::size_t folds, std::uint64_t seed) {
     held_out_predictions out;
-    const std::vector<std::size_t> labels = engine::model::fold_labels(crosses.size(), folds, seed);
+    const std::vector<std::size_t> labels = fold_labels(crosses.size(), folds, seed);
     for (std::size_t fold = 0; fold < folds; ++fold) {
         std::vector<std::uint8_t> masked(records.size(), 0);
         std::vector<std::size_t> test;
@@ -140,7 +160,7 @@ held_out_predictions parent_disjoint(const single_step_relationships& relationsh
         parent_set.insert(c.b);
     }
     const std::vector<std::uint32_t> parent_slots(parent_set.begin(), parent_set.end());
-    const std::vector<std::size_t> labels = engine::model::fold_labels(parent_slots.size(), groups, seed);
+    const std::vector<std::size_t> labels = fold_labels(parent_slots.size(), groups, seed);
     std::vector<std::int32_t> group_of(relationships.genotyped.size(), -1);
     for (std::size_t k = 0; k < parent_slots.size(); ++k)
         group_of[parent_slots[k]] = static_cast<std::int32_t>(labels[k]);
@@ -214,7 +234,6 @@ held_out_predictions forward_in_time(const single_step_relationships& relationsh
 
 validation_figures summarise(held_out_predictions cross_validated, const held_out_predictions& disjoint,
                              held_out_predictions forward) {
-    using namespace engine::model;
     validation_figures figures;
     if (!cross_validated.predicted.empty()) {
         figures.cross_validated_mae =

@@ -22,6 +22,9 @@
 
 namespace tandura::train {
 
+// Deterministic fold labels 0..folds-1 for `count` items: a seeded shuffle dealt round-robin.
+[[nodiscard]] std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::uint64_t seed);
+
 struct historical_cross {
     std::uint32_t a = 0;  // slots in relationships.genotyped
     std::uint32_t b = 0;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-namespace tandura::engine::model {
+namespace tandura::train {
 
 double mean_of(std::span<const double> values) noexcept {
     if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
@@ -66,4 +66,4 @@ double spearman(std::span<const double> x, std::span<const double> y) {
     return pearson(rx, ry);
 }
 
-}  // namespace tandura::engine::model
+}  // namespace tandura::train

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-namespace tandura::engine::model {
+namespace tandura::train {
 
 [[nodiscard]] double mean_of(std::span<const double> values) noexcept;
 [[nodiscard]] double mean_absolute_error(std::span<const double> predicted,
@@ -15,4 +15,4 @@ namespace tandura::engine::model {
 // Ranks from 1, tied values sharing the mean of their positions.
 [[nodiscard]] std::vector<double> average_ranks(std::span<const double> values);
 
-}  // namespace tandura::engine::model
+}  // namespace tandura::train

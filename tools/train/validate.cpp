@@ -144,8 +144,8 @@ struct paired {
 std::string correlation_cell(const paired& p) {
     char text[48];
     if (p.x.size() < 3) return "     —      —     0";
-    std::snprintf(text, sizeof text, "%6.3f %6.3f %5zu", engine::model::pearson(p.x, p.y),
-                  engine::model::spearman(p.x, p.y), p.x.size());
+    std::snprintf(text, sizeof text, "%6.3f %6.3f %5zu", train::pearson(p.x, p.y), train::spearman(p.x, p.y),
+                  p.x.size());
     return text;
 }
 
