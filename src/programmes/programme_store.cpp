@@ -65,7 +65,8 @@ json read_sample_counts(const fs::path& database) {
                 {"pedigree_lines", q.column_int64(3)}};
 }
 
-// What the import's report says per trait, shortened to the figures a list shows.
+// What the import's report says per trait, shortened to the figures a list shows. Programmes imported
+// before the report took the bundle's names call the forward-in-time correlation forward_in_time_r.
 json validation_summary(const json& validation) {
     if (!validation.is_object()) return nullptr;
     json summary = json::object();
@@ -75,7 +76,7 @@ json validation_summary(const json& validation) {
             {"records", figures.value("records", json(nullptr))},
             {"heritability", figures.value("heritability", json(nullptr))},
             {"cross_validated_spearman", figures.value("cross_validated_spearman", json(nullptr))},
-            {"forward_in_time_r", figures.value("forward_in_time_r", json(nullptr))}};
+            {"forward_r", figures.value("forward_r", figures.value("forward_in_time_r", json(nullptr)))}};
     }
     return summary;
 }

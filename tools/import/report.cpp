@@ -95,10 +95,10 @@ void validation_text(std::string& out, const document& validation) {
     out += "Validation (without truth)\n";
     for (const auto& [code, v] : validation.items())
         line(out, code,
-             "cross-validated r " + figure_text(v["cross_validated_spearman"]) + ", forward in time r " +
-                 figure_text(v["forward_in_time_r"]) + ", parent-disjoint r " +
-                 figure_text(v["parent_disjoint_spearman"]) + " (" + count_text(v["historical_crosses"]) +
-                 " historical crosses)");
+             "cross-validated r " + figure_text(v.value("cross_validated_spearman", document())) +
+                 ", forward in time r " + figure_text(v.value("forward_r", document())) +
+                 ", parent-disjoint r " + figure_text(v.value("parent_disjoint_spearman", document())) +
+                 " (" + count_text(v.value("training_pair_count", document())) + " historical crosses)");
 }
 
 void problems_text(std::string& out, const document& report) {

@@ -3,8 +3,6 @@
 // years and programme name from the files.
 #include "trainer.hpp"
 
-#include <cmath>
-
 #include "model/traits.hpp"
 #include "reference_reader.hpp"
 #include "training.hpp"
@@ -12,26 +10,18 @@
 namespace tandura::import {
 namespace {
 
-nlohmann::ordered_json figure(double value) {
-    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
-}
-
-nlohmann::ordered_json validation_of(const train::trait_summary& summary) {
-    const auto& v = summary.validation;
-    return {
-        {"records", summary.record_count},
-        {"historical_crosses", summary.cross_count},
-        {"parents", summary.parent_count},
-        {"heritability", figure(summary.heritability)},
-        {"cross_validated_spearman", figure(v.cross_validated_spearman)},
-        {"cross_validated_mae", figure(v.cross_validated_mae)},
-        {"parent_disjoint_spearman", figure(v.parent_disjoint_spearman)},
-        {"parent_disjoint_mae", figure(v.parent_disjoint_mae)},
-        {"baseline_mae", figure(v.baseline_mae)},
-        {"forward_in_time_r", figure(v.forward_r)},
-        {"forward_in_time_spearman", figure(v.forward_spearman)},
-        {"forward_in_time_pairs", v.forward_pairs},
+// A trait's figures as the bundle's metadata records them (each once, under one name, rounded by the
+// trainer), without the per-cross points the app's Model Insights plots.
+nlohmann::ordered_json validation_of(const nlohmann::ordered_json& trait) {
+    nlohmann::ordered_json out = {
+        {"records", trait.at("model_configuration").at("records")},
+        {"training_pair_count", trait.at("training_pair_count")},
+        {"training_parent_count", trait.at("training_parent_count")},
+        {"heritability", trait.at("model_configuration").at("heritability")},
     };
+    for (const auto& [key, value] : trait.at("validation").items())
+        if (key != "cross_validated_points") out[key] = value;
+    return out;
 }
 
 }  // namespace
@@ -53,9 +43,10 @@ result<trained_model> train_model(training_request request, const training_progr
     if (!trained) return trained.failure();
 
     trained_model out{std::move(trained.value().bundle), nlohmann::ordered_json::object()};
-    for (const auto t : engine::model::all_traits)
-        out.validation[std::string(engine::model::info(t).code)] =
-            validation_of(trained.value().summaries[engine::model::index_of(t)]);
+    for (const auto t : engine::model::all_traits) {
+        const std::string code(engine::model::info(t).code);
+        out.validation[code] = validation_of(out.bundle.metadata.at("traits").at(code));
+    }
     return out;
 }
 

@@ -19,7 +19,7 @@ export interface TraitValidation {
   records?: number | null;
   heritability?: number | null;
   cross_validated_spearman?: number | null;
-  forward_in_time_r?: number | null;
+  forward_r?: number | null;
 }
 
 export interface Programme {

@@ -39,19 +39,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    // A folder as `tandura-import` leaves it.
-    fs::path make_programme(const std::string& id, const std::string& name, const std::string& created) {
+    // A folder as `tandura-import` leaves it; before its report took the bundle's names, it called the
+    // forward-in-time correlation forward_in_time_r.
+    fs::path make_programme(const std::string& id, const std::string& name, const std::string& created,
+                            const char* forward_key = "forward_r") {
         fs::path home = m_store->folder(id);
         write_file(home / reference_file, "");
         fs::create_directories(home / bundle_folder);
-        write_file(home / description_file,
-                   json{{"name", name},
-                        {"created", created},
-                        {"simulated", false},
-                        {"counts", {{"lines", 300}}},
-                        {"sources", {{{"role", "pedigree"}, {"file", "pedigree.csv"}, {"sha256", "ab"}}}},
-                        {"validation", {{"GY", {{"records", 281}, {"heritability", 0.45}, {"extra", 1}}}}}}
-                       .dump());
+        write_file(
+            home / description_file,
+            json{{"name", name},
+                 {"created", created},
+                 {"simulated", false},
+                 {"counts", {{"lines", 300}}},
+                 {"sources", {{{"role", "pedigree"}, {"file", "pedigree.csv"}, {"sha256", "ab"}}}},
+                 {"validation",
+                  {{"GY", {{"records", 281}, {"heritability", 0.45}, {forward_key, 0.31}, {"extra", 1}}}}}}
+                .dump());
         return home;
     }
 
@@ -155,7 +159,7 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
             "INSERT INTO lines VALUES('A',1,3),('B',0,0),('C',1,0);"
             "INSERT INTO pedigree VALUES('A',NULL,NULL),('C','A','B');"));
     }
-    make_programme("older-000001", "Older", "2026-01-01T00:00:00Z");
+    make_programme("older-000001", "Older", "2026-01-01T00:00:00Z", "forward_in_time_r");
     make_programme("newer-000002", "Newer", "2026-06-01T00:00:00Z");
     write_file(store().paths().programmes_dir / "broken-000003" / description_file, "{}");  // no database
     make_programme("halfway-000004", "Halfway", "2026-07-01T00:00:00Z");
@@ -178,6 +182,7 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
     EXPECT_EQ(list[2]["counts"], json({{"lines", 300}}));
     EXPECT_EQ(list[2]["validation"]["GY"]["heritability"], 0.45);
     EXPECT_FALSE(list[2]["validation"]["GY"].contains("extra"));
+    for (const std::size_t at : {1U, 2U}) EXPECT_EQ(list[at]["validation"]["GY"]["forward_r"], 0.31) << at;
     EXPECT_EQ(list[2]["sources"], json::parse(R"([{"role":"pedigree","file":"pedigree.csv"}])"));
     EXPECT_EQ(list[0]["bundle"], nullptr);  // the engine's own, beside it
     EXPECT_EQ(list[2]["bundle"], (store().folder("older-000001") / bundle_folder).string());

@@ -62,7 +62,7 @@ export function ImportReportView({ report }: { report: ImportReport }) {
                 <td>{figure(values.records, locale, 0)}</td>
                 <td>{figure(values.heritability, locale)}</td>
                 <td>{figure(values.cross_validated_spearman, locale)}</td>
-                <td>{figure(values.forward_in_time_r, locale)}</td>
+                <td>{figure(values.forward_r, locale)}</td>
               </tr>
             ))}
           </tbody>

@@ -49,7 +49,7 @@ const REPORT = {
     },
   ],
   validation: {
-    GY: { records: 281, heritability: 0.45, cross_validated_spearman: 0.57, forward_in_time_r: 0.02 },
+    GY: { records: 281, heritability: 0.45, cross_validated_spearman: 0.57, forward_r: 0.02 },
   },
 };
 
