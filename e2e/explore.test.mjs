@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
-import { chooseLanguage, modelReadyCount, visit } from './support/page-steps.mjs';
+import { chooseLanguage, modelReadyCount, visit, waitForParents } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 60_000 };
@@ -100,6 +100,7 @@ describe('exploration views in serve mode', () => {
     await detail.getByRole('heading', { name: id }).waitFor(WAIT);
     await detail.getByRole('link', { name: 'Use as Parent A' }).click();
     await page.waitForURL((url) => url.pathname === '/cross-lab' && url.search === `?a=${encoded}`, WAIT);
+    await waitForParents(page, { A: id }, WAIT);
 
     await page.goBack();
     await page.getByRole('region', { name: 'Lines table' }).getByRole('row').nth(1).waitFor(WAIT);
