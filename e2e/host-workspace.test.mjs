@@ -161,6 +161,8 @@ describe('workspace start-up and crashes', () => {
       );
       const lost = [...answered].filter((id) => !stored.has(id));
       assert.deepEqual(lost, [], 'answered inserts missing after the crash');
+      // A crash alone loses nothing: no notice of lost changes.
+      assert.equal(await again.invoke('workspace_recovery'), null);
       assert.deepEqual(
         await again.invoke('plugin:sql|select', { db: DB, query: 'PRAGMA integrity_check', values: [] }),
         [{ integrity_check: 'ok' }],

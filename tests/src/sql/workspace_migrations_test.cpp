@@ -442,6 +442,13 @@ TEST_F(workspace_start, changes_lost_outside_the_host_are_reported_and_the_lates
          [](const fs::path& db) { overwrite(db.string() + "-wal", 32 + 24 + 100, std::string(64, 'x')); },
          sql::recovery_kind::log_lost, "frame 1 of the write-ahead log is damaged",
          R"(tandura\.db-wal\.damaged-\d{8}T\d{6}Z)"},
+        {"a log garbled over a frame's own header", 0,
+         [](const fs::path& db) {
+             // The third frame's salts: it no longer looks like part of the log, yet commits follow it.
+             overwrite(db.string() + "-wal", 32 + (24 + 4096) * 2 + 4, std::string(16, 'x'));
+         },
+         sql::recovery_kind::log_lost, "frame 3 of the write-ahead log is damaged",
+         R"(tandura\.db-wal\.damaged-\d{8}T\d{6}Z)"},
         {"a log with a garbled header", 0,
          [](const fs::path& db) { overwrite(db.string() + "-wal", 16, std::string(8, '\0')); },
          sql::recovery_kind::log_lost, "the write-ahead log's header is damaged",

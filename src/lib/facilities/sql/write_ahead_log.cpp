@@ -77,25 +77,23 @@ std::optional<std::string> write_ahead_log_damage(const std::filesystem::path& w
     checksum running = header_sum;
     std::size_t frame = 0;
     for (std::size_t at = k_header_bytes; at + frame_bytes <= bytes.size(); at += frame_bytes, ++frame) {
-        // Frames with other salts are an earlier generation's, already in the database.
-        if (big_endian(bytes, at + 8) != salt_1 || big_endian(bytes, at + 12) != salt_2) break;
-        running =
-            summed(summed(running, bytes, at, 8, big), bytes, at + k_frame_header_bytes, page_size, big);
-        const checksum stored{big_endian(bytes, at + 16), big_endian(bytes, at + 20)};
-        if (running == stored && big_endian(bytes, at) != 0) continue;
-        // A bad frame that ends a transaction, or one that later frames of the same generation follow, was
-        // written and committed whole: the log was damaged after the fact.
-        bool followed = false;
-        for (std::size_t later = at + frame_bytes; later + frame_bytes <= bytes.size();
-             later += frame_bytes) {
-            if (big_endian(bytes, later + 8) == salt_1 && big_endian(bytes, later + 12) == salt_2) {
-                followed = true;
-                break;
-            }
+        const bool current = big_endian(bytes, at + 8) == salt_1 && big_endian(bytes, at + 12) == salt_2;
+        if (current) {
+            running =
+                summed(summed(running, bytes, at, 8, big), bytes, at + k_frame_header_bytes, page_size, big);
+            const checksum stored{big_endian(bytes, at + 16), big_endian(bytes, at + 20)};
+            if (running == stored && big_endian(bytes, at) != 0) continue;
         }
-        if (followed || big_endian(bytes, at + 4) != 0) {
-            return "frame " + std::to_string(frame + 1) +
-                   " of the write-ahead log is damaged, so SQLite would ignore it and every change after it";
+        // The log ends here for SQLite. What follows is an earlier generation's frames (other salts, already
+        // in the database), or a transaction that never committed (torn, or rewritten in place); a commit of
+        // this generation at or after this frame was lost, so the log was damaged after it was written.
+        for (std::size_t later = at; later + frame_bytes <= bytes.size(); later += frame_bytes) {
+            if (big_endian(bytes, later + 8) == salt_1 && big_endian(bytes, later + 12) == salt_2 &&
+                big_endian(bytes, later + 4) != 0) {
+                return "frame " + std::to_string(frame + 1) +
+                       " of the write-ahead log is damaged, so SQLite would ignore it and every change after "
+                       "it";
+            }
         }
         break;
     }

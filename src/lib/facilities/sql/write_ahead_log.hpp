@@ -9,7 +9,7 @@
 namespace tandura::sql {
 
 // What is wrong with the log at `wal`, or nothing when it is absent, holds no frames, or every frame of its
-// current generation checks out. A torn last transaction that was never committed is no damage.
+// current generation checks out up to its last commit. A transaction that never committed is no damage.
 std::optional<std::string> write_ahead_log_damage(const std::filesystem::path& wal);
 
 }  // namespace tandura::sql
