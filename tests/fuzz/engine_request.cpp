@@ -12,7 +12,8 @@
 using namespace tandura::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static protocol::request_parser parser;  // kept across lines, as the engine keeps it
+    // Kept across lines, as the engine keeps it, with the traits a bundle without its own table has.
+    static protocol::request_parser parser(model::trait_table::reference());
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     if (protocol::is_blank(line)) return 0;
     const protocol::parsed_request parsed = parser.parse(line);
