@@ -2,6 +2,8 @@
 // name earlier lines (the first of two duplicates, say).
 #include "table.hpp"
 
+#include <algorithm>
+
 #include "input_limits.hpp"
 #include "values.hpp"
 
@@ -61,6 +63,12 @@ std::optional<table> table::read(const source_file& file, diagnostics& found) {
 }
 
 std::optional<table> table::parse(std::string_view raw, const std::string& file_name, diagnostics& found) {
+    if (raw.size() > max_table_file_bytes) {
+        found.error("file_too_large",
+                    "the file is larger than the " + bytes_text(max_table_file_bytes) + " a table may be",
+                    {file_name, 0, 0, {}, {}});
+        return std::nullopt;
+    }
     if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
         found.error("invalid_utf8",
                     "the file is UTF-16 text; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet)",
@@ -72,6 +80,12 @@ std::optional<table> table::parse(std::string_view raw, const std::string& file_
     table out;
     out.m_file = file_name;
     out.m_delimiter = csv::detect_delimiter(text);
+    // Upper bounds of the rows and cells, so each block is allocated once and never grows by doubling.
+    const auto line_ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const auto delimiters = static_cast<std::size_t>(std::count(text.begin(), text.end(), out.m_delimiter));
+    out.m_rows.reserve(line_ends + 1);
+    out.m_ends.reserve(line_ends + delimiters + 1);
+    out.m_cells.reserve(text.size());
     bool header_read = false;
     const csv::limits bounds = table_limits();
     const auto failure = csv::read_records(
@@ -82,7 +96,8 @@ std::optional<table> table::parse(std::string_view raw, const std::string& file_
                 header_read = true;
                 return true;
             }
-            out.m_rows.push_back({r.line, static_cast<std::uint32_t>(out.m_ends.size()),
+            out.m_rows.push_back({static_cast<std::uint32_t>(r.line),
+                                  static_cast<std::uint32_t>(out.m_ends.size()),
                                   static_cast<std::uint32_t>(r.fields.size())});
             for (const auto& field : r.fields) {
                 out.m_cells += field;
@@ -103,9 +118,6 @@ std::optional<table> table::parse(std::string_view raw, const std::string& file_
         found.error("empty_file", "the file has a header but no rows", {file_name, 1, 0, {}, {}});
         return std::nullopt;
     }
-    out.m_cells.shrink_to_fit();
-    out.m_ends.shrink_to_fit();
-    out.m_rows.shrink_to_fit();
     return out;
 }
 

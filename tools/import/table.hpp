@@ -1,6 +1,7 @@
 // A breeder's delimited file read whole: its delimiter, its header (names matched case-insensitively) and
 // its rows with their line numbers. The cells are kept in one block of text with an index of 4 bytes per
-// cell and 16 per row, so a table takes at most about 10 times its file, and near twice for usual files.
+// cell and 12 per row, each reserved once from a count of the file's line ends and delimiters: with the
+// file's text, a table takes about 3 times its file, and at most about 10 times (rows of one letter).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@ namespace tandura::import {
 
 class table {
 public:
+    // A table's file is at most 1 GiB, so its lines and cells are counted in 32 bits.
     struct row {
-        std::size_t line = 0;     // 1-based line where the row starts
+        std::uint32_t line = 0;   // 1-based line where the row starts
         std::uint32_t first = 0;  // its first cell in the table's index
         std::uint32_t count = 0;  // its cells
     };
