@@ -2,11 +2,18 @@
 // workspace already holds (saved in this session or any earlier one) are marked so from the start.
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { useTranslate } from '@/i18n/language';
-import { CandidateNameConflictError, type Candidate, type CandidateStore } from '@/services/candidate-types';
+import type { EngineClientApi } from '@/engine/types';
+import {
+  CandidateNameConflictError,
+  type AnalysisSnapshot,
+  type Candidate,
+  type CandidateStore,
+} from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
 import { useViewState } from '@/shell/use-view-state';
 import { failureNotice, isNameConflict, saveFailureNotice, type Notice } from '@/shell/notice';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
+import { predictableTraits, withEveryTrait } from '../shared/analysis-snapshot';
 import { IDLE, candidatesByPair, recognisedStates, type SaveState } from './row-saves';
 
 /** What the rows' save actions say, for one ranking: kept in the view-state store, so "Saved" and "Conflict"
@@ -50,6 +57,16 @@ async function holderOfPair(
   return held[0] ?? null;
 }
 
+/**
+ * The row's analysis with every trait the pair can be predicted for: the ranking carries figures only for the
+ * weighted traits, and a saved candidate is compared on all of them later.
+ */
+async function wholeAnalysis(engine: EngineClientApi, row: ResultRow): Promise<AnalysisSnapshot> {
+  const traits = predictableTraits(await engine.start(), row.parentA, row.parentB);
+  if (traits.length === 0) return row.analysis;
+  return withEveryTrait(row.analysis, await engine.predict(row.parentA, row.parentB, traits));
+}
+
 export interface RowSaves {
   states: Readonly<Record<string, SaveState>>;
   message: Notice | null;
@@ -65,7 +82,7 @@ export interface RowSaves {
 
 export function useRowSaves(rows: readonly ResultRow[], version: number): RowSaves {
   const { t } = useTranslate();
-  const { candidates } = useServices();
+  const { candidates, engine } = useServices();
   const [kept, setKept] = useViewState<RowStates>('breed-designer/row-states', () =>
     rowStatesOf(NO_ROW_STATES, version),
   );
@@ -132,7 +149,7 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
         patch({ states: { [id]: { kind: 'saving' } }, message: null, note: null, touched: true });
         const input = rowCandidateInput(row, action, t);
         try {
-          const created = await candidates.create(input);
+          const created = await candidates.create({ ...input, analysis: await wholeAnalysis(engine, row) });
           patch({ states: { [id]: { kind: 'saved', candidateId: created.id } } });
         } catch (failure) {
           const conflict = isNameConflict(failure);
@@ -152,7 +169,7 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
           });
         }
       }),
-    [candidates, exclusive, t, patch],
+    [candidates, engine, exclusive, t, patch],
   );
 
   const update = useCallback(
@@ -161,7 +178,7 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
         const id = row.candidateId;
         patch({ states: { [id]: { kind: 'updating', candidateId } }, message: null, note: null });
         try {
-          const updated = await candidates.replaceAnalysis(candidateId, row.analysis);
+          const updated = await candidates.replaceAnalysis(candidateId, await wholeAnalysis(engine, row));
           patch(
             updated
               ? { states: { [id]: { kind: 'updated', candidateId } } }
@@ -180,7 +197,7 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
           });
         }
       }),
-    [candidates, exclusive, patch],
+    [candidates, engine, exclusive, patch],
   );
 
   const savedRows = useMemo(

@@ -1,5 +1,6 @@
 // Builds the frozen copy of an engine answer that a saved candidate carries.
-import type { PredictResult, RankedCandidate, RankResult } from '@/engine/types';
+import type { EngineMetadata, PredictResult, RankedCandidate, RankResult } from '@/engine/types';
+import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 
 // A private copy, so nothing that later touches the engine's result object can alter a saved analysis.
@@ -28,5 +29,25 @@ export function rankedSnapshot(result: RankResult, candidate: RankedCandidate): 
     weights: copy(result.weights),
     applicationScore: candidate.application_prioritization_score,
     isHistoricalPair: false,
+  };
+}
+
+/** The traits the engine can predict for this pair: those both parents were trained on. */
+export function predictableTraits(metadata: EngineMetadata, parentA: string, parentB: string): TraitCode[] {
+  return TRAIT_CODES.filter((code) => {
+    const trained = metadata.traits[code]?.training_parent_ids ?? [];
+    return trained.includes(parentA) && trained.includes(parentB);
+  });
+}
+
+/**
+ * A ranked snapshot completed with the pair's own prediction of every other trait, so a saved candidate holds
+ * flowering time and the rest even when only yield was weighted. The ranked traits keep the ranking's figures:
+ * their usefulness looked at the fraction and direction the breeder ranked by.
+ */
+export function withEveryTrait(ranked: AnalysisSnapshot, predicted: PredictResult): AnalysisSnapshot {
+  return {
+    ...ranked,
+    predictions: { ...copy(predicted.predictions), ...copy(ranked.predictions) },
   };
 }
