@@ -167,8 +167,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Save Candidate', 'Simpan Kandidat'],
   ['Delete candidate?', 'Hapus kandidat?'],
   [
-    'This will permanently remove this candidate from your workspace. This action cannot be undone.',
-    'Tindakan ini akan menghapus kandidat ini secara permanen dari ruang kerja Anda. Tindakan ini tidak dapat dibatalkan.',
+    'This will permanently remove "{name}" ({parentA} × {parentB}) from your workspace. This action cannot be undone.',
+    'Tindakan ini akan menghapus "{name}" ({parentA} × {parentB}) secara permanen dari ruang kerja Anda. Tindakan ini tidak dapat dibatalkan.',
   ],
   ['Deleting…', 'Menghapus…'],
   ['Delete', 'Hapus'],
@@ -709,6 +709,11 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Skor dari tujuan, bobot, atau kumpulan kandidat yang berbeda tidak dapat dibandingkan secara langsung.',
   ],
   ['Compare saved candidates', 'Bandingkan kandidat tersimpan'],
+  ['Export comparison as CSV', 'Ekspor perbandingan sebagai CSV'],
+  ['Score', 'Skor'],
+  ['Sort by {column}', 'Urutkan menurut {column}'],
+  ['Columns', 'Kolom'],
+  ['Saved figures shown in the list', 'Angka tersimpan yang ditampilkan di daftar'],
   [
     'Saved estimates only. Missing values are not recalculated.',
     'Hanya estimasi tersimpan. Nilai yang hilang tidak dihitung ulang.',

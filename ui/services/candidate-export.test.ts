@@ -5,7 +5,14 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '@/test-support/fake-host';
 import { createHostClient } from '@/host/host';
 import type { Candidate, CandidateEvent } from './candidate-types';
-import { exportCandidates, exportCsv, exportDocument, exportFileName } from './candidate-export';
+import {
+  comparisonCsv,
+  exportCandidates,
+  exportComparison,
+  exportCsv,
+  exportDocument,
+  exportFileName,
+} from './candidate-export';
 import { createSessionMemoryCandidateStore } from './candidate-store';
 import { createSessionMemoryNoteStore, type ResearchNote } from './research-notes';
 
@@ -182,6 +189,57 @@ describe('CSV export', () => {
       tags: "'=x; y",
       score: '-0.75',
     });
+  });
+});
+
+describe('comparison CSV', () => {
+  // One column per candidate, a row per field: the first column names the field, as the dialog lays it out.
+  const byField = (text: string) =>
+    Object.fromEntries((parse(text) as string[][]).slice(1).map(([field, ...values]) => [field, values]));
+
+  it('sets the compared candidates side by side, with what each saved and blanks for what it did not', () => {
+    const text = comparisonCsv([
+      candidate('a', { name: 'Ranked, "best"', analysis: ranked }),
+      candidate('b', { name: 'Manual', analysis: undefined, source: 'manual' }),
+    ]);
+    const [header] = parse(text) as string[][];
+    expect(header).toEqual(['attribute', 'Ranked, "best"', 'Manual']);
+    const fields = byField(text);
+    expect(fields.name).toBeUndefined();
+    expect(fields).toMatchObject({
+      'parent A': ['GID_1', 'GID_1'],
+      source: ['cross-lab', 'manual'],
+      'GY estimate': ['9100.25', ''],
+      'GY progeny_sd': ['412.5', ''],
+      'NO estimate': ['3.5', ''],
+      'DTF estimate': ['', ''],
+      score: ['1.23456', ''],
+      weights: ['GY 1; NO 0.5', ''],
+      'model bundle': ['final-v1', ''],
+    });
+  });
+
+  it('keeps formula-like names and notes as text', () => {
+    const text = comparisonCsv([
+      candidate('a', { name: '=HYPERLINK("http://x.test/")', notes: '+cmd' }),
+      candidate('b', { name: '@b' }),
+    ]);
+    expect((parse(text) as string[][])[0]).toEqual(['attribute', `'=HYPERLINK("http://x.test/")`, "'@b"]);
+    expect(byField(text).notes).toEqual(["'+cmd", 'line one\nline two']);
+  });
+
+  it('goes to the file chosen in the save dialog, suggested as the comparison', async () => {
+    const host = fakeHost({
+      dialog_save: () => ({ token: 't-9', path: '/home/breeder/compare.csv', name: 'compare.csv' }),
+      dialog_write_text: () => ({ path: '/home/breeder/compare.csv', bytes: 1 }),
+    });
+    const outcome = await exportComparison(host.client, [candidate('a'), candidate('b')]);
+    expect(outcome).toEqual({ kind: 'written', path: '/home/breeder/compare.csv' });
+    expect(host.calls[0].args).toEqual({
+      suggestedName: 'tandura-comparison.csv',
+      filters: [{ name: 'CSV (comma-separated values)', extensions: ['csv'] }],
+    });
+    expect(host.calls[1].args.token).toBe('t-9');
   });
 });
 

@@ -2,7 +2,7 @@
 // candidate with its review history and its pair's research notes) or CSV, one row per candidate.
 import { analysisColumns } from './analysis-columns';
 import type { Candidate, CandidateEvent, CandidateStore } from './candidate-types';
-import { CSV_CONTENT_TYPE, toCsv } from './csv';
+import { CSV_CONTENT_TYPE, toCsv, type CsvValue } from './csv';
 import { localDate, saveTextFile, type FileFilter, type SaveOutcome } from './file-dialogs';
 import type { HostClient } from '@/host/host';
 import type { ResearchNote, ResearchNoteStore } from './research-notes';
@@ -87,8 +87,8 @@ export function exportDocument(
   return JSON.stringify(document, null, 2);
 }
 
-/** One row per candidate, in the order given, with its saved estimates per trait and their units. */
-export function exportCsv(candidates: readonly Candidate[]): string {
+/** Each candidate's fields and saved estimates as a table: a header and one row per candidate, in the order given. */
+function candidateTable(candidates: readonly Candidate[]): { header: string[]; rows: CsvValue[][] } {
   const columns = analysisColumns(candidates.map((candidate) => candidate.analysis));
   const header = [
     'id',
@@ -120,7 +120,38 @@ export function exportCsv(candidates: readonly Candidate[]): string {
       : null,
     ...columns.values(candidate.analysis),
   ]);
+  return { header, rows };
+}
+
+/** One row per candidate, in the order given, with its saved estimates per trait and their units. */
+export function exportCsv(candidates: readonly Candidate[]): string {
+  const { header, rows } = candidateTable(candidates);
   return toCsv(header, rows);
+}
+
+export const COMPARISON_FILE = 'tandura-comparison.csv';
+
+/**
+ * The comparison as the dialog lays it out: one column per candidate, headed by its name, and one row per
+ * field or saved figure, the same fields and figures as the candidate CSV.
+ */
+export function comparisonCsv(candidates: readonly Candidate[]): string {
+  const { header, rows } = candidateTable(candidates);
+  const named = header.indexOf('name');
+  const fields = header.flatMap((field, at) =>
+    at === named ? [] : [[field, ...rows.map((row) => row[at])]],
+  );
+  return toCsv(['attribute', ...candidates.map((candidate) => candidate.name)], fields);
+}
+
+/** Writes the comparison where the user chooses (a download without a file dialog). */
+export function exportComparison(host: HostClient, candidates: readonly Candidate[]): Promise<SaveOutcome> {
+  return saveTextFile(host, {
+    suggestedName: COMPARISON_FILE,
+    filter: EXPORT_FILTERS.csv,
+    contentType: CSV_CONTENT_TYPE,
+    text: comparisonCsv(candidates),
+  });
 }
 
 /**

@@ -7,10 +7,11 @@ import { Badge } from '@/shell/ui/badge';
 import { cn } from '@/shell/ui/cn';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { MISSING_VALUE } from '@/shell/status';
+import { FigureCells, FigureHeaders, columnLabel, figureText } from './FigureColumns';
 import { HoverTip } from './HoverTip';
 import { RowActionsMenu, type CandidateActions } from './RowActionsMenu';
 import { StatusBadge } from './StatusBadge';
-import { COMPARISON_LIMIT, tagsCell, type Layout } from './workspace-logic';
+import { COMPARISON_LIMIT, tagsCell, type ColumnSort, type Layout, type ListColumn } from './workspace-logic';
 
 export interface CandidateListProps {
   layout: Layout;
@@ -19,6 +20,10 @@ export interface CandidateListProps {
   comparison: readonly string[];
   onToggleComparison: (id: string) => void;
   actions: CandidateActions;
+  /** The saved figures shown after the parents, in their fixed order. */
+  columns: readonly ListColumn[];
+  columnSort: ColumnSort | null;
+  onSortColumn: (column: ListColumn) => void;
 }
 
 interface ItemProps {
@@ -28,6 +33,7 @@ interface ItemProps {
   tickDisabled: boolean;
   onToggleComparison: (id: string) => void;
   actions: CandidateActions;
+  columns: readonly ListColumn[];
 }
 
 function ComparisonBox({
@@ -35,7 +41,7 @@ function ComparisonBox({
   ticked,
   tickDisabled,
   onToggleComparison,
-}: Omit<ItemProps, 'selected' | 'actions'>) {
+}: Pick<ItemProps, 'candidate' | 'ticked' | 'tickDisabled' | 'onToggleComparison'>) {
   const { t } = useTranslate();
   return (
     <input
@@ -79,7 +85,7 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
         <ComparisonBox {...props} />
       </TableCell>
       {/* Names wrap rather than end in an ellipsis: pairs named after their parents differ only at the end. */}
-      <TableCell className="max-w-64 min-w-52 whitespace-normal">
+      <TableCell className="max-w-64 min-w-44 whitespace-normal">
         <button
           type="button"
           className="block text-left font-medium text-balance [overflow-wrap:anywhere] hover:underline"
@@ -89,13 +95,14 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
       </TableCell>
       <TableCell className="font-mono text-xs">{candidate.parentA}</TableCell>
       <TableCell className="font-mono text-xs">{candidate.parentB}</TableCell>
+      <FigureCells candidate={candidate} columns={props.columns} />
       <TableCell>
         <StatusBadge status={candidate.reviewStatus} />
       </TableCell>
       <TableCell>
         <TagsCell tags={candidate.tags} />
       </TableCell>
-      <TableCell className="text-xs text-muted-foreground tabular-nums">
+      <TableCell className="hidden text-xs text-muted-foreground tabular-nums @[52rem]:table-cell">
         {format.date(candidate.updatedAt)}
       </TableCell>
       <TableCell className="w-10 pr-3 text-right">
@@ -106,8 +113,8 @@ const CandidateRow = memo(function CandidateRow(props: ItemProps) {
 });
 
 const CandidateCard = memo(function CandidateCard(props: ItemProps) {
-  const { candidate, selected, actions } = props;
-  const { t } = useTranslate();
+  const { candidate, selected, actions, columns } = props;
+  const { t, locale } = useTranslate();
   const format = useFormat();
   return (
     <article
@@ -134,6 +141,16 @@ const CandidateCard = memo(function CandidateCard(props: ItemProps) {
       <div className="font-mono text-xs text-muted-foreground">
         {candidate.parentA} × {candidate.parentB}
       </div>
+      {columns.length > 0 && (
+        <dl className="flex flex-wrap gap-x-3 gap-y-0.5 text-xs">
+          {columns.map((column) => (
+            <div key={column} className="flex gap-1">
+              <dt className="text-muted-foreground">{columnLabel(column, t)}</dt>
+              <dd className="tabular-nums">{figureText(candidate, column, locale)}</dd>
+            </div>
+          ))}
+        </dl>
+      )}
       <div className="flex flex-wrap items-center gap-1">
         <StatusBadge status={candidate.reviewStatus} />
         {candidate.tags.map((tag, index) => (
@@ -184,6 +201,9 @@ export function CandidateList({
   comparison,
   onToggleComparison,
   actions,
+  columns,
+  columnSort,
+  onSortColumn,
 }: CandidateListProps) {
   const { t } = useTranslate();
   const { shown, more, sentinel } = useGrowingWindow(candidates);
@@ -198,6 +218,7 @@ export function CandidateList({
       tickDisabled: full && !ticked,
       onToggleComparison,
       actions,
+      columns,
     };
   };
 
@@ -225,9 +246,13 @@ export function CandidateList({
             <TableHead className="whitespace-normal">{t('Candidate Name')}</TableHead>
             <TableHead className="whitespace-normal">{t('Parent A')}</TableHead>
             <TableHead className="whitespace-normal">{t('Parent B')}</TableHead>
+            <FigureHeaders columns={columns} sort={columnSort} onSort={onSortColumn} />
             <TableHead className="whitespace-normal">{t('Review Status')}</TableHead>
             <TableHead className="whitespace-normal">{t('Tags')}</TableHead>
-            <TableHead className="whitespace-normal">{t('Last Updated')}</TableHead>
+            {/* A narrow list (the detail beside it, or a small window) leaves the date to the detail. */}
+            <TableHead className="hidden whitespace-normal @[52rem]:table-cell">
+              {t('Last Updated')}
+            </TableHead>
             <TableHead className="pr-3 text-right whitespace-normal">{t('Actions')}</TableHead>
           </TableRow>
         </TableHeader>

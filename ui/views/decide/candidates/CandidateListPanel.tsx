@@ -6,7 +6,7 @@ import { noticeText, type Notice } from '@/shell/notice';
 import { Button } from '@/shell/ui/button';
 import type { DetailActions } from './CandidateDetail';
 import { CandidateList } from './CandidateList';
-import type { Layout } from './workspace-logic';
+import type { ColumnSort, Layout, ListColumn } from './workspace-logic';
 
 interface CandidateListPanelProps {
   layout: Layout;
@@ -21,6 +21,9 @@ interface CandidateListPanelProps {
   actions: DetailActions;
   onToggleComparison: (id: string) => void;
   onRetry: () => void;
+  columns: readonly ListColumn[];
+  columnSort: ColumnSort | null;
+  onSortColumn: (column: ListColumn) => void;
 }
 
 export function CandidateListPanel({
@@ -35,6 +38,9 @@ export function CandidateListPanel({
   actions,
   onToggleComparison,
   onRetry,
+  columns,
+  columnSort,
+  onSortColumn,
 }: CandidateListPanelProps) {
   const { t } = useTranslate();
   const emptyText = anySaved
@@ -43,7 +49,7 @@ export function CandidateListPanel({
   return (
     <div
       aria-busy={loading}
-      className="flex flex-col gap-3 rounded-xl border border-border bg-card shadow-(--tnd-card-shadow) data-[layout=grid]:border-0 data-[layout=grid]:bg-transparent data-[layout=grid]:shadow-none"
+      className="@container flex flex-col gap-3 rounded-xl border border-border bg-card shadow-(--tnd-card-shadow) data-[layout=grid]:border-0 data-[layout=grid]:bg-transparent data-[layout=grid]:shadow-none"
       data-layout={layout}
     >
       {visible.length > 0 && (
@@ -55,6 +61,9 @@ export function CandidateListPanel({
           comparison={comparison}
           onToggleComparison={onToggleComparison}
           actions={actions}
+          columns={columns}
+          columnSort={columnSort}
+          onSortColumn={onSortColumn}
         />
       )}
       {loading && (

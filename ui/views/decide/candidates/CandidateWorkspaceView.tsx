@@ -23,7 +23,9 @@ import {
   keptSelection,
   toggleComparison,
   filterCandidates,
+  sortByColumn,
   sortCandidates,
+  toggleColumn,
 } from './workspace-logic';
 
 const SESSION_MEMORY = 'session-memory';
@@ -37,7 +39,7 @@ export function CandidateWorkspaceView() {
   const alive = useAlive();
 
   const filters = useWorkspaceFilters();
-  const { search, source, status, sort, layout, showAll } = filters;
+  const { search, source, status, sort, layout, columns, columnSort, showAll } = filters;
   const { list, loading, loadError, comparison, setComparison, load } = useCandidateList(store, alive);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [compared, setCompared] = useState<Candidate[] | null>(null);
@@ -63,7 +65,10 @@ export function CandidateWorkspaceView() {
   }, [load, requested, showAll]);
 
   // Sorted once per list and order; each keystroke or filter change only filters (same order either way).
-  const sorted = useMemo(() => sortCandidates(list, sort), [list, sort]);
+  const sorted = useMemo(() => {
+    const ordered = sortCandidates(list, sort);
+    return columnSort ? sortByColumn(ordered, columnSort) : ordered;
+  }, [list, sort, columnSort]);
   const visible = useMemo(
     () => filterCandidates(sorted, { search, source, status }),
     [sorted, search, source, status],
@@ -120,6 +125,8 @@ export function CandidateWorkspaceView() {
             onClearFilters={showAll}
             onExportVisible={(format) => void runExport(visible, format, 'visible')}
             onCreate={creation.open}
+            columns={columns}
+            onToggleColumn={(column) => filters.setColumns((current) => toggleColumn(current, column))}
           />
           {exportNotice !== null && (
             <p role="status" className="text-sm break-all text-muted-foreground">
@@ -135,7 +142,7 @@ export function CandidateWorkspaceView() {
           />
           <CandidateListPanel
             layout={layout}
-            queryKey={`${layout}|${sort}|${status}|${source}|${search}`}
+            queryKey={`${layout}|${sort}|${columnSort?.column}|${columnSort?.direction}|${status}|${source}|${search}`}
             visible={visible}
             anySaved={list.length > 0}
             selectedId={effectiveSelection}
@@ -145,11 +152,18 @@ export function CandidateWorkspaceView() {
             actions={actions}
             onToggleComparison={toggleCompared}
             onRetry={() => void load()}
+            columns={columns}
+            columnSort={columnSort}
+            onSortColumn={filters.sortByColumn}
           />
           {changes.deleteError !== null && <AlertLine>{noticeText(changes.deleteError, t)}</AlertLine>}
           {changes.statusError !== null && <AlertLine>{noticeText(changes.statusError, t)}</AlertLine>}
         </section>
-        <aside aria-label={t('Selected candidate details')} className="min-w-0">
+        {/* Beside the list from 1280 px, it stays in view while the list scrolls and scrolls on its own. */}
+        <aside
+          aria-label={t('Selected candidate details')}
+          className="min-w-0 xl:sticky xl:top-0 xl:max-h-[calc(100dvh-8rem)] xl:overflow-y-auto"
+        >
           <CandidateDetail candidate={selected} actions={actions} />
         </aside>
       </div>

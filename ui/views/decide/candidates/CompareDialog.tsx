@@ -1,5 +1,7 @@
-// Two or three saved candidates side by side, from what was saved with them only.
+// Two or three saved candidates side by side, from what was saved with them only, and exported as CSV.
+import { FileDownIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { noticeText } from '@/shell/notice';
 import type { Candidate } from '@/services/candidate-types';
 import { Button } from '@/shell/ui/button';
 import {
@@ -13,6 +15,7 @@ import {
 import { cn } from '@/shell/ui/cn';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { comparisonRows } from './saved-analysis';
+import { useComparisonExport } from './use-comparison-export';
 
 export interface CompareDialogProps {
   candidates: readonly Candidate[] | null;
@@ -64,8 +67,14 @@ function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
 
 export function CompareDialog({ candidates, onClose }: CompareDialogProps) {
   const { t } = useTranslate();
+  const comparisonExport = useComparisonExport();
+  const close = () => {
+    comparisonExport.clear();
+    onClose();
+  };
+  const comparable = candidates !== null && candidates.length >= 2;
   return (
-    <Dialog open={candidates !== null} onOpenChange={(open) => !open && onClose()}>
+    <Dialog open={candidates !== null} onOpenChange={(open) => !open && close()}>
       <DialogContent className="sm:max-w-4xl">
         <DialogHeader>
           <DialogTitle>{t('Compare saved candidates')}</DialogTitle>
@@ -94,8 +103,21 @@ export function CompareDialog({ candidates, onClose }: CompareDialogProps) {
             {t('Scores from different objectives, weights or candidate pools are not directly comparable.')}
           </p>
         </div>
+        {comparisonExport.notice !== null && (
+          <p role="status" className="text-sm break-all text-muted-foreground">
+            {noticeText(comparisonExport.notice, t)}
+          </p>
+        )}
         <DialogFooter>
-          <Button variant="outline" onClick={onClose}>
+          <Button
+            variant="outline"
+            disabled={!comparable || comparisonExport.exporting}
+            onClick={() => candidates && void comparisonExport.run(candidates)}
+          >
+            <FileDownIcon aria-hidden />
+            {t('Export comparison as CSV')}
+          </Button>
+          <Button variant="outline" onClick={close}>
             {t('Back to Workspace')}
           </Button>
         </DialogFooter>

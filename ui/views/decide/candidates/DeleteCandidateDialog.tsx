@@ -1,5 +1,7 @@
-// Asks before a candidate is removed for good.
+// Asks before a candidate is removed for good, naming it and its pair.
+import { useState } from 'react';
 import { Loader2Icon, Trash2Icon } from 'lucide-react';
+import type { Candidate } from '@/services/candidate-types';
 import { useTranslate } from '@/i18n/language';
 import { Button } from '@/shell/ui/button';
 import {
@@ -12,22 +14,32 @@ import {
 } from '@/shell/ui/dialog';
 
 export interface DeleteCandidateDialogProps {
-  open: boolean;
+  /** The candidate to delete; null closes the dialog. */
+  candidate: Candidate | null;
   deleting: boolean;
   onClose: () => void;
   onConfirm: () => void;
 }
 
-export function DeleteCandidateDialog({ open, deleting, onClose, onConfirm }: DeleteCandidateDialogProps) {
+export function DeleteCandidateDialog({
+  candidate,
+  deleting,
+  onClose,
+  onConfirm,
+}: DeleteCandidateDialogProps) {
   const { t } = useTranslate();
+  // The last one asked about stays named while the dialog fades out.
+  const [shown, setShown] = useState(candidate);
+  if (candidate !== null && candidate !== shown) setShown(candidate);
   return (
-    <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
+    <Dialog open={candidate !== null} onOpenChange={(next) => !next && onClose()}>
       <DialogContent role="alertdialog" className="sm:max-w-md">
         <DialogHeader>
           <DialogTitle>{t('Delete candidate?')}</DialogTitle>
           <DialogDescription>
             {t(
-              'This will permanently remove this candidate from your workspace. This action cannot be undone.',
+              'This will permanently remove "{name}" ({parentA} × {parentB}) from your workspace. This action cannot be undone.',
+              { name: shown?.name ?? '', parentA: shown?.parentA ?? '', parentB: shown?.parentB ?? '' },
             )}
           </DialogDescription>
         </DialogHeader>

@@ -33,7 +33,7 @@ export function WorkspaceDialogs({ notes, creation, changes }: WorkspaceDialogsP
         onSave={() => void creation.save()}
       />
       <DeleteCandidateDialog
-        open={changes.deleteTarget !== null}
+        candidate={changes.deleteTarget}
         deleting={changes.deleting}
         onClose={changes.cancelDelete}
         onConfirm={() => void changes.confirmDelete()}

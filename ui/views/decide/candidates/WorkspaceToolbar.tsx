@@ -1,10 +1,11 @@
 // The toolbar above the candidates (search, filters, sort, layout, more options, Create) and the comparison bar.
-import { EllipsisVerticalIcon, LayoutGridIcon, ListIcon, PlusIcon } from 'lucide-react';
+import { Columns3Icon, EllipsisVerticalIcon, LayoutGridIcon, ListIcon, PlusIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { ExportFormat } from '@/services/candidate-export';
 import { Button } from '@/shell/ui/button';
 import {
   DropdownMenu,
+  DropdownMenuCheckboxItem,
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuLabel,
@@ -17,11 +18,14 @@ import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
 import { OptionItems } from '../shared/OptionItems';
+import { columnLabel } from './FigureColumns';
 import {
   COMPARISON_LIMIT,
+  LIST_COLUMNS,
   SORT_OPTIONS,
   SOURCE_OPTIONS,
   type Layout,
+  type ListColumn,
   type SortKey,
   type SourceFilter,
   type StatusFilter,
@@ -42,6 +46,8 @@ export interface ToolbarProps {
   onClearFilters: () => void;
   onExportVisible: (format: ExportFormat) => void;
   onCreate: () => void;
+  columns: readonly ListColumn[];
+  onToggleColumn: (column: ListColumn) => void;
 }
 
 export function WorkspaceToolbar(props: ToolbarProps) {
@@ -91,6 +97,28 @@ export function WorkspaceToolbar(props: ToolbarProps) {
             <DropdownMenuRadioItem value="list">{t('List View')}</DropdownMenuRadioItem>
             <DropdownMenuRadioItem value="grid">{t('Grid View')}</DropdownMenuRadioItem>
           </DropdownMenuRadioGroup>
+        </DropdownMenuContent>
+      </DropdownMenu>
+      <DropdownMenu>
+        <DropdownMenuTrigger asChild>
+          <Button variant="outline">
+            <Columns3Icon aria-hidden />
+            {t('Columns')}
+          </Button>
+        </DropdownMenuTrigger>
+        <DropdownMenuContent align="end">
+          <DropdownMenuLabel>{t('Saved figures shown in the list')}</DropdownMenuLabel>
+          {LIST_COLUMNS.map((column) => (
+            <DropdownMenuCheckboxItem
+              key={column}
+              checked={props.columns.includes(column)}
+              // Kept open, so several columns can be chosen in one go.
+              onSelect={(event) => event.preventDefault()}
+              onCheckedChange={() => props.onToggleColumn(column)}
+            >
+              {columnLabel(column, t)}
+            </DropdownMenuCheckboxItem>
+          ))}
         </DropdownMenuContent>
       </DropdownMenu>
       <DropdownMenu>

@@ -1,13 +1,35 @@
-// The workspace's query: search, source and status filters, sort order and layout.
+// The workspace's query: search, source and status filters, sort order, layout and the list's figure columns.
 import { useCallback, useState } from 'react';
-import type { Layout, SortKey, SourceFilter, StatusFilter } from './workspace-logic';
+import { useViewState } from '@/shell/use-view-state';
+import {
+  INITIAL_COLUMNS,
+  nextColumnSort,
+  type ColumnSort,
+  type Layout,
+  type ListColumn,
+  type SortKey,
+  type SourceFilter,
+  type StatusFilter,
+} from './workspace-logic';
 
 export function useWorkspaceFilters() {
   const [search, setSearch] = useState('');
   const [source, setSource] = useState<SourceFilter>('all');
   const [status, setStatus] = useState<StatusFilter>('all');
-  const [sort, setSort] = useState<SortKey>('created-newest');
+  const [sort, setSortKey] = useState<SortKey>('created-newest');
   const [layout, setLayout] = useState<Layout>('list');
+  // Kept while the page lives: the breeder chose which figures to read the list by.
+  const [columns, setColumns] = useViewState<readonly ListColumn[]>('candidates/columns', INITIAL_COLUMNS);
+  /** A column header's order, which the toolbar's order only breaks ties of; choosing a toolbar order drops it. */
+  const [columnSort, setColumnSort] = useState<ColumnSort | null>(null);
+  const setSort = useCallback((next: SortKey) => {
+    setSortKey(next);
+    setColumnSort(null);
+  }, []);
+  const sortByColumn = useCallback(
+    (column: ListColumn) => setColumnSort((current) => nextColumnSort(current, column)),
+    [],
+  );
   /** Drops the search and both filters, so every candidate is in view again. */
   const showAll = useCallback(() => {
     setSearch('');
@@ -20,11 +42,15 @@ export function useWorkspaceFilters() {
     status,
     sort,
     layout,
+    columns,
+    columnSort,
     setSearch,
     setSource,
     setStatus,
     setSort,
     setLayout,
+    setColumns,
+    sortByColumn,
     showAll,
   };
 }

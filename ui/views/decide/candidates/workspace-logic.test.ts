@@ -4,7 +4,11 @@ import type { Candidate } from '@/services/candidate-types';
 import {
   comparedCandidates,
   keptSelection,
+  nextColumnSort,
   pruneComparison,
+  sortByColumn,
+  sortCandidates,
+  toggleColumn,
   tagsCell,
   toggleComparison,
   visibleCandidates,
@@ -132,5 +136,54 @@ describe('selection and comparison', () => {
     const remaining = [candidate('a'), candidate('c')];
     expect(pruneComparison(['c', 'gone', 'a'], remaining)).toEqual(['c', 'a']);
     expect(ids(comparedCandidates(['c', 'gone', 'a'], remaining))).toEqual(['c', 'a']);
+  });
+});
+
+describe('the list sorted by a saved figure', () => {
+  const scored = (id: string, score: number | undefined, gy?: unknown) =>
+    candidate(id, {
+      createdAt: `2025-01-0${id.charCodeAt(0) - 96}T00:00:00.000Z`,
+      analysis: {
+        bundleVersion: 'final-v1',
+        predictions: gy === undefined ? {} : ({ GY: { value: gy, units: 'kg/ha' } } as never),
+        ...(score !== undefined && { applicationScore: score }),
+        isHistoricalPair: false,
+      },
+    });
+  // A manual candidate (no analysis), an older save without a score, a figure stored as text, and a tie.
+  const list = [
+    scored('a', 0.4, 8100),
+    candidate('b', { createdAt: '2025-01-02T00:00:00.000Z' }),
+    scored('c', 0.9, '9000'),
+    scored('d', undefined, 7000),
+    scored('e', 0.4, 9400),
+  ];
+  const newest = sortCandidates(list, 'created-newest');
+
+  it.each([
+    ['score', 'descending', ['c', 'e', 'a', 'd', 'b']],
+    ['score', 'ascending', ['e', 'a', 'c', 'd', 'b']],
+    ['GY', 'descending', ['e', 'a', 'd', 'c', 'b']],
+    ['GY', 'ascending', ['d', 'a', 'e', 'c', 'b']],
+  ] as const)(
+    'by %s, %s: candidates without the figure last, ties in the toolbar order',
+    (column, direction, order) => {
+      expect(ids(sortByColumn(newest, { column, direction }))).toEqual(order);
+    },
+  );
+
+  it('a header click sorts descending first, then flips; another header starts descending again', () => {
+    const first = nextColumnSort(null, 'GY');
+    expect(first).toEqual({ column: 'GY', direction: 'descending' });
+    const second = nextColumnSort(first, 'GY');
+    expect(second).toEqual({ column: 'GY', direction: 'ascending' });
+    expect(nextColumnSort(second, 'GY')).toEqual(first);
+    expect(nextColumnSort(second, 'score')).toEqual({ column: 'score', direction: 'descending' });
+  });
+
+  it('chosen columns keep the fixed order whatever order they were ticked in', () => {
+    expect(toggleColumn(['GY'], 'score')).toEqual(['score', 'GY']);
+    expect(toggleColumn(['score', 'GY'], 'LB')).toEqual(['score', 'GY', 'LB']);
+    expect(toggleColumn(['score', 'GY', 'LB'], 'GY')).toEqual(['score', 'LB']);
   });
 });

@@ -2,6 +2,7 @@
 import type { Candidate, CandidateSource, ReviewStatus } from '@/services/candidate-types';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
 import type { Translate } from '@/i18n/translate';
+import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
 
 export const SOURCE_OPTIONS: readonly { value: CandidateSource; label: string }[] = [
   { value: 'cross-lab', label: 'Cross Lab' },
@@ -118,4 +119,49 @@ export function pruneComparison(selection: readonly string[], list: readonly Can
 export function comparedCandidates(selection: readonly string[], list: readonly Candidate[]): Candidate[] {
   const byId = new Map(list.map((candidate) => [candidate.id, candidate]));
   return selection.flatMap((id) => byId.get(id) ?? []);
+}
+
+/** The figures the list can show beside each candidate: the score it was ranked by, and each trait's mean. */
+export type ListColumn = 'score' | TraitCode;
+export const LIST_COLUMNS: readonly ListColumn[] = ['score', ...TRAIT_CODES];
+export const INITIAL_COLUMNS: readonly ListColumn[] = ['score', 'GY'];
+
+export type SortDirection = 'ascending' | 'descending';
+export interface ColumnSort {
+  column: ListColumn;
+  direction: SortDirection;
+}
+
+/** The saved figure of a column, or null where the candidate has none (a manual one, an older save). */
+export function columnValue(candidate: Candidate, column: ListColumn): number | null {
+  const analysis = candidate.analysis;
+  const value = column === 'score' ? analysis?.applicationScore : analysis?.predictions?.[column]?.value;
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+
+/** Descending first (the best score on top), then ascending, then back. */
+export function nextColumnSort(current: ColumnSort | null, column: ListColumn): ColumnSort {
+  if (current?.column === column && current.direction === 'descending')
+    return { column, direction: 'ascending' };
+  return { column, direction: 'descending' };
+}
+
+/**
+ * The list by one column's figure; candidates without it go last either way, and ties keep the list's own order,
+ * so the toolbar's order breaks them.
+ */
+export function sortByColumn(list: readonly Candidate[], sort: ColumnSort): Candidate[] {
+  const sign = sort.direction === 'ascending' ? 1 : -1;
+  return [...list].sort((a, b) => {
+    const x = columnValue(a, sort.column);
+    const y = columnValue(b, sort.column);
+    if (x === null || y === null) return x === y ? 0 : x === null ? 1 : -1;
+    return sign * (x - y);
+  });
+}
+
+/** Chosen columns keep the fixed order, whatever order they were ticked in. */
+export function toggleColumn(columns: readonly ListColumn[], column: ListColumn): ListColumn[] {
+  const next = columns.includes(column) ? columns.filter((c) => c !== column) : [...columns, column];
+  return LIST_COLUMNS.filter((c) => next.includes(c));
 }
