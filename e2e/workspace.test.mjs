@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
 import { openBrowser } from './support/browser.mjs';
-import { openSaveForTrainedCross, visit } from './support/page-steps.mjs';
+import { openSaveForTrainedCross, pickRowAction, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -375,5 +375,117 @@ describe('Candidate Workspace in serve mode', () => {
     for (const code of ['GY', 'DTF', 'NO', 'LB'])
       assert.equal(Number(crossLab[`${code} estimate`]), predictions[code].value, code);
     assert.equal(byName['Yield push']['GY estimate'], '');
+  });
+  test('a pair saved from Breed Designer weighted on yield alone keeps flowering time, shown in the list and the comparison', async () => {
+    await visit(page, '/breed-designer');
+    await page.waitForFunction(
+      () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
+      null,
+      WAIT,
+    );
+    // The weights start on GY alone.
+    assert.equal(await page.getByRole('spinbutton', { name: 'DTF weight' }).inputValue(), '0');
+    await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    const first = page.getByRole('row').filter({ hasText: 'C-001' });
+    await first.waitFor(WAIT);
+    const [parentA, parentB] = await first
+      .getByRole('cell')
+      .evaluateAll((cells) => cells.slice(1, 3).map((cell) => cell.textContent.trim()));
+    await pickRowAction(page, first, 'Save', WAIT);
+    await first.getByRole('link', { name: 'Saved' }).waitFor(WAIT);
+    const designed = `${parentA} × ${parentB}`;
+    const [stored] = await host.invoke('plugin:sql|select', {
+      db: await host.invoke('plugin:sql|load', { db: 'sqlite:tandura.db' }),
+      query: 'SELECT analysis_json FROM candidates WHERE name = $1',
+      values: [designed],
+    });
+    const analysis = JSON.parse(stored.analysis_json);
+    assert.deepEqual(analysis.weights, { GY: 1 });
+    assert.deepEqual(Object.keys(analysis.predictions), ['GY', 'DTF', 'NO', 'LB']);
+    for (const code of ['DTF', 'NO', 'LB'])
+      assert.ok(
+        analysis.predictions[code].progeny_sd > 0 && Number.isFinite(analysis.predictions[code].usefulness),
+        code,
+      );
+
+    // The list shows its score and yield; sorted by the score header, it leads, the unscored after it.
+    await visit(page, '/candidates');
+    const row = page.getByRole('row', { name: new RegExp(designed) });
+    await row.waitFor(WAIT);
+    const scoreHeader = page.getByRole('columnheader', { name: 'Sort by Score' });
+    await scoreHeader.getByRole('button').click();
+    assert.equal(await scoreHeader.getAttribute('aria-sort'), 'descending');
+    await expectNames(page, [designed, crossLabName, 'Yield push', 'Blast check']);
+    const cells = await row.getByRole('cell').allTextContents();
+    assert.match(cells[4], /^\d\.\d{4}$/, cells.join(' | '));
+    assert.match(cells[5], /^\d{1,3}(,\d{3})*$/, cells.join(' | '));
+
+    await page.getByRole('checkbox', { name: `Compare ${designed}` }).check();
+    await page.getByRole('checkbox', { name: `Compare ${crossLabName}` }).check();
+    await page.getByRole('button', { name: 'Compare candidates (2/3)' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Compare saved candidates' });
+    const [dtf] = await dialog
+      .getByRole('row', { name: /^DTF estimate/ })
+      .getByRole('cell')
+      .allTextContents();
+    assert.match(dtf, /^[\d.,]+ days · Progeny SD: [\d.,]+ · Usefulness: [\d.,]+$/);
+
+    // Exported through the save dialog, the comparison reads back with the saved figures, one column each.
+    writeFileSync(answers, `${exportDir}/\n`);
+    await dialog.getByRole('button', { name: 'Export comparison as CSV' }).click();
+    const written = path.join(exportDir, 'tandura-comparison.csv');
+    await dialog.getByText(`Exported to ${written}`).waitFor(WAIT);
+    const [header, ...fields] = parse(readFileSync(written, 'utf8'));
+    assert.deepEqual(header, ['attribute', designed, crossLabName]);
+    const byField = Object.fromEntries(fields.map(([field, ...values]) => [field, values]));
+    assert.equal(byField['parent A'][0], parentA);
+    for (const code of ['GY', 'DTF', 'NO', 'LB']) {
+      assert.equal(Number(byField[`${code} estimate`][0]), analysis.predictions[code].value, code);
+      assert.equal(Number(byField[`${code} progeny_sd`][0]), analysis.predictions[code].progeny_sd, code);
+    }
+    assert.equal(Number(byField.score[0]), analysis.applicationScore);
+    assert.deepEqual(byField.weights, ['GY 1', '']);
+    await dialog.getByRole('button', { name: 'Back to Workspace' }).click();
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+  });
+
+  test('the delete dialog names the candidate and its pair', async () => {
+    await page.getByRole('row', { name: /Yield push/ }).click();
+    await detail(page).getByRole('button', { name: 'Delete Candidate' }).click();
+    const confirm = page.getByRole('alertdialog', { name: 'Delete candidate?' });
+    await confirm
+      .getByText('This will permanently remove "Yield push" (GID_0412 × GID_2208) from your workspace.', {
+        exact: false,
+      })
+      .waitFor(WAIT);
+    await confirm.getByRole('button', { name: 'Cancel' }).click();
+    await confirm.waitFor({ state: 'detached', ...WAIT });
+    await page.getByRole('row', { name: /Yield push/ }).waitFor(WAIT);
+  });
+
+  test('the detail sits beside the list from 1280 px, and below it in a narrower window', async () => {
+    const boxes = async () => ({
+      list: await page.locator('section[aria-label="Candidate workspace"]').boundingBox(),
+      aside: await detail(page).boundingBox(),
+    });
+    const wide = await boxes();
+    assert.ok(wide.aside.x >= wide.list.x + wide.list.width, JSON.stringify(wide));
+    assert.equal(wide.aside.y, wide.list.y);
+    await page.setViewportSize({ width: 1024, height: 800 });
+    try {
+      await page.waitForFunction(
+        () =>
+          globalThis.document
+            .querySelector('aside[aria-label="Selected candidate details"]')
+            .getBoundingClientRect().x < 400,
+        null,
+        WAIT,
+      );
+      const narrow = await boxes();
+      assert.equal(narrow.aside.x, narrow.list.x);
+      assert.ok(narrow.aside.y >= narrow.list.y + narrow.list.height, JSON.stringify(narrow));
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
   });
 });
