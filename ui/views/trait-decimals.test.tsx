@@ -216,9 +216,18 @@ describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
     const dialog = await screen.findByRole('dialog', { name: say('Compare saved candidates') });
     expect(within(dialog).getByText(/^9[.,]670/)).toBeInTheDocument();
 
-    // Past one place only the scores (four) and the typed DTF weight (three): in the selected candidate's
-    // detail and in both compared columns.
+    // Past one place only the scores (four) and the typed DTF weight (three): the scores in both list rows,
+    // and both in the selected candidate's detail and in both compared columns.
     const long = pageDecimalRuns(decimalMark).filter(({ run }) => run.length > 1);
-    expect(long.map(({ run }) => run).sort()).toEqual(['1235', '1235', '1235', '333', '333', '333']);
+    expect(long.map(({ run }) => run).sort()).toEqual([
+      '1235',
+      '1235',
+      '1235',
+      '1235',
+      '1235',
+      '333',
+      '333',
+      '333',
+    ]);
   });
 });
