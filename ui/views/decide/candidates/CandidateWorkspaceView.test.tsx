@@ -408,4 +408,61 @@ describe('Candidate Workspace', () => {
       vi.unstubAllGlobals();
     }
   });
+
+  it('shows the chosen saved figures per candidate, sorts by a header both ways, and a toolbar order undoes it', async () => {
+    const analysed = (score: number | null, gy: number) => ({
+      analysis: {
+        bundleVersion: 'final-v1',
+        predictions: { GY: { value: gy, units: 'kg/ha' }, DTF: { value: 84.25, units: 'days' } },
+        ...(score !== null && { applicationScore: score }),
+        isHistoricalPair: false,
+      },
+    });
+    await seed(
+      { name: 'Low', ...analysed(0.25, 8100) },
+      { name: 'Manual' },
+      { name: 'High', ...analysed(0.75, 7400) },
+      { name: 'Older save', ...analysed(null, 9900) },
+    );
+    const user = await renderView();
+    const headers = () =>
+      within(workspace())
+        .getAllByRole('columnheader')
+        .map((header) => header.textContent);
+    expect(headers()).toEqual(expect.arrayContaining(['Score', 'GY']));
+    const cellsOf = (name: string) =>
+      within(within(workspace()).getByRole('row', { name: new RegExp(name) }))
+        .getAllByRole('cell')
+        .map((cell) => cell.textContent);
+    expect(cellsOf('High').slice(4, 6)).toEqual(['0.7500', '7,400']);
+    expect(cellsOf('Manual').slice(4, 6)).toEqual(['—', '—']);
+
+    const sortBy = (column: string) => user.click(screen.getByRole('button', { name: `Sort by ${column}` }));
+    await sortBy('Score');
+    expect(rowNames()).toEqual(['High', 'Low', 'Older save', 'Manual']);
+    expect(screen.getByRole('button', { name: 'Sort by Score' }).closest('th')).toHaveAttribute(
+      'aria-sort',
+      'descending',
+    );
+    await sortBy('Score');
+    expect(rowNames()).toEqual(['Low', 'High', 'Older save', 'Manual']);
+    await sortBy('GY');
+    expect(rowNames()).toEqual(['Older save', 'Low', 'High', 'Manual']);
+    expect(screen.getByRole('button', { name: 'Sort by Score' }).closest('th')).toHaveAttribute(
+      'aria-sort',
+      'none',
+    );
+
+    // DTF chosen in the columns menu takes its place after GY; the score can be left out.
+    await user.click(screen.getByRole('button', { name: 'Columns' }));
+    await user.click(await screen.findByRole('menuitemcheckbox', { name: 'DTF' }));
+    await user.click(screen.getByRole('menuitemcheckbox', { name: 'Score' }));
+    await user.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    expect(headers()).not.toContain('Score');
+    expect(cellsOf('High').slice(4, 6)).toEqual(['7,400', '84.3']);
+
+    await chooseOption(user, 'Sort candidates', 'Name: A–Z');
+    expect(rowNames()).toEqual(['High', 'Low', 'Manual', 'Older save']);
+  });
 });
