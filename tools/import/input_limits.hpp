@@ -11,7 +11,7 @@ namespace tandura::import {
 inline constexpr std::uint64_t max_table_file_bytes = std::uint64_t{1} << 30;      // read whole
 inline constexpr std::uint64_t max_genotype_file_bytes = std::uint64_t{64} << 30;  // read a line at a time
 inline constexpr std::size_t max_table_line_bytes = std::size_t{1} << 20;
-inline constexpr std::size_t max_table_columns = 1000;
+inline constexpr std::size_t max_table_columns = 16'384;  // a spreadsheet's own limit
 inline constexpr std::size_t max_field_bytes = std::size_t{64} << 10;
 
 // Genotype files are read a line (VCF header, HapMap) or a record (VCF body, through htslib) at a time.

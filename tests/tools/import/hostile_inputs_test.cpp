@@ -129,12 +129,12 @@ std::vector<hostile_case> hostile_cases() {
              return base_text("pedigree.csv") + line + "\n";
          }),
          "line_too_long", 18, "1 MiB"},
-        {"a header of 1,001 columns", "phenotypes", "phenotypes.csv", text([] {
+        {"a header of 16,385 columns", "phenotypes", "phenotypes.csv", text([] {
              std::string header = "line_id;trial;year;GY";
-             for (int i = 0; i < 997; ++i) header += ";c" + std::to_string(i);
+             for (int i = 0; i < 16'381; ++i) header += ";c" + std::to_string(i);
              return header + "\nL01;AYT-2015;2015;8000\n";
          }),
-         "too_many_columns", 1, "1,000 columns"},
+         "too_many_columns", 1, "16,384 columns"},
         {"a pipe", "phenotypes", "phenotypes.csv", [](const fs::path& path) { ::mkfifo(path.c_str(), 0600); },
          "unreadable_file", 0, "not a regular file"},
         {"a sparse pedigree of 2 GiB", "pedigree", "pedigree.csv",
