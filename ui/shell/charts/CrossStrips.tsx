@@ -1,4 +1,5 @@
-// One strip per trait: both parents' values, the cross mean and the band its progeny spread over.
+// One strip per trait: both parents' values, the cross mean, the band its progeny spread over, and what the
+// cross's recorded offspring showed.
 import { AxisBottom } from '@visx/axis';
 import { Group } from '@visx/group';
 import { scaleLinear } from '@visx/scale';
@@ -16,6 +17,8 @@ export interface CrossStrip {
   mean: number | null;
   /** Where most of the cross's progeny fall, or null without a spread. */
   band: readonly [number, number] | null;
+  /** The observed means of the cross's recorded offspring, if it has any. */
+  observed?: readonly number[];
 }
 
 export interface CrossStripTexts {
@@ -28,9 +31,13 @@ export interface CrossStripTexts {
 }
 
 function domainOf(strip: CrossStrip): [number, number] {
-  const values = [strip.parentA, strip.parentB, strip.mean, ...(strip.band ?? [])].filter(
-    (value): value is number => value !== null && Number.isFinite(value),
-  );
+  const values = [
+    strip.parentA,
+    strip.parentB,
+    strip.mean,
+    ...(strip.band ?? []),
+    ...(strip.observed ?? []),
+  ].filter((value): value is number => value !== null && Number.isFinite(value));
   if (values.length === 0) return [0, 1];
   const low = Math.min(...values);
   const high = Math.max(...values);
@@ -111,6 +118,18 @@ export default function CrossStrips({
                 fill={CHART_COLOURS.mark}
               />
             )}
+            {strip.observed?.map((value, position) => (
+              <circle
+                key={position}
+                data-testid="strip-observed"
+                cx={x(value)}
+                cy={14}
+                r={3.5}
+                fill="none"
+                stroke={CHART_COLOURS.accent}
+                strokeWidth={1.5}
+              />
+            ))}
             {parent(strip.parentA, 'A')}
             {parent(strip.parentB, 'B')}
             <AxisBottom

@@ -298,6 +298,21 @@ describe('BreedDesignerView pool and validation', () => {
 });
 
 describe('BreedDesignerView ranking', () => {
+  it('takes the focus from Generate, disabled while it runs, to the results heading, but not after a refusal', async () => {
+    const user = await renderView();
+    generateButton().focus();
+    await user.keyboard('{Enter}');
+    expect(await screen.findByText('C-003')).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole('heading', { name: /Candidate Results/ })).toHaveFocus());
+
+    engine.answer('rank', () => {
+      throw new EngineRefusal('WEIGHTS_INVALID', 'bad weights');
+    });
+    await user.click(generateButton());
+    await screen.findByRole('alert');
+    expect(screen.getByRole('heading', { name: /Candidate Results/ })).not.toHaveFocus();
+  });
+
   it('keeps generation disabled and the pool empty when the engine will not start', async () => {
     engine.answer('metadata', () => ({ bundle_version: 'other' }));
     render(

@@ -1,5 +1,5 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import { Suspense, lazy } from 'react';
+import { Suspense, lazy, useRef, type Ref } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
@@ -17,11 +17,11 @@ const TradeOffScatter = lazy(() => import('./TradeOffScatter'));
 
 const NO_ROWS: readonly ResultRow[] = [];
 
-function ResultsCard({ results }: { results: Results | null }) {
+function ResultsCard({ results, headingRef }: { results: Results | null; headingRef: Ref<HTMLDivElement> }) {
   const { t } = useTranslate();
   const saves = useRowSaves(results?.rows ?? NO_ROWS, results?.version ?? -1);
   return (
-    <StepCard step={3} title={t('Candidate Results')}>
+    <StepCard step={3} title={t('Candidate Results')} headingRef={headingRef}>
       {results ? (
         <>
           {results.rows.length > 0 && (
@@ -45,6 +45,8 @@ export function BreedDesignerView() {
   const designer = useBreedDesigner();
   const { loaded, loadError, results } = designer;
   const alert = loadError ?? designer.message;
+  // "Generate" is disabled while it runs, which drops the focus; it goes on to what the run produced.
+  const resultsHeading = useRef<HTMLDivElement>(null);
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -66,7 +68,7 @@ export function BreedDesignerView() {
             </p>
           )}
           <PoolCard designer={designer} />
-          <GenerationCard designer={designer} />
+          <GenerationCard designer={designer} onResults={() => resultsHeading.current?.focus()} />
         </div>
 
         <BreedDesignerSidebar
@@ -78,7 +80,7 @@ export function BreedDesignerView() {
 
         {/* The results take the full width: seven columns do not fit beside the sidebar. */}
         <div className="min-w-0 @[60rem]:col-span-2">
-          <ResultsCard results={results} />
+          <ResultsCard results={results} headingRef={resultsHeading} />
         </div>
       </div>
     </div>

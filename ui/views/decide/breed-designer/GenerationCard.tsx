@@ -41,7 +41,8 @@ function GenerationRules() {
   );
 }
 
-export function GenerationCard({ designer }: { designer: BreedDesigner }) {
+/** `onResults` is told when a run put new results on screen. */
+export function GenerationCard({ designer, onResults }: { designer: BreedDesigner; onResults: () => void }) {
   const { t, locale } = useTranslate();
   const { weights, busy } = designer;
   return (
@@ -115,7 +116,11 @@ export function GenerationCard({ designer }: { designer: BreedDesigner }) {
         </Label>
       </div>
       <GenerationRules />
-      <Button className="w-fit" onClick={() => void designer.generate()} disabled={busy || !designer.loaded}>
+      <Button
+        className="w-fit"
+        onClick={() => void designer.generate().then((shown) => shown && onResults())}
+        disabled={busy || !designer.loaded}
+      >
         {busy && <Loader2Icon className="animate-spin" aria-hidden />}
         {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
       </Button>

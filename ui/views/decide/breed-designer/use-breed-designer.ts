@@ -114,12 +114,13 @@ export function useBreedDesigner() {
     invalidate();
   };
 
-  async function generate() {
-    if (inFlight.current || !inputs) return;
+  /** Whether it ended with new results on screen. */
+  async function generate(): Promise<boolean> {
+    if (inFlight.current || !inputs) return false;
     const problem = validateGeneration(weights, dtfPriority, pool.length);
     if (problem !== null) {
       setMessage(problem);
-      return;
+      return false;
     }
     inFlight.current = true;
     setBusy(true);
@@ -136,7 +137,7 @@ export function useBreedDesigner() {
         request.limit,
         rankOptions(criterion, parentCap),
       );
-      if (generation.current !== mine) return;
+      if (generation.current !== mine) return false;
       const rows = buildResultRows(result);
       versions.current += 1;
       const version = versions.current;
@@ -144,8 +145,10 @@ export function useBreedDesigner() {
       startTransition(() =>
         setResults({ rows, eligible: result.eligible_candidate_count, version, pasted: rankedPasted }),
       );
+      return true;
     } catch (failure) {
       setMessage(engineErrorText(failure));
+      return false;
     } finally {
       inFlight.current = false;
       setBusy(false);

@@ -34,7 +34,12 @@ export function CrossPlotCard({ lab }: { lab: CrossLab }) {
       </CardHeader>
       <CardContent>
         <Suspense fallback={<div className="h-60" />}>
-          <CrossPlot lineA={lineA} lineB={lineB} entries={prediction.predictions} />
+          <CrossPlot
+            lineA={lineA}
+            lineB={lineB}
+            entries={prediction.predictions}
+            descendants={lab.descendants ?? []}
+          />
         </Suspense>
       </CardContent>
     </Card>

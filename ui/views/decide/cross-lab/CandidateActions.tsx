@@ -4,6 +4,7 @@ import { useTranslate } from '@/i18n/language';
 import { noticeText, type Notice } from '@/shell/notice';
 import { Button } from '@/shell/ui/button';
 import type { CrossLab } from './use-cross-lab';
+import { SAVE_SHORTCUT } from './use-save-shortcut';
 
 export function CandidateActions({
   lab,
@@ -28,7 +29,12 @@ export function CandidateActions({
       )}
 
       <div className="flex flex-wrap gap-2">
-        <Button onClick={onSave} disabled={phase !== 'done' || prediction === null}>
+        <Button
+          onClick={onSave}
+          disabled={phase !== 'done' || prediction === null}
+          aria-keyshortcuts={SAVE_SHORTCUT.aria}
+          title={t('Save Candidate ({shortcut})', { shortcut: SAVE_SHORTCUT.shown })}
+        >
           {t('Save Candidate')}
         </Button>
         <Button

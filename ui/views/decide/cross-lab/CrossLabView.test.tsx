@@ -120,14 +120,14 @@ const pairOf = (request: EngineRequestLine) => [request.parent_a, request.parent
 const operations = () => engine.requests.map((request) => request.operation);
 
 /** A host with the reference lines, the workspace database and an engine that knows the registry and the model. */
-function setUp({ linesFail = false } = {}) {
+function setUp({ linesFail = false, lines = LINES } = {}) {
   const host = fakeHost();
   if (linesFail) {
     host.handle('reference_snapshot', () => {
       throw 'no such table: lines';
     });
   } else {
-    withReferenceData(host, LINES);
+    withReferenceData(host, lines);
   }
   withWorkspaceDatabase(host);
   engine = withFakeEngine(host, {
@@ -380,7 +380,7 @@ describe('CrossLabView slots', () => {
     );
   });
 
-  it('marks model-ready suggestions, can suggest only those, and says nothing of an empty slot', async () => {
+  it('marks model-ready suggestions and lists them first, can suggest only those, and says nothing of an empty slot', async () => {
     // GID_2 trains GY only; NOGENO_4 is listed everywhere but has no genotype in the dataset.
     const ready = ['GID_1', 'GID_3', 'NOGENO_4'];
     engine.answer('metadata', () =>
@@ -400,8 +400,8 @@ describe('CrossLabView slots', () => {
     await screen.findAllByRole('img', { name: 'Model-ready' });
     expect(options()).toEqual([
       ['GID_1', true],
-      ['GID_2', false],
       ['GID_3', true],
+      ['GID_2', false],
       ['NOGENO_4', false],
     ]);
     await user.click(screen.getByRole('checkbox', { name: 'Suggest model-ready lines only' }));
@@ -618,5 +618,121 @@ describe('CrossLabView saving', () => {
     expect(within(dialog).getByRole('textbox', { name: 'Research notes' })).toHaveValue(
       'Check lodging in the wet season.',
     );
+  });
+});
+
+describe('CrossLabView evidence for the pair', () => {
+  const records = (gyValue: number | null, dtf: number | null) => [
+    ...(gyValue === null ? [] : [{ trait: 'GY', value: gyValue, unit: 'kg/ha', observationCount: 2 }]),
+    ...(dtf === null ? [] : [{ trait: 'DTF', value: dtf, unit: 'days', observationCount: 1 }]),
+  ];
+  // The band is 3,622–4,624 kg/ha for GY and 94.3–102.3 days for DTF; KID_4 has only one of the two parents.
+  const FAMILY = [
+    ...LINES,
+    lineRecord('KID_1', { knownParents: ['GID_2', 'GID_1'], estimates: records(4000, null) }),
+    lineRecord('KID_2', { knownParents: ['GID_1', 'GID_2'], estimates: records(5000, 99) }),
+    lineRecord('KID_3', { knownParents: ['GID_1', 'GID_2'], estimates: records(null, 110) }),
+    lineRecord('KID_4', { knownParents: ['GID_1', 'GID_3'], estimates: records(4000, 99) }),
+  ];
+  beforeEach(() => setUp({ lines: FAMILY }));
+
+  const descendantRows = () =>
+    within(screen.getByRole('table', { name: 'Recorded descendants of this cross' }))
+      .getAllByRole('row')
+      .slice(1)
+      .map((row) =>
+        within(row)
+          .getAllByRole('cell')
+          .map((cell) => cell.textContent),
+      );
+  const countRow = () => screen.getByText('Recorded descendant count').nextElementSibling;
+
+  it('counts and lists the recorded offspring from the pedigree before any analysis, for either order', async () => {
+    const user = await renderView('/cross-lab?a=GID_2&b=GID_1');
+    expect(countRow()).toHaveTextContent('3 lines in the pedigree');
+    expect(descendantRows()).toEqual([
+      ['KID_1', '4,000 (2)', '—', '—', '—'],
+      ['KID_2', '5,000 (2)', '99.0 (1)', '—', '—'],
+      ['KID_3', '—', '110.0 (1)', '—', '—'],
+    ]);
+    expect(engine.requests.map((request) => request.operation)).not.toContain('historical_pair');
+    await choosePair(user, 'GID_1', 'GID_3');
+    expect(countRow()).toHaveTextContent('1 line in the pedigree');
+    await choosePair(user, 'GID_2', 'GID_3');
+    expect(countRow()).toHaveTextContent('None in the pedigree');
+    expect(screen.queryByRole('table', { name: 'Recorded descendants of this cross' })).toBeNull();
+  });
+
+  it('draws the offspring against the predicted band and says how many fall inside', async () => {
+    const user = await renderView('/cross-lab?a=GID_1&b=GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    const tallies = await screen.findByRole('list', {
+      name: 'Recorded descendants against the predicted band',
+    });
+    expect(
+      within(tallies)
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual([
+      'GY: 1 of 2 recorded descendants fall inside the predicted band.',
+      'DTF: 1 of 2 recorded descendants fall inside the predicted band.',
+    ]);
+    const plot = screen.getByRole('img', { name: (name) => name.startsWith('Parents, cross mean') });
+    expect(plot.querySelectorAll('[data-testid="strip-observed"]')).toHaveLength(4);
+  });
+
+  it("shows each parent's own records", async () => {
+    await renderView('/cross-lab?a=GID_1&b=GID_3');
+    const parentA = screen.getByRole('group', { name: 'Parent A' });
+    expect(within(parentA).getByText('GY').nextElementSibling).toHaveTextContent('3,900 (3 records)');
+    expect(within(parentA).getByText('DTF').nextElementSibling).toHaveTextContent('No records');
+  });
+});
+
+describe('CrossLabView from the keyboard', () => {
+  it('goes on to the empty slot on Enter, analyses on Enter, and saves on Ctrl+S', async () => {
+    const user = await renderView();
+    await user.click(slot('A'));
+    await user.keyboard('GID_1{Enter}');
+    expect(slot('B')).toHaveFocus();
+    await user.keyboard('GID_2{Enter}');
+    expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
+    expect(operations()).toEqual(['metadata', 'historical_pair', 'predict']);
+    expect(screen.getByRole('button', { name: 'Save Candidate' })).toHaveAttribute(
+      'aria-keyshortcuts',
+      'Control+S',
+    );
+
+    await user.keyboard('{Control>}s{/Control}');
+    const dialog = await screen.findByRole('dialog', { name: 'Save Cross Candidate' });
+    // Inside the dialog the shortcut does nothing: the breeder confirms there.
+    await user.keyboard('{Control>}s{/Control}');
+    expect(await services.candidates.count()).toBe(0);
+    await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
+    expect(await screen.findByText('Saved as the candidate "GID_1 × GID_2".')).toBeInTheDocument();
+    expect(await services.candidates.count()).toBe(1);
+  });
+
+  it('does nothing on Enter or Ctrl+S while the pair cannot be analysed or saved', async () => {
+    const user = await renderView();
+    await user.click(slot('A'));
+    await user.keyboard('GID_9{Enter}');
+    expect(slot('A')).toHaveFocus();
+    await user.keyboard('{Control>}s{/Control}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(operations()).not.toContain('predict');
+  });
+
+  it('clears what the last save came to once the pair changes', async () => {
+    const user = await renderView('/cross-lab?a=GID_1&b=GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    await user.click(await screen.findByRole('button', { name: 'Save Candidate' }));
+    const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
+    await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
+    const saved = 'Saved as the candidate "GID_1 × GID_2".';
+    expect(await screen.findByText(saved)).toBeInTheDocument();
+    await user.clear(slot('B'));
+    await user.type(slot('B'), 'GID_3');
+    expect(screen.queryByText(saved)).toBeNull();
   });
 });

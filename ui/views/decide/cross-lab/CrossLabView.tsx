@@ -15,6 +15,7 @@ import { CrossLabLimitations, ModelInformationCard, ParentComparisonCard } from 
 import { useCandidateSave } from './use-candidate-save';
 import { useCrossLab } from './use-cross-lab';
 import { useResearchNote } from './use-research-note';
+import { useSaveShortcut } from './use-save-shortcut';
 
 export function CrossLabView() {
   const { t } = useTranslate();
@@ -36,6 +37,7 @@ export function CrossLabView() {
     if (phase !== 'done' || !prediction || !lineA || !lineB) return;
     saving.open(lineA.id, lineB.id);
   };
+  useSaveShortcut(openSave);
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -49,6 +51,7 @@ export function CrossLabView() {
             bothResolved={lab.bothResolved}
             historical={historical}
             hasPrediction={prediction !== null}
+            descendants={lab.descendants}
           />
           <EstimatesCard
             phase={phase}

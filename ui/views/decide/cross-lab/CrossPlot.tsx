@@ -1,5 +1,5 @@
-// The analysed pair at a glance: each trait's parent means, the predicted cross mean and its progeny spread
-// (loaded on demand with the charts).
+// The analysed pair at a glance: each trait's parent means, the predicted cross mean and its progeny spread,
+// against what the pair's recorded offspring showed (loaded on demand with the charts).
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
@@ -7,6 +7,7 @@ import { traitValue } from '@/services/line-trait-value';
 import type { LineRecord } from '@/services/reference-types';
 import { TRAITS } from '@/programme/traits';
 import CrossStrips, { type CrossStrip } from '@/shell/charts/CrossStrips';
+import { bandTallies } from './pair-evidence';
 
 /** Progeny within two SDs of the cross mean: about 95% of them when the spread is normal. */
 const SPREAD_SDS = 2;
@@ -19,6 +20,7 @@ export function crossStrips(
   lineA: LineRecord,
   lineB: LineRecord,
   entries: Readonly<Record<string, PredictionEntry>>,
+  descendants: readonly LineRecord[] = [],
 ): (CrossStrip & { code: (typeof TRAITS)[number]['code']; sd: number | null })[] {
   return TRAITS.map((trait) => {
     const entry = entries[trait.code] as Partial<PredictionEntry> | undefined;
@@ -32,6 +34,9 @@ export function crossStrips(
       mean,
       sd,
       band: mean !== null && sd !== null ? ([mean - SPREAD_SDS * sd, mean + SPREAD_SDS * sd] as const) : null,
+      observed: descendants
+        .map((line) => traitValue(line, trait.code))
+        .filter((value): value is number => value !== null),
     };
   });
 }
@@ -40,14 +45,21 @@ export default function CrossPlot({
   lineA,
   lineB,
   entries,
+  descendants,
 }: {
   lineA: LineRecord;
   lineB: LineRecord;
   entries: Readonly<Record<string, PredictionEntry>>;
+  /** The pair's recorded offspring in the pedigree. */
+  descendants: readonly LineRecord[];
 }) {
   const { t } = useTranslate();
   const format = useFormat();
-  const strips = crossStrips(lineA, lineB, entries);
+  const strips = crossStrips(lineA, lineB, entries, descendants);
+  const tallies = bandTallies(
+    descendants,
+    Object.fromEntries(strips.map((strip) => [strip.code, strip.band])),
+  );
   const title = t('Parents, cross mean and progeny spread');
   const band = (strip: (typeof strips)[number]) =>
     strip.band
@@ -98,7 +110,22 @@ export default function CrossPlot({
         {t(
           'A and B: the parents’ recorded means. Diamond: the predicted cross mean. Band: where about 95% of the progeny are expected (± 2 SD).',
         )}
+        {descendants.length > 0 &&
+          ' ' + t('Circles: the observed means of the lines this pair has already produced.')}
       </p>
+      {tallies.length > 0 && (
+        <ul aria-label={t('Recorded descendants against the predicted band')} className="text-sm">
+          {tallies.map((tally) => (
+            <li key={tally.code}>
+              {t('{trait}: {inside} of {observed} recorded descendants fall inside the predicted band.', {
+                trait: tally.code,
+                inside: format.count(tally.inside),
+                observed: format.count(tally.observed),
+              })}
+            </li>
+          ))}
+        </ul>
+      )}
     </div>
   );
 }

@@ -1,13 +1,19 @@
-// What the historical registry said about the pair, and whether both parents were checked against the models.
+// What the historical registry said about the pair, what the pedigree records it produced, and whether both
+// parents were checked against the models.
 import type { ReactNode } from 'react';
 import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
+import type { LineRecord } from '@/services/reference-types';
 import { DetailRow } from '@/shell/status';
 import { Card, CardAction, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
+import { RecordedDescendants } from './RecordedDescendants';
 
 export interface HistoricalEvidenceProps {
   bothResolved: boolean;
   historical: boolean | null;
   hasPrediction: boolean;
+  /** The pair's offspring in the reference pedigree; null while the pair is incomplete. */
+  descendants: readonly LineRecord[] | null;
 }
 
 /** Rows wrap their value under the label when the card is narrow. */
@@ -19,8 +25,15 @@ function Row({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-export function HistoricalEvidenceCard({ bothResolved, historical, hasPrediction }: HistoricalEvidenceProps) {
+export function HistoricalEvidenceCard({
+  bothResolved,
+  historical,
+  hasPrediction,
+  descendants,
+}: HistoricalEvidenceProps) {
   const { t } = useTranslate();
+  const format = useFormat();
+  const count = descendants?.length ?? 0;
   const known = bothResolved && historical !== null;
   const membership = t(hasPrediction ? 'Yes (selected traits)' : 'Not verified for all traits');
   return (
@@ -38,7 +51,18 @@ export function HistoricalEvidenceCard({ bothResolved, historical, hasPrediction
               ? t(historical ? 'Recorded in historical registry' : 'Not recorded in historical registry')
               : t('Unknown · Not yet checked')}
           </Row>
-          <Row label={t('Recorded descendant count')}>{known ? t('Not supplied by pair lookup') : '—'}</Row>
+          <Row label={t('Recorded descendant count')}>
+            {descendants === null
+              ? '—'
+              : t(
+                  count === 0
+                    ? 'None in the pedigree'
+                    : count === 1
+                      ? '1 line in the pedigree'
+                      : '{count} lines in the pedigree',
+                  { count: format.count(count) },
+                )}
+          </Row>
           <Row label={t('Phenotype observations')}>{known ? t('See historical line profiles') : '—'}</Row>
           <Row label={t('Training-parent membership')}>
             {known ? (
@@ -51,6 +75,11 @@ export function HistoricalEvidenceCard({ bothResolved, historical, hasPrediction
             )}
           </Row>
         </dl>
+        {descendants && descendants.length > 0 && (
+          <div className="mt-3">
+            <RecordedDescendants descendants={descendants} />
+          </div>
+        )}
       </CardContent>
     </Card>
   );

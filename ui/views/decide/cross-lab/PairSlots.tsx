@@ -1,4 +1,6 @@
-// The two parent slots with the swap between them, and the choice to suggest model-ready lines only.
+// The two parent slots with the swap between them, and the choice to suggest model-ready lines only. Enter in
+// a slot analyses the pair once it can be analysed, and otherwise goes on to the slot still to fill.
+import { useRef } from 'react';
 import { ArrowLeftRightIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { Button } from '@/shell/ui/button';
@@ -8,6 +10,12 @@ import type { CrossLab } from './use-cross-lab';
 export function PairSlots({ lab }: { lab: CrossLab }) {
   const { t } = useTranslate();
   const { suggested, modelReady } = lab;
+  const inputA = useRef<HTMLInputElement>(null);
+  const inputB = useRef<HTMLInputElement>(null);
+  const enter = (ownResolved: boolean, other: HTMLInputElement | null, otherResolved: boolean) => {
+    if (lab.allowed) void lab.analyze();
+    else if (ownResolved && !otherResolved) other?.focus();
+  };
   return (
     <>
       <div className="flex flex-col gap-3 rounded-xl border border-border bg-card p-4 shadow-(--tnd-card-shadow) md:flex-row md:items-start">
@@ -19,6 +27,8 @@ export function PairSlots({ lab }: { lab: CrossLab }) {
           resolved={lab.lineA}
           conflict={false}
           modelReady={modelReady}
+          inputRef={inputA}
+          onEnter={() => enter(lab.lineA !== undefined, inputB.current, lab.lineB !== undefined)}
         />
         <Button
           variant="outline"
@@ -38,6 +48,8 @@ export function PairSlots({ lab }: { lab: CrossLab }) {
           resolved={lab.lineB}
           conflict={lab.conflict}
           modelReady={modelReady}
+          inputRef={inputB}
+          onEnter={() => enter(lab.lineB !== undefined, inputA.current, lab.lineA !== undefined)}
         />
       </div>
       {modelReady && (

@@ -1,5 +1,5 @@
 // One parent slot: free text with suggestions from the reference lines, its resolution and its warnings.
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
@@ -19,6 +19,9 @@ export interface ParentPickerProps {
   conflict: boolean;
   /** Lines to mark in the suggestions; absent while the engine has not said. */
   modelReady?: ReadonlySet<string>;
+  /** Enter with no suggestion picked: the pair's next step (analyse, or go on to the other slot). */
+  onEnter?: () => void;
+  inputRef?: Ref<HTMLInputElement>;
 }
 
 export function ParentPicker({
@@ -29,6 +32,8 @@ export function ParentPicker({
   resolved,
   conflict,
   modelReady,
+  onEnter,
+  inputRef,
 }: ParentPickerProps) {
   const { t } = useTranslate();
   const [open, setOpen] = useState(false);
@@ -71,6 +76,10 @@ export function ParentPicker({
     } else if (event.key === 'Enter' && open && active >= 0 && active < suggestions.length) {
       event.preventDefault();
       choose(suggestions[active]);
+    } else if (event.key === 'Enter' && onEnter) {
+      event.preventDefault();
+      setOpen(false);
+      onEnter();
     }
   }
 
@@ -103,7 +112,9 @@ export function ParentPicker({
         autoComplete="off"
         spellCheck={false}
         className="font-mono"
-        onFocus={() => setOpen(true)}
+        ref={inputRef}
+        // A slot already naming a line keeps its list closed until the breeder types or asks with an arrow.
+        onFocus={() => setOpen(resolved === undefined)}
         onChange={(event) => {
           onTextChange(event.target.value);
           setOpen(true);

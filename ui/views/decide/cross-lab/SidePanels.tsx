@@ -1,10 +1,45 @@
-// Right column of Cross Lab: the two parents side by side, the static model facts and the limitations.
+// Right column of Cross Lab: the two parents side by side with their own records, the static model facts and
+// the limitations.
 import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
+import { TRAITS } from '@/programme/traits';
 import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
 import { Availability, DetailRow } from '@/shell/status';
 import type { ValidationStatus } from '@/shell/validation-figures';
+import { observedTrait } from './pair-evidence';
+
+/** Each trait's recorded mean of the line and the records behind it. */
+function OwnRecords({ line }: { line: LineRecord }) {
+  const { t } = useTranslate();
+  const format = useFormat();
+  return (
+    <>
+      <p className="section-caption mt-3">{t('Own records')}</p>
+      <dl className="mt-1 space-y-1 text-sm">
+        {TRAITS.map((trait) => {
+          const { mean, records } = observedTrait(line, trait.code);
+          return (
+            <DetailRow
+              key={trait.code}
+              label={trait.code}
+              className="items-center gap-2 py-0"
+              valueClassName="font-normal tabular-nums"
+            >
+              {mean === null
+                ? t('No records')
+                : t('{mean} ({records} records)', {
+                    mean: format.trait(trait.code, mean),
+                    records: format.count(records),
+                  })}
+            </DetailRow>
+          );
+        })}
+      </dl>
+    </>
+  );
+}
 
 function ParentPanel({ title, line, text }: { title: string; line: LineRecord | undefined; text: string }) {
   const { t } = useTranslate();
@@ -32,6 +67,7 @@ function ParentPanel({ title, line, text }: { title: string; line: LineRecord | 
           </DetailRow>
         ))}
       </dl>
+      {line && <OwnRecords line={line} />}
     </div>
   );
 }

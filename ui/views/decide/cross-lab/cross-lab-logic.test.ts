@@ -5,6 +5,7 @@ import {
   availabilityWords,
   genotypeGap,
   indexLines,
+  readyFirst,
   resolveLine,
   sameLineConflict,
   suggestLines,
@@ -96,5 +97,33 @@ describe('suggestLines', () => {
       'Pedigree',
     ]);
     expect(availabilityWords(line('a', { hasGenotype: false }))).toEqual(['No data']);
+  });
+});
+
+describe('readyFirst', () => {
+  // As the sample lists them: ungenotyped lines first in id order.
+  const lines = [
+    line('GID_1', { hasGenotype: false }),
+    line('GID_10', { hasGenotype: false }),
+    line('GID_100'),
+    line('GID_101'),
+    line('GID_102'),
+  ];
+  const ids = (found: LineRecord[]) => found.map((l) => l.id);
+
+  it.each([
+    [
+      'model-ready, then other genotyped, then ungenotyped lines',
+      new Set(['GID_102', 'GID_100', 'GID_1']),
+      ['GID_100', 'GID_102', 'GID_101', 'GID_1', 'GID_10'],
+    ],
+    [
+      'genotyped lines first while the engine has not said',
+      undefined,
+      ['GID_100', 'GID_101', 'GID_102', 'GID_1', 'GID_10'],
+    ],
+  ])('orders %s, keeping dataset order in each group', (_case, ready, expected) => {
+    expect(ids(readyFirst(lines, ready))).toEqual(expected);
+    expect(ids(suggestLines(readyFirst(lines, ready), 'gid_1')).slice(0, 2)).toEqual(expected.slice(0, 2));
   });
 });

@@ -42,6 +42,20 @@ export const GENOTYPE_GAP_TEXT: Record<Exclude<GenotypeGap, 'none'>, string> = {
   both: 'No genotype data available for either parent. Trait estimation is unavailable until genotypes are recorded.',
 };
 
+/**
+ * Lines the model can analyse first, then the other genotyped lines, then the rest, each group in dataset
+ * order; without the engine's word, genotyped lines lead.
+ */
+export function readyFirst(
+  lines: readonly LineRecord[],
+  modelReady: ReadonlySet<string> | undefined,
+): LineRecord[] {
+  const rank = (line: LineRecord) => (!line.hasGenotype ? 2 : modelReady && !modelReady.has(line.id) ? 1 : 0);
+  const groups: LineRecord[][] = [[], [], []];
+  for (const line of lines) groups[rank(line)].push(line);
+  return groups.flat();
+}
+
 export const SUGGESTION_LIMIT = 8;
 
 /** The first matches in dataset order; stops scanning as soon as the list is full. */

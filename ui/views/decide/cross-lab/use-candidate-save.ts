@@ -38,11 +38,14 @@ export function useCandidateSave() {
   const [savedMessage, setSavedMessage] = useState<Notice | null>(null);
   const saving = useRef(false);
 
-  /** The dialog describes a dropped result; it must not outlive it, unless a save of it is under way. */
-  const closeStale = useCallback(
-    () => setDialog((current) => (current.open && !current.saving ? { ...current, open: false } : current)),
-    [],
-  );
+  /**
+   * The dialog describes a dropped result; it must not outlive it, unless a save of it is under way. What the
+   * last save came to belongs to that pair too, so it goes with it.
+   */
+  const closeStale = useCallback(() => {
+    setDialog((current) => (current.open && !current.saving ? { ...current, open: false } : current));
+    setSavedMessage(null);
+  }, []);
   const close = () => setDialog((current) => ({ ...current, open: false }));
 
   const open = (parentA: string, parentB: string) => {

@@ -10,7 +10,8 @@ import { useServices } from '@/shell/services-context';
 import { useModelReady } from '@/shell/use-model-ready';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
-import { genotypeGap, indexLines, resolveLine, sameLineConflict } from './cross-lab-logic';
+import { genotypeGap, indexLines, readyFirst, resolveLine, sameLineConflict } from './cross-lab-logic';
+import { pairDescendants } from './pair-evidence';
 import type { Estimates, Phase } from './EstimatesCard';
 
 export const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
@@ -41,7 +42,9 @@ export function useCrossLab(onDropped: () => void) {
   const [readyOnly, setReadyOnly] = useViewState('cross-lab/ready-only', false);
   const suggested = useMemo(
     () =>
-      readyOnly && modelReady ? lines.filter((line) => line.hasGenotype && modelReady.has(line.id)) : lines,
+      readyOnly && modelReady
+        ? lines.filter((line) => line.hasGenotype && modelReady.has(line.id))
+        : readyFirst(lines, modelReady),
     [lines, readyOnly, modelReady],
   );
 
@@ -69,6 +72,13 @@ export function useCrossLab(onDropped: () => void) {
   const gap = genotypeGap(lineA, lineB);
   const bothResolved = lineA !== undefined && lineB !== undefined;
   const allowed = bothResolved && !conflict && gap === 'none' && phase !== 'analyzing';
+  // What the pair already produced comes from the pedigree, so it is known before any analysis.
+  const idA = lineA?.id;
+  const idB = lineB?.id;
+  const descendants = useMemo(
+    () => (idA !== undefined && idB !== undefined && !conflict ? pairDescendants(lines, idA, idB) : null),
+    [lines, idA, idB, conflict],
+  );
 
   /** Voids any running analysis and forgets everything that belonged to the previous pair. */
   const invalidate = useCallback(() => {
@@ -156,6 +166,7 @@ export function useCrossLab(onDropped: () => void) {
     gap,
     bothResolved,
     allowed,
+    descendants,
     phase,
     estimates,
     prediction,

@@ -1,0 +1,39 @@
+// The lines the pair has already produced, as the pedigree records them: each trait's observed mean and records.
+import { useTranslate } from '@/i18n/language';
+import { useFormat } from '@/i18n/use-format';
+import type { LineRecord } from '@/services/reference-types';
+import { TRAITS } from '@/programme/traits';
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
+import { observedTrait } from './pair-evidence';
+
+export function RecordedDescendants({ descendants }: { descendants: readonly LineRecord[] }) {
+  const { t } = useTranslate();
+  const format = useFormat();
+  return (
+    <Table aria-label={t('Recorded descendants of this cross')}>
+      <TableHeader>
+        <TableRow>
+          <TableHead>{t('Line')}</TableHead>
+          {TRAITS.map((trait) => (
+            <TableHead key={trait.code}>{t('{trait} mean (records)', { trait: trait.code })}</TableHead>
+          ))}
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {descendants.map((line) => (
+          <TableRow key={line.id}>
+            <TableCell className="font-mono">{line.id}</TableCell>
+            {TRAITS.map((trait) => {
+              const { mean, records } = observedTrait(line, trait.code);
+              return (
+                <TableCell key={trait.code} className="tabular-nums">
+                  {mean === null ? '—' : `${format.trait(trait.code, mean)} (${format.count(records)})`}
+                </TableCell>
+              );
+            })}
+          </TableRow>
+        ))}
+      </TableBody>
+    </Table>
+  );
+}
