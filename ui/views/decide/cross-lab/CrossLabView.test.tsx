@@ -690,9 +690,11 @@ describe('CrossLabView evidence for the pair', () => {
 });
 
 describe('CrossLabView from the keyboard', () => {
-  it('goes on to the empty slot on Enter, analyses on Enter, and saves on Ctrl+S', async () => {
+  it('goes to Parent A on "/", on to the empty slot on Enter, analyses on Enter, and saves on Ctrl+S', async () => {
     const user = await renderView();
-    await user.click(slot('A'));
+    await user.keyboard('/');
+    expect(slot('A')).toHaveFocus();
+    expect(slot('A')).toHaveValue('');
     await user.keyboard('GID_1{Enter}');
     expect(slot('B')).toHaveFocus();
     await user.keyboard('GID_2{Enter}');

@@ -4,13 +4,14 @@ import { useRef } from 'react';
 import { ArrowLeftRightIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { Button } from '@/shell/ui/button';
+import { useSearchShortcut } from '../../shared/use-search-shortcut';
 import { ParentPicker } from './ParentPicker';
 import type { CrossLab } from './use-cross-lab';
 
 export function PairSlots({ lab }: { lab: CrossLab }) {
   const { t } = useTranslate();
   const { suggested, modelReady } = lab;
-  const inputA = useRef<HTMLInputElement>(null);
+  const inputA = useSearchShortcut();
   const inputB = useRef<HTMLInputElement>(null);
   const enter = (ownResolved: boolean, other: HTMLInputElement | null, otherResolved: boolean) => {
     if (lab.allowed) void lab.analyze();
@@ -28,6 +29,7 @@ export function PairSlots({ lab }: { lab: CrossLab }) {
           conflict={false}
           modelReady={modelReady}
           inputRef={inputA}
+          keyShortcut="/"
           onEnter={() => enter(lab.lineA !== undefined, inputB.current, lab.lineB !== undefined)}
         />
         <Button

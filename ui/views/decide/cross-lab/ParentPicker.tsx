@@ -22,6 +22,8 @@ export interface ParentPickerProps {
   /** Enter with no suggestion picked: the pair's next step (analyse, or go on to the other slot). */
   onEnter?: () => void;
   inputRef?: Ref<HTMLInputElement>;
+  /** The key that brings the focus here, announced with the field. */
+  keyShortcut?: string;
 }
 
 export function ParentPicker({
@@ -34,6 +36,7 @@ export function ParentPicker({
   modelReady,
   onEnter,
   inputRef,
+  keyShortcut,
 }: ParentPickerProps) {
   const { t } = useTranslate();
   const [open, setOpen] = useState(false);
@@ -113,6 +116,7 @@ export function ParentPicker({
         spellCheck={false}
         className="font-mono"
         ref={inputRef}
+        aria-keyshortcuts={keyShortcut}
         // A slot already naming a line keeps its list closed until the breeder types or asks with an arrow.
         onFocus={() => setOpen(resolved === undefined)}
         onChange={(event) => {

@@ -16,7 +16,7 @@ import { LinesTable } from './LinesTable';
 import { LineProfile } from './LineProfile';
 import { useLineQuery } from './use-line-query';
 import { useLineSelection } from './use-line-selection';
-import { useSearchShortcut } from './use-search-shortcut';
+import { useSearchShortcut } from '../../shared/use-search-shortcut';
 
 const NO_LINES: readonly LineRecord[] = [];
 

@@ -1,4 +1,4 @@
-// "/" anywhere in the view (outside a text field or a dialog) goes to the search field.
+// "/" anywhere in the view (outside a text field or a dialog) goes to its main field: the search, a first slot.
 import { useEffect, useRef } from 'react';
 
 function isTyping(target: EventTarget | null): boolean {
