@@ -438,6 +438,106 @@ describe('decision views in serve mode', () => {
     assert.equal(await selected.textContent(), `Selected: ${ready.toLocaleString('en-US')} lines`);
   });
 
+  test("Cross Lab lists a recorded pair's offspring from the pedigree and says how many the predicted band holds", async () => {
+    // The sample's pedigree records three lines from this cross.
+    await visit(page, '/cross-lab?a=GID_18153&b=GID_14790');
+    await waitForParents(page, { A: 'GID_18153', B: 'GID_14790' }, WAIT);
+    await page.getByText('3 lines in the pedigree').waitFor(WAIT);
+    const offspring = await page
+      .getByRole('table', { name: 'Recorded descendants of this cross' })
+      .locator('tbody tr')
+      .evaluateAll((rows) => rows.map((row) => [row.cells[0].textContent, row.cells[1].textContent]));
+    assert.deepEqual(offspring, [
+      ['GID_24153', '12,223 (1)'],
+      ['GID_24154', '9,395 (1)'],
+      ['GID_24155', '10,270 (1)'],
+    ]);
+
+    await page.getByRole('button', { name: 'Analyze Cross' }).click();
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    await page.getByText('Recorded in historical registry').waitFor(WAIT);
+    const caption = 'Parents, cross mean and progeny spread';
+    await page.getByRole('table', { name: caption }).waitFor({ state: 'attached', ...WAIT });
+    const gyBand = await page
+      .getByRole('table', { name: caption })
+      .locator('tbody tr')
+      .first()
+      .evaluate((row) => row.cells[5].textContent);
+    assert.equal(gyBand, '9,102–9,887');
+    // Only 9,395 lies in the band: the sentence agrees with the figures listed above it.
+    const [low, high] = gyBand.split('–').map((text) => Number(text.replace(/,/g, '')));
+    const inside = offspring.filter(([, cell]) => {
+      const value = Number(cell.replace(/ \(.*$/, '').replace(/,/g, ''));
+      return value >= low && value <= high;
+    });
+    assert.equal(inside.length, 1);
+    const tallies = page.getByRole('list', { name: 'Recorded descendants against the predicted band' });
+    assert.equal(
+      await tallies.getByRole('listitem').first().textContent(),
+      'GY: 1 of 3 recorded descendants fall inside the predicted band.',
+    );
+    // Each offspring's observed mean is drawn on every trait it was measured for (one has no LB record).
+    const plot = page.getByRole('img', { name: new RegExp('^' + caption) });
+    assert.equal(await plot.locator('[data-testid="strip-observed"]').count(), 11);
+  });
+
+  test('Cross Lab analyses and saves a pair from the keyboard alone, in a dozen key presses', async () => {
+    // A fresh page: the slots are empty and nothing has the focus.
+    await visit(page, '/cross-lab');
+    await page.reload();
+    const slotA = page.getByRole('textbox', { name: 'Parent A' });
+    await slotA.waitFor(WAIT);
+    assert.equal(await slotA.inputValue(), '');
+    let presses = 0;
+    const press = async (key) => {
+      presses += 1;
+      await page.keyboard.press(key);
+    };
+    // The two ids are typed out; every other key the breeder needs is counted.
+    const typeId = (id) => page.keyboard.type(id);
+    const focusedLabel = () =>
+      page.evaluate(() => globalThis.document.activeElement?.getAttribute('aria-label'));
+
+    await press('/');
+    assert.equal(await focusedLabel(), 'Parent A');
+    await typeId('GID_18153');
+    await press('Enter');
+    assert.equal(await focusedLabel(), 'Parent B');
+    await typeId('GID_14790');
+    await press('Enter');
+    await page.getByText('Analysis complete').waitFor(WAIT);
+    assert.equal(await focusedLabel(), 'Parent B');
+    await press('Control+S');
+    const dialog = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+    await dialog.waitFor(WAIT);
+    await press('Enter');
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+    await page.getByText('Saved as the candidate "GID_18153 × GID_14790".').waitFor(WAIT);
+    // The focus is back where the save began.
+    assert.equal(await focusedLabel(), 'Parent B');
+    assert.ok(presses <= 12, `${presses} key presses`);
+    const [saved] = (await candidates()).filter((row) => row.name === 'GID_18153 × GID_14790');
+    assert.deepEqual([saved.parent_a, saved.parent_b], ['GID_18153', 'GID_14790']);
+    assert.equal(JSON.parse(saved.analysis_json).isHistoricalPair, true);
+  });
+
+  test('Generate in Breed Designer hands the focus to the results it produced', async () => {
+    await visit(page, '/breed-designer');
+    const generate = page.getByRole('button', { name: 'Generate Candidate Pairs' });
+    await generate.waitFor(WAIT);
+    await generate.focus();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(
+      () => globalThis.document.activeElement?.textContent?.includes('Candidate Results'),
+      undefined,
+      WAIT,
+    );
+    assert.equal(
+      await page.evaluate(() => globalThis.document.activeElement?.getAttribute('role')),
+      'heading',
+    );
+  });
+
   test('both views read well in the dark theme', { skip: !SHOTS }, async () => {
     await setTheme(page, 'dark');
     await visit(page, '/breed-designer');

@@ -710,9 +710,12 @@ describe('CrossLabView from the keyboard', () => {
     // Inside the dialog the shortcut does nothing: the breeder confirms there.
     await user.keyboard('{Control>}s{/Control}');
     expect(await services.candidates.count()).toBe(0);
-    await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
+    await user.keyboard('{Enter}');
     expect(await screen.findByText('Saved as the candidate "GID_1 × GID_2".')).toBeInTheDocument();
     expect(await services.candidates.count()).toBe(1);
+    // The focus is back in the slot the save was asked from.
+    await vi.waitFor(() => expect(slot('B')).toHaveFocus());
+    expect(dialog).not.toBeInTheDocument();
   });
 
   it('does nothing on Enter or Ctrl+S while the pair cannot be analysed or saved', async () => {

@@ -24,6 +24,7 @@ import { noticeText } from '@/shell/notice';
 import { NotesField } from './NotesField';
 import { ReviewStatusField } from './ReviewStatusField';
 import { TagEditor } from './TagEditor';
+import { useOpenerFocus } from './use-opener-focus';
 
 export type CandidateFormVariant = 'cross-lab' | 'manual';
 
@@ -107,10 +108,11 @@ export function CandidateFormDialog({
     if (!busy && ready) onSave();
   };
   const message = form.message === null ? null : noticeText(form.message, t);
+  const returnFocus = useOpenerFocus(open);
 
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onDismiss()}>
-      <DialogContent>
+      <DialogContent onCloseAutoFocus={returnFocus}>
         <form onSubmit={submit} className="grid gap-4">
           <DialogHeader>
             <DialogTitle>{t(texts.title)}</DialogTitle>
