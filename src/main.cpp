@@ -18,6 +18,7 @@
 #include "lib/bridge/command_registry.hpp"
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/relay_sink.hpp"
+#include "lib/commands/automatic_backup.hpp"
 #include "lib/commands/greet.hpp"
 #include "lib/commands/log_commands.hpp"
 #include "lib/commands/workspace_backup.hpp"
@@ -307,13 +308,20 @@ int main(int argc, char** argv) {
 
     // Own commands.
     commands::register_greet_command(registry);
-    commands::register_workspace_recovery(registry, hub);
+    const auto backups = [config = context.paths.config_dir] {
+        return commands::automatic_backup_folder(config, programmes::active_programme_id());
+    };
+    commands::register_workspace_recovery(registry, hub, backups);
     commands::register_workspace_backup(registry, chosen_files, programmes::active_programme_id);
+    commands::register_automatic_backup_commands(registry, backups, programmes::active_programme_id);
     commands::register_log_commands(registry, chosen_files, facilities::default_uri_launcher());
     reference::register_reference_commands(registry, facility_context);
     reference::use_reference_source(programmes::active_reference_database);
     programmes::register_programme_commands(registry, hub, chosen_files, file_chooser);
     const bridge::dispatcher dispatcher(registry);
+    // Once the workspace is known sound: the day's copy of it, or the late full check for a large file.
+    commands::keep_automatic_backup(backups(), programme.value().id, hub,
+                                    [backups] { return commands::current_recovery(backups()); });
 
     platform::on_stop_signal([] { platform::quit_main_loop(); });
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/commands/automatic_backup.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
 #include "lib/log/host_log.hpp"
 
@@ -19,6 +20,8 @@ const char* kind_name(sql::recovery_kind kind) {
             return "log_lost";
         case sql::recovery_kind::repaired:
             return "repaired";
+        case sql::recovery_kind::unsound:
+            return "unsound";
         case sql::recovery_kind::damaged:
             break;
     }
@@ -43,6 +46,9 @@ std::string summary(const sql::workspace_recovery& recovery) {
         case sql::recovery_kind::repaired:
             text = recovery.reason + "; the workspace as it was is kept as " + recovery.kept_file;
             break;
+        case sql::recovery_kind::unsound:
+            text = "the full integrity check of the workspace in use found damage: " + recovery.reason;
+            break;
     }
     if (recovery.latest_backup)
         text += "; the latest automatic backup is " + recovery.latest_backup->string();
@@ -51,7 +57,7 @@ std::string summary(const sql::workspace_recovery& recovery) {
 
 }  // namespace
 
-nlohmann::json recovery_payload(const sql::workspace_recovery& recovery) {
+nlohmann::json recovery_payload(const sql::workspace_recovery& recovery, nlohmann::json automatic_backup) {
     nlohmann::json backup = nullptr;
     if (recovery.latest_backup) {
         backup = {{"file", recovery.latest_backup->filename().string()},
@@ -61,18 +67,24 @@ nlohmann::json recovery_payload(const sql::workspace_recovery& recovery) {
             {"keptFile", recovery.kept_file},
             {"keptPath", recovery.kept_path.string()},
             {"reason", recovery.reason},
-            {"latestBackup", backup}};
+            {"latestBackup", backup},
+            {"automaticBackup", std::move(automatic_backup)}};
 }
 
-void register_workspace_recovery(bridge::command_registry& registry, facilities::event_hub& hub) {
-    registry.add("workspace_recovery", [](const bridge::json&, const bridge::reply& answer) {
-        const auto recovery = facilities::workspace_recovery();
-        answer.ok(recovery ? recovery_payload(*recovery) : nullptr);
+nlohmann::json current_recovery(const std::filesystem::path& backups) {
+    const auto recovery = facilities::workspace_recovery();
+    return recovery ? recovery_payload(*recovery, latest_automatic_backup(backups)) : nullptr;
+}
+
+void register_workspace_recovery(bridge::command_registry& registry, facilities::event_hub& hub,
+                                 const std::function<std::filesystem::path()>& backups) {
+    registry.add("workspace_recovery", [backups](const bridge::json&, const bridge::reply& answer) {
+        answer.ok(current_recovery(backups()));
     });
     if (const auto recovery = facilities::workspace_recovery()) {
         std::fprintf(stderr, "tandura: %s\n", summary(*recovery).c_str());
         log::warning("workspace", summary(*recovery));
-        hub.retain(k_workspace_recovered_event, recovery_payload(*recovery));
+        hub.retain(k_workspace_recovered_event, current_recovery(backups()));
     }
 }
 

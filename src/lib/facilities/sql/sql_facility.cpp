@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "common/sqlite.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/bridge/arguments.hpp"
+#include "lib/facilities/sql/automatic_backups.hpp"
 #include "lib/facilities/sql/connection_guard.hpp"
 #include "lib/facilities/sql/sql_failure.hpp"
 #include "lib/facilities/sql/statement_budget.hpp"
@@ -41,6 +43,7 @@ struct workspace {
     std::unique_ptr<connections> writer;
     std::unique_ptr<connections> readers;
     std::optional<sql::workspace_recovery> recovery;
+    bool fully_checked = true;
 };
 
 namespace {
@@ -239,7 +242,11 @@ void end_hold(std::shared_ptr<workspace> restored) {
     std::vector<std::function<void()>> held;
     {
         std::lock_guard lock(state().mutex);
-        if (restored) state().open = std::move(restored);
+        if (restored) {
+            // What start-up found in the replaced file says nothing of the restored one.
+            state().recovery = restored->recovery;
+            state().open = std::move(restored);
+        }
         state().restoring = false;
         held.swap(state().held);
     }
@@ -314,6 +321,7 @@ result<std::shared_ptr<workspace>> open_workspace_file(const fs::path& file) {
     open->readers = std::make_unique<connections>(std::move(readers));
     open->recovery = std::move(opened.value().recovery);
     open->session = std::move(opened.value().session);
+    open->fully_checked = opened.value().fully_checked;
     return open;
 }
 
@@ -397,6 +405,63 @@ void backup_workspace(fs::path target, std::string programme, std::function<void
             done(copied);
         });
     });
+}
+
+namespace {
+
+void run_upkeep(const upkeep_request& request,
+                const std::function<void(const sql::workspace_recovery&)>& found,
+                const std::function<void(result<std::optional<fs::path>>)>& done) {
+    std::shared_ptr<workspace> open;
+    std::optional<sql::workspace_recovery> recovery;
+    {
+        std::lock_guard lock(state().mutex);
+        open = state().open;
+        recovery = state().recovery;
+    }
+    if (!open) return done(error{"sql", "the workspace is not open"});
+    if (!recovery && !open->fully_checked) {
+        auto checked = sql::check_integrity_fully(open->file);
+        if (!checked && checked.failure().code != "damaged") return done(checked.failure());
+        if (!checked) {
+            recovery =
+                sql::workspace_recovery{sql::recovery_kind::unsound, {}, {}, checked.failure().message, {}};
+            {
+                std::lock_guard lock(state().mutex);
+                if (state().open == open) state().recovery = recovery;
+            }
+            found(*recovery);
+        }
+    }
+    open.reset();
+    if (recovery) return done(std::optional<fs::path>());
+
+    std::error_code ec;
+    fs::create_directories(request.backups, ec);
+    if (ec) return done(error{"io", "cannot create " + request.backups.string() + ": " + ec.message()});
+    const fs::path target = sql::automatic_backup_file(request.backups, sql::file_timestamp(request.now));
+    std::promise<status> copied;
+    backup_workspace(target, request.programme,
+                     [&copied](const status& written) { copied.set_value(written); });
+    if (auto written = copied.get_future().get(); !written) return done(written.failure());
+    sql::prune_automatic_backups(request.backups);
+    done(std::optional<fs::path>(target));
+}
+
+}  // namespace
+
+void keep_workspace_sound(upkeep_request request, std::function<void(const sql::workspace_recovery&)> found,
+                          std::function<void(result<std::optional<fs::path>>)> done) {
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().maintenance) {
+            state().maintenance->submit(
+                [request = std::move(request), found = std::move(found),
+                 done = std::move(done)](std::monostate&) { run_upkeep(request, found, done); });
+            return;
+        }
+    }
+    done(error{"sql", "the workspace is not open"});
 }
 
 void restore_workspace(fs::path source, restore_request request,

@@ -69,6 +69,20 @@ struct restore_outcome {
 void restore_workspace(std::filesystem::path source, restore_request request,
                        std::function<void(result<restore_outcome>)> done);
 
+struct upkeep_request {
+    std::filesystem::path backups;  // the open programme's folder of automatic backups
+    std::string programme;          // recorded in the copy, as a backup by the user records it
+    std::chrono::system_clock::time_point now;
+};
+
+// After start-up, on the maintenance worker: a file too large for the full integrity check at opening gets
+// it now, and damage it finds becomes the workspace's recovery, told to `found` (worker thread). Then, only
+// when neither start-up nor that check found anything wrong, a copy of the workspace is kept in
+// `request.backups` as the day's automatic backup (see sql/automatic_backups.hpp): a damaged workspace never
+// takes the place of a good copy. `done` (worker thread) gets the copy written, or nothing.
+void keep_workspace_sound(upkeep_request request, std::function<void(const sql::workspace_recovery&)> found,
+                          std::function<void(result<std::optional<std::filesystem::path>>)> done);
+
 // Runs the statements already sent, then closes the connections; one still running 200 ms from now is
 // stopped (code `stopped`), so shut-down never waits on a runaway statement. Later commands are refused.
 void stop_sql_facility();

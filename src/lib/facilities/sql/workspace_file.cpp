@@ -73,9 +73,8 @@ std::uintmax_t database_bytes(connection& db) {
     return name == nullptr || *name == '\0' ? 0 : size_or_zero(name);
 }
 
-status check_integrity(connection& db) {
-    auto check = db.prepare(database_bytes(db) <= k_full_check_limit_bytes ? "PRAGMA integrity_check"
-                                                                           : "PRAGMA quick_check");
+status run_integrity_check(connection& db, bool full) {
+    auto check = db.prepare(full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
     if (!check) return classified(db.handle(), check.failure());
     std::vector<std::string> findings;
     for (;;) {
@@ -87,6 +86,10 @@ status check_integrity(connection& db) {
     if (findings.size() == 1 && findings.front() == "ok") return success();
     return damaged("the integrity check failed: " +
                    (findings.empty() ? std::string("no answer") : findings.front()));
+}
+
+status check_integrity(connection& db) {
+    return run_integrity_check(db, database_bytes(db) <= k_full_check_limit_bytes);
 }
 
 status check_is_table(connection& db, const expected_table& table) {
@@ -183,6 +186,17 @@ status check_and_migrate(connection& db) {
     if (auto checked = check_integrity(db); !checked) return checked;
     if (auto migrated = migrate(db); !migrated) return migrated;
     return check_schema(db);
+}
+
+bool full_check_affordable(const fs::path& file) {
+    return size_or_zero(file) <= k_full_check_limit_bytes;
+}
+
+status check_integrity_fully(const fs::path& file) {
+    auto opened = connection::open(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!opened) return opened.failure();
+    if (auto set = opened.value().busy_timeout(workspace_busy_timeout_ms); !set) return set.failure();
+    return run_integrity_check(opened.value(), true);
 }
 
 std::string file_timestamp(std::chrono::system_clock::time_point now) {
@@ -300,8 +314,9 @@ result<opened_workspace> open_workspace(const fs::path& file, std::chrono::syste
     if (!session) return classified(db.handle(), session.failure());
     if (auto marked = write_marker(file, {true, session.value()}); !marked) return marked.failure();
     if (found) found->latest_backup = latest_automatic_backup(file);
+    const bool fully_checked = full_check_affordable(file);
     return opened_workspace{std::make_shared<workspace_session>(file, session.value()), std::move(db),
-                            std::move(found)};
+                            std::move(found), fully_checked};
 }
 
 }  // namespace tandura::sql

@@ -18,6 +18,8 @@ enum class recovery_kind {
     emptied,   // the file was removed or emptied since a host last had it: it starts empty
     log_lost,  // the write-ahead log was deleted or damaged: recent changes may be missing
     repaired,  // it carried triggers the migrations do not make: a copy was kept, then they were removed
+    unsound,   // the full integrity check, run after start-up for a large file, found damage in the file in
+               // use
 };
 
 struct workspace_recovery {
@@ -35,6 +37,8 @@ struct opened_workspace {
     std::shared_ptr<workspace_session> session;  // marks the file open while the workspace lives
     connection db;                               // checked, migrated, in WAL mode; not yet guarded
     std::optional<workspace_recovery> recovery;
+    // False when the file was too large for `integrity_check` at start-up and had `quick_check` only.
+    bool fully_checked = true;
 };
 
 // Every connection to the workspace waits this long for a lock before it reports `busy`.
@@ -55,6 +59,12 @@ result<opened_workspace> open_workspace(const std::filesystem::path& file,
 // missing one), then the expected tables and columns. Errors coded "damaged" describe damage; any other is a
 // refusal (a newer Tandura's file, altered migration history, a full disk).
 status check_and_migrate(connection& db);
+
+// Whether `integrity_check` is quick enough for start-up on `file`; past that size it has `quick_check`.
+[[nodiscard]] bool full_check_affordable(const std::filesystem::path& file);
+
+// `PRAGMA integrity_check` on a read-only connection of its own; errors coded "damaged" describe damage.
+status check_integrity_fully(const std::filesystem::path& file);
 
 // "20250601T083000Z": the UTC time in a form every file system accepts.
 std::string file_timestamp(std::chrono::system_clock::time_point now);
