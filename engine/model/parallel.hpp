@@ -9,9 +9,9 @@
 
 namespace tandura::engine::model {
 
-[[nodiscard]] inline std::size_t worker_count() noexcept {
-    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
-}
+// The processors this process may run on (its affinity, as `taskset` or a container sets it), read once;
+// the machine's count where the affinity cannot be read.
+[[nodiscard]] std::size_t worker_count() noexcept;
 
 // Calls work(i) once for every i in [0, count), on up to worker_count() threads, and returns when all are
 // done. Pieces are handed out one at a time, so uneven pieces still share the threads well.

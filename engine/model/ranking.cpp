@@ -5,13 +5,12 @@
 #include <cmath>
 #include <utility>
 
+#include "pair_selection.hpp"
 #include "pool_spread.hpp"
 #include "selection_intensity.hpp"
 
 namespace tandura::engine::model {
 namespace {
-
-using line_pair = std::pair<std::uint32_t, std::uint32_t>;
 
 std::uint32_t required_traits(std::span<const objective> objectives) {
     std::uint32_t required = 0;
@@ -116,44 +115,6 @@ std::vector<double> screening_scores(const prediction_model& model, std::span<co
     return scores;
 }
 
-// Positions of the chosen pairs in score order (ties by position).
-std::vector<std::uint32_t> choose(std::span<const line_pair> pairs, std::span<const double> scores,
-                                  const rank_options& options, std::size_t line_count) {
-    std::vector<std::uint32_t> order(pairs.size());
-    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    const auto better = [&](std::uint32_t x, std::uint32_t y) {
-        if (scores[x] != scores[y]) return scores[x] > scores[y];
-        return x < y;
-    };
-    const auto sort_front = [&](std::size_t from, std::size_t count) {
-        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(from);
-        const auto middle = begin + static_cast<std::ptrdiff_t>(std::min(count, order.size() - from));
-        if (middle < order.end()) std::nth_element(begin, middle, order.end(), better);
-        std::sort(begin, middle, better);
-        return static_cast<std::size_t>(middle - order.begin());
-    };
-
-    if (options.max_uses_per_parent == 0) {
-        order.resize(sort_front(0, options.limit));
-        return order;
-    }
-    // Greedy under the cap: sort the next stretch of the order only when the chosen pairs run into it.
-    std::vector<std::uint32_t> uses(line_count, 0);
-    std::vector<std::uint32_t> chosen;
-    std::size_t sorted = 0;
-    const std::size_t stretch = std::max<std::size_t>(1024, 4 * options.limit);
-    for (std::size_t next = 0; next < order.size() && chosen.size() < options.limit; ++next) {
-        if (next == sorted) sorted = sort_front(sorted, stretch);
-        const line_pair& p = pairs[order[next]];
-        if (uses[p.first] >= options.max_uses_per_parent || uses[p.second] >= options.max_uses_per_parent)
-            continue;
-        ++uses[p.first];
-        ++uses[p.second];
-        chosen.push_back(order[next]);
-    }
-    return chosen;
-}
-
 ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pairs,
                       std::span<const objective> objectives, const rank_options& options) {
     ranking out;
@@ -161,7 +122,8 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
     if (pairs.empty() || options.limit == 0) return out;
     const double intensity = selection_intensity(options.selected_fraction);
     const std::vector<double> scores = screening_scores(model, pairs, objectives, options, intensity);
-    const std::vector<std::uint32_t> chosen = choose(pairs, scores, options, model.line_count());
+    const std::vector<std::uint32_t> chosen =
+        choose_pairs(pairs, scores, options.limit, options.max_uses_per_parent, model.line_count());
 
     // The reported figures come from each chosen pair's own running sums, as `predict` gives them, and the
     // score is recomputed from them: the pool-wide product only chose the pairs.
