@@ -410,7 +410,10 @@ describe('Candidate Workspace in serve mode', () => {
 
     // The list shows its score and yield; sorted by the score header, it leads, the unscored after it.
     await visit(page, '/candidates');
-    const row = page.getByRole('row', { name: new RegExp(designed) });
+    // In the workspace's list: Breed Designer's rows may still be on the page for a moment.
+    const row = page
+      .locator('section[aria-label="Candidate workspace"]')
+      .getByRole('row', { name: new RegExp(designed) });
     await row.waitFor(WAIT);
     const scoreHeader = page.getByRole('columnheader', { name: 'Sort by Score' });
     await scoreHeader.getByRole('button').click();
