@@ -443,6 +443,7 @@ describe('decision views in serve mode', () => {
     await visit(page, '/cross-lab?a=GID_18153&b=GID_14790');
     await waitForParents(page, { A: 'GID_18153', B: 'GID_14790' }, WAIT);
     await page.getByText('3 lines in the pedigree').waitFor(WAIT);
+    await page.getByText('11 on its recorded offspring').waitFor(WAIT);
     const offspring = await page
       .getByRole('table', { name: 'Recorded descendants of this cross' })
       .locator('tbody tr')

@@ -629,9 +629,21 @@ describe('CrossLabView evidence for the pair', () => {
   // The band is 3,622–4,624 kg/ha for GY and 94.3–102.3 days for DTF; KID_4 has only one of the two parents.
   const FAMILY = [
     ...LINES,
-    lineRecord('KID_1', { knownParents: ['GID_2', 'GID_1'], estimates: records(4000, null) }),
-    lineRecord('KID_2', { knownParents: ['GID_1', 'GID_2'], estimates: records(5000, 99) }),
-    lineRecord('KID_3', { knownParents: ['GID_1', 'GID_2'], estimates: records(null, 110) }),
+    lineRecord('KID_1', {
+      knownParents: ['GID_2', 'GID_1'],
+      estimates: records(4000, null),
+      phenotypeObservations: 2,
+    }),
+    lineRecord('KID_2', {
+      knownParents: ['GID_1', 'GID_2'],
+      estimates: records(5000, 99),
+      phenotypeObservations: 3,
+    }),
+    lineRecord('KID_3', {
+      knownParents: ['GID_1', 'GID_2'],
+      estimates: records(null, 110),
+      phenotypeObservations: 4,
+    }),
     lineRecord('KID_4', { knownParents: ['GID_1', 'GID_3'], estimates: records(4000, 99) }),
   ];
   beforeEach(() => setUp({ lines: FAMILY }));
@@ -650,6 +662,9 @@ describe('CrossLabView evidence for the pair', () => {
   it('counts and lists the recorded offspring from the pedigree before any analysis, for either order', async () => {
     const user = await renderView('/cross-lab?a=GID_2&b=GID_1');
     expect(countRow()).toHaveTextContent('3 lines in the pedigree');
+    expect(screen.getByText('Phenotype observations').nextElementSibling).toHaveTextContent(
+      '9 on its recorded offspring',
+    );
     expect(descendantRows()).toEqual([
       ['KID_1', '4,000 (2)', '—', '—', '—'],
       ['KID_2', '5,000 (2)', '99.0 (1)', '—', '—'],

@@ -34,6 +34,7 @@ export function HistoricalEvidenceCard({
   const { t } = useTranslate();
   const format = useFormat();
   const count = descendants?.length ?? 0;
+  const offspringRecords = descendants?.reduce((sum, line) => sum + line.phenotypeObservations, 0) ?? 0;
   const known = bothResolved && historical !== null;
   const membership = t(hasPrediction ? 'Yes (selected traits)' : 'Not verified for all traits');
   return (
@@ -63,7 +64,13 @@ export function HistoricalEvidenceCard({
                   { count: format.count(count) },
                 )}
           </Row>
-          <Row label={t('Phenotype observations')}>{known ? t('See historical line profiles') : '—'}</Row>
+          <Row label={t('Phenotype observations')}>
+            {descendants === null
+              ? '—'
+              : offspringRecords === 0
+                ? t('No records')
+                : t('{count} on its recorded offspring', { count: format.count(offspringRecords) })}
+          </Row>
           <Row label={t('Training-parent membership')}>
             {known ? (
               <span className="flex flex-col items-end gap-0.5">
