@@ -81,6 +81,13 @@ json validation_summary(const json& validation) {
     return summary;
 }
 
+// The reference database's size on disk, as Settings shows it; null when it cannot be read.
+json file_bytes(const fs::path& file) {
+    std::error_code ec;
+    const auto bytes = fs::file_size(file, ec);
+    return ec ? json(nullptr) : json(bytes);
+}
+
 json sources_of(const json& description) {
     json files = json::array();
     if (const auto it = description.find("sources"); it != description.end() && it->is_array()) {
@@ -119,16 +126,18 @@ std::string make_programme_id(std::string_view name) {
 
 json programme_store::list(std::string_view active) const {
     json programmes = json::array();
-    programmes.push_back({{"id", sample_id},
-                          {"name", sample_name},
-                          {"active", active == sample_id},
-                          {"builtin", true},
-                          {"simulated", true},
-                          {"created", nullptr},
-                          {"counts", sample_counts()},
-                          {"validation", nullptr},
-                          {"sources", json::array()},
-                          {"bundle", nullptr}});
+    programmes.push_back(
+        {{"id", sample_id},
+         {"name", sample_name},
+         {"active", active == sample_id},
+         {"builtin", true},
+         {"simulated", true},
+         {"created", nullptr},
+         {"counts", sample_counts()},
+         {"validation", nullptr},
+         {"sources", json::array()},
+         {"database_bytes", file_bytes(m_paths.resource_dir / reference::database_relative_path)},
+         {"bundle", nullptr}});
 
     std::vector<json> imported;
     std::error_code ec;
@@ -146,6 +155,7 @@ json programme_store::list(std::string_view active) const {
                             {"counts", description->value("counts", json(nullptr))},
                             {"validation", validation_summary(description->value("validation", json()))},
                             {"sources", sources_of(*description)},
+                            {"database_bytes", file_bytes(it->path() / reference_file)},
                             {"bundle", (it->path() / bundle_folder).string()}});
     }
     std::sort(imported.begin(), imported.end(), [](const json& a, const json& b) {

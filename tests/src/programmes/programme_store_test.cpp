@@ -159,7 +159,9 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
             "INSERT INTO lines VALUES('A',1,3),('B',0,0),('C',1,0);"
             "INSERT INTO pedigree VALUES('A',NULL,NULL),('C','A','B');"));
     }
-    make_programme("older-000001", "Older", "2026-01-01T00:00:00Z", "forward_in_time_r");
+    write_file(
+        make_programme("older-000001", "Older", "2026-01-01T00:00:00Z", "forward_in_time_r") / reference_file,
+        "12345");
     make_programme("newer-000002", "Newer", "2026-06-01T00:00:00Z");
     write_file(store().paths().programmes_dir / "broken-000003" / description_file, "{}");  // no database
     make_programme("halfway-000004", "Halfway", "2026-07-01T00:00:00Z");
@@ -184,6 +186,9 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
     EXPECT_FALSE(list[2]["validation"]["GY"].contains("extra"));
     for (const std::size_t at : {1U, 2U}) EXPECT_EQ(list[at]["validation"]["GY"]["forward_r"], 0.31) << at;
     EXPECT_EQ(list[2]["sources"], json::parse(R"([{"role":"pedigree","file":"pedigree.csv"}])"));
+    // The size of the reference file itself, whatever it holds.
+    EXPECT_EQ(list[0]["database_bytes"], fs::file_size(m_root / "app" / reference::database_relative_path));
+    EXPECT_EQ(list[2]["database_bytes"], 5);
     EXPECT_EQ(list[0]["bundle"], nullptr);  // the engine's own, beside it
     EXPECT_EQ(list[2]["bundle"], (store().folder("older-000001") / bundle_folder).string());
 }
