@@ -69,12 +69,15 @@ describe('exploration views in serve mode', () => {
     assert.match(await text(page.getByText(/^Simulated rice breeding programme/)), /not real data/);
 
     await visit(page, '/settings');
-    await page.getByText('Verified by final-v1 loader').waitFor(WAIT);
+    await page.getByText('Verified by the model loader').waitFor(WAIT);
     assert.match(await text(page.getByText(/_internal\/bundles\/final-v1$/)), /final-v1/);
 
     await visit(page, '/about');
     await page.getByText('Dataset Attribution').waitFor(WAIT);
-    assert.match(await text(page.getByText(/simulated/i)), /simulated/i);
+    // The sample is named a simulation and credited to no institute.
+    const attribution = await text(page.getByTestId('dataset-attribution'));
+    assert.match(attribution, /simulat/i);
+    assert.doesNotMatch(attribution, /INIA|Uruguay|Dryad/);
     // About claims the validation only where Model Insights' figures support it.
     const caution = passes ? 'Historical validation passed · Decision-support only' : 'Decision-support only';
     await page
@@ -380,9 +383,9 @@ describe('exploration views in serve mode', () => {
 
     await engineCard.getByRole('button', { name: 'Restart local analysis' }).click();
     await engineCard
-      .getByText('The final-v1 service is ready. Bundle integrity was verified during loading.')
+      .getByText('The analysis service is ready. Bundle integrity was verified during loading.')
       .waitFor(WAIT);
-    await engineCard.getByText('Verified by final-v1 loader').waitFor(WAIT);
+    await engineCard.getByText('Verified by the model loader').waitFor(WAIT);
     assert.equal(await engineCard.getByRole('alert').count(), 0);
   });
 

@@ -331,7 +331,7 @@ describe(
     });
 
     test('each programme keeps its own candidates as the breeder switches back and forth', async () => {
-      await useProgramme('Use Sample programme (simulated)', 'INIA Uruguay');
+      await useProgramme('Use Sample programme (simulated)', 'Sample programme (simulated)');
       assert.deepEqual(await inPage('return page.candidateNames();'), ['Sample pick']);
       await useProgramme(`Use ${NAME}`, NAME);
       assert.deepEqual(await inPage('return page.candidateNames();'), ['Own cross']);

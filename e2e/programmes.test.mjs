@@ -106,7 +106,7 @@ describe(
       page = browser.page;
       await page.goto(host.url);
       await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
-      await datasetIs(page, 'INIA Uruguay');
+      await datasetIs(page, 'Sample programme (simulated)');
     });
 
     after(async () => {
@@ -212,7 +212,7 @@ describe(
     });
 
     test('each programme keeps its own candidates as the user switches back and forth', async () => {
-      await useProgramme(page, 'Sample programme (simulated)', 'INIA Uruguay');
+      await useProgramme(page, 'Sample programme (simulated)', 'Sample programme (simulated)');
       assert.deepEqual(await candidateNames(page), ['Sample pick']);
       await useProgramme(page, NAME, NAME);
       assert.deepEqual(await candidateNames(page), ['Own cross']);

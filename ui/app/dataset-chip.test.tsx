@@ -1,5 +1,5 @@
-// The header's dataset chip: it names no programme until the host has said which is in use, then the imported
-// programme's own name or the sample's usual text; a plain browser preview shows the sample's at once.
+// The header's dataset chip: it names no programme until the host has said which is in use, then that programme's
+// own name, marked simulated where it is; a plain browser preview shows the sample's at once. No institute is named.
 import { act, render, screen, within } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { describe, expect, it } from 'vitest';
@@ -66,22 +66,24 @@ function hostWithPendingList() {
 
 describe('the dataset chip', () => {
   it.each([
-    ['an imported programme', 'Trial 2026'],
-    ['the sample', 'INIA Uruguay'],
-  ])('names nothing until the host answers, then %s', async (_, shown) => {
+    ['an imported programme', 'Trial 2026', false],
+    ['the sample', 'Sample programme (simulated)', true],
+  ])('names nothing until the host answers, then %s', async (_, shown, simulated) => {
     const { services, settle } = hostWithPendingList();
     const header = renderHeader(services);
     expect(header.getByTestId('dataset-pending')).toBeInTheDocument();
-    expect(header.queryByText('INIA Uruguay')).toBeNull();
+    expect(header.queryByTestId('simulated-chip')).toBeNull();
 
     await act(async () =>
       settle.answer([
-        programme('sample', 'Sample programme (simulated)', shown === 'INIA Uruguay'),
-        programme('trial-2026-a1b2c3', 'Trial 2026', shown === 'Trial 2026'),
+        programme('sample', 'Sample programme (simulated)', simulated),
+        programme('trial-2026-a1b2c3', 'Trial 2026', !simulated),
       ]),
     );
     expect(header.getByText(shown)).toBeInTheDocument();
     expect(header.queryByTestId('dataset-pending')).toBeNull();
+    expect(header.queryByTestId('simulated-chip') !== null).toBe(simulated);
+    expect(screen.getByRole('banner').textContent).not.toMatch(/INIA|final-v1/);
   });
 
   it('keeps naming nothing when the host cannot list the programmes', async () => {
@@ -89,11 +91,12 @@ describe('the dataset chip', () => {
     const header = renderHeader(services);
     await act(async () => settle.fail({ code: 'io', message: 'unreadable' }));
     expect(header.getByTestId('dataset-pending')).toBeInTheDocument();
-    expect(header.queryByText('INIA Uruguay')).toBeNull();
+    expect(header.queryByText('Sample programme (simulated)')).toBeNull();
   });
 
   it('shows the sample’s text at once in a browser preview, which has no host', () => {
     const header = renderHeader(previewServices());
-    expect(header.getByText('INIA Uruguay')).toBeInTheDocument();
+    expect(header.getByText('Sample programme (simulated)')).toBeInTheDocument();
+    expect(header.getByTestId('simulated-chip')).toHaveTextContent('Simulated');
   });
 });

@@ -102,13 +102,15 @@ describe('navigation', () => {
     expect(activeItems()).toEqual(['Pedigree Explorer']);
   });
 
-  it('translates labels, titles and chip captions but not the chip values', async () => {
+  it('translates labels, titles, chip captions and the sample’s name, and names no institute', async () => {
     renderAt('/cross-lab');
     await userEvent.click(screen.getByRole('button', { name: 'switch' }));
     expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Lab Persilangan');
     expect(screen.getByRole('navigation', { name: 'Utama' })).toBeInTheDocument();
-    expect(screen.getByText('INIA Uruguay')).toBeInTheDocument();
-    expect(screen.getByText('final-v1')).toBeInTheDocument();
+    const header = within(screen.getByRole('banner'));
+    expect(header.getByText('Program contoh (simulasi)')).toBeInTheDocument();
+    expect(header.getByTestId('simulated-chip')).toHaveTextContent('Simulasi');
+    expect(screen.getByRole('banner').textContent).not.toMatch(/INIA|final-v1/);
     expect(screen.getByText('Tandura')).toBeInTheDocument();
   });
 });

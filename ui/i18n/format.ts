@@ -54,6 +54,11 @@ export function formatCount(value: unknown, locale: NumberLocale): string {
   return formatNumber(value, locale, 0);
 }
 
+/** A file's size in bytes as megabytes with one decimal (the text carries the unit), or "—". */
+export function formatMegabytes(bytes: unknown, locale: NumberLocale): string {
+  return isFiniteNumber(bytes) ? formatNumber(bytes / 1_000_000, locale, 1) : MISSING_VALUE;
+}
+
 /** A share 0–100 with one decimal; the caller's text carries the % sign. */
 export function formatPercent(value: unknown, locale: NumberLocale): string {
   return formatNumber(value, locale, 1);

@@ -32,6 +32,8 @@ export interface Programme {
   counts: ProgrammeCounts | null;
   validation: Record<string, TraitValidation> | null;
   sources: { role: string; file: string }[];
+  /** The size of the programme's reference database file; null when the host could not read it. */
+  database_bytes?: number | null;
   /** The model bundle's folder; null for the sample, whose bundle is the engine's own. */
   bundle: string | null;
 }

@@ -5,7 +5,7 @@ import { useTranslate } from '@/i18n/language';
 import { PRIMARY_NAV, SECONDARY_NAV, routeHeaderFor, type NavItem } from './navigation';
 import { useServices } from './services-context';
 import { StartupGate, startupServicesOf } from './StartupGate';
-import { useActiveProgramme } from './use-active-programme';
+import { useProgrammeIdentity } from './use-programme-identity';
 
 export const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
 
@@ -94,11 +94,9 @@ function AppHeader() {
   const { t } = useTranslate();
   const { pathname } = useLocation();
   const { title, subtitle } = routeHeaderFor(pathname);
-  const programme = useActiveProgramme();
-  // The sample keeps the header's usual dataset text; no name at all until the host has said which is in use, so an
-  // imported programme's never replaces the sample's a moment after start-up.
-  const dataset =
-    programme === undefined ? undefined : programme && !programme.builtin ? programme.name : 'INIA Uruguay';
+  // No name at all until the host has said which programme is in use, so another's never shows a moment first.
+  const identity = useProgrammeIdentity();
+  const dataset = identity?.name;
   return (
     <header className="flex min-h-[68px] shrink-0 items-center justify-between gap-4 border-b border-border bg-app px-6 py-2">
       <div className="min-w-0">
@@ -116,9 +114,11 @@ function AppHeader() {
             </span>
           )}
         </HeaderChip>
-        <HeaderChip caption={t('Model')}>
-          <span className="font-mono">final-v1</span>
-        </HeaderChip>
+        {identity?.simulated && (
+          <HeaderChip caption={t('Data')}>
+            <span data-testid="simulated-chip">{t('Simulated')}</span>
+          </HeaderChip>
+        )}
       </div>
     </header>
   );

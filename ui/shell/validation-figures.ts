@@ -75,6 +75,22 @@ function meetsCriterion(figures: ValidationFigures): boolean {
   );
 }
 
+/** Whether the bundle offers ranking on this trait and its validation figures meet the criterion. */
+export function rankingSupported(entry: Partial<TraitCapabilities>): boolean {
+  return entry.ranking_enabled === true && meetsCriterion(validationFigures(entry));
+}
+
+/** How many of the bundle's traits ranking is supported on, by their evidence, of how many it lists. */
+export function rankingSupport(metadata: Pick<EngineMetadata, 'traits'>): {
+  supported: number;
+  total: number;
+} {
+  const entries = Object.values(metadata.traits ?? {});
+  return { supported: entries.filter(rankingSupported).length, total: entries.length };
+}
+
+export const RANKING_SUPPORT = '{supported} of {total} traits meet the validation criterion';
+
 /** Passed only when every trait the bundle lists meets the criterion; a bundle without traits has passed nothing. */
 export function validationStatus(metadata: Pick<EngineMetadata, 'traits'>): ValidationStatus {
   const entries = Object.values(metadata.traits ?? {});

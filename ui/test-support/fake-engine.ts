@@ -44,7 +44,7 @@ export function engineMetadata(
     bundle_version: 'final-v1',
     artifact_version: '2.0.0',
     input_markers: 20000,
-    source_dataset: 'INIA historical rice breeding dataset',
+    source_dataset: 'Simulated rice breeding programme (not real data)',
     review_status: 'engineering release candidate',
     historical_pair_registry: { pair_count: 4321 },
     traits: {

@@ -1,11 +1,18 @@
-// About: fixed content in both languages, with the simulated-data note only when the dataset summary can be read.
-import { act, render, screen } from '@testing-library/react';
+// About: fixed content in both languages, the programme's own identity, and the simulated-data note only when the
+// dataset summary can be read.
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
-import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import {
+  importedProgramme,
+  servicesOver,
+  withActiveProgramme,
+  withReferenceData,
+  withServices,
+} from '@/test-support/services';
 import { ABOUT_LIMITATIONS, AboutView } from './AboutView';
 
 const NOTICE = 'These data are simulated.';
@@ -44,7 +51,7 @@ afterEach(async () => {
 });
 
 describe('AboutView', () => {
-  it('states the product, the attribution, the eight limitations in order and the simulated-data note', async () => {
+  it('states the product, the limitations in order and the simulated-data note', async () => {
     withValidation(MEETS_CRITERION);
     renderAbout();
     expect(screen.getByRole('heading', { name: 'Tandura' })).toBeInTheDocument();
@@ -71,6 +78,34 @@ describe('AboutView', () => {
       await services.engine.start().catch(() => undefined);
     });
     expect(screen.getAllByRole('listitem')[0]).toHaveTextContent(/^Decision-support only$/);
+  });
+
+  it.each([
+    [
+      'the sample, as a simulation credited to no institute',
+      () => withActiveProgramme(host),
+      [
+        'Sample programme (simulated)',
+        'Seeded simulation of a rice breeding programme',
+        'modelled on the scale of a real one',
+        'seed 42',
+      ],
+    ],
+    [
+      'an imported programme, by its own name and files',
+      () => withActiveProgramme(host, importedProgramme()),
+      ['Delta diversity panel', 'Imported from delta-panel.vcf.gz', '413 lines'],
+    ],
+  ])('attributes the data of %s', async (_, setUp, texts) => {
+    withReferenceData(host, [], { data_notice: NOTICE, simulation_seed: 42, line_count: undefined });
+    setUp();
+    renderAbout();
+    const attribution = await screen.findByTestId('dataset-attribution');
+    // The figures come with the dataset summary, which may answer after the programme list.
+    await waitFor(() => {
+      for (const text of texts) expect(attribution).toHaveTextContent(text);
+    });
+    expect(document.body.textContent).not.toMatch(/INIA|Uruguay|Dryad|Pending/);
   });
 
   it('shows the same content when the dataset cannot be read', async () => {

@@ -3,6 +3,7 @@ import { useTranslate } from '@/i18n/language';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardContent } from '@/shell/ui/card';
 import { useAppVersion } from '@/shell/use-app-version';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { DataNotice, useDataNotice } from '@/shell/data-notice';
 import { useValidationStatus } from '@/shell/use-validation-status';
 import { VALIDATION_CAUTION } from '@/shell/validation-figures';
@@ -13,10 +14,9 @@ const EMBLEM_URL = '/assets/Tandura_vector-DpX91AvT.svg';
 
 /** Shown after the validation caution, which depends on the running bundle. */
 export const ABOUT_LIMITATIONS = [
-  'Historical-descendant cross-level modeled estimates for represented INIA germplasm.',
+  'Historical-descendant cross-level modeled estimates for the programme’s own lines.',
   'For candidate prioritization; not a substitute for field trials.',
   'Historical selection, environment, generation and relatedness affect interpretation.',
-  'External expert review: Pending',
   'Generalization to external germplasm is not supported.',
   'No calibrated uncertainty intervals are available.',
   'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
@@ -26,6 +26,7 @@ export function AboutView() {
   const { t } = useTranslate();
   // The simulated-data note is a bonus: About shows the same content whether or not the data can be read.
   const notice = useDataNotice();
+  const identity = useProgrammeIdentity();
   const version = useAppVersion();
   const validation = useValidationStatus();
   return (
@@ -39,7 +40,7 @@ export function AboutView() {
             <h2 className="text-2xl font-bold tracking-tight">Tandura</h2>
             <p className="text-sm text-muted-foreground">
               {t(
-                'An offline desktop application for exploring rice breeding data, inspecting pedigrees, and prioritizing parent pairs with historically validated models for represented INIA germplasm.',
+                'An offline desktop application for exploring rice breeding data, inspecting pedigrees, and prioritizing parent pairs with models trained on each programme’s own records.',
               )}
             </p>
           </div>
@@ -49,11 +50,19 @@ export function AboutView() {
 
       <div className="grid items-start gap-4 @[75rem]:grid-cols-2">
         <SectionCard title={t('Dataset Attribution')}>
-          <p className="text-sm">
-            {t(
-              'Dataset source: INIA Uruguay historical rice breeding data. Dryad DOI: 10.5061/dryad.x69p8czn8.',
-            )}
-          </p>
+          {identity && (
+            <div className="flex flex-col gap-1 text-sm" data-testid="dataset-attribution">
+              <p>
+                <span className="text-muted-foreground">{t('Programme')}</span>{' '}
+                <span className="font-medium">{identity.name}</span>
+              </p>
+              <p>
+                <span className="text-muted-foreground">{t('Dataset source')}</span> {identity.source}
+              </p>
+              <p>{identity.description}</p>
+              <p>{identity.attribution}</p>
+            </div>
+          )}
           <DataNotice notice={notice} className="mt-2" />
         </SectionCard>
 

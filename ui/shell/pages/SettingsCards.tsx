@@ -1,17 +1,12 @@
 // Settings' four cards: appearance, data and storage, the inference engine, and the application.
 import { useTheme } from 'next-themes';
-import {
-  AppWindowIcon,
-  DatabaseIcon,
-  FolderIcon,
-  HardDriveIcon,
-  LockIcon,
-  PaletteIcon,
-  CpuIcon,
-} from 'lucide-react';
+import { AppWindowIcon, DatabaseIcon, FolderIcon, HardDriveIcon, PaletteIcon, CpuIcon } from 'lucide-react';
 import { useInterfaceDensity } from '@/preferences/density';
 import { useLanguage, useTranslate } from '@/i18n/language';
+import { formatCount, formatMegabytes } from '@/i18n/format';
 import { FailureAlert } from '@/shell/status';
+import { useActiveProgramme } from '@/shell/use-active-programme';
+import { RANKING_SUPPORT, rankingSupport } from '@/shell/validation-figures';
 import { Badge } from '@/shell/ui/badge';
 import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
@@ -69,7 +64,8 @@ export function StorageCard({
   data: SettingsValues | undefined;
   onRestored: () => void;
 }) {
-  const { t } = useTranslate();
+  const { t, locale } = useTranslate();
+  const programme = useActiveProgramme();
   const unavailable = t('Unavailable');
   return (
     <SettingsCard icon={<HardDriveIcon />} title={t('Data and Storage')}>
@@ -77,7 +73,11 @@ export function StorageCard({
       <SettingRow label={t('Storage location')}>
         {data ? <Mono>{data.storageLocation}</Mono> : unavailable}
       </SettingRow>
-      <SettingRow label={t('Database size')}>{t('Not measured')}</SettingRow>
+      <SettingRow label={t('Database size')}>
+        {typeof programme?.database_bytes === 'number'
+          ? t('{size} MB (reference data)', { size: formatMegabytes(programme.database_bytes, locale) })
+          : unavailable}
+      </SettingRow>
       <WorkspaceDataActions onRestored={onRestored} />
     </SettingsCard>
   );
@@ -92,7 +92,8 @@ interface EngineCardProps {
 }
 
 export function EngineCard({ data, error, busy, status, onAction }: EngineCardProps) {
-  const { t } = useTranslate();
+  const { t, locale } = useTranslate();
+  const support = data && rankingSupport(data.metadata);
   const unavailable = t('Unavailable');
   return (
     <SettingsCard icon={<CpuIcon />} title={t('Inference Engine')}>
@@ -112,7 +113,7 @@ export function EngineCard({ data, error, busy, status, onAction }: EngineCardPr
       </SettingRow>
       <SettingRow label={t('Bundle integrity status')}>
         <Badge variant={data ? 'secondary' : 'outline'}>
-          {data ? t('Verified by final-v1 loader') : t('Not checked')}
+          {data ? t('Verified by the model loader') : t('Not checked')}
         </Badge>
       </SettingRow>
       <SettingRow label={t('Local inference availability')}>
@@ -128,11 +129,12 @@ export function EngineCard({ data, error, busy, status, onAction }: EngineCardPr
         </span>
       </SettingRow>
       <SettingRow label={t('Predictive ranking')}>
-        <span className="inline-flex flex-wrap items-center justify-end gap-1.5">
-          <LockIcon aria-hidden className="size-3.5 text-muted-foreground" />
-          {data ? t('Enabled for eligible represented parents') : unavailable}
-          <Badge variant="outline">{t('Locked')}</Badge>
-        </span>
+        {support
+          ? t(RANKING_SUPPORT, {
+              supported: formatCount(support.supported, locale),
+              total: formatCount(support.total, locale),
+            })
+          : unavailable}
       </SettingRow>
       <div className="flex flex-col gap-2 border-t border-border pt-3">
         <div className="flex flex-wrap gap-2">

@@ -9,7 +9,7 @@ import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
-import { servicesOver, withServices } from '@/test-support/services';
+import { importedProgramme, servicesOver, withActiveProgramme, withServices } from '@/test-support/services';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
 import { SettingsView } from './SettingsView';
 
@@ -66,12 +66,38 @@ describe('SettingsView', () => {
     expect(
       await within(engineCard).findByText('/opt/tandura/_internal/bundles/final-v1'),
     ).toBeInTheDocument();
-    expect(within(engineCard).getByText('Verified by final-v1 loader')).toBeInTheDocument();
+    expect(within(engineCard).getByText('Verified by the model loader')).toBeInTheDocument();
     expect(within(engineCard).getByText('Available - offline')).toBeInTheDocument();
     expect(
       within(card('Data and Storage')).getByText('/home/u/.config/com.tandura.desktop'),
     ).toBeInTheDocument();
     expect(within(card('Application')).getByText('0.1.1')).toBeInTheDocument();
+  });
+
+  it('measures the database and states ranking from the validation figures, with no fixed status', async () => {
+    withActiveProgramme(host, importedProgramme({ database_bytes: 4_915_200 }));
+    const metadata = engineMetadata();
+    metadata.traits.DTF!.validation = { cross_validated_mae: 1, baseline_mae: 2, forward_r: 0.6 };
+    engine.answer('metadata', () => metadata);
+    renderSettings();
+    const row = (scope: HTMLElement, label: string) =>
+      within(scope).getByText(label).parentElement?.nextElementSibling;
+    const storage = card('Data and Storage');
+    expect(await within(storage).findByText('4.9 MB (reference data)')).toBeInTheDocument();
+    const engineCard = card('Inference Engine');
+    await within(engineCard).findByText('Verified by the model loader');
+    expect(row(engineCard, 'Predictive ranking')).toHaveTextContent(
+      '1 of 4 traits meet the validation criterion',
+    );
+    expect(document.body.textContent).not.toMatch(/Not measured|Locked|Enabled for/);
+  });
+
+  it('says the size is unavailable rather than guess it when the host cannot tell', async () => {
+    renderSettings();
+    await within(card('Inference Engine')).findByText('Verified by the model loader');
+    expect(
+      within(card('Data and Storage')).getByText('Database size').parentElement?.nextElementSibling,
+    ).toHaveTextContent('Unavailable');
   });
 
   it('shows the load failure, and a restart brings the engine back with the ready message and fresh rows', async () => {
@@ -86,9 +112,9 @@ describe('SettingsView', () => {
 
     engine.answer('metadata', () => engineMetadata());
     await user.click(within(engineCard).getByRole('button', { name: 'Restart local analysis' }));
-    expect(await within(engineCard).findByText('Verified by final-v1 loader')).toBeInTheDocument();
+    expect(await within(engineCard).findByText('Verified by the model loader')).toBeInTheDocument();
     expect(within(engineCard).getByRole('status')).toHaveTextContent(
-      'The final-v1 service is ready. Bundle integrity was verified during loading.',
+      'The analysis service is ready. Bundle integrity was verified during loading.',
     );
     expect(within(engineCard).queryByRole('alert')).not.toBeInTheDocument();
     expect(spawns()).toHaveLength(2);
@@ -97,7 +123,7 @@ describe('SettingsView', () => {
   it('runs one health check for two quick presses and disables the engine buttons meanwhile', async () => {
     renderSettings();
     const engineCard = card('Inference Engine');
-    await within(engineCard).findByText('Verified by final-v1 loader');
+    await within(engineCard).findByText('Verified by the model loader');
     let finish!: () => void;
     engine.answer('metadata', () => new Promise((resolve) => (finish = () => resolve(engineMetadata()))));
     const check = within(engineCard).getByRole('button', { name: 'Check' });
@@ -116,13 +142,13 @@ describe('SettingsView', () => {
     const user = userEvent.setup();
     renderSettings();
     const engineCard = card('Inference Engine');
-    await within(engineCard).findByText('Verified by final-v1 loader');
+    await within(engineCard).findByText('Verified by the model loader');
     engine.answer('metadata', () => INCOMPATIBLE);
     await user.click(within(engineCard).getByRole('button', { name: 'Test inference connection' }));
     expect(
       await within(engineCard).findByText('The local Tandura analysis service could not be loaded.'),
     ).toBeInTheDocument();
-    expect(within(engineCard).getByText('Verified by final-v1 loader')).toBeInTheDocument();
+    expect(within(engineCard).getByText('Verified by the model loader')).toBeInTheDocument();
   });
 
   it('backs up to the chosen file and names it; a restore the host refuses says why and reloads nothing', async () => {

@@ -4,6 +4,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { DetailRow } from '@/shell/status';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { formatCount } from '@/i18n/format';
 import { GENERATION_RULES, availabilityText, type Availability } from './breed-designer-logic';
 
@@ -19,6 +20,7 @@ export interface SidebarProps {
 
 export function BreedDesignerSidebar({ pool, genotypeFilter, rowCount, maxCandidates }: SidebarProps) {
   const { t, locale } = useTranslate();
+  const identity = useProgrammeIdentity();
   const withGenotype = pool.reduce((count, line) => count + (line.hasGenotype ? 1 : 0), 0);
   const rule = (on: boolean) => t(on ? 'Excluded' : 'Included');
   return (
@@ -67,7 +69,8 @@ export function BreedDesignerSidebar({ pool, genotypeFilter, rowCount, maxCandid
         title="Scientific Limitations"
         bullets={[
           'Breed Designer prioritizes unrecorded crosses using selected trait objectives.',
-          'final-v1 supports ranking for eligible represented INIA parents.',
+          // Already translated, with the programme's name in it; the box looks it up again and finds it as is.
+          t('Ranking covers the genotyped lines of {name} only.', { name: identity?.name ?? '—' }),
           'Scores prioritize candidates for review; they are not breeding success probabilities.',
         ]}
       />

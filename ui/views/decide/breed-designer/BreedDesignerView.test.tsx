@@ -14,7 +14,14 @@ import {
 } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
-import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import {
+  importedProgramme,
+  lineRecord,
+  servicesOver,
+  withActiveProgramme,
+  withReferenceData,
+  withServices,
+} from '@/test-support/services';
 import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import { BreedDesignerView } from './BreedDesignerView';
 
@@ -91,6 +98,7 @@ function setUp(lines = LINES, parents: Record<string, string[]> = PARENTS) {
   host = fakeHost();
   withReferenceData(host, lines);
   withWorkspaceDatabase(host);
+  withActiveProgramme(host, importedProgramme());
   engine = withFakeEngine(host, {
     metadata: () => engineMetadata(parents),
     rank: ranked,
@@ -165,6 +173,14 @@ afterEach(async () => {
 });
 
 describe('BreedDesignerView pool and validation', () => {
+  it('says whose lines the ranking covers by the programme’s own name, and names no institute', async () => {
+    await renderView();
+    expect(
+      await screen.findByText('Ranking covers the genotyped lines of Delta diversity panel only.'),
+    ).toBeInTheDocument();
+    expect(document.body.textContent).not.toMatch(/INIA|Uruguay|final-v1/);
+  });
+
   it('keeps genotyped training parents of every weighted trait, in dataset order, under the filters', async () => {
     const user = await renderView();
     expect(poolSize()).toBe('Selected: 3 lines');

@@ -15,7 +15,14 @@ import {
 } from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
-import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import {
+  importedProgramme,
+  lineRecord,
+  servicesOver,
+  withActiveProgramme,
+  withReferenceData,
+  withServices,
+} from '@/test-support/services';
 import { CrossLabView } from './CrossLabView';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
@@ -130,6 +137,7 @@ function setUp({ linesFail = false, lines = LINES } = {}) {
     withReferenceData(host, lines);
   }
   withWorkspaceDatabase(host);
+  withActiveProgramme(host, importedProgramme());
   engine = withFakeEngine(host, {
     historical_pair: () => ({ is_historical_pair: true }),
     predict: (request) => prediction(String(request.parent_a), String(request.parent_b)),
@@ -172,6 +180,27 @@ describe('CrossLabView validation status', () => {
     });
     expect(screen.getByText(badge, { selector: '[data-slot=badge]' })).toBeInTheDocument();
     expect(screen.getByText('Validation status').nextElementSibling).toHaveTextContent(status);
+  });
+});
+
+describe('CrossLabView identity', () => {
+  it('names the programme in use in its model facts and under the estimates, and credits no institute', async () => {
+    const metadata = engineMetadata();
+    metadata.traits.GY!.validation = { cross_validated_mae: 1, baseline_mae: 2, forward_r: 0.6 };
+    engine.answer('metadata', () => metadata);
+    const user = await renderView();
+    expect((await screen.findByText('Delta diversity panel')).previousElementSibling).toHaveTextContent(
+      'Programme',
+    );
+    await choosePair(user, 'gid_1', 'GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    expect(
+      await screen.findByText('Lines of Delta diversity panel; no guaranteed offspring phenotype.'),
+    ).toBeInTheDocument();
+    expect(screen.getByText('Predictive ranking').nextElementSibling).toHaveTextContent(
+      '1 of 4 traits meet the validation criterion',
+    );
+    expect(document.body.textContent).not.toMatch(/INIA|Uruguay|final-v1|Pending/);
   });
 });
 

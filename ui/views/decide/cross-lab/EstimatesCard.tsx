@@ -9,6 +9,7 @@ import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { MISSING_VALUE, formatTrait } from '@/i18n/format';
 import { VALIDATION_CAUTION, type ValidationStatus } from '@/shell/validation-figures';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 export type Estimates = Record<TraitCode, number | null>;
@@ -41,6 +42,7 @@ function Pending({ phase, children }: { phase: Phase; children: ReactNode }) {
 
 export function EstimatesCard({ phase, estimates, entries, anyResolved, validation }: EstimatesCardProps) {
   const { t, locale } = useTranslate();
+  const identity = useProgrammeIdentity();
   const shown = (code: TraitCode, value: number | undefined) =>
     value === undefined || phase !== 'done' ? MISSING_VALUE : formatTrait(code, value, locale);
   return (
@@ -110,7 +112,7 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved, validati
           <div className="text-sm">
             <p className="font-medium">{t('Historical-descendant cross-level modeled estimates')}</p>
             <p className="text-muted-foreground">
-              {t('Represented INIA germplasm; no guaranteed offspring phenotype.')}
+              {t('Lines of {name}; no guaranteed offspring phenotype.', { name: identity?.name ?? '—' })}
             </p>
           </div>
         )}
@@ -119,7 +121,7 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved, validati
             <p className="font-medium">{t('Unable to complete local inference.')}</p>
             <p>
               {t(
-                'The final-v1 model bundle did not return a result for this parent pair. No estimates were produced and nothing was saved. Your parent selection is unchanged.',
+                'The model bundle did not return a result for this parent pair. No estimates were produced and nothing was saved. Your parent selection is unchanged.',
               )}
             </p>
           </div>

@@ -61,7 +61,7 @@ export function ResearchNoteDialog({
         />
         <p className="text-xs text-muted-foreground">
           {t('Attached to')} <span className="font-mono">{idA ?? '—'}</span> ×{' '}
-          <span className="font-mono">{idB ?? '—'}</span> {t('· final-v1 · not an approved recommendation')}
+          <span className="font-mono">{idB ?? '—'}</span> {t('· not an approved recommendation')}
         </p>
         {message !== null && <AlertLine>{message}</AlertLine>}
         <DialogFooter className="items-center sm:justify-between">

@@ -7,7 +7,10 @@ import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
 import { Availability, DetailRow } from '@/shell/status';
-import type { ValidationStatus } from '@/shell/validation-figures';
+import { RANKING_SUPPORT, rankingSupport, type ValidationStatus } from '@/shell/validation-figures';
+import { formatCount } from '@/i18n/format';
+import { useEngineMetadata } from '@/shell/use-engine-metadata';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { observedTrait } from './pair-evidence';
 
 /** Each trait's recorded mean of the line and the records behind it. */
@@ -93,14 +96,15 @@ export function ParentComparisonCard(props: {
 }
 
 const MODEL_ROWS: [string, string][] = [
-  ['External expert review', 'Pending'],
   ['Usage', 'Decision-support only'],
-  ['Predictive ranking', 'Enabled for represented parents'],
   ['Inference', 'Local / Offline'],
 ];
 
 export function ModelInformationCard({ validation }: { validation: ValidationStatus }) {
-  const { t } = useTranslate();
+  const { t, locale } = useTranslate();
+  const identity = useProgrammeIdentity();
+  const metadata = useEngineMetadata();
+  const support = metadata && rankingSupport(metadata);
   return (
     <Card size="sm">
       <CardHeader>
@@ -108,8 +112,8 @@ export function ModelInformationCard({ validation }: { validation: ValidationSta
       </CardHeader>
       <CardContent>
         <dl className="space-y-1.5 text-sm">
-          <DetailRow label={t('Bundle')} className="gap-3 py-0" valueClassName="font-mono font-normal">
-            final-v1
+          <DetailRow label={t('Programme')} className="gap-3 py-0" valueClassName="font-normal">
+            {identity?.name ?? '—'}
           </DetailRow>
           <DetailRow label={t('Validation status')} className="gap-3 py-0" valueClassName="font-normal">
             {t(validation)}
@@ -119,6 +123,14 @@ export function ModelInformationCard({ validation }: { validation: ValidationSta
               {t(value)}
             </DetailRow>
           ))}
+          <DetailRow label={t('Predictive ranking')} className="gap-3 py-0" valueClassName="font-normal">
+            {support
+              ? t(RANKING_SUPPORT, {
+                  supported: formatCount(support.supported, locale),
+                  total: formatCount(support.total, locale),
+                })
+              : '—'}
+          </DetailRow>
         </dl>
       </CardContent>
     </Card>
@@ -130,7 +142,7 @@ export function CrossLabLimitations() {
     <CautionBox
       title="Scientific Limitations"
       bullets={[
-        'Historical-descendant cross-level modeled estimates for represented INIA germplasm.',
+        'Historical-descendant cross-level modeled estimates for the programme’s own lines.',
         'Generalization to external germplasm is not supported.',
         'No calibrated uncertainty intervals are available.',
         'For candidate prioritization; not a substitute for field trials.',

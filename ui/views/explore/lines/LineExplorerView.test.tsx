@@ -7,7 +7,14 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LineRecord } from '@/services/reference-types';
 import type { Services } from '@/services/services';
 import { fakeHost } from '@/test-support/fake-host';
-import { lineRecord, servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import {
+  importedProgramme,
+  lineRecord,
+  servicesOver,
+  withActiveProgramme,
+  withReferenceData,
+  withServices,
+} from '@/test-support/services';
 import { LineExplorerView } from './LineExplorerView';
 
 // Role queries over a rendered table are slow in jsdom on a busy machine; this is headroom, not a speed check.
@@ -57,6 +64,7 @@ let services: Services;
 
 function setUp({ fail = false } = {}) {
   const host = fakeHost();
+  withActiveProgramme(host, importedProgramme());
   withReferenceData(host, LINES, { data_notice: 'Simulated data, not a real programme.' });
   if (fail) {
     host.handle('reference_snapshot', () => {
@@ -168,6 +176,17 @@ describe('LineExplorerView', () => {
     expect(detail).toHaveTextContent('Stem Rot (severity rating)3.0');
     expect(detail).toHaveTextContent('Leaf Blast (severity rating)—');
     expect(detail).toHaveTextContent('Simulated data, not a real programme.');
+  });
+
+  it('credits the profile’s data to the programme in use, named as it is, never to another', async () => {
+    renderAt('/lines?select=GID_22');
+    const detail = await screen.findByRole('region', { name: 'Line detail' });
+    expect(
+      await within(detail).findByText(
+        'Delta diversity panel · Imported from delta-panel.vcf.gz. Line means from recorded observations.',
+      ),
+    ).toBeInTheDocument();
+    expect(detail.textContent).not.toMatch(/INIA|Uruguay/);
   });
 
   it('keeps a selected line in the profile when the filters hide its row', async () => {

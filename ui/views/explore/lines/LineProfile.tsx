@@ -10,12 +10,15 @@ import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { crossLabHref, pedigreeHref } from '../shared/links';
 import { Availability, DetailRow, SectionCaption } from '@/shell/status';
 import { DataNotice } from '@/shell/data-notice';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { traitValue } from '@/services/line-trait-value';
 import { ModelReadyMark } from '../../shared/ModelReadyMark';
 import { TRAITS } from '@/programme/traits';
 
 // The plots come with the chart library, loaded only when a profile is first shown.
 const TraitDistributions = lazy(() => import('./TraitDistributions'));
+
+export const LINE_PROVENANCE = '{name} · {source}. Line means from recorded observations.';
 
 export const LineProfile = memo(function LineProfile({
   line,
@@ -31,6 +34,7 @@ export const LineProfile = memo(function LineProfile({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
+  const identity = useProgrammeIdentity();
   if (!line) {
     return (
       <Card className="flex min-h-[400px] items-center justify-center px-6 text-center">
@@ -100,7 +104,7 @@ export const LineProfile = memo(function LineProfile({
               {t('Data provenance')}
             </SectionCaption>
             <p className="text-sm text-muted-foreground">
-              {t('INIA Uruguay dataset. Historical line means from recorded observations.')}
+              {identity && t(LINE_PROVENANCE, { name: identity.name, source: identity.source })}
             </p>
             <DataNotice notice={notice} className="mt-1" />
           </div>

@@ -52,16 +52,7 @@ export function ValidationResultsCard({
 }) {
   const { t, locale } = useTranslate();
   return (
-    <HeadedCard
-      heading={t('Validation Results')}
-      className="gap-3"
-      headerClassName="flex flex-wrap items-center gap-3"
-      header={
-        <span className="rounded-full border border-caution-border bg-caution-bg px-2.5 py-0.5 text-xs font-medium text-caution">
-          {t('Detailed validation evidence remains in frozen model cards')}
-        </span>
-      }
-    >
+    <HeadedCard heading={t('Validation Results')} className="gap-3">
       <Table>
         <TableHeader>
           <TableRow>

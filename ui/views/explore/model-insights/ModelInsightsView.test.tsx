@@ -7,7 +7,7 @@ import { LanguageProvider } from '@/i18n/language';
 import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
-import { servicesOver, withServices } from '@/test-support/services';
+import { importedProgramme, servicesOver, withActiveProgramme, withServices } from '@/test-support/services';
 import { ModelInsightsView } from './ModelInsightsView';
 
 vi.setConfig({ testTimeout: 20_000 });
@@ -33,7 +33,7 @@ function trait(
   };
 }
 
-const SHARED = 'Same previously inspected historical INIA dataset; no independent validation.';
+const SHARED = 'Validation uses records of the same programme; there is no independent data set.';
 const METADATA: EngineMetadata = {
   ...engineMetadata(),
   review_status:
@@ -57,8 +57,11 @@ const METADATA: EngineMetadata = {
         cross_validated_points: { predicted: [97.5, 95.04, null], observed: [98, 96.16, 99] },
       },
     },
-    GY: { ...trait('kg/ha', ['maximize'], { family: 'gblup' }, []), validation: { forward_r: null } },
-    NO: trait('modified SES IRRI rating points', ['minimize'], { family: 'gblup' }, [SHARED]),
+    GY: {
+      ...trait('kg/ha', ['maximize'], { family: 'gblup', records: 17564 }, []),
+      validation: { forward_r: null },
+    },
+    NO: trait('modified SES IRRI rating points', ['minimize'], { family: 'gblup', records: 7121 }, [SHARED]),
   },
 };
 
@@ -104,7 +107,7 @@ describe('ModelInsightsView', () => {
     engine.answer('metadata', () => ({ ...METADATA, artifact_version: '1.0.0' }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderView();
-    expect(screen.getByRole('status')).toHaveTextContent('Loading final-v1 metadata...');
+    expect(screen.getByRole('status')).toHaveTextContent('Loading model metadata...');
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Local Tandura data or services could not be loaded.',
     );
@@ -117,8 +120,8 @@ describe('ModelInsightsView', () => {
     expect(bodyCells(traitTable)).toEqual([
       ['LB', 'ridge', 'alpha = 3.5'],
       ['DTF', 'ridge', ''],
-      ['GY', 'gblup', ''],
-      ['NO', 'gblup', ''],
+      ['GY', 'gblup', 'records = 17564'],
+      ['NO', 'gblup', 'records = 7121'],
     ]);
     expect(
       within(validationTable).getByRole('columnheader', { name: 'Spearman (parent-disjoint)' }),
@@ -170,20 +173,36 @@ describe('ModelInsightsView', () => {
     ).toBeInTheDocument();
   });
 
-  it('lists the review status first and each shared limitation once', async () => {
+  it('names the programme in use and states training and ranking as the bundle records them', async () => {
+    const host = fakeHost();
+    engine = withFakeEngine(host, { metadata: () => METADATA });
+    withActiveProgramme(host, importedProgramme());
+    services = servicesOver(host);
+    renderView();
+    const value = (label: string) => screen.getByText(label).nextElementSibling;
+    expect(await screen.findByText('Delta diversity panel')).toBeInTheDocument();
+    expect(value('Programme')).toHaveTextContent('Delta diversity panel');
+    expect(value('Training')).toHaveTextContent('2 trait models fitted to 24,685 records');
+    // Only DTF has figures, and they meet the criterion.
+    expect(value('Predictive ranking')).toHaveTextContent('1 of 4 traits meet the validation criterion');
+    const page = document.body.textContent ?? '';
+    expect(page).not.toMatch(/INIA|Pending|Completed|frozen model cards|sign-off/);
+  });
+
+  it('lists each shared limitation once, and not the bundle’s review status, a developer’s note', async () => {
     renderView();
     const list = await screen.findByRole('list');
     expect(
       within(list)
         .getAllByRole('listitem')
         .map((item) => item.textContent),
-    ).toEqual([METADATA.review_status, SHARED, 'Controlled LB stress was not estimable in development.']);
+    ).toEqual([SHARED, 'Controlled LB stress was not estimable in development.']);
   });
 
   it('translates fixed texts and known engine texts in Bahasa Indonesia', async () => {
     localStorage.setItem('tandura-language', 'indonesian');
     renderView();
-    expect(await screen.findByText('Dataset historis pemuliaan padi INIA')).toBeInTheDocument();
+    expect(await screen.findByText('Program pemuliaan padi simulasi (bukan data nyata)')).toBeInTheDocument();
     expect(
       screen.getByText('Stres LB terkontrol tidak dapat diestimasi selama pengembangan.'),
     ).toBeInTheDocument();

@@ -7,9 +7,17 @@ import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionList, FailureAlert, LoadingLine } from '@/shell/status';
-import { validationStatus } from '@/shell/validation-figures';
+import { RANKING_SUPPORT, rankingSupport, validationStatus } from '@/shell/validation-figures';
+import { formatCount } from '@/i18n/format';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { HeadedCard, ScopeCard, TraitModelCard, ValidationResultsCard } from './InsightCards';
-import { limitations, traitEntries, traitLine } from './model-insights-data';
+import {
+  TRAINING_RECORDS,
+  limitations,
+  trainingRecords,
+  traitEntries,
+  traitLine,
+} from './model-insights-data';
 
 // The plots come with the chart library, loaded only when this view is first shown.
 const ValidationScatters = lazy(() => import('./ValidationScatters'));
@@ -17,11 +25,11 @@ const ValidationScatters = lazy(() => import('./ValidationScatters'));
 const SCOPE_CARDS = [
   {
     title: 'Historical scope',
-    text: 'Historical-descendant cross-level estimates among represented INIA parents. Validation is same-dataset; external germplasm is not supported.',
+    text: 'Historical-descendant cross-level estimates among the programme’s own parents. Validation is same-dataset; external germplasm is not supported.',
   },
   {
     title: 'Application prioritization',
-    text: 'Prioritization Scores express selected trait objectives and weights. External expert review is pending.',
+    text: 'Prioritization Scores express selected trait objectives and weights.',
   },
 ] as const;
 
@@ -29,20 +37,37 @@ export function ModelInsightsView() {
   const { engine } = useServices();
   const { data, error } = useViewData(() => engine.start(), [engine]);
   if (error !== undefined) return <FailureAlert text={error} />;
-  if (data === undefined) return <LoadingLine text="Loading final-v1 metadata..." />;
+  if (data === undefined) return <LoadingLine text="Loading model metadata..." />;
   return <ModelInsights metadata={data} />;
 }
 
 function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
   const { t, locale } = useTranslate();
+  const identity = useProgrammeIdentity();
   const traits = traitEntries(metadata);
+  const training = trainingRecords(metadata);
+  const support = rankingSupport(metadata);
   const overview: [string, string][] = [
+    ['Programme', identity?.name ?? '—'],
     ['Model bundle', metadata.bundle_version],
     ['Validation status', t(validationStatus(metadata))],
-    ['External expert review', t('Pending')],
     ['Usage', t('Decision-support only')],
-    ['Training', t('Completed')],
-    ['Predictive ranking', t('Enabled')],
+    [
+      'Training',
+      training
+        ? t(TRAINING_RECORDS, {
+            traits: formatCount(training.traits, locale),
+            records: formatCount(training.records, locale),
+          })
+        : '—',
+    ],
+    [
+      'Predictive ranking',
+      t(RANKING_SUPPORT, {
+        supported: formatCount(support.supported, locale),
+        total: formatCount(support.total, locale),
+      }),
+    ],
   ];
 
   return (

@@ -1,7 +1,7 @@
 // Trait model rows, per-trait summary lines and the de-duplicated limitations of Model Insights.
 import { describe, expect, it } from 'vitest';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
-import { limitations, traitEntries, traitLine, traitModelRow } from './model-insights-data';
+import { limitations, trainingRecords, traitEntries, traitLine, traitModelRow } from './model-insights-data';
 
 const identity = (text: string) => text;
 const indonesian = (text: string) =>
@@ -59,7 +59,7 @@ describe('traitLine', () => {
 });
 
 describe('limitations', () => {
-  it('starts with the review status and lists each shared text once at its first place', () => {
+  it('lists each shared text once at its first place, and leaves the review status, a developer’s note, out', () => {
     const metadata = {
       review_status: 'pending review',
       traits: {
@@ -68,7 +68,22 @@ describe('limitations', () => {
         NO: trait({ known_limitations: ['one'] }),
       },
     } as unknown as EngineMetadata;
-    expect(limitations(metadata)).toEqual(['pending review', 'one', 'two', 'three']);
+    expect(limitations(metadata)).toEqual(['one', 'two', 'three', 'pending review']);
+  });
+
+  it.each([
+    ['sums the records of the traits that give a count', [17564, 7121], { traits: 2, records: 24685 }],
+    [
+      'leaves out a trait whose count is missing or not a number',
+      [17564, undefined, 'many', null],
+      { traits: 1, records: 17564 },
+    ],
+    ['has nothing to say when no trait gives a count', [undefined], undefined],
+  ] as const)('training as the bundle records it: %s', (_case, counts, expected) => {
+    const traits = Object.fromEntries(
+      counts.map((records, i) => [`T${i}`, trait({ model_configuration: { family: 'gblup', records } })]),
+    );
+    expect(trainingRecords({ traits } as unknown as EngineMetadata)).toEqual(expected);
   });
 
   it('keeps the engine order of the traits', () => {

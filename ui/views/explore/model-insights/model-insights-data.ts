@@ -57,8 +57,25 @@ export function traitLine(
   ].join(' ');
 }
 
-/** The review status leads; each limitation text appears once, where it was first met. */
-export function limitations(metadata: Pick<EngineMetadata, 'review_status' | 'traits'>): string[] {
+export const TRAINING_RECORDS = '{traits} trait models fitted to {records} records';
+
+/** Training as the bundle records it: the trait models it holds and the records they were fitted to. */
+export function trainingRecords(
+  metadata: Pick<EngineMetadata, 'traits'>,
+): { traits: number; records: number } | undefined {
+  let records = 0;
+  let fitted = 0;
+  for (const [, entry] of traitEntries(metadata)) {
+    const count = entry.model_configuration?.records;
+    if (typeof count !== 'number' || !Number.isFinite(count)) continue;
+    records += count;
+    fitted += 1;
+  }
+  return fitted === 0 ? undefined : { traits: fitted, records };
+}
+
+/** Each limitation text appears once, where it was first met. */
+export function limitations(metadata: Pick<EngineMetadata, 'traits'>): string[] {
   const seen = new Set<string>();
   const result: string[] = [];
   const add = (text: unknown) => {
@@ -66,7 +83,6 @@ export function limitations(metadata: Pick<EngineMetadata, 'review_status' | 'tr
     seen.add(text);
     result.push(text);
   };
-  add(metadata.review_status);
   for (const [, entry] of traitEntries(metadata)) {
     for (const text of Array.isArray(entry.known_limitations) ? entry.known_limitations : []) add(text);
   }

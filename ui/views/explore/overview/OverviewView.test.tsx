@@ -9,7 +9,13 @@ import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
 import { fakeHost, type FakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase, type Row } from '@/test-support/fake-workspace-database';
-import { servicesOver, withReferenceData, withServices } from '@/test-support/services';
+import {
+  importedProgramme,
+  servicesOver,
+  withActiveProgramme,
+  withReferenceData,
+  withServices,
+} from '@/test-support/services';
 import { OverviewView } from './OverviewView';
 
 // The figures and the recovery notice load separately; on a busy machine the second may take over a second.
@@ -22,7 +28,7 @@ const SUMMARY = {
   phenotyped_line_count: 2000,
   pedigree_line_count: 0,
   phenotype_observation_count: 90123,
-  data_notice: 'Simulated breeding programme; not real INIA data.',
+  data_notice: 'Simulated breeding programme; not real data.',
 };
 
 function candidate(name: string, reviewStatus: string, updatedAt: string): Candidate {
@@ -89,6 +95,7 @@ beforeEach(() => {
   ({ rows } = withWorkspaceDatabase(host));
   rows.push(...CANDIDATES.map(candidateRow));
   engine = withFakeEngine(host);
+  withActiveProgramme(host);
   services = servicesOver(host);
 });
 afterEach(async () => {
@@ -137,7 +144,16 @@ describe('OverviewView', () => {
     expect(screen.getByText('1,234 of 2,730 lines · 45.2%')).toBeInTheDocument();
     expect(screen.getByText('0 of 2,730 lines · 0.0%')).toBeInTheDocument();
     expect(screen.getByText('final-v1')).toBeInTheDocument();
-    expect(screen.getByText('INIA Uruguay')).toBeInTheDocument();
+    // The sample is a simulation, credited to no institute; ranking is what the figures support, not a fixed word.
+    expect(await screen.findByText('Seeded simulation of a rice breeding programme')).toHaveAttribute(
+      'data-testid',
+      'dataset-source',
+    );
+    expect(screen.getByText('Predictive ranking').nextElementSibling).toHaveTextContent(
+      '0 of 4 traits meet the validation criterion',
+    );
+    expect(screen.queryByText('External expert review')).toBeNull();
+    expect(document.body.textContent).not.toMatch(/INIA|Uruguay|Pending|Enabled/);
     expect(screen.getByText(SUMMARY.data_notice)).toBeInTheDocument();
     expect(screen.getByRole('link', { name: 'Analyze Cross' })).toHaveAttribute('href', '/cross-lab');
     expect(screen.getByRole('link', { name: 'Open Breed Designer' })).toHaveAttribute(
@@ -154,9 +170,12 @@ describe('OverviewView', () => {
       programme_name: 'Trial 2026',
       source_files: ['pedigree.csv', 'phenotypes.csv', 'genotypes.vcf.gz'],
     });
+    withActiveProgramme(host, importedProgramme({ name: 'Trial 2026' }));
     renderOverview();
-    expect(await screen.findByText('pedigree.csv, phenotypes.csv, genotypes.vcf.gz')).toBeInTheDocument();
-    expect(screen.queryByText('INIA Uruguay')).toBeNull();
+    expect(
+      await screen.findByText('Imported from pedigree.csv, phenotypes.csv, genotypes.vcf.gz'),
+    ).toHaveAttribute('data-testid', 'dataset-source');
+    expect(document.body.textContent).not.toMatch(/INIA|Uruguay|simulat/i);
     expect(screen.queryByText(SUMMARY.data_notice)).toBeNull();
   });
 

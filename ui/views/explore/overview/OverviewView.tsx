@@ -15,9 +15,10 @@ import { WorkspaceRecoveryNotice } from '@/shell/WorkspaceRecoveryNotice';
 import { DetailRow, FailureAlert, SectionCaption, SectionCard, StatusDot } from '@/shell/status';
 import { DataNotice } from '@/shell/data-notice';
 import { OverviewLoading } from './OverviewLoading';
-import { formatDate } from '@/i18n/format';
-import { coverage, datasetSource, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
-import { validationStatus } from '@/shell/validation-figures';
+import { formatCount, formatDate } from '@/i18n/format';
+import { coverage, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
+import { RANKING_SUPPORT, rankingSupport, validationStatus } from '@/shell/validation-figures';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 
 interface OverviewData {
   summary: DatasetSummary;
@@ -51,6 +52,8 @@ export function OverviewView() {
 
 function Overview({ summary, metadata, candidates }: OverviewData) {
   const { t, locale } = useTranslate();
+  const identity = useProgrammeIdentity();
+  const support = rankingSupport(metadata);
   const counts = workspaceCounts(candidates);
   const stats: [string, unknown][] = [
     ['Recorded lines', summary.line_count],
@@ -89,7 +92,9 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
           <div>
             <div className="flex items-center justify-between gap-4 text-sm">
               <span className="text-muted-foreground">{t('Dataset source')}</span>
-              <span className="font-medium break-all">{datasetSource(summary)}</span>
+              <span className="font-medium break-all" data-testid="dataset-source">
+                {identity?.source ?? '—'}
+              </span>
             </div>
             <DataNotice notice={summary.data_notice} className="mt-2" />
           </div>
@@ -180,8 +185,12 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
               <span className="font-mono">{metadata.bundle_version}</span>
             </DetailRow>
             <DetailRow label={t('Validation status')}>{t(validationStatus(metadata))}</DetailRow>
-            <DetailRow label={t('External expert review')}>{t('Pending')}</DetailRow>
-            <DetailRow label={t('Predictive ranking')}>{t('Enabled for eligible parents')}</DetailRow>
+            <DetailRow label={t('Predictive ranking')}>
+              {t(RANKING_SUPPORT, {
+                supported: formatCount(support.supported, locale),
+                total: formatCount(support.total, locale),
+              })}
+            </DetailRow>
           </dl>
         </SectionCard>
       </div>

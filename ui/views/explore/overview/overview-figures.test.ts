@@ -1,7 +1,7 @@
 // Coverage captions and workspace tallies of the Overview in both interface locales.
 import { describe, expect, it } from 'vitest';
 import type { Candidate } from '@/services/candidate-types';
-import { coverage, datasetSource, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
+import { coverage, groupedNumber, recentActivity, workspaceCounts } from './overview-figures';
 
 const english = (text: string, values?: Record<string, string | number>) =>
   text.replace(/\{(\w+)\}/g, (m, k: string) => (values && k in values ? String(values[k]) : m));
@@ -49,18 +49,6 @@ function candidate(name: string, reviewStatus: string): Candidate {
     updatedAt: at,
   };
 }
-
-describe('dataset source', () => {
-  it.each([
-    ['the sample, which lists no files', {}, 'INIA Uruguay'],
-    ['an imported programme', { source_files: ['pedigree.csv', 'geno.vcf.gz'] }, 'pedigree.csv, geno.vcf.gz'],
-    ['an empty list', { source_files: [] }, 'INIA Uruguay'],
-    ['a list that is not all names', { source_files: ['pedigree.csv', 3] }, 'INIA Uruguay'],
-    ['a text instead of a list', { source_files: 'pedigree.csv' }, 'INIA Uruguay'],
-  ])('for %s', (_, summary, expected) => {
-    expect(datasetSource(summary)).toBe(expected);
-  });
-});
 
 describe('workspace tallies', () => {
   it('counts drafts and candidates awaiting review; reviewed and archived count only as saved', () => {

@@ -15,17 +15,6 @@ export function groupedNumber(value: unknown, locale: NumberLocale): string {
   return formatCount(value, locale);
 }
 
-/** The sample's attribution, or the files an imported programme was made from (its summary's `source_files`). */
-export function datasetSource(summary: Record<string, unknown>): string {
-  const files = summary.source_files;
-  if (Array.isArray(files) && files.length > 0 && files.every((file) => typeof file === 'string')) {
-    return files.join(', ');
-  }
-  return SAMPLE_SOURCE;
-}
-
-export const SAMPLE_SOURCE = 'INIA Uruguay';
-
 export interface Coverage {
   percent: number;
   caption: string;

@@ -50,7 +50,7 @@ export function PedigreeDetails({ neighborhood, history, onRecentre }: PedigreeD
             </DetailRow>
           </dl>
           <p className="mt-3 border-t border-border pt-3 text-xs text-muted-foreground">
-            {t('Example data. Edges show recorded parent–offspring relationships only.')}
+            {t('Edges show recorded parent–offspring relationships only.')}
           </p>
           {history.length > 0 && (
             <div className="mt-3 border-t border-border pt-3">
