@@ -714,6 +714,23 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'The latest automatic backup is {file}, in the same folder; Restore backup in Settings can bring it back.',
     'Cadangan otomatis terbaru adalah {file}, di folder yang sama; Pulihkan cadangan di Pengaturan dapat mengembalikannya.',
   ],
+  ['Workspace damaged', 'Ruang kerja rusak'],
+  [
+    'A full check of the workspace in use found damage ({reason}). Saved work may be missing or wrong; go back to a backup.',
+    'Pemeriksaan lengkap ruang kerja yang sedang digunakan menemukan kerusakan ({reason}). Pekerjaan tersimpan mungkin hilang atau salah; kembalilah ke cadangan.',
+  ],
+  [
+    'The latest automatic backup was taken on {time} and holds {count} saved candidates.',
+    'Cadangan otomatis terbaru dibuat pada {time} dan berisi {count} kandidat tersimpan.',
+  ],
+  ['The latest automatic backup was taken on {time}.', 'Cadangan otomatis terbaru dibuat pada {time}.'],
+  ['Restore this backup', 'Pulihkan cadangan ini'],
+  ['Restoring the backup…', 'Memulihkan cadangan…'],
+  [
+    'The backup was restored. The workspace as it was is kept as {file} in the same folder.',
+    'Cadangan telah dipulihkan. Ruang kerja sebelumnya disimpan sebagai {file} di folder yang sama.',
+  ],
+  ['The backup was not restored: {reason}', 'Cadangan tidak dipulihkan: {reason}'],
   ['Cross-validated MAE', 'MAE validasi silang'],
   ['Spearman (cross-validated)', 'Spearman (validasi silang)'],
   ['Forward-in-time r', 'r validasi maju (waktu)'],

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { createHostClient } from '@/host/host';
 import { fakeHost } from '@/test-support/fake-host';
-import { readWorkspaceRecovery } from './workspace-recovery';
+import { listenWorkspaceRecovery, readWorkspaceRecovery, restoreDailyBackup } from './workspace-recovery';
 
 const KEPT = {
   kind: 'log_lost',
@@ -13,6 +13,7 @@ const KEPT = {
     file: 'tandura.db.before-restore-20250501T080000Z',
     path: '/home/u/.config/com.tandura.desktop/tandura.db.before-restore-20250501T080000Z',
   },
+  automaticBackup: { id: '20250531T080000Z', takenAt: '2025-05-31T08:00:00Z', candidates: 12 },
 };
 
 describe('readWorkspaceRecovery', () => {
@@ -29,6 +30,7 @@ describe('readWorkspaceRecovery', () => {
       ...earlier,
       kind: 'damaged',
       latestBackup: null,
+      automaticBackup: null,
     });
   });
 
@@ -47,5 +49,38 @@ describe('readWorkspaceRecovery', () => {
 
   it('answers null without a host', async () => {
     expect(await readWorkspaceRecovery(createHostClient(undefined))).toBeNull();
+  });
+});
+
+describe('the daily backup', () => {
+  it('is read without its count when the host could not count it, and restored by its id alone', async () => {
+    const host = fakeHost({
+      workspace_recovery: () => ({ ...KEPT, automaticBackup: { id: 'x', takenAt: 't', candidates: null } }),
+      workspace_restore_backup: () => ({ id: 'x', keptFile: 'k', keptPath: '/c/k' }),
+    });
+    expect((await readWorkspaceRecovery(host.client))?.automaticBackup).toEqual({
+      id: 'x',
+      takenAt: 't',
+      candidates: null,
+    });
+    expect(await restoreDailyBackup(host.client, 'x')).toEqual({ id: 'x', keptFile: 'k', keptPath: '/c/k' });
+    expect(host.calls.at(-1)).toEqual({ command: 'workspace_restore_backup', args: { id: 'x' } });
+  });
+
+  it('hears of damage found after start-up, ignores other messages and stops when asked', async () => {
+    const host = fakeHost({ 'plugin:event|listen': () => 7, 'plugin:event|unlisten': () => null });
+    const heard: unknown[] = [];
+    const stop = await listenWorkspaceRecovery(host.client, (recovery) => heard.push(recovery.kind));
+    const handler = host.calls[0].args.handler as string;
+    expect(host.calls[0].args.event).toBe('tandura://workspace-recovered');
+    host.emit(handler, { event: 'tandura://workspace-recovered', payload: { ...KEPT, kind: 'unsound' } });
+    host.emit(handler, { event: 'tandura://workspace-recovered', payload: { keptFile: 1 } });
+    stop();
+    host.emit(handler, { event: 'tandura://workspace-recovered', payload: KEPT });
+    expect(heard).toEqual(['unsound']);
+    expect(host.calls.at(-1)).toEqual({
+      command: 'plugin:event|unlisten',
+      args: { event: 'tandura://workspace-recovered', eventId: 7 },
+    });
   });
 });

@@ -1,6 +1,6 @@
 // The workspace recovery notice over a fake host: absent unless start-up found something, then saying what,
 // naming what was kept and the backup offered, in either language.
-import { render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '@/i18n/language';
 import { fakeHost, type CommandHandler } from '@/test-support/fake-host';
@@ -128,7 +128,61 @@ describe('WorkspaceRecoveryNotice', () => {
 
   it('shows nothing when the workspace opened as it was', async () => {
     const { host, container } = renderNotice(() => null, true);
-    await vi.waitFor(() => expect(host.calls).toHaveLength(1));
+    await vi.waitFor(() => expect(host.calls.map((call) => call.command)).toContain('workspace_recovery'));
     expect(container).toBeEmptyDOMElement();
+  });
+
+  const DAILY = { id: '20250531T080000Z', takenAt: '2025-05-31T08:00:00Z', candidates: 12 };
+  const EMPTIED = { kind: 'emptied', keptFile: '', keptPath: '', reason: 'r', latestBackup: BACKUP };
+
+  it('offers the daily backup with its time and count, and restores it by its id with one press', async () => {
+    const { host } = renderNotice(() => ({ ...EMPTIED, automaticBackup: DAILY }), true);
+    let finish: (value: unknown) => void = () => {};
+    host.handle('workspace_restore_backup', () => new Promise((resolve) => (finish = resolve)));
+    const notice = await screen.findByRole('alert', { name: 'Workspace found empty' });
+    expect(notice).toHaveTextContent('and holds 12 saved candidates.');
+    expect(notice).not.toHaveTextContent('Restore backup in Settings');
+    const press = screen.getByRole('button', { name: 'Restore this backup' });
+    fireEvent.click(press);
+    fireEvent.click(press);
+    expect(await screen.findByRole('status')).toHaveTextContent('Restoring the backup…');
+    finish({ id: DAILY.id, keptFile: 'tandura.db.before-restore-20250601T090000Z', keptPath: '/c/k' });
+    expect(await screen.findByText(/The backup was restored\./)).toHaveTextContent(
+      'kept as tandura.db.before-restore-20250601T090000Z in the same folder',
+    );
+    expect(screen.queryByRole('button', { name: 'Restore this backup' })).toBeNull();
+    expect(host.calls.filter((call) => call.command === 'workspace_restore_backup')).toEqual([
+      { command: 'workspace_restore_backup', args: { id: DAILY.id } },
+    ]);
+  });
+
+  it('says why a restore was refused and lets it be tried again', async () => {
+    const { host } = renderNotice(() => ({ ...EMPTIED, automaticBackup: { ...DAILY, candidates: null } }));
+    host.handle('workspace_restore_backup', () => {
+      throw { code: 'unknown', message: 'there is no such automatic backup' };
+    });
+    const notice = await screen.findByRole('alert', { name: 'Workspace found empty' });
+    expect(notice).toHaveTextContent('The latest automatic backup was taken on');
+    expect(notice).not.toHaveTextContent('saved candidates');
+    fireEvent.click(screen.getByRole('button', { name: 'Restore this backup' }));
+    expect(await screen.findByText(/The backup was not restored/)).toHaveTextContent(
+      'The backup was not restored: there is no such automatic backup',
+    );
+    expect(screen.getByRole('button', { name: 'Restore this backup' })).toBeEnabled();
+  });
+
+  it('shows damage a check after start-up reports, in Bahasa Indonesia too', async () => {
+    localStorage.setItem('tandura-language', 'indonesian');
+    const { host } = renderNotice(() => null);
+    host.handle('plugin:event|listen', () => 3);
+    await vi.waitFor(() => expect(host.calls.map((call) => call.command)).toContain('plugin:event|listen'));
+    const handler = host.calls.find((call) => call.command === 'plugin:event|listen')?.args.handler as string;
+    host.emit(handler, {
+      payload: { ...EMPTIED, kind: 'unsound', reason: 'row 4 missing from index', automaticBackup: DAILY },
+    });
+    const notice = await screen.findByRole('alert', { name: 'Ruang kerja rusak' });
+    expect(notice).toHaveTextContent('menemukan kerusakan (row 4 missing from index)');
+    expect(notice).toHaveTextContent('berisi 12 kandidat tersimpan.');
+    expect(screen.getByRole('button', { name: 'Pulihkan cadangan ini' })).toBeEnabled();
   });
 });
