@@ -443,7 +443,7 @@ describe('decision views in serve mode', () => {
     await visit(page, '/cross-lab?a=GID_18153&b=GID_14790');
     await waitForParents(page, { A: 'GID_18153', B: 'GID_14790' }, WAIT);
     await page.getByText('3 lines in the pedigree').waitFor(WAIT);
-    await page.getByText('11 on its recorded offspring').waitFor(WAIT);
+    await page.getByText('11 records on its recorded offspring').waitFor(WAIT);
     const offspring = await page
       .getByRole('table', { name: 'Recorded descendants of this cross' })
       .locator('tbody tr')
@@ -480,6 +480,8 @@ describe('decision views in serve mode', () => {
     // Each offspring's observed mean is drawn on every trait it was measured for (one has no LB record).
     const plot = page.getByRole('img', { name: new RegExp('^' + caption) });
     assert.equal(await plot.locator('[data-testid="strip-observed"]').count(), 11);
+    await shoot(page, 'cross-lab-evidence', page.getByText('Historical Evidence'));
+    await shoot(page, 'cross-lab-evidence-plot', plot);
   });
 
   test('Cross Lab analyses and saves a pair from the keyboard alone, in a dozen key presses', async () => {

@@ -297,7 +297,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['{mean} ({records} records)', '{mean} ({records} catatan)'],
   ['Save Candidate ({shortcut})', 'Simpan Kandidat ({shortcut})'],
   ['Phenotype observations', 'Pengamatan fenotipe'],
-  ['{count} on its recorded offspring', '{count} pada keturunan tercatatnya'],
+  ['{count} records on its recorded offspring', '{count} catatan pada keturunan tercatatnya'],
   ['Training-parent membership', 'Keanggotaan tetua pelatihan'],
   ['Yes (selected traits)', 'Ya (sifat terpilih)'],
   ['Not verified for all traits', 'Belum diverifikasi untuk semua sifat'],

@@ -118,20 +118,21 @@ export default function CrossStrips({
                 fill={CHART_COLOURS.mark}
               />
             )}
+            {parent(strip.parentA, 'A')}
+            {parent(strip.parentB, 'B')}
+            {/* Over the parents' dots, so an offspring at a parent's value still shows as a ring. */}
             {strip.observed?.map((value, position) => (
               <circle
                 key={position}
                 data-testid="strip-observed"
                 cx={x(value)}
                 cy={14}
-                r={3.5}
+                r={4.5}
                 fill="none"
                 stroke={CHART_COLOURS.accent}
                 strokeWidth={1.5}
               />
             ))}
-            {parent(strip.parentA, 'A')}
-            {parent(strip.parentB, 'B')}
             <AxisBottom
               top={24}
               scale={x}

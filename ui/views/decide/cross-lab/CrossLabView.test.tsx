@@ -692,7 +692,7 @@ describe('CrossLabView evidence for the pair', () => {
     const user = await renderView('/cross-lab?a=GID_2&b=GID_1');
     expect(countRow()).toHaveTextContent('3 lines in the pedigree');
     expect(screen.getByText('Phenotype observations').nextElementSibling).toHaveTextContent(
-      '9 on its recorded offspring',
+      '9 records on its recorded offspring',
     );
     expect(descendantRows()).toEqual([
       ['KID_1', '4,000 (2)', '—', '—', '—'],

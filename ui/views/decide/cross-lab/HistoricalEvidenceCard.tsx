@@ -69,7 +69,7 @@ export function HistoricalEvidenceCard({
               ? '—'
               : offspringRecords === 0
                 ? t('No records')
-                : t('{count} on its recorded offspring', { count: format.count(offspringRecords) })}
+                : t('{count} records on its recorded offspring', { count: format.count(offspringRecords) })}
           </Row>
           <Row label={t('Training-parent membership')}>
             {known ? (
