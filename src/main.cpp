@@ -34,6 +34,8 @@
 #include "lib/facilities/opener/opener.hpp"
 #include "lib/facilities/path/directories.hpp"
 #include "lib/facilities/path/path_commands.hpp"
+#include "lib/facilities/ui_thread.hpp"
+#include "lib/facilities/window/close_guard.hpp"
 #include "lib/facilities/window/window_commands.hpp"
 #include "lib/facilities/window/window_slot.hpp"
 #include "lib/log/host_log.hpp"
@@ -44,6 +46,9 @@
 #include "lib/platform/instance_lock.hpp"
 #include "lib/platform/main_thread.hpp"
 #include "lib/platform/signals.hpp"
+#include "lib/platform/subprocess.hpp"
+#include "lib/platform/uri_launcher.hpp"
+#include "lib/platform/user_folders.hpp"
 
 #include "lib/facilities/process/process_facility.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
@@ -242,6 +247,12 @@ facilities::file_chooser make_file_chooser(bool serve) {
     return platform::choose_files;
 }
 
+// The facilities reach the desktop only through what they are handed here.
+void hand_platform_to_facilities() {
+    facilities::use_ui_thread({platform::post, platform::post_after});
+    facilities::use_child_launcher(platform::subprocess::launcher());
+}
+
 // Children are ended and reaped before the host returns: an orphan is left a zombie where nothing reaps
 // it (PID 1 of a container often does not).
 void stop_facilities() {
@@ -276,6 +287,7 @@ int main(int argc, char** argv) {
     const auto instance = lock_configuration(context.paths, context.flags.serve);
     if (!instance) return 0;
 
+    hand_platform_to_facilities();
     bridge::relay_sink events;
     const facilities::facility_context facility_context{context.paths, events};
     bridge::command_registry registry;
@@ -290,7 +302,8 @@ int main(int argc, char** argv) {
     // Facilities, in this order: process launching, URL/file opening, SQL access.
     facilities::register_process_commands(registry, facility_context);
     facilities::register_opener_commands(
-        registry, {{context.paths.config_dir, context.paths.data_dir, context.paths.log_dir}, chosen_files});
+        registry, {{context.paths.config_dir, context.paths.data_dir, context.paths.log_dir}, chosen_files},
+        platform::desktop_links());
     if (auto started = facilities::start_sql_facility(facility_context, programme.value().workspace);
         !started) {
         fatal("running the application failed: " + started.failure().message);
@@ -300,7 +313,7 @@ int main(int argc, char** argv) {
     facilities::register_dialog_commands(registry, chosen_files, file_chooser);
     facilities::event_hub hub(events);
     facilities::register_event_commands(registry, hub);
-    facilities::register_path_commands(registry, facility_context);
+    facilities::register_path_commands(registry, facility_context, platform::user_folder_path);
     facilities::register_app_commands(registry);
     // Without a window (serve mode) `destroy` ends the process, once its own answer has been sent.
     facilities::window_slot window([] { platform::quit_main_loop_after(std::chrono::milliseconds(200)); });
@@ -314,7 +327,7 @@ int main(int argc, char** argv) {
     commands::register_workspace_recovery(registry, hub, backups);
     commands::register_workspace_backup(registry, chosen_files, programmes::active_programme_id);
     commands::register_automatic_backup_commands(registry, backups, programmes::active_programme_id);
-    commands::register_log_commands(registry, chosen_files, facilities::default_uri_launcher());
+    commands::register_log_commands(registry, chosen_files, platform::launch_default_handler);
     reference::register_reference_commands(registry, facility_context);
     reference::use_reference_source(programmes::active_reference_database);
     programmes::register_programme_commands(registry, hub, chosen_files, file_chooser);
@@ -350,9 +363,13 @@ int main(int argc, char** argv) {
             "running the application failed: no graphical display was found (serve mode needs none: tandura "
             "--serve)");
     }
-    auto opened =
-        platform::app_window::open(*context.assets, dispatcher, hub,
-                                   {context.paths.data_dir, context.flags.automation, assets::icon_files()});
+    facilities::close_guard close(hub);
+    auto opened = platform::app_window::open(*context.assets, dispatcher, close,
+                                             {context.paths.data_dir, context.flags.automation,
+                                              assets::icon_files(), std::string(facilities::k_identity.name),
+                                              [desktop = platform::desktop_links()](const std::string& url) {
+                                                  return facilities::open_followed_link(url, desktop);
+                                              }});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
     platform::app_window* shown = opened.value().get();

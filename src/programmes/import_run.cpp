@@ -1,7 +1,7 @@
 // Runs `tandura-import --progress=json` as a child process and turns what it says into events.
 #include "programmes/import_run.hpp"
 
-#include "lib/platform/subprocess.hpp"
+#include "lib/facilities/process/process_facility.hpp"
 
 namespace tandura::programmes {
 
@@ -12,7 +12,7 @@ struct import_runner::run {
     std::string import_id;
     std::string programme_id;
     fs::path destination;
-    std::shared_ptr<platform::subprocess> process;
+    std::shared_ptr<facilities::child_process> process;
     std::optional<json> outcome;
     bool cancelled = false;
 };
@@ -47,7 +47,7 @@ void remove_leftovers(const fs::path& destination) {
     fs::remove_all(fs::path(destination.string() + ".partial"), ec);
 }
 
-json end_payload(const import_runner::run& ended, const platform::exit_status& status, bool made) {
+json end_payload(const import_runner::run& ended, const facilities::exit_status& status, bool made) {
     json payload = {{"import_id", ended.import_id}};
     const json& outcome = ended.outcome ? *ended.outcome : json::object();
     if (outcome.contains("report")) payload["report"] = outcome["report"];
@@ -102,7 +102,7 @@ result<std::string> import_runner::start(const import_request& request) {
     current->programme_id = programme_id.value();
     current->destination = m_store.folder(programme_id.value());
 
-    platform::subprocess_handlers handlers;
+    facilities::child_handlers handlers;
     handlers.out = [](std::string_view) {};  // the readable summary; the report comes with the outcome
     handlers.err = [this, current](std::string_view line) {
         import_line read = read_import_line(line);
@@ -113,13 +113,13 @@ result<std::string> import_runner::start(const import_request& request) {
         m_listener(payload);
     };
     handlers.failure = [](const std::string&) {};
-    handlers.ended = [this, current](platform::exit_status status) {
+    handlers.ended = [this, current](facilities::exit_status status) {
         const bool made = !current->cancelled && status.code == 0 && m_store.locate(current->programme_id);
         if (!made) remove_leftovers(current->destination);
         if (m_current == current) m_current.reset();
         m_listener(end_payload(*current, status, made));
     };
-    auto started = platform::subprocess::start(
+    auto started = facilities::start_child(
         {m_helper_dir / import_program, import_arguments(request, current->destination), {}},
         std::move(handlers));
     if (!started) return refusal("the import tool could not be started: " + started.failure().message);

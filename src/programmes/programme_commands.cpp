@@ -10,7 +10,7 @@
 #include "lib/facilities/path/directories.hpp"
 #include "lib/facilities/process/process_facility.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
-#include "lib/platform/main_thread.hpp"
+#include "lib/facilities/ui_thread.hpp"
 #include "programmes/import_run.hpp"
 #include "programmes/import_scope.hpp"
 
@@ -105,11 +105,11 @@ result<std::pair<import_request, std::vector<std::string>>> import_request_of(co
 }
 
 // What the dialog offers for each file of an import: the formats tandura-import reads.
-result<platform::file_request> pick_request(const json& args) {
+result<facilities::file_request> pick_request(const json& args) {
     auto role = bridge::string_arg(args, "role", "programme_pick_files");
     if (!role) return role.failure();
-    const platform::file_filter csv{"CSV (comma-separated)", {"csv"}};
-    platform::file_request request;
+    const facilities::file_filter csv{"CSV (comma-separated)", {"csv"}};
+    facilities::file_request request;
     if (role.value() == "pedigree") {
         request.title = "Choose the pedigree file";
         request.filters = {csv};
@@ -176,7 +176,7 @@ void activate(const json& args, const bridge::reply& answer) {
     // Opening and migrating a workspace touches the disk: off the main loop.
     std::thread([next = std::move(next.value()), answer]() mutable {
         auto workspace = facilities::open_workspace_file(next.workspace);
-        platform::post([next = std::move(next), workspace = std::move(workspace), answer]() mutable {
+        facilities::post([next = std::move(next), workspace = std::move(workspace), answer]() mutable {
             if (!workspace) {
                 state()->switching = false;
                 return answer.fail("cannot switch programmes: its workspace cannot be opened: " +

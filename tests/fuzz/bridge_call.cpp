@@ -49,7 +49,11 @@ struct fixture {
         commands::register_greet_command(registry);
         facilities::register_event_commands(registry, hub);
         facilities::register_path_commands(
-            registry, context, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+            registry, context,
+            [](facilities::user_folder) -> std::optional<std::filesystem::path> {
+                return "/home/fuzz/Downloads";
+            },
+            [](const char*) -> std::optional<std::string> { return std::nullopt; });
         facilities::register_app_commands(registry);
         facilities::register_window_commands(registry, window);
     }

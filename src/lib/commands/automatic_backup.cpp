@@ -7,8 +7,8 @@
 #include "lib/commands/workspace_recovery.hpp"
 #include "lib/facilities/sql/automatic_backups.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "lib/facilities/ui_thread.hpp"
 #include "lib/log/host_log.hpp"
-#include "lib/platform/main_thread.hpp"
 
 namespace tandura::commands {
 namespace {
@@ -42,7 +42,7 @@ void keep_automatic_backup(fs::path folder, std::string programme, facilities::e
         {std::move(folder), std::move(programme), std::chrono::system_clock::now()},
         [&hub, recovery = std::move(recovery)](const sql::workspace_recovery& found) {
             log::warning("workspace", "the full integrity check found damage: " + found.reason);
-            platform::post([&hub, recovery] { hub.retain(k_workspace_recovered_event, recovery()); });
+            facilities::post([&hub, recovery] { hub.retain(k_workspace_recovered_event, recovery()); });
         },
         [](const result<std::optional<fs::path>>& done) {
             if (!done)

@@ -9,9 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "lib/facilities/app/app_identity.hpp"
-#include "lib/facilities/opener/opener.hpp"
-#include "lib/facilities/window/close_guard.hpp"
 #include "lib/log/host_log.hpp"
 #include "lib/platform/gobject_ptr.hpp"
 #include "lib/platform/main_thread.hpp"
@@ -68,10 +65,12 @@ const char* termination_words(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 struct app_window::impl {
-    impl(const assets::asset_table& a, facilities::event_hub& e) : assets(a), guard(e) {}
+    impl(const assets::asset_table& a, facilities::close_policy& close, window_options o)
+        : assets(a), guard(close), options(std::move(o)) {}
 
     const assets::asset_table& assets;
-    facilities::close_guard guard;
+    facilities::close_policy& guard;
+    window_options options;
     gobject_ptr<WebKitWebContext> context;
     gobject_ptr<WebKitUserContentManager> content;
     std::unique_ptr<window_transport> bridge;  // after `content`, so it goes first
@@ -184,15 +183,15 @@ gboolean on_fallback_expired(gpointer data) {
 gboolean on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer data) {
     auto* self = static_cast<impl*>(data);
     switch (self->guard.on_close_request()) {
-        case facilities::close_guard::outcome::close_now:
+        case facilities::close_policy::outcome::close_now:
             self->destroy_window();
             return TRUE;
-        case facilities::close_guard::outcome::asked_page: {
+        case facilities::close_policy::outcome::asked_page: {
             const auto ms = static_cast<guint>(facilities::k_close_fallback.count());
             self->fallback_timer = g_timeout_add(ms, on_fallback_expired, self);
             return TRUE;
         }
-        case facilities::close_guard::outcome::already_asked:
+        case facilities::close_policy::outcome::already_asked:
             return TRUE;
     }
     return TRUE;
@@ -299,7 +298,7 @@ gboolean on_web_process_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerm
 
 // The web view only ever shows the embedded interface; links elsewhere go to the desktop's handlers.
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer /*unused*/) {
+                          WebKitPolicyDecisionType type, gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // A blob or data URL reached as a page (a link without a download attribute) is saved instead.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -327,9 +326,9 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
         return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    if (facilities::check_open_url(target) && webkit_navigation_action_is_user_gesture(action) != FALSE) {
-        if (auto launched = facilities::default_uri_launcher()(target); !launched)
-            warn(launched.failure().message);
+    const auto& follow = static_cast<impl*>(data)->options.follow_link;
+    if (follow && webkit_navigation_action_is_user_gesture(action) != FALSE) {
+        if (auto launched = follow(target); !launched) warn(launched.failure().message);
     }
     return TRUE;
 }
@@ -383,7 +382,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession* /*session*/, g
 
 void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer data) {
     auto* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, std::string(facilities::k_identity.name).c_str());
+    webkit_application_info_set_name(info, static_cast<impl*>(data)->options.name.c_str());
     webkit_application_info_set_version(info, 0, 1, 1);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
@@ -437,9 +436,9 @@ app_window::~app_window() {
 
 result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& assets,
                                                      const bridge::dispatcher& dispatcher,
-                                                     facilities::event_hub& events,
+                                                     facilities::close_policy& close,
                                                      const window_options& options) {
-    auto state = std::make_unique<impl>(assets, events);
+    auto state = std::make_unique<impl>(assets, close, options);
     impl* self = state.get();
 
     // Local storage persists only when the data manager has its own data and cache directories.
@@ -481,7 +480,7 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
 
     self->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(self->window);
-    gtk_window_set_title(window, std::string(facilities::k_identity.name).c_str());
+    gtk_window_set_title(window, options.name.c_str());
     gtk_window_set_default_size(window, k_width, k_height);
     GdkGeometry hints{};
     hints.min_width = k_min_width;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,7 +11,7 @@
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/bridge/transport.hpp"
-#include "lib/facilities/event/event_hub.hpp"
+#include "lib/facilities/window/close_policy.hpp"
 #include "lib/facilities/window/window_control.hpp"
 
 namespace tandura::platform {
@@ -23,6 +24,9 @@ struct window_options {
     std::filesystem::path data_dir;                // the web view's storage lives below it
     bool automation = false;                       // let a WebDriver session drive the web view
     std::span<const assets::embedded_file> icons;  // PNG files, any sizes
+    std::string name;                              // the window's title, and the name automation reports
+    // A link the page followed with a user gesture, outside the interface; null: dropped.
+    std::function<status(const std::string& url)> follow_link;
 };
 
 class app_window final : public facilities::window_control {
@@ -30,7 +34,7 @@ public:
     // Creates the window `main`, shows it and starts loading the interface. Main thread only.
     static result<std::unique_ptr<app_window>> open(const assets::asset_table& assets,
                                                     const bridge::dispatcher& dispatcher,
-                                                    facilities::event_hub& events,
+                                                    facilities::close_policy& close,
                                                     const window_options& options);
     ~app_window() override;
     app_window(const app_window&) = delete;

@@ -1,28 +1,13 @@
 // The native file chooser: pick files to open, or a file name to save under.
 #pragma once
 
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
+#include "lib/facilities/dialog/file_request.hpp"
 
 namespace tandura::platform {
 
-struct file_filter {
-    std::string name;                     // "CSV (comma-separated)"
-    std::vector<std::string> extensions;  // without the dot: "csv"
-};
-
-struct file_request {
-    bool save = false;
-    std::string title;
-    std::string suggested_name;  // save: the name offered
-    std::vector<file_filter> filters;
-    bool multiple = false;  // open: several files may be chosen
-};
-
-// The chosen files; empty when the chooser was cancelled.
-using file_choice = std::function<void(std::vector<std::filesystem::path>)>;
+using file_filter = facilities::file_filter;
+using file_request = facilities::file_request;
+using file_choice = facilities::file_choice;
 
 // Main thread, with a display. Shows the chooser over the application window (modal to it) and answers
 // once it closes. A save chooser asks before replacing an existing file.

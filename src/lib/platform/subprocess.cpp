@@ -210,6 +210,15 @@ result<std::shared_ptr<subprocess>> subprocess::start(const launch_spec& launch,
     return std::shared_ptr<subprocess>(new subprocess(std::move(self)));
 }
 
+facilities::child_launcher subprocess::launcher() {
+    return [](const launch_spec& launch,
+              subprocess_handlers handlers) -> result<std::shared_ptr<facilities::child_process>> {
+        auto started = start(launch, std::move(handlers));
+        if (!started) return started.failure();
+        return std::shared_ptr<facilities::child_process>(std::move(started.value()));
+    };
+}
+
 int subprocess::pid() const {
     return m_impl->pid;
 }

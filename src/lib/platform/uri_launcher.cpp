@@ -33,10 +33,14 @@ std::string file_uri(const std::filesystem::path& path) {
 
 status launch_default_handler(const std::string& uri) {
     GError* failure = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure)) return success();
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure) != FALSE) return success();
     const std::string why = failure != nullptr ? failure->message : "no handler";
     g_clear_error(&failure);
     return error{"opener", "could not open " + uri + ": " + why};
+}
+
+facilities::desktop_links desktop_links() {
+    return {parse_uri, file_uri, launch_default_handler};
 }
 
 }  // namespace tandura::platform

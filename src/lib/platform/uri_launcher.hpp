@@ -6,13 +6,11 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "lib/facilities/opener/uri_launcher.hpp"
 
 namespace tandura::platform {
 
-struct uri_parts {
-    std::string scheme;  // lower case
-    std::string host;    // empty when there is none
-};
+using uri_parts = facilities::uri_parts;
 
 // Fails with the parser's reason for text that is not an absolute URI.
 result<uri_parts> parse_uri(std::string_view text);
@@ -22,5 +20,8 @@ std::string file_uri(const std::filesystem::path& path);
 
 // Opens `uri` with the desktop's default handler for its scheme; never through a shell.
 status launch_default_handler(const std::string& uri);
+
+// The three above, as the opener takes them.
+facilities::desktop_links desktop_links();
 
 }  // namespace tandura::platform

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "lib/facilities/path/user_folders.hpp"
+
 namespace tandura::platform {
 
-enum class user_folder { desktop, documents, download, pictures, music, videos, public_share, templates };
+using user_folder = facilities::user_folder;
 
 // Empty when the user has none configured.
 std::optional<std::filesystem::path> user_folder_path(user_folder which);

@@ -25,11 +25,10 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "tandura-dialog-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        register_dialog_commands(m_registry, m_files,
-                                 [this](const platform::file_request& request, platform::file_choice done) {
-                                     m_asked = request;
-                                     scripted_chooser(m_root / "answers")(request, std::move(done));
-                                 });
+        register_dialog_commands(m_registry, m_files, [this](const file_request& request, file_choice done) {
+            m_asked = request;
+            scripted_chooser(m_root / "answers")(request, std::move(done));
+        });
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -51,7 +50,7 @@ protected:
     fs::path m_root;
     chosen_files m_files;
     bridge::command_registry m_registry;
-    platform::file_request m_asked;
+    file_request m_asked;
 };
 
 TEST_F(file_dialogs, a_save_dialog_answers_a_token_that_writes_the_chosen_file_once) {

@@ -7,12 +7,21 @@
 
 #include "lib/bridge/dispatcher.hpp"
 #include "lib/facilities/opener/opener.hpp"
+#include "lib/platform/uri_launcher.hpp"
 #include "support/captured_reply.hpp"
 
 namespace tandura::facilities {
 namespace {
 
 using bridge::json;
+
+// The desktop's own parser and file URIs, with launches recorded instead of made.
+desktop_links recording_desktop(std::vector<std::string>& launched) {
+    return {platform::parse_uri, platform::file_uri, [&launched](const std::string& uri) -> status {
+                launched.push_back(uri);
+                return success();
+            }};
+}
 
 TEST(opener, url_scope_allows_web_mail_and_phone_links_only) {
     const struct {
@@ -33,17 +42,15 @@ TEST(opener, url_scope_allows_web_mail_and_phone_links_only) {
         {"/etc/passwd", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(static_cast<bool>(check_open_url(c.url)), c.allowed) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<bool>(check_open_url(c.url, platform::desktop_links())), c.allowed) << c.url;
 }
 
 TEST(opener, launches_allowed_urls_and_never_refused_ones) {
     std::vector<std::string> launched;
     bridge::command_registry registry;
     chosen_files chosen;
-    register_opener_commands(registry, {{}, chosen}, [&](const std::string& uri) -> status {
-        launched.push_back(uri);
-        return success();
-    });
+    register_opener_commands(registry, {{}, chosen}, recording_desktop(launched));
     const auto call = [&](json args) {
         auto answers = std::make_shared<testing::captured_answers>();
         bridge::dispatcher(registry).dispatch({"plugin:opener|open_url", std::move(args)},
@@ -57,6 +64,13 @@ TEST(opener, launches_allowed_urls_and_never_refused_ones) {
     EXPECT_FALSE(call({{"url", "https://example.org/"}, {"with", "/bin/sh"}}).ok);
     EXPECT_FALSE(call(json::object()).ok);
     EXPECT_EQ(launched, std::vector<std::string>{"https://example.org/"});
+
+    // A link the page follows in the window goes the same way: allowed ones open, others are dropped.
+    launched.clear();
+    const desktop_links desktop = recording_desktop(launched);
+    EXPECT_TRUE(open_followed_link("mailto:breeder@example.org", desktop));
+    EXPECT_TRUE(open_followed_link("file:///etc/passwd", desktop));
+    EXPECT_EQ(launched, std::vector<std::string>{"mailto:breeder@example.org"});
 }
 
 // Reveals only inside the app's own folder and the files the user chose; anything else is refused whether or
@@ -77,10 +91,7 @@ TEST(opener, reveals_only_own_folders_and_chosen_files) {
     (void)chosen.grant(elsewhere / "export.json", file_use::write);
     std::vector<std::string> launched;
     bridge::command_registry registry;
-    register_opener_commands(registry, {{own}, chosen}, [&](const std::string& uri) -> status {
-        launched.push_back(uri);
-        return success();
-    });
+    register_opener_commands(registry, {{own}, chosen}, recording_desktop(launched));
     const auto call = [&](json args) {
         auto answers = std::make_shared<testing::captured_answers>();
         bridge::dispatcher(registry).dispatch({"plugin:opener|reveal_item_in_dir", std::move(args)},

@@ -78,7 +78,11 @@ TEST(directories, resolve_directory_through_the_bridge) {
     const host_paths paths = make_host_paths(env, "/opt/tandura");
     testing::recording_sink sink;
     bridge::command_registry registry;
-    register_path_commands(registry, facility_context{paths, sink}, env);
+    const user_folder_lookup folders = [](user_folder which) -> std::optional<std::filesystem::path> {
+        if (which == user_folder::download) return "/home/ana/Unduhan";
+        return std::nullopt;
+    };
+    register_path_commands(registry, facility_context{paths, sink}, folders, env);
     const auto call = [&](json args) {
         auto answers = std::make_shared<testing::captured_answers>();
         bridge::dispatcher(registry).dispatch({"plugin:path|resolve_directory", std::move(args)},
@@ -97,14 +101,16 @@ TEST(directories, resolve_directory_through_the_bridge) {
         {{{"directory", "Resource"}}, "/opt/tandura"},
         {{{"directory", "Home"}}, "/home/ana"},
         {{{"directory", "Temp"}}, "/scratch"},
+        {{{"directory", "Download"}, {"path", "x.csv"}}, "/home/ana/Unduhan/x.csv"},
     };
     for (const auto& c : cases) {
         const auto answer = call(c.args);
         EXPECT_TRUE(answer.ok) << c.args;
         EXPECT_EQ(answer.value, c.expected) << c.args;
     }
-    for (const json& bad : {json{{"directory", "Nowhere"}}, json{{"directory", 13}}, json::object(),
-                            json{{"directory", "Home"}, {"path", "/etc"}}}) {
+    for (const json& bad :
+         {json{{"directory", "Nowhere"}}, json{{"directory", "Picture"}}, json{{"directory", 13}},
+          json::object(), json{{"directory", "Home"}, {"path", "/etc"}}}) {
         EXPECT_FALSE(call(bad).ok) << bad;
     }
 }

@@ -59,8 +59,8 @@ bool plain_extension(const std::string& extension) {
                        [](unsigned char c) { return std::isalnum(c) != 0 || c == '.'; });
 }
 
-result<std::vector<platform::file_filter>> filters(const json& args) {
-    std::vector<platform::file_filter> out;
+result<std::vector<file_filter>> filters(const json& args) {
+    std::vector<file_filter> out;
     const auto found = args.find("filters");
     if (found == args.end() || found->is_null()) return out;
     if (!found->is_array() || found->size() > k_max_filters) {
@@ -74,7 +74,7 @@ result<std::vector<platform::file_filter>> filters(const json& args) {
             !extensions->is_array() || extensions->empty() || extensions->size() > k_max_extensions) {
             return error{"argument", "each filter needs a `name` and a list of `extensions`"};
         }
-        platform::file_filter filter{name->get<std::string>(), {}};
+        file_filter filter{name->get<std::string>(), {}};
         for (const auto& extension : *extensions) {
             if (!extension.is_string() || !plain_extension(extension.get<std::string>())) {
                 return error{"argument",
@@ -88,8 +88,8 @@ result<std::vector<platform::file_filter>> filters(const json& args) {
     return out;
 }
 
-result<platform::file_request> request_of(const json& args, bool save) {
-    platform::file_request request;
+result<file_request> request_of(const json& args, bool save) {
+    file_request request;
     request.save = save;
     auto title = optional_text(args, "title", k_max_title);
     if (!title) return title.failure();

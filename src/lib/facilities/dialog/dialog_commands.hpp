@@ -7,12 +7,9 @@
 
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/dialog/chosen_files.hpp"
-#include "lib/platform/file_chooser.hpp"
+#include "lib/facilities/dialog/file_request.hpp"
 
 namespace tandura::facilities {
-
-// Shows a dialog and answers with what the user chose (empty: cancelled).
-using file_chooser = std::function<void(const platform::file_request&, platform::file_choice)>;
 
 // `dialog_save {title?, suggestedName?, filters?}` → null (cancelled) or {token, path, name}, the token
 // good for writing; `dialog_open {title?, filters?, multiple?}` → null or [{token, path, name}…], tokens

@@ -27,7 +27,7 @@ std::string next_answer(const fs::path& answers) {
     return text.substr(0, end);
 }
 
-std::vector<fs::path> chosen_paths(const std::string& line, const platform::file_request& request) {
+std::vector<fs::path> chosen_paths(const std::string& line, const file_request& request) {
     std::vector<fs::path> chosen;
     std::istringstream fields(line);
     std::string field;
@@ -42,8 +42,7 @@ std::vector<fs::path> chosen_paths(const std::string& line, const platform::file
 }  // namespace
 
 file_chooser scripted_chooser(fs::path answers) {
-    return [answers = std::move(answers)](const platform::file_request& request,
-                                          const platform::file_choice& done) {
+    return [answers = std::move(answers)](const file_request& request, const file_choice& done) {
         done(chosen_paths(next_answer(answers), request));
     };
 }

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "lib/bridge/arguments.hpp"
-#include "lib/platform/uri_launcher.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -55,8 +54,8 @@ status check_reveal_item(const std::filesystem::path& item, const reveal_scope& 
     return success();
 }
 
-status check_open_url(std::string_view url) {
-    const auto parsed = platform::parse_uri(url);
+status check_open_url(std::string_view url, const desktop_links& desktop) {
+    const auto parsed = desktop.parse(url);
     if (!parsed)
         return error{"argument", "invalid url " + std::string(url) + ": " + parsed.failure().message};
     const std::string& scheme = parsed.value().scheme;
@@ -67,24 +66,26 @@ status check_open_url(std::string_view url) {
     return success();
 }
 
-uri_launcher default_uri_launcher() {
-    return platform::launch_default_handler;
+status open_followed_link(const std::string& url, const desktop_links& desktop) {
+    if (!check_open_url(url, desktop)) return success();
+    return desktop.launch(url);
 }
 
 void register_opener_commands(bridge::command_registry& registry, reveal_scope scope,
-                              const uri_launcher& launch) {
-    registry.add("plugin:opener|open_url", [launch](const json& args, const bridge::reply& answer) {
+                              const desktop_links& desktop) {
+    registry.add("plugin:opener|open_url", [desktop](const json& args, const bridge::reply& answer) {
         auto url = bridge::string_arg(args, "url", "plugin:opener|open_url");
         if (!url) return answer.fail(url.failure().message);
         if (const auto with = args.find("with"); with != args.end() && !with->is_null()) {
             return answer.fail("opening a url with a named program is not allowed");
         }
-        if (auto allowed = check_open_url(url.value()); !allowed)
+        if (auto allowed = check_open_url(url.value(), desktop); !allowed)
             return answer.fail(allowed.failure().message);
-        if (auto launched = launch(url.value()); !launched) return answer.fail(launched.failure().message);
+        if (auto launched = desktop.launch(url.value()); !launched)
+            return answer.fail(launched.failure().message);
         answer.ok(nullptr);
     });
-    registry.add("plugin:opener|reveal_item_in_dir", [launch, scope = std::move(scope)](
+    registry.add("plugin:opener|reveal_item_in_dir", [desktop, scope = std::move(scope)](
                                                          const json& args, const bridge::reply& answer) {
         constexpr std::string_view cmd = "plugin:opener|reveal_item_in_dir";
         std::string item;
@@ -99,7 +100,8 @@ void register_opener_commands(bridge::command_registry& registry, reveal_scope s
         const std::filesystem::path target(item);
         if (auto allowed = check_reveal_item(target, scope); !allowed)
             return answer.fail(allowed.failure().message);
-        if (auto launched = launch(platform::file_uri(target.lexically_normal().parent_path())); !launched)
+        if (auto launched = desktop.launch(desktop.file_uri(target.lexically_normal().parent_path()));
+            !launched)
             return answer.fail(launched.failure().message);
         answer.ok(nullptr);
     });

@@ -10,15 +10,16 @@
 #include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/dialog/chosen_files.hpp"
+#include "lib/facilities/opener/uri_launcher.hpp"
 
 namespace tandura::facilities {
 
-// Launches the default handler for a URI; the default one goes through GIO, never a shell.
-using uri_launcher = std::function<status(const std::string& uri)>;
-uri_launcher default_uri_launcher();
-
 // Only http, https, mailto and tel pass; file: and everything else is refused.
-status check_open_url(std::string_view url);
+status check_open_url(std::string_view url, const desktop_links& desktop);
+
+// A link the page followed with a user gesture: handed to the desktop when check_open_url allows it, else
+// dropped (success).
+status open_followed_link(const std::string& url, const desktop_links& desktop);
 
 // What reveal_item_in_dir may show: what lies inside the app's own folders, and the files the user chose
 // in a dialog. Anything else is refused before the host looks whether it exists.
@@ -33,6 +34,6 @@ status check_reveal_item(const std::filesystem::path& item, const reveal_scope& 
 // Arguments: open_url {url, with?} (a named program is refused); reveal_item_in_dir {paths: string[]}
 // or {path}, absolute, existing and in `scope`: opens the folder holding the first item.
 void register_opener_commands(bridge::command_registry& registry, reveal_scope scope,
-                              const uri_launcher& launch = default_uri_launcher());
+                              const desktop_links& desktop);
 
 }  // namespace tandura::facilities

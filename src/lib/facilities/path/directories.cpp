@@ -8,7 +8,6 @@
 
 #include "common/app_layout.hpp"
 #include "lib/facilities/app/app_identity.hpp"
-#include "lib/platform/user_folders.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -62,7 +61,8 @@ host_paths make_host_paths(const env_lookup& env, fs::path executable_dir) {
     return paths;
 }
 
-result<fs::path> resolve_directory(std::string_view kind, const host_paths& paths, const env_lookup& env) {
+result<fs::path> resolve_directory(std::string_view kind, const host_paths& paths, const env_lookup& env,
+                                   const user_folder_lookup& folders) {
     const auto config = [&] { return xdg_directory(env, "XDG_CONFIG_HOME", ".config"); };
     const auto data = [&] { return xdg_directory(env, "XDG_DATA_HOME", ".local/share"); };
     const auto cache = [&] { return xdg_directory(env, "XDG_CACHE_HOME", ".cache"); };
@@ -85,7 +85,6 @@ result<fs::path> resolve_directory(std::string_view kind, const host_paths& path
         }
         return error{"path", "the runtime directory is not set (XDG_RUNTIME_DIR)"};
     }
-    using platform::user_folder;
     struct special {
         std::string_view kind;
         user_folder which;
@@ -98,7 +97,7 @@ result<fs::path> resolve_directory(std::string_view kind, const host_paths& path
     };
     for (const auto& s : k_special) {
         if (s.kind != kind) continue;
-        if (auto dir = platform::user_folder_path(s.which)) return *dir;
+        if (auto dir = folders(s.which)) return *dir;
         return error{"path", "the " + std::string(kind) + " directory is not configured for this user"};
     }
     return error{"argument", "unknown directory kind `" + std::string(kind) + "`"};

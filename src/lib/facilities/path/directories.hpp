@@ -9,6 +9,7 @@
 
 #include "common/result.hpp"
 #include "lib/facilities/facility_context.hpp"
+#include "lib/facilities/path/user_folders.hpp"
 
 namespace tandura::facilities {
 
@@ -29,6 +30,6 @@ host_paths make_host_paths(const env_lookup& env, std::filesystem::path executab
 // Data, LocalData, Cache, Runtime, Font, Desktop, Document, Download, Picture, Audio, Video, Public,
 // Template.
 result<std::filesystem::path> resolve_directory(std::string_view kind, const host_paths& paths,
-                                                const env_lookup& env);
+                                                const env_lookup& env, const user_folder_lookup& folders);
 
 }  // namespace tandura::facilities

@@ -46,13 +46,13 @@ void add_single(bridge::command_registry& registry, const std::string& name, F o
 }  // namespace
 
 void register_path_commands(bridge::command_registry& registry, const facility_context& context,
-                            env_lookup env) {
-    registry.add("plugin:path|resolve_directory", [dirs = context.paths, env](const json& args,
-                                                                              const bridge::reply& answer) {
+                            const user_folder_lookup& folders, const env_lookup& env) {
+    registry.add("plugin:path|resolve_directory", [dirs = context.paths, env, folders](
+                                                      const json& args, const bridge::reply& answer) {
         constexpr std::string_view cmd = "plugin:path|resolve_directory";
         auto kind = bridge::string_arg(args, "directory", cmd);
         if (!kind) return answer.fail(kind.failure().message);
-        auto dir = resolve_directory(kind.value(), dirs, env);
+        auto dir = resolve_directory(kind.value(), dirs, env, folders);
         if (!dir) return answer.fail(dir.failure().message);
         std::string tail;
         if (const auto it = args.find("path"); it != args.end() && !it->is_null()) {

@@ -10,6 +10,6 @@ namespace tandura::facilities {
 // Arguments: resolve_directory {directory: kind name (see directories.hpp), path?}; join and resolve
 // {paths: string[]}; normalize, dirname, extname, is_absolute {path}; basename {path, ext?}.
 void register_path_commands(bridge::command_registry& registry, const facility_context& context,
-                            env_lookup env = process_environment());
+                            const user_folder_lookup& folders, const env_lookup& env = process_environment());
 
 }  // namespace tandura::facilities

@@ -13,9 +13,8 @@
 
 #include "common/json_text.hpp"
 #include "lib/bridge/arguments.hpp"
+#include "lib/facilities/ui_thread.hpp"
 #include "lib/log/host_log.hpp"
-#include "lib/platform/main_thread.hpp"
-#include "lib/platform/subprocess.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -23,7 +22,7 @@ namespace {
 using bridge::json;
 
 struct child_entry {
-    std::shared_ptr<platform::subprocess> process;
+    std::shared_ptr<child_process> process;
     bridge::page_id page;
 };
 
@@ -40,6 +39,7 @@ struct children_state {
     std::map<int, child_entry> table;
     std::vector<std::shared_ptr<ending>> endings;
     std::filesystem::path bundle;  // the bundle engines start on: empty for the engine's own
+    child_launcher launch;
 };
 
 children_state& state() {
@@ -65,10 +65,10 @@ void forget(int pid) {
             }
         }
     }
-    for (auto& ended : done) platform::post(std::move(ended));
+    for (auto& ended : done) post(std::move(ended));
 }
 
-std::shared_ptr<platform::subprocess> find_child(std::int64_t pid) {
+std::shared_ptr<child_process> find_child(std::int64_t pid) {
     std::lock_guard lock(state().mutex);
     const auto it = state().table.find(static_cast<int>(pid));
     return it == state().table.end() ? nullptr : it->second.process;
@@ -122,9 +122,8 @@ result<bridge::channel_id> check_spawn(const json& args) {
     return *channel;
 }
 
-platform::launch_spec engine_launch(const std::filesystem::path& executable,
-                                    const std::filesystem::path& bundle_dir) {
-    platform::launch_spec spec{executable, {}, {}};
+launch_spec engine_launch(const std::filesystem::path& executable, const std::filesystem::path& bundle_dir) {
+    launch_spec spec{executable, {}, {}};
     if (!bundle_dir.empty()) spec.environment.emplace_back("TANDURA_BUNDLE_DIR", bundle_dir.string());
     return spec;
 }
@@ -133,7 +132,7 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
                    bridge::channel_id channel, bridge::page_id page) {
     // Known once started; every handler runs later, on the loop.
     auto pid = std::make_shared<int>(0);
-    platform::subprocess_handlers handlers;
+    child_handlers handlers;
     handlers.out = [&sink, channel](std::string_view line) {
         sink.line_to_channel(channel, "Stdout", json_text::to_valid_utf8(line));
     };
@@ -145,7 +144,7 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
     handlers.failure = [&sink, channel](std::string message) {
         sink.to_channel(channel, json{{"event", "Error"}, {"payload", std::move(message)}});
     };
-    handlers.ended = [&sink, channel, pid](platform::exit_status status) {
+    handlers.ended = [&sink, channel, pid](exit_status status) {
         json payload = {{"code", status.code ? json(*status.code) : json(nullptr)},
                         {"signal", status.signal ? json(*status.signal) : json(nullptr)}};
         log::info("engine", "process ended (code " + payload["code"].dump() + ", signal " +
@@ -153,8 +152,7 @@ result<int> launch(const std::filesystem::path& executable, bridge::event_sink& 
         sink.to_channel(channel, json{{"event", "Terminated"}, {"payload", std::move(payload)}});
         forget(*pid);
     };
-    auto started =
-        platform::subprocess::start(engine_launch(executable, state().bundle), std::move(handlers));
+    auto started = start_child(engine_launch(executable, state().bundle), std::move(handlers));
     if (!started) return started.failure();
     *pid = started.value()->pid();
     std::lock_guard lock(state().mutex);
@@ -183,6 +181,21 @@ result<std::string> buffer_arg(const json& args) {
 
 }  // namespace
 
+void use_child_launcher(child_launcher launch) {
+    std::lock_guard lock(state().mutex);
+    state().launch = std::move(launch);
+}
+
+result<std::shared_ptr<child_process>> start_child(const launch_spec& launch, child_handlers handlers) {
+    child_launcher start;
+    {
+        std::lock_guard lock(state().mutex);
+        start = state().launch;
+    }
+    if (!start) return refusal("no child processes can be started here");
+    return start(launch, std::move(handlers));
+}
+
 void kill_all_children(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::lock_guard lock(state().mutex);
@@ -209,11 +222,11 @@ void end_engines(std::function<void()> ended, std::chrono::milliseconds grace) {
         if (!group->pids.empty()) state().endings.push_back(group);
     }
     if (group->pids.empty()) {
-        platform::post(std::move(group->ended));
+        post(std::move(group->ended));
         return;
     }
     // Only this group's children are killed: engines started since then are not part of it.
-    platform::post_after(grace, [group] {
+    post_after(grace, [group] {
         std::lock_guard lock(state().mutex);
         for (const int pid : group->pids) {
             if (const auto it = state().table.find(pid); it != state().table.end())
@@ -237,7 +250,7 @@ void check_engine_bundle(const std::filesystem::path& helper_dir, const std::fil
         std::function<void(status)> done;
     };
     auto checking = std::make_shared<probe>(probe{{}, std::move(done)});
-    platform::subprocess_handlers handlers;
+    child_handlers handlers;
     handlers.out = [checking](std::string_view line) {
         const json refused = json::parse(line, nullptr, false);
         if (refused.is_object() && refused.contains("error") && refused["error"].is_object()) {
@@ -245,13 +258,13 @@ void check_engine_bundle(const std::filesystem::path& helper_dir, const std::fil
         }
     };
     handlers.err = [](std::string_view /*line*/) {};
-    handlers.ended = [checking](platform::exit_status exited) {
+    handlers.ended = [checking](exit_status exited) {
         if (exited.code == 0) return checking->done(success());
         const std::string why = checking->said.empty() ? "the engine did not start on it" : checking->said;
         checking->done(refusal("the programme's model cannot be used: " + why));
     };
     const auto executable = helper_dir / std::filesystem::path(engine_program).filename();
-    auto started = platform::subprocess::start(engine_launch(executable, bundle_dir), std::move(handlers));
+    auto started = start_child(engine_launch(executable, bundle_dir), std::move(handlers));
     if (!started) return checking->done(started.failure());
     // With no request to answer, an engine that accepted its bundle exits at once with success. Its pipes
     // keep it alive until it has ended.

@@ -9,6 +9,7 @@
 #include "common/result.hpp"
 #include "lib/bridge/command_registry.hpp"
 #include "lib/facilities/facility_context.hpp"
+#include "lib/facilities/process/child_process.hpp"
 
 namespace tandura::facilities {
 
@@ -20,6 +21,11 @@ inline constexpr const char* engine_program = "binaries/tandura-final-v1";
 // together (serve mode serves several) at most this many.
 inline constexpr std::size_t k_max_children_per_page = 2;
 inline constexpr std::size_t k_max_children = 8;
+
+// Children start through `launch` from now on (the platform's, installed at start-up).
+void use_child_launcher(child_launcher launch);
+// Starts a child through the installed launcher; refused when none is installed.
+result<std::shared_ptr<child_process>> start_child(const launch_spec& launch, child_handlers handlers);
 
 // `plugin:shell|spawn`, `plugin:shell|stdin_write`, `plugin:shell|kill`. Call on the thread that runs the
 // main loop; every child's I/O is driven by that loop. Output lines reach the page through
