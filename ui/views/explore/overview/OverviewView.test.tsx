@@ -152,6 +152,8 @@ describe('OverviewView', () => {
     expect(screen.getByText('Predictive ranking').nextElementSibling).toHaveTextContent(
       '0 of 4 traits meet the validation criterion',
     );
+    expect(screen.getByTestId('programme-name')).toHaveTextContent('Sample programme (simulated)');
+    expect(screen.getByText(/modelled on the scale of a real one: 2,730 lines/)).toBeInTheDocument();
     expect(screen.queryByText('External expert review')).toBeNull();
     expect(document.body.textContent).not.toMatch(/INIA|Uruguay|Pending|Enabled/);
     expect(screen.getByText(SUMMARY.data_notice)).toBeInTheDocument();
@@ -175,6 +177,7 @@ describe('OverviewView', () => {
     expect(
       await screen.findByText('Imported from pedigree.csv, phenotypes.csv, genotypes.vcf.gz'),
     ).toHaveAttribute('data-testid', 'dataset-source');
+    expect(screen.getByTestId('programme-name')).toHaveTextContent('Trial 2026');
     expect(document.body.textContent).not.toMatch(/INIA|Uruguay|simulat/i);
     expect(screen.queryByText(SUMMARY.data_notice)).toBeNull();
   });

@@ -90,12 +90,19 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
           contentClassName="flex flex-col gap-4"
         >
           <div>
+            <div className="mb-1 flex items-center justify-between gap-4 text-sm">
+              <span className="text-muted-foreground">{t('Programme')}</span>
+              <span className="font-medium break-all" data-testid="programme-name">
+                {identity?.name ?? '—'}
+              </span>
+            </div>
             <div className="flex items-center justify-between gap-4 text-sm">
               <span className="text-muted-foreground">{t('Dataset source')}</span>
               <span className="font-medium break-all" data-testid="dataset-source">
                 {identity?.source ?? '—'}
               </span>
             </div>
+            {identity && <p className="mt-2 text-xs text-muted-foreground">{identity.description}</p>}
             <DataNotice notice={summary.data_notice} className="mt-2" />
           </div>
           <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
