@@ -482,6 +482,19 @@ describe('decision views in serve mode', () => {
     assert.equal(await plot.locator('[data-testid="strip-observed"]').count(), 11);
     await shoot(page, 'cross-lab-evidence', page.getByText('Historical Evidence'));
     await shoot(page, 'cross-lab-evidence-plot', plot);
+
+    // In Bahasa Indonesia at 1024 px the same evidence is there, in its words.
+    await page.setViewportSize(NARROW);
+    await chooseLanguage(page, 'indonesian', WAIT);
+    try {
+      await visit(page, '/cross-lab');
+      await page.getByText('3 galur dalam silsilah').waitFor(WAIT);
+      await page.getByText('GY: 1 dari 3 keturunan tercatat berada di dalam pita prediksi.').waitFor(WAIT);
+      await shoot(page, 'cross-lab-evidence-id-1024', page.getByText('Bukti Historis'));
+    } finally {
+      await chooseLanguage(page, 'english', WAIT);
+      await page.setViewportSize(WIDE);
+    }
   });
 
   test('Cross Lab analyses and saves a pair from the keyboard alone, in a dozen key presses', async () => {

@@ -282,7 +282,10 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['{count} lines in the pedigree', '{count} galur dalam silsilah'],
   ['Recorded descendants of this cross', 'Keturunan tercatat dari persilangan ini'],
   ['Line', 'Galur'],
-  ['{trait} mean (records)', 'Rerata {trait} (jumlah catatan)'],
+  [
+    'Each value: the line’s observed mean (number of records).',
+    'Setiap nilai: rerata teramati galur (jumlah catatan).',
+  ],
   [
     'Circles: the observed means of the lines this pair has already produced.',
     'Lingkaran: rerata teramati dari galur yang sudah dihasilkan pasangan ini.',

@@ -10,30 +10,35 @@ export function RecordedDescendants({ descendants }: { descendants: readonly Lin
   const { t } = useTranslate();
   const format = useFormat();
   return (
-    <Table aria-label={t('Recorded descendants of this cross')}>
-      <TableHeader>
-        <TableRow>
-          <TableHead>{t('Line')}</TableHead>
-          {TRAITS.map((trait) => (
-            <TableHead key={trait.code}>{t('{trait} mean (records)', { trait: trait.code })}</TableHead>
-          ))}
-        </TableRow>
-      </TableHeader>
-      <TableBody>
-        {descendants.map((line) => (
-          <TableRow key={line.id}>
-            <TableCell className="font-mono">{line.id}</TableCell>
-            {TRAITS.map((trait) => {
-              const { mean, records } = observedTrait(line, trait.code);
-              return (
-                <TableCell key={trait.code} className="tabular-nums">
-                  {mean === null ? '—' : `${format.trait(trait.code, mean)} (${format.count(records)})`}
-                </TableCell>
-              );
-            })}
+    <div className="flex flex-col gap-1">
+      <Table aria-label={t('Recorded descendants of this cross')}>
+        <TableHeader>
+          <TableRow>
+            <TableHead>{t('Line')}</TableHead>
+            {TRAITS.map((trait) => (
+              <TableHead key={trait.code}>{trait.code}</TableHead>
+            ))}
           </TableRow>
-        ))}
-      </TableBody>
-    </Table>
+        </TableHeader>
+        <TableBody>
+          {descendants.map((line) => (
+            <TableRow key={line.id}>
+              <TableCell className="font-mono">{line.id}</TableCell>
+              {TRAITS.map((trait) => {
+                const { mean, records } = observedTrait(line, trait.code);
+                return (
+                  <TableCell key={trait.code} className="tabular-nums">
+                    {mean === null ? '—' : `${format.trait(trait.code, mean)} (${format.count(records)})`}
+                  </TableCell>
+                );
+              })}
+            </TableRow>
+          ))}
+        </TableBody>
+      </Table>
+      <p className="text-xs text-muted-foreground">
+        {t('Each value: the line’s observed mean (number of records).')}
+      </p>
+    </div>
   );
 }
