@@ -192,6 +192,44 @@ TEST_F(automatic_backup, a_damaged_start_keeps_no_copy_and_rotates_out_none) {
     EXPECT_EQ(sql::count_backup_candidates(sql::list_automatic_backups(m_backups).front().file).value(), 1);
 }
 
+TEST_F(automatic_backup,
+       a_file_too_large_for_the_full_check_at_opening_gets_it_after_start_and_keeps_no_copy) {
+    add_candidate("c-1");
+    ASSERT_TRUE(keep(at(0)));
+    stop_sql_facility();
+    const fs::path file = m_paths.config_dir / "tandura.db";
+    {
+        // Every page stays readable; only the full check reads each index against its rows.
+        auto opened = sql::connection::open(file.string(), SQLITE_OPEN_READWRITE);
+        ASSERT_TRUE(opened.value().exec(
+            "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX "
+            "candidate_events_by_candidate ON candidate_events (at, candidate_id)' WHERE name = "
+            "'candidate_events_by_candidate'"));
+    }
+    // Past the size the full check is run at opening, without writing the bytes: SQLite reads the page
+    // count from the header and leaves the rest alone.
+    fs::resize_file(file, std::uintmax_t{600} * 1024 * 1024);
+    ASSERT_TRUE(start_sql_facility({m_paths, m_sink}));
+    ASSERT_FALSE(workspace_recovery().has_value()) << "the quick check at opening misses index damage";
+
+    std::vector<sql::workspace_recovery> found;
+    std::promise<result<std::optional<fs::path>>> done;
+    keep_workspace_sound(
+        {m_backups, "sample", at(1)},
+        [&found](const sql::workspace_recovery& late) { found.push_back(late); },
+        [&done](result<std::optional<fs::path>> kept) { done.set_value(std::move(kept)); });
+    auto kept = done.get_future().get();
+    ASSERT_TRUE(kept) << kept.failure().message;
+    EXPECT_FALSE(kept.value()) << "a damaged workspace is never copied";
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found.front().kind, sql::recovery_kind::unsound);
+    EXPECT_NE(found.front().reason.find("the integrity check failed"), std::string::npos)
+        << found.front().reason;
+    ASSERT_TRUE(workspace_recovery().has_value());
+    EXPECT_EQ(workspace_recovery()->kind, sql::recovery_kind::unsound);
+    EXPECT_EQ(backup_ids(), std::vector<std::string>{sql::file_timestamp(at(0))});
+}
+
 TEST_F(automatic_backup, a_backup_named_by_its_id_is_restored_and_anything_else_is_refused) {
     add_candidate("c-1");
     add_candidate("c-2");
