@@ -434,7 +434,8 @@ void run_upkeep(const upkeep_request& request,
         }
     }
     open.reset();
-    if (recovery) return done(std::optional<fs::path>());
+    // A copy begun now would hold up the end of the host.
+    if (recovery || sql::statements_stopping()) return done(std::optional<fs::path>());
 
     std::error_code ec;
     fs::create_directories(request.backups, ec);

@@ -67,6 +67,10 @@ void stop_statements_after(std::chrono::milliseconds grace) {
     g_stop_at.store(at == 0 ? 1 : at, std::memory_order_relaxed);
 }
 
+bool statements_stopping() {
+    return g_stop_at.load(std::memory_order_relaxed) != 0;
+}
+
 void allow_statements() {
     g_stop_at.store(0, std::memory_order_relaxed);
 }

@@ -46,6 +46,9 @@ private:
 // instructions): what was already sent may finish, a runaway may not hold up the end.
 void stop_statements_after(std::chrono::milliseconds grace);
 
+// Whether shut-down has asked running statements to stop: long upkeep not yet begun should not begin.
+[[nodiscard]] bool statements_stopping();
+
 // Statements run to their own limits again (a new start of the facility).
 void allow_statements();
 

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <ctime>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "lib/atomic_file.hpp"
 #include "lib/facilities/sql/migrations.hpp"
+#include "lib/facilities/sql/statement_budget.hpp"
 #include "lib/facilities/sql/workspace_leftovers.hpp"
 #include "lib/facilities/sql/workspace_marker.hpp"
 #include "lib/facilities/sql/workspace_triggers.hpp"
@@ -196,6 +198,8 @@ status check_integrity_fully(const fs::path& file) {
     auto opened = connection::open(file.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!opened) return opened.failure();
     if (auto set = opened.value().busy_timeout(workspace_busy_timeout_ms); !set) return set.failure();
+    // No bound on its work, but shut-down stops it: a large file's check must not hold up the end.
+    const work_budget budget(opened.value(), {.max_steps = std::numeric_limits<std::int64_t>::max()});
     return run_integrity_check(opened.value(), true);
 }
 
