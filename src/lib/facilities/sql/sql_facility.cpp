@@ -390,20 +390,30 @@ std::optional<sql::workspace_recovery> workspace_recovery() {
     return state().recovery;
 }
 
+namespace {
+
+// After every change already sent to `open`, on its writer.
+void back_up(workspace& open, fs::path target, std::string programme, std::function<void(status)> done) {
+    open.writer->submit([file = open.file, target = std::move(target), programme = std::move(programme),
+                         done = std::move(done)](sql::connection& db) {
+        const auto now = std::chrono::system_clock::now();
+        // The next start removes the half-written copy, were the host stopped before it is done.
+        if (auto noted = sql::note_backup(file, target); !noted) return done(noted.failure());
+        auto copied = sql::copy_database(db, target, [&programme, now](sql::connection& copy) {
+            return stamp_backup(copy, programme, now);
+        });
+        sql::end_backup_note(file);
+        done(copied);
+    });
+}
+
+}  // namespace
+
 void backup_workspace(fs::path target, std::string programme, std::function<void(status)> done) {
     with_workspace([target = std::move(target), programme = std::move(programme),
                     done = std::move(done)](const std::shared_ptr<workspace>& open) {
         if (!open) return done(error{"sql", "the workspace is not open"});
-        open->writer->submit([file = open->file, target, programme, done](sql::connection& db) {
-            const auto now = std::chrono::system_clock::now();
-            // The next start removes the half-written copy, were the host stopped before it is done.
-            if (auto noted = sql::note_backup(file, target); !noted) return done(noted.failure());
-            auto copied = sql::copy_database(db, target, [&programme, now](sql::connection& copy) {
-                return stamp_backup(copy, programme, now);
-            });
-            sql::end_backup_note(file);
-            done(copied);
-        });
+        back_up(*open, target, programme, done);
     });
 }
 
@@ -426,14 +436,16 @@ void run_upkeep(const upkeep_request& request,
         if (!checked) {
             recovery =
                 sql::workspace_recovery{sql::recovery_kind::unsound, {}, {}, checked.failure().message, {}};
+            bool in_use = false;
             {
                 std::lock_guard lock(state().mutex);
-                if (state().open == open) state().recovery = recovery;
+                in_use = state().open == open;
+                if (in_use) state().recovery = recovery;
             }
-            found(*recovery);
+            // Of a workspace no longer in use, the page has nothing to be told.
+            if (in_use) found(*recovery);
         }
     }
-    open.reset();
     // A copy begun now would hold up the end of the host.
     if (recovery || sql::statements_stopping()) return done(std::optional<fs::path>());
 
@@ -442,8 +454,9 @@ void run_upkeep(const upkeep_request& request,
     if (ec) return done(error{"io", "cannot create " + request.backups.string() + ": " + ec.message()});
     const fs::path target = sql::automatic_backup_file(request.backups, sql::file_timestamp(request.now));
     std::promise<status> copied;
-    backup_workspace(target, request.programme,
-                     [&copied](const status& written) { copied.set_value(written); });
+    // This workspace, even if another programme's has been put in use since: the copy goes to its folder.
+    back_up(*open, target, request.programme,
+            [&copied](const status& written) { copied.set_value(written); });
     if (auto written = copied.get_future().get(); !written) return done(written.failure());
     sql::prune_automatic_backups(request.backups);
     done(std::optional<fs::path>(target));
