@@ -291,6 +291,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Lingkaran: rerata teramati dari galur yang sudah dihasilkan pasangan ini.',
   ],
   ['Recorded descendants against the predicted band', 'Keturunan tercatat terhadap pita prediksi'],
+  ['recorded offspring {values}', 'keturunan tercatat {values}'],
   [
     '{trait}: {inside} of {observed} recorded descendants fall inside the predicted band.',
     '{trait}: {inside} dari {observed} keturunan tercatat berada di dalam pita prediksi.',

@@ -723,6 +723,12 @@ describe('CrossLabView evidence for the pair', () => {
     ]);
     const plot = screen.getByRole('img', { name: (name) => name.startsWith('Parents, cross mean') });
     expect(plot.querySelectorAll('[data-testid="strip-observed"]')).toHaveLength(4);
+    // Read from the keyboard, a strip names the offspring's values too.
+    await user.click(plot);
+    await user.keyboard('{ArrowRight}');
+    expect(
+      within(plot.closest('figure')!).getByText(/^Grain Yield: .* kg\/ha · recorded offspring 4,000, 5,000$/),
+    ).toBeInTheDocument();
   });
 
   it("shows each parent's own records", async () => {

@@ -75,7 +75,7 @@ export default function CrossPlot({
           stripText: (index) => {
             const strip = strips[index];
             const trait = TRAITS[index];
-            return t('{trait}: A {a} · B {b} · cross mean {mean} · progeny {band} {unit}', {
+            const text = t('{trait}: A {a} · B {b} · cross mean {mean} · progeny {band} {unit}', {
               trait: t(trait.name),
               a: format.trait(strip.code, strip.parentA),
               b: format.trait(strip.code, strip.parentB),
@@ -83,6 +83,10 @@ export default function CrossPlot({
               band: band(strip),
               unit: t(trait.unit),
             });
+            const observed = strip.observed ?? [];
+            if (observed.length === 0) return text;
+            const values = observed.map((value) => format.trait(strip.code, value)).join(', ');
+            return text + ' · ' + t('recorded offspring {values}', { values });
           },
           tick: (index, value) => format.trait(strips[index].code, value),
           table: {
