@@ -543,14 +543,15 @@ describe('decision views in serve mode', () => {
     await generate.waitFor(WAIT);
     await generate.focus();
     await page.keyboard.press('Enter');
+    // While it runs the button is disabled and the focus is on the page; it lands on the heading once done.
     await page.waitForFunction(
-      () => globalThis.document.activeElement?.textContent?.includes('Candidate Results'),
+      () => globalThis.document.activeElement?.getAttribute('role') === 'heading',
       undefined,
       WAIT,
     );
-    assert.equal(
-      await page.evaluate(() => globalThis.document.activeElement?.getAttribute('role')),
-      'heading',
+    assert.match(
+      await page.evaluate(() => globalThis.document.activeElement?.textContent),
+      /Candidate Results$/,
     );
   });
 
