@@ -103,7 +103,7 @@ describe('decision views in serve mode', () => {
     await first.waitFor(WAIT);
     await page.getByRole('row').filter({ hasText: 'C-050' }).waitFor(WAIT);
     assert.match(
-      (await page.getByText('eligible unrecorded pairs | authoritative ranking order').textContent()) ?? '',
+      (await page.getByText('eligible pairs not yet crossed | best first').textContent()) ?? '',
       /eligible/,
     );
     // One line for the pair, its score to four places and its actions, one for the figures, yield in whole

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { formatCount, formatDate, formatNumber, formatScore, formatTrait, traitDecimals } from './format';
+import {
+  formatCount,
+  formatDate,
+  formatDateTime,
+  formatNumber,
+  formatScore,
+  formatTrait,
+  traitDecimals,
+} from './format';
 
 describe('formatting numbers for people', () => {
   it.each([
@@ -35,12 +43,15 @@ describe('formatting numbers for people', () => {
 
 describe('formatting dates for people', () => {
   it.each([
-    ['en-US', 'Dec 15, 2026'],
-    ['id-ID', '15 Des 2026'],
-  ] as const)('writes one date form in %s', (locale, expected) => {
-    expect(formatDate('2026-12-15', locale)).toBe(expected);
+    ['en-US', 'Dec 15, 2026', 'Dec 15, 2026, 1:05 PM', 'Mar 2, 2027'],
+    ['id-ID', '15 Des 2026', '15 Des 2026, 13.05', '2 Mar 2027'],
+  ] as const)('writes one date form in %s', (locale, day, dayAndTime, singleDigitDay) => {
+    expect(formatDate('2026-12-15', locale)).toBe(day);
     // A timestamp at local noon is the same day in every time zone the test may run in.
-    expect(formatDate(new Date(2026, 11, 15, 12), locale)).toBe(expected);
+    expect(formatDate(new Date(2026, 11, 15, 12), locale)).toBe(day);
+    expect(formatDateTime(new Date(2026, 11, 15, 13, 5), locale)).toBe(dayAndTime);
+    // Day before month in Bahasa Indonesia, month before day in English, whatever the digits.
+    expect(formatDate('2027-03-02', locale)).toBe(singleDigitDay);
   });
 
   it.each(['', null, 'not a date'])('shows %j as missing', (value) => {

@@ -109,7 +109,8 @@ describe('ProgrammesCard', () => {
     expect(
       within(imported).getByText('300 lines · 200 genotyped · 291 phenotyped · 1,032 markers'),
     ).toBeInTheDocument();
-    expect(within(imported).getByText(/^Imported /)).toBeInTheDocument();
+    // The day in the interface language's form, never the browser's numeric date and time.
+    expect(within(imported).getByText(/^Imported Dec 1[456], 2026$/)).toBeInTheDocument();
     expect(
       within(imported).getByText('Validation (cross-validated rank correlation): GY 0.57'),
     ).toBeInTheDocument();

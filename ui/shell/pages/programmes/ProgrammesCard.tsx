@@ -1,6 +1,7 @@
 // Settings' Programmes card: every programme on this computer, which one is in use, switching, removal and import.
 import { useCallback, useEffect, useState } from 'react';
 import { FolderInputIcon, LayersIcon } from 'lucide-react';
+import { formatDate } from '@/i18n/format';
 import { useTranslate } from '@/i18n/language';
 import type { Programme, ProgrammeService } from '@/services/programme-service';
 import { Badge } from '@/shell/ui/badge';
@@ -85,7 +86,7 @@ export function ProgrammesCard({ programmes, onSwitched }: ProgrammesCardProps) 
               </p>
               {programme.created && (
                 <p className="text-xs text-muted-foreground">
-                  {t('Imported {date}', { date: new Date(programme.created).toLocaleString(locale) })}
+                  {t('Imported {date}', { date: formatDate(programme.created, locale) })}
                 </p>
               )}
               <p className="text-xs text-muted-foreground">{validationText(programme, t, locale)}</p>

@@ -271,7 +271,7 @@ describe('BreedDesignerView pool and validation', () => {
     expect(rankRequests()[0]).not.toHaveProperty('max_uses_per_parent');
     expect(await screen.findByText('1 of max 600')).toBeInTheDocument();
     expect(
-      screen.getByText('eligible unrecorded pairs | authoritative ranking order').parentElement,
+      screen.getByText('eligible pairs not yet crossed | best first').parentElement,
     ).toHaveTextContent(/^1 eligible/);
   });
 

@@ -64,7 +64,7 @@ export function BreedDesignerView() {
               <span className="font-semibold text-foreground tabular-nums">
                 {formatCount(results.eligible, locale)}
               </span>{' '}
-              {t('eligible unrecorded pairs | authoritative ranking order')}
+              {t('eligible pairs not yet crossed | best first')}
             </p>
           )}
           <PoolCard designer={designer} />

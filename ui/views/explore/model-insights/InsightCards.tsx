@@ -6,32 +6,43 @@ import { SectionCaption } from '@/shell/status';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
 import { VALIDATION_CRITERION, VALIDATION_HEADINGS, validationCells } from '@/shell/validation-figures';
-import { countText, traitModelRow } from './model-insights-data';
+import { countText, modelDetails, modelSummary } from './model-insights-data';
 
 type TraitEntries = readonly [string, TraitCapabilities][];
 
-/** Each trait's model family and hyperparameters. */
+/** Each trait's model in a breeder's words, with the figures behind it one click away. */
 export function TraitModelCard({ traits }: { traits: TraitEntries }) {
-  const { t } = useTranslate();
+  const { t, locale } = useTranslate();
   return (
     <HeadedCard heading={t('Trait Model Summary')} className="gap-3">
       <Table>
         <TableHeader>
           <TableRow>
             <TableHead scope="col">{t('Trait')}</TableHead>
-            <TableHead scope="col">{t('Selected model family')}</TableHead>
-            <TableHead scope="col">{t('Hyperparameters')}</TableHead>
+            <TableHead scope="col">{t('Model')}</TableHead>
           </TableRow>
         </TableHeader>
         <TableBody>
           {traits.map(([code, entry]) => {
-            const row = traitModelRow(code, entry);
+            const details = modelDetails(entry.model_configuration, t, locale);
             return (
               <TableRow key={code} className="h-[42px]">
-                <TableCell className="font-medium">{row.trait}</TableCell>
-                <TableCell className="font-mono text-[13px]">{row.family}</TableCell>
-                <TableCell className="font-mono text-[13px] whitespace-normal text-muted-foreground">
-                  {row.hyperparameters}
+                <TableCell className="align-top font-medium">{code}</TableCell>
+                <TableCell className="whitespace-normal">
+                  <p>{modelSummary(entry.model_configuration, t, locale)}</p>
+                  {details.length > 0 && (
+                    <details className="mt-1 text-muted-foreground">
+                      <summary className="cursor-pointer text-xs">{t('Details')}</summary>
+                      <dl className="mt-1 grid grid-cols-[auto_1fr] gap-x-3 text-[13px]">
+                        {details.map(({ label, value }) => (
+                          <div key={label} className="contents">
+                            <dt>{label}</dt>
+                            <dd className="font-mono">{value}</dd>
+                          </div>
+                        ))}
+                      </dl>
+                    </details>
+                  )}
                 </TableCell>
               </TableRow>
             );
@@ -42,7 +53,7 @@ export function TraitModelCard({ traits }: { traits: TraitEntries }) {
   );
 }
 
-/** Each trait's validation figures, and how many historical pairs the registry holds. */
+/** Each trait's validation figures, and how many crosses the pedigree records. */
 export function ValidationResultsCard({
   traits,
   metadata,
@@ -81,7 +92,7 @@ export function ValidationResultsCard({
       </Table>
       <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
       <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
-        <span className="text-muted-foreground">{t('Historical pedigree registry pairs')}</span>
+        <span className="text-muted-foreground">{t('Crosses recorded in the pedigree')}</span>
         <span className="font-medium tabular-nums">
           {countText(metadata.historical_pair_registry?.pair_count, locale)}
         </span>

@@ -33,6 +33,21 @@ function trait(
   };
 }
 
+// The trainer's configuration as the bundle writes it.
+const GY_MODEL = {
+  family: 'single-step GBLUP',
+  fixed_effects: "contemporary groups (trials: each line's mean split into its trials' means)",
+  contemporary_groups: 302,
+  variance_estimator: 'REML',
+  lambda: 6.299,
+  heritability: 0.241,
+  genomic_weight: 0.95,
+  records: 17564,
+  markers: 20000,
+  solver: 'PCG',
+  progeny_kernel: 'recombinant inbred lines',
+  spread_scale: 1.341,
+};
 const SHARED = 'Validation uses records of the same programme; there is no independent data set.';
 const METADATA: EngineMetadata = {
   ...engineMetadata(),
@@ -58,7 +73,7 @@ const METADATA: EngineMetadata = {
       },
     },
     GY: {
-      ...trait('kg/ha', ['maximize'], { family: 'gblup', records: 17564 }, []),
+      ...trait('kg/ha', ['maximize'], GY_MODEL, []),
       validation: { forward_r: null },
     },
     NO: trait('modified SES IRRI rating points', ['minimize'], { family: 'gblup', records: 7121 }, [SHARED]),
@@ -114,19 +129,57 @@ describe('ModelInsightsView', () => {
     expect(screen.queryByText('Model Overview')).not.toBeInTheDocument();
   });
 
-  it('lists trait models in the engine order, with an empty cell for a family without hyperparameters', async () => {
+  it.each([
+    [
+      'english',
+      "Genomic prediction from 17,564 lines' records and 20,000 markers; heritability 0.24 (one plot); trials as fixed effects",
+      ['Variance ratio λ (σe² / σu²)', '6.299'],
+      ['Equation solver', 'PCG'],
+    ],
+    [
+      'indonesian',
+      'Prediksi genomik dari catatan 17.564 galur dan 20.000 marka; heritabilitas 0,24 (satu petak); percobaan sebagai pengaruh tetap',
+      ['Rasio ragam λ (σe² / σu²)', '6,299'],
+      ['Metode penyelesaian persamaan', 'PCG'],
+    ],
+  ])(
+    'states each trait model in words in %s, the figures behind Details',
+    async (language, sentence, ...figures) => {
+      localStorage.setItem('tandura-language', language);
+      renderView();
+      const [traitTable] = await screen.findAllByRole('table');
+      const gy = within(traitTable).getByText('GY').closest('tr')!;
+      expect(within(gy).getByText(sentence)).toBeInTheDocument();
+      const details = gy.querySelector('details')!;
+      expect(details.open).toBe(false);
+      expect(details.querySelector('summary')).toHaveTextContent(
+        language === 'english' ? 'Details' : 'Rincian',
+      );
+      for (const [label, value] of figures) {
+        expect(within(details).getByText(label).nextElementSibling).toHaveTextContent(value);
+      }
+      // No code names reach the breeder outside the disclosure.
+      const outside = traitTable.cloneNode(true) as HTMLElement;
+      outside.querySelectorAll('details').forEach((node) => node.remove());
+      expect(outside.textContent).not.toMatch(/lambda|genomic_weight|spread_scale|solver|PCG|GBLUP/);
+    },
+  );
+
+  it('lists trait models in the engine order, with a dash for a model it cannot describe', async () => {
     renderView();
     const [traitTable, validationTable] = await screen.findAllByRole('table');
-    expect(bodyCells(traitTable)).toEqual([
-      ['LB', 'ridge', 'alpha = 3.5'],
-      ['DTF', 'ridge', ''],
-      ['GY', 'gblup', 'records = 17564'],
-      ['NO', 'gblup', 'records = 7121'],
+    const rows = within(traitTable).getAllByRole('row').slice(1);
+    expect(rows.map((row) => within(row).getAllByRole('cell')[0].textContent)).toEqual([
+      'LB',
+      'DTF',
+      'GY',
+      'NO',
     ]);
+    expect(within(rows[1]).getAllByRole('cell')[1].querySelector('p')).toHaveTextContent(/^—$/);
     expect(
       within(validationTable).getByRole('columnheader', { name: 'Spearman (parent-disjoint)' }),
     ).toBeInTheDocument();
-    expect(screen.getByText('Historical pedigree registry pairs').nextElementSibling).toHaveTextContent(
+    expect(screen.getByText('Crosses recorded in the pedigree').nextElementSibling).toHaveTextContent(
       '4,321',
     );
     expect(

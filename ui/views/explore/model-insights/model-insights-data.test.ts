@@ -1,9 +1,18 @@
 // Trait model rows, per-trait summary lines and the de-duplicated limitations of Model Insights.
 import { describe, expect, it } from 'vitest';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
-import { limitations, trainingRecords, traitEntries, traitLine, traitModelRow } from './model-insights-data';
+import { translate, type Translate } from '@/i18n/translate';
+import {
+  limitations,
+  modelDetails,
+  modelSummary,
+  trainingRecords,
+  traitEntries,
+  traitLine,
+} from './model-insights-data';
 
 const identity = (text: string) => text;
+const english: Translate = (text, values) => translate(new Map(), 'english', text, values);
 const indonesian = (text: string) =>
   ({ days: 'hari', Maximize: 'Maksimalkan', Minimize: 'Minimalkan' })[text] ?? text;
 
@@ -22,19 +31,40 @@ function trait(overrides: Partial<TraitCapabilities>): TraitCapabilities {
   };
 }
 
-describe('traitModelRow', () => {
+describe('modelSummary', () => {
+  const gblup = { family: 'single-step GBLUP', records: 17564, markers: 20000 };
   it.each([
-    [{ family: 'ridge' }, 'ridge', ''],
-    [{ family: 'ridge', alpha: 12.5, standardize: true }, 'ridge', 'alpha = 12.5, standardize = true'],
-    [{ family: 'ridge', lambda: null }, 'ridge', 'lambda = —'],
-  ])('configuration %j has family %s and hyperparameters %j', (config, family, hyperparameters) => {
-    expect(
-      traitModelRow('GY', trait({ model_configuration: config as TraitCapabilities['model_configuration'] })),
-    ).toEqual({
-      trait: 'GY',
-      family,
-      hyperparameters,
-    });
+    [gblup, "Genomic prediction from 17,564 lines' records and 20,000 markers"],
+    [
+      { ...gblup, heritability: 0.7931 },
+      "Genomic prediction from 17,564 lines' records and 20,000 markers; heritability 0.79 (one plot)",
+    ],
+    // A heritability outside 0–1 is a fault upstream: nothing is shown rather than a wrong figure.
+    [{ ...gblup, heritability: 1.4 }, "Genomic prediction from 17,564 lines' records and 20,000 markers"],
+    [{ ...gblup, heritability: null }, "Genomic prediction from 17,564 lines' records and 20,000 markers"],
+    [
+      { ...gblup, fixed_effects: 'contemporary groups (year of the first recorded plot)' },
+      "Genomic prediction from 17,564 lines' records and 20,000 markers; years as fixed effects",
+    ],
+    // Fixed effects it cannot word, and the overall mean alone, are left unsaid.
+    [
+      { ...gblup, fixed_effects: 'overall mean' },
+      "Genomic prediction from 17,564 lines' records and 20,000 markers",
+    ],
+    [{ family: 'ridge', heritability: 0.5 }, 'heritability 0.50 (one plot)'],
+    [{ family: 'ridge' }, '—'],
+  ])('words %j as %j', (config, expected) => {
+    expect(modelSummary(config as TraitCapabilities['model_configuration'], english, 'en-US')).toBe(expected);
+  });
+
+  it('labels every figure for the Details, numbers in the language’s marks', () => {
+    const config = { family: 'single-step GBLUP', lambda: 0.5216, markers: 20000, alpha: true };
+    expect(modelDetails(config, identity, 'id-ID')).toEqual([
+      { label: 'Model family', value: 'single-step GBLUP' },
+      { label: 'Variance ratio λ (σe² / σu²)', value: '0,522' },
+      { label: 'Markers', value: '20.000' },
+      { label: 'alpha', value: 'true' },
+    ]);
   });
 });
 

@@ -1,13 +1,7 @@
-// What Model Insights derives from the engine metadata: trait model rows, per-trait lines and limitations.
+// What Model Insights derives from the engine metadata: each trait's model in words and figures, per-trait lines and limitations.
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
-import { formatCount } from '@/i18n/format';
+import { formatCount, formatNumber, isFiniteNumber } from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
-
-export interface TraitModelRow {
-  trait: string;
-  family: string;
-  hyperparameters: string;
-}
 
 function scalarText(value: unknown): string {
   return value === null || value === undefined ? '—' : String(value);
@@ -18,14 +12,75 @@ export function traitEntries(metadata: Pick<EngineMetadata, 'traits'>): [string,
   return Object.entries(metadata.traits ?? {});
 }
 
-export function traitModelRow(trait: string, entry: Partial<TraitCapabilities>): TraitModelRow {
-  const config = entry.model_configuration;
-  if (!config || typeof config !== 'object') return { trait, family: '—', hyperparameters: '—' };
-  const hyperparameters = Object.entries(config)
-    .filter(([name]) => name !== 'family')
-    .map(([name, value]) => `${name} = ${scalarText(value)}`)
-    .join(', ');
-  return { trait, family: scalarText(config.family), hyperparameters };
+type ModelConfiguration = Partial<TraitCapabilities>['model_configuration'];
+
+export const GENOMIC_PREDICTION = "Genomic prediction from {lines} lines' records and {markers} markers";
+export const HERITABILITY = 'heritability {value} (one plot)';
+
+/** How the trainer's fixed-effects description reads to a breeder; an unknown one is left unsaid. */
+const FIXED_EFFECTS: Readonly<Record<string, string>> = {
+  "contemporary groups (trials: each line's mean split into its trials' means)": 'trials as fixed effects',
+  'contemporary groups (year of the first recorded plot)': 'years as fixed effects',
+  'contemporary groups (trials, else the year of the first recorded plot)':
+    'trials or years as fixed effects',
+};
+
+/**
+ * A trait's model in a breeder's words: what it learns from, how heritable the trait is, what it corrects for.
+ * The trainer writes the heritability of one plot of an inbred line (2σu² / (2σu² + σe²)); a figure outside
+ * 0–1 is left out rather than shown wrong.
+ */
+export function modelSummary(config: ModelConfiguration, t: Translate, locale: NumberLocale): string {
+  if (!config || typeof config !== 'object') return '—';
+  const parts: string[] = [];
+  if (isFiniteNumber(config.records) && isFiniteNumber(config.markers)) {
+    parts.push(
+      t(GENOMIC_PREDICTION, {
+        lines: formatCount(config.records, locale),
+        markers: formatCount(config.markers, locale),
+      }),
+    );
+  }
+  const heritability = config.heritability;
+  if (isFiniteNumber(heritability) && heritability > 0 && heritability <= 1) {
+    parts.push(t(HERITABILITY, { value: formatNumber(heritability, locale, 2) }));
+  }
+  const fixed = typeof config.fixed_effects === 'string' ? FIXED_EFFECTS[config.fixed_effects] : undefined;
+  if (fixed) parts.push(t(fixed));
+  return parts.length === 0 ? '—' : parts.join('; ');
+}
+
+/** The configuration's own names for its figures, as a statistician reads them. */
+const DETAIL_LABELS: Readonly<Record<string, string>> = {
+  family: 'Model family',
+  fixed_effects: 'Fixed effects',
+  contemporary_groups: 'Contemporary groups',
+  variance_estimator: 'Variance estimator',
+  lambda: 'Variance ratio λ (σe² / σu²)',
+  heritability: 'Heritability (one plot)',
+  genomic_weight: 'Genomic relationship weight',
+  records: "Lines' records",
+  markers: 'Markers',
+  solver: 'Equation solver',
+  progeny_kernel: 'Progeny',
+  spread_scale: 'Progeny spread correction',
+};
+
+/** Every figure of the trait's configuration, labelled, for the Details disclosure. */
+export function modelDetails(
+  config: ModelConfiguration,
+  t: Translate,
+  locale: NumberLocale,
+): { label: string; value: string }[] {
+  if (!config || typeof config !== 'object') return [];
+  return Object.entries(config).map(([name, value]) => ({
+    label: name in DETAIL_LABELS ? t(DETAIL_LABELS[name]) : name,
+    value: isFiniteNumber(value)
+      ? formatNumber(value, locale, Number.isInteger(value) ? 0 : undefined)
+      : typeof value === 'string'
+        ? t(value)
+        : scalarText(value),
+  }));
 }
 
 export function directionLabel(direction: unknown): 'Maximize' | 'Minimize' {
