@@ -270,9 +270,9 @@ describe('BreedDesignerView pool and validation', () => {
     });
     expect(rankRequests()[0]).not.toHaveProperty('max_uses_per_parent');
     expect(await screen.findByText('1 of max 600')).toBeInTheDocument();
-    expect(
-      screen.getByText('eligible pairs not yet crossed | best first').parentElement,
-    ).toHaveTextContent(/^1 eligible/);
+    expect(screen.getByText('eligible pairs not yet crossed | best first').parentElement).toHaveTextContent(
+      /^1 eligible/,
+    );
   });
 
   it('ranks by usefulness with a cap on parent uses, and an emptied cap field sends no cap', async () => {

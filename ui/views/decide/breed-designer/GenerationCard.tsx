@@ -50,7 +50,7 @@ export function GenerationCard({ designer, onResults }: { designer: BreedDesigne
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
         {TRAIT_CODES.map((code) => (
           <Label key={code}>
-            {code} {t('weight')}
+            {t('{trait} weight', { trait: code })}
             <NumberField
               value={weights[code]}
               parse={weightFromInput}

@@ -46,25 +46,13 @@ function HeaderRow() {
   const { t } = useTranslate();
   return (
     <div role="row" className={cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-head-padding)')}>
-      <Head>
-        {t('Candidate')}
-        <br />
-        ID
-      </Head>
+      <Head>{t('Candidate ID')}</Head>
       <Head>{t('Parent A')}</Head>
       <Head>{t('Parent B')}</Head>
       <Head>{t('Prioritization Score')}</Head>
       <Head>{t('Genotype')}</Head>
-      <Head>
-        {t('Historical')}
-        <br />
-        {t('cross')}
-      </Head>
-      <Head>
-        {t('Expert review')}
-        <br />
-        {t('status')}
-      </Head>
+      <Head>{t('Historical cross')}</Head>
+      <Head>{t('Expert review status')}</Head>
       {/* Right-aligned over the menus, which sit at the row's end. */}
       <Head className="text-right">{t('Actions')}</Head>
       {/* The figures line under each row. */}

@@ -138,7 +138,7 @@ describe('ModelInsightsView', () => {
     ],
     [
       'indonesian',
-      'Prediksi genomik dari catatan 17.564 galur dan 20.000 marka; heritabilitas 0,24 (satu petak); percobaan sebagai pengaruh tetap',
+      'Prediksi genomik dari catatan 17.564 galur dan 20.000 penanda; heritabilitas 0,24 (satu petak); percobaan sebagai pengaruh tetap',
       ['Rasio ragam λ (σe² / σu²)', '6,299'],
       ['Metode penyelesaian persamaan', 'PCG'],
     ],
