@@ -1,5 +1,6 @@
-// Ranking at scale on two processors: a 5,000-line pool by usefulness under parent caps (against the same
-// pool uncapped), through the real engine process. No bundle of 5,000 genotyped lines ships, so one is made
+// Ranking at scale on two processors, through the real engine process: the sample's 1,000 lines by the
+// usefulness of the four-trait index, and a 5,000-line pool by usefulness under parent caps (against the same
+// pool uncapped). No bundle of 5,000 genotyped lines ships, so one is made
 // from the sample's: each new line a recombinant of two sample lines along the map, its breeding values from
 // the sample's marker effects.
 #include <sched.h>
@@ -206,6 +207,33 @@ void bench_large_pool(const std::string& engine, const fs::path& sample_dir) {
     fs::remove_all(pattern, ec);
 }
 
+// The shipped bundle's 1,000 genotyped lines by the usefulness of the four-trait index (one pool-wide
+// product), against the same pool by mean and by one trait's usefulness (also one product).
+void bench_index(const std::string& engine, const fs::path& sample_dir) {
+    const json metadata = json::parse(std::ifstream(sample_dir / "metadata.json"));
+    std::vector<std::string> pool =
+        metadata["traits"]["GY"]["training_parent_ids"].get<std::vector<std::string>>();
+    if (pool.size() < 1000)
+        throw std::runtime_error("the shipped bundle has fewer than 1,000 genotyped lines");
+    pool.resize(1000);
+    engine_process p(engine, sample_dir.string());
+    const timed index = time_rank(p, rank_line(pool, {{"criterion", "usefulness"}}), 7);
+    const timed mean = time_rank(p, rank_line(pool, json::object()), 7);
+    json one_trait = json::parse(rank_line(pool, {{"criterion", "usefulness"}}));
+    one_trait["objectives"] = {{"GY", "maximize"}};
+    one_trait["weights"] = json::object();
+    const timed single = time_rank(p, one_trait.dump() + "\n", 7);
+    p.close_input();
+    p.wait_exit(std::chrono::minutes(1));
+    std::printf(
+        "rank of the sample's 1,000 genotyped lines (499,500 pairs, top 500), 2 processors: by the "
+        "usefulness "
+        "of the four-trait index median %.0f ms (target < 300 ms); baseline by mean %.0f ms (index %.1fx), "
+        "by "
+        "GY's usefulness alone %.0f ms\n",
+        index.median_ms, mean.median_ms, index.median_ms / mean.median_ms, single.median_ms);
+}
+
 }  // namespace
 
 int main() {
@@ -213,6 +241,7 @@ int main() {
         if (!keep_to_two_processors())
             std::printf("(fewer than two processors available: running on what there is)\n");
         std::printf("engine ranking at scale (%s)\n", TANDURA_BENCH_ENGINE);
+        bench_index(TANDURA_BENCH_ENGINE, TANDURA_BENCH_BUNDLE);
         bench_large_pool(TANDURA_BENCH_ENGINE, TANDURA_BENCH_BUNDLE);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ranking_scale_bench: %s\n", e.what());

@@ -21,9 +21,9 @@ struct line_terms {
 };
 
 // One group of `lanes` lines on markers [first, last): their deviations, running sums and diagonal terms.
-void group_sums(const prediction_model& model, std::size_t t, std::span<const std::uint32_t> lines,
-                std::size_t first, std::size_t last, std::size_t group, line_terms& terms) {
-    const std::span<const double> effects = model.marker_effects(t);
+void group_sums(const prediction_model& model, std::span<const double> effects,
+                std::span<const std::uint32_t> lines, std::size_t first, std::size_t last, std::size_t group,
+                line_terms& terms) {
     const std::span<const std::uint8_t> common = model.common_dosages();
     const std::size_t length = last - first;
     const std::size_t first_line = group * lanes;
@@ -62,6 +62,11 @@ void group_sums(const prediction_model& model, std::size_t t, std::span<const st
 
 void pool_progeny_variances(const prediction_model& model, std::size_t t,
                             std::span<const std::uint32_t> lines, std::vector<double>& out) {
+    pool_progeny_variances(model, model.trait_effects(t), lines, out);
+}
+
+void pool_progeny_variances(const prediction_model& model, const effect_vector& vector,
+                            std::span<const std::uint32_t> lines, std::vector<double>& out) {
     const std::size_t n = lines.size();
     out.assign(n * n, 0.0);
     if (n < 2) return;
@@ -74,14 +79,15 @@ void pool_progeny_variances(const prediction_model& model, std::size_t t,
         const std::size_t last = chromosome.second;
         const std::size_t length = last - first;
         terms.y.resize(n * length);
-        parallel_for((n + lanes - 1) / lanes,
-                     [&](std::size_t group) { group_sums(model, t, lines, first, last, group, terms); });
+        parallel_for((n + lanes - 1) / lanes, [&](std::size_t group) {
+            group_sums(model, vector.effects, lines, first, last, group, terms);
+        });
         std::vector<sparse_row> rows(n);
         for (std::size_t i = 0; i < n; ++i)
             rows[i] = {terms.z_index[i].data(), terms.z_value[i].data(), terms.z_index[i].size()};
         add_upper_sparse_products(rows, terms.y, length, out);
     }
-    const double scale = model.scale(t).spread_scale;
+    const double scale = vector.variance_scale;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
             double& cell = out[i * n + j];

@@ -19,5 +19,8 @@ namespace tandura::engine::model {
 // set). Fills out[i * n + j] for i < j with σ²(lines[i], lines[j]), the trait's spread scale applied.
 void pool_progeny_variances(const prediction_model& model, std::size_t t,
                             std::span<const std::uint32_t> lines, std::vector<double>& out);
+// The same for any marker effects (an index of traits), their variance scale applied.
+void pool_progeny_variances(const prediction_model& model, const effect_vector& vector,
+                            std::span<const std::uint32_t> lines, std::vector<double>& out);
 
 }  // namespace tandura::engine::model

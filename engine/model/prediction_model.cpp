@@ -177,13 +177,13 @@ std::span<const std::uint8_t> prediction_model::packed_row(std::uint32_t row) co
     return {m_packed_rows.data() + row * bytes, bytes};
 }
 
-void prediction_model::dosage_difference(std::span<const std::size_t> traits, std::uint32_t a,
+void prediction_model::dosage_difference(std::span<const effect_vector> vectors, std::uint32_t a,
                                          std::uint32_t b, sparse_markers& out) const {
     const std::span<const std::uint8_t> ra = packed_row(m_row[a]);
     const std::span<const std::uint8_t> rb = packed_row(m_row[b]);
-    const std::size_t width = traits.size();
+    const std::size_t width = vectors.size();
     std::array<const double*, linkage_kernel::max_width> effects{};
-    for (std::size_t c = 0; c < width; ++c) effects[c] = m_traits[traits[c]].marker_effects.data();
+    for (std::size_t c = 0; c < width; ++c) effects[c] = vectors[c].effects.data();
 
     // Sized once by counting the differing markers, then written without per-marker growth checks: this
     // runs for every pair a prediction or a ranking reports.
@@ -226,14 +226,23 @@ double prediction_model::progeny_variance(std::size_t t, std::uint32_t a, std::u
 void prediction_model::progeny_variances(std::span<const std::size_t> traits,
                                          std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
                                          std::span<double> out) const {
-    const std::size_t width = traits.size();
+    std::vector<effect_vector> vectors;
+    vectors.reserve(traits.size());
+    for (std::size_t t : traits) vectors.push_back(trait_effects(t));
+    progeny_variances(vectors, pairs, out);
+}
+
+void prediction_model::progeny_variances(std::span<const effect_vector> vectors,
+                                         std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
+                                         std::span<double> out) const {
+    const std::size_t width = vectors.size();
     if (width > linkage_kernel::max_width) {
-        // The kernel takes a few traits at a time; each trait's form is the same in any group.
+        // The kernel takes a few vectors at a time; each vector's form is the same in any group.
         std::vector<double> part;
         for (std::size_t first = 0; first < width; first += linkage_kernel::max_width) {
             const std::size_t count = std::min(linkage_kernel::max_width, width - first);
             part.assign(pairs.size() * count, 0.0);
-            progeny_variances(traits.subspan(first, count), pairs, part);
+            progeny_variances(vectors.subspan(first, count), pairs, part);
             for (std::size_t k = 0; k < pairs.size(); ++k) {
                 for (std::size_t c = 0; c < count; ++c) out[k * width + first + c] = part[k * count + c];
             }
@@ -246,14 +255,14 @@ void prediction_model::progeny_variances(std::span<const std::size_t> traits,
         const std::size_t count = std::min(pairs_per_batch, pairs.size() - first);
         std::vector<sparse_markers> differences(count);
         for (std::size_t k = 0; k < count; ++k) {
-            dosage_difference(traits, pairs[first + k].first, pairs[first + k].second, differences[k]);
+            dosage_difference(vectors, pairs[first + k].first, pairs[first + k].second, differences[k]);
         }
         const std::span<double> part = out.subspan(first * width, count * width);
         m_linkage.quadratic_forms(differences, part);
         for (std::size_t k = 0; k < count; ++k) {
             for (std::size_t c = 0; c < width; ++c) {
                 double& v = part[k * width + c];
-                v = m_traits[traits[c]].scale.spread_scale * std::max(0.0, v);
+                v = vectors[c].variance_scale * std::max(0.0, v);
             }
         }
     });

@@ -25,6 +25,13 @@ inline constexpr std::uint32_t no_line = std::numeric_limits<std::uint32_t>::max
 
 enum class line_state : std::uint8_t { unknown, not_genotyped, genotyped };
 
+// Marker effects whose progeny variance is wanted, and the factor that variance is scaled by: a trait's own
+// effects and spread scale, or those of an index of traits.
+struct effect_vector {
+    std::span<const double> effects;
+    double variance_scale = 1.0;
+};
+
 // How a trait's cross means are standardised for ranking, and how its progeny variance is scaled.
 struct trait_scale {
     double mean = 0.0;
@@ -72,6 +79,13 @@ public:
     void progeny_variances(std::span<const std::size_t> traits,
                            std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
                            std::span<double> out) const;
+    // The same for any effect vectors (each of marker_count() effects): out[p * vectors.size() + c].
+    void progeny_variances(std::span<const effect_vector> vectors,
+                           std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs,
+                           std::span<double> out) const;
+    [[nodiscard]] effect_vector trait_effects(std::size_t t) const noexcept {
+        return {m_traits[t].marker_effects, m_traits[t].scale.spread_scale};
+    }
 
     // What the pool-wide spread needs: genotype rows, each marker's most common dosage, effects and map.
     [[nodiscard]] std::uint32_t genotype_row(std::uint32_t line) const noexcept { return m_row[line]; }
@@ -110,8 +124,8 @@ private:
         std::vector<double> marker_effects;
     };
 
-    // a_j = β_j (x_Aj − x_Bj) / 2 of one pair for each trait, at the markers where the parents differ.
-    void dosage_difference(std::span<const std::size_t> traits, std::uint32_t a, std::uint32_t b,
+    // a_j = β_j (x_Aj − x_Bj) / 2 of one pair for each vector, at the markers where the parents differ.
+    void dosage_difference(std::span<const effect_vector> vectors, std::uint32_t a, std::uint32_t b,
                            sparse_markers& out) const;
 
     std::vector<std::string> m_ids;

@@ -7,6 +7,7 @@
 
 #include "pair_selection.hpp"
 #include "pool_spread.hpp"
+#include "selection_index.hpp"
 #include "selection_intensity.hpp"
 
 namespace tandura::engine::model {
@@ -60,6 +61,11 @@ std::vector<line_pair> eligible_pool_pairs(const prediction_model& model, std::s
     return eligible;
 }
 
+// Usefulness of several traits looks at the index's own spread; of one trait, at that trait's.
+bool uses_index_spread(std::span<const objective> objectives, const rank_options& options) {
+    return options.by == criterion::usefulness && objectives.size() > 1;
+}
+
 double weight_sum(std::span<const objective> objectives) {
     double sum = 0.0;
     for (const objective& o : objectives) sum += o.weight;
@@ -103,16 +109,47 @@ std::vector<double> screening_scores(const prediction_model& model, std::span<co
     for (std::uint32_t i = 0; i < lines.size(); ++i) position[lines[i]] = i;
     const std::size_t n = lines.size();
     std::vector<double> variances;
-    for (const objective& o : objectives) {
-        pool_progeny_variances(model, o.t, lines, variances);
-        const double factor = spread_factor(model, o, weights, intensity);
+    const auto add_spread = [&](double factor) {
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const std::uint32_t x = position[pairs[k].first];
             const std::uint32_t y = position[pairs[k].second];
             scores[k] += factor * std::sqrt(variances[std::min(x, y) * n + std::max(x, y)]);
         }
+    };
+    if (uses_index_spread(objectives, options)) {
+        const std::vector<double> index = index_marker_effects(model, objectives);
+        pool_progeny_variances(model, effect_vector{index, 1.0}, lines, variances);
+        add_spread(intensity);
+        return scores;
+    }
+    for (const objective& o : objectives) {
+        pool_progeny_variances(model, o.t, lines, variances);
+        add_spread(spread_factor(model, o, weights, intensity));
     }
     return scores;
+}
+
+// Recomputed scores may differ from the screening ones in the last digits: the rows are ordered by them,
+// equal ones by their pairs' positions. `estimates` holds `width` entries per row and moves with it.
+void sort_by_recomputed_score(std::span<const std::uint32_t> chosen, std::size_t width,
+                              std::vector<ranked_candidate>& best, std::vector<trait_estimate>& estimates) {
+    std::vector<std::size_t> rank(chosen.size());
+    for (std::size_t r = 0; r < rank.size(); ++r) rank[r] = r;
+    std::stable_sort(rank.begin(), rank.end(), [&](std::size_t x, std::size_t y) {
+        if (best[x].score != best[y].score) return best[x].score > best[y].score;
+        return chosen[x] < chosen[y];
+    });
+    std::vector<ranked_candidate> sorted;
+    std::vector<trait_estimate> sorted_estimates;
+    sorted.reserve(rank.size());
+    sorted_estimates.reserve(estimates.size());
+    for (std::size_t r : rank) {
+        sorted.push_back(best[r]);
+        const auto first = estimates.begin() + static_cast<std::ptrdiff_t>(r * width);
+        sorted_estimates.insert(sorted_estimates.end(), first, first + static_cast<std::ptrdiff_t>(width));
+    }
+    best = std::move(sorted);
+    estimates = std::move(sorted_estimates);
 }
 
 ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pairs,
@@ -139,6 +176,15 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
     std::vector<trait_estimate> estimates(chosen.size() * traits.size());
     estimate_pairs(model, traits, better, intensity, chosen_pairs, estimates);
     out.best.resize(chosen.size());
+    const bool index_spread = uses_index_spread(objectives, options);
+    if (index_spread) {
+        const std::vector<double> index = index_marker_effects(model, objectives);
+        const effect_vector vector{index, 1.0};
+        std::vector<double> variances(chosen.size());
+        model.progeny_variances({&vector, 1}, chosen_pairs, variances);
+        for (std::size_t r = 0; r < chosen.size(); ++r)
+            out.best[r].index_progeny_sd = std::sqrt(variances[r]);
+    }
     const double weights = weight_sum(objectives);
     for (std::size_t c = 0; c < objectives.size(); ++c) {
         const objective& o = objectives[c];
@@ -149,35 +195,18 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
             const trait_estimate& e = estimates[r * traits.size() + c];
             ranked_candidate& row = out.best[r];
             row.score += factor * (e.mean - centre);
-            if (options.by == criterion::usefulness) row.score += spread * e.progeny_sd;
+            if (options.by == criterion::usefulness && !index_spread) row.score += spread * e.progeny_sd;
         }
+    }
+    if (index_spread) {
+        for (ranked_candidate& row : out.best) row.score += intensity * *row.index_progeny_sd;
     }
     for (std::size_t r = 0; r < chosen.size(); ++r) {
         out.best[r].a = chosen_pairs[r].first;
         out.best[r].b = chosen_pairs[r].second;
     }
-    if (options.by == criterion::usefulness) {
-        // Recomputed scores may differ from the screening ones in the last digits: keep the rows in their
-        // order.
-        std::vector<std::size_t> rank(chosen.size());
-        for (std::size_t r = 0; r < rank.size(); ++r) rank[r] = r;
-        std::stable_sort(rank.begin(), rank.end(), [&](std::size_t x, std::size_t y) {
-            if (out.best[x].score != out.best[y].score) return out.best[x].score > out.best[y].score;
-            return chosen[x] < chosen[y];
-        });
-        std::vector<ranked_candidate> sorted;
-        std::vector<trait_estimate> sorted_estimates;
-        sorted.reserve(rank.size());
-        sorted_estimates.reserve(estimates.size());
-        for (std::size_t r : rank) {
-            sorted.push_back(out.best[r]);
-            const auto first = estimates.begin() + static_cast<std::ptrdiff_t>(r * traits.size());
-            sorted_estimates.insert(sorted_estimates.end(), first,
-                                    first + static_cast<std::ptrdiff_t>(traits.size()));
-        }
-        out.best = std::move(sorted);
-        estimates = std::move(sorted_estimates);
-    }
+    if (options.by == criterion::usefulness)
+        sort_by_recomputed_score(chosen, traits.size(), out.best, estimates);
     out.estimates = std::move(estimates);
     return out;
 }

@@ -5,17 +5,19 @@
 // and different, both accepted parents for every objective trait, is not a recorded historical cross and was
 // not listed before (in either order). For each objective trait t, with the bundle's mean m_t and genetic SD
 // s_t of cross means among eligible parents:
-//     value_t = the cross mean (criterion "mean"), or its usefulness, the cross mean moved by i(p) progeny
-//     SDs
-//               towards t's direction (criterion "usefulness"; i(p) the selection intensity of fraction p)
-//     score   = Σ_t w_t · sign_t · (value_t − m_t) / s_t / Σ_t w_t,   sign_t = +1 to maximize, −1 to minimize
-// so a pair scores the same in any list or pool. Pairs are ordered by score, highest first; equal scores keep
-// submission order. With a cap on parent uses the pairs are taken greedily in that order, a pair skipped when
-// either parent already appears in the cap's number of chosen pairs.
+//     μ_I   = Σ_t w_t · sign_t · (mean_t − m_t) / s_t / Σ_t w_t,   sign_t = +1 to maximize, −1 to minimize
+//     score = μ_I (criterion "mean"), or μ_I + i(p) · σ_I (criterion "usefulness"; i(p) the selection
+//             intensity of fraction p)
+// with σ_I the progeny SD of that standardised index within the cross (selection_index.hpp), covariances
+// between the traits included; for one trait σ_I is that trait's progeny SD over s_t, so its score is its
+// usefulness standardised. A pair scores the same in any list or pool. Pairs are ordered by score, highest
+// first; equal scores keep submission order. With a cap on parent uses the pairs are taken greedily in that
+// order, a pair skipped when either parent already appears in the cap's number of chosen pairs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +27,8 @@
 
 namespace tandura::engine::model {
 
+// The formula as the bundle's metadata states it (written by the trainer, served from the bundle as it is):
+// for several traits the engine now ranks usefulness on the index's own spread, as described above.
 inline constexpr const char* ranking_formula =
     "score = sum over objective traits of weight * sign * (value - mean) / sd / sum of weights; value = the "
     "predicted cross mean (criterion mean) or its usefulness, mean + sign * i * progeny SD, i the selection "
@@ -58,6 +62,8 @@ struct ranked_candidate {
     std::uint32_t a = no_line;  // parent A as submitted
     std::uint32_t b = no_line;
     double score = 0.0;
+    // σ_I, the progeny SD of the standardised index, where the score used it (usefulness of several traits).
+    std::optional<double> index_progeny_sd;
 };
 
 struct ranking {

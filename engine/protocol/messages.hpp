@@ -64,17 +64,32 @@ struct prediction_entry {
     model::trait_estimate estimate;
 };
 
+// Two traits' correlation within the cross; none where either does not segregate in it.
+struct trait_correlation {
+    std::size_t t = 0;
+    std::size_t u = 0;
+    std::optional<double> correlation;
+};
+
+// Answered as {"bundle_version", "parent_ids", "predictions": {code: {"value", "units", "progeny_sd",
+// "usefulness", "usefulness_direction"}}, "is_historical_pair"}, and with two traits or more
+// "genetic_correlations": [{"traits": [code, code], "correlation": r or null}] for every pair of them in
+// trait order.
 struct predict_result {
     std::string parent_a;
     std::string parent_b;
     std::vector<prediction_entry> predictions;
     bool is_historical_pair = false;
+    std::vector<trait_correlation> correlations;
 };
 
+// A rank answer's row: {"parent_ids", "predictions", "index_progeny_sd" (usefulness of several traits only:
+// the progeny SD of the standardised index the score adds i times), "application_prioritization_score"}.
 struct ranked_row {
     std::string_view parent_a;
     std::string_view parent_b;
     std::vector<prediction_entry> predictions;
+    std::optional<double> index_progeny_sd;
     double score = 0.0;
 };
 

@@ -38,6 +38,14 @@ json to_json(const predict_result& result, const model::trait_table& traits) {
     out["parent_ids"] = json::array({result.parent_a, result.parent_b});
     out["predictions"] = predictions_json(result.predictions, traits);
     out["is_historical_pair"] = result.is_historical_pair;
+    if (!result.correlations.empty()) {
+        json correlations = json::array();
+        for (const trait_correlation& c : result.correlations) {
+            correlations.push_back({{"traits", json::array({traits[c.t].code, traits[c.u].code})},
+                                    {"correlation", c.correlation ? json(*c.correlation) : json(nullptr)}});
+        }
+        out["genetic_correlations"] = std::move(correlations);
+    }
     return out;
 }
 
@@ -62,6 +70,7 @@ json to_json(const rank_result& result, const model::trait_table& traits) {
         json candidate;
         candidate["parent_ids"] = json::array({row.parent_a, row.parent_b});
         candidate["predictions"] = predictions_json(row.predictions, traits);
+        if (row.index_progeny_sd) candidate["index_progeny_sd"] = *row.index_progeny_sd;
         candidate["application_prioritization_score"] = row.score;
         candidates.push_back(std::move(candidate));
     }

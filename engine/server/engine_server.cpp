@@ -4,6 +4,7 @@
 #include <new>
 #include <variant>
 
+#include "model/genetic_correlations.hpp"
 #include "model/ranking.hpp"
 #include "model/selection_intensity.hpp"
 #include "protocol/errors.hpp"
@@ -117,6 +118,15 @@ std::string engine_server::predict(const std::string& request_id, const protocol
     for (std::size_t c = 0; c < estimates.size(); ++c)
         result.predictions.push_back({request.traits[c], estimates[c]});
     result.is_historical_pair = m_model.is_historical(a, b);
+    if (request.traits.size() > 1) {
+        const std::vector<std::optional<double>> correlations =
+            model::within_cross_correlations(m_model, request.traits, a, b);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < request.traits.size(); ++i) {
+            for (std::size_t j = i + 1; j < request.traits.size(); ++j)
+                result.correlations.push_back({request.traits[i], request.traits[j], correlations[k++]});
+        }
+    }
     return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
 }
 
@@ -156,6 +166,7 @@ std::string engine_server::rank(const std::string& request_id, const protocol::r
         row.parent_b = m_model.id(ranked.b);
         for (std::size_t c = 0; c < width; ++c)
             row.predictions.push_back({request.objectives[c].t, ranking.estimates[r * width + c]});
+        row.index_progeny_sd = ranked.index_progeny_sd;
         row.score = ranked.score;
         result.candidates.push_back(std::move(row));
     }

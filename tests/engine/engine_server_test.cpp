@@ -558,7 +558,8 @@ json founders(std::initializer_list<int> numbers) {
     return ids;
 }
 
-TEST_F(engine_server_test, usefulness_ranks_by_the_mean_of_the_best_progeny_in_each_objectives_direction) {
+TEST_F(engine_server_test,
+       usefulness_ranks_several_traits_by_the_index_and_reports_each_traits_best_progeny) {
     const json pool = founders({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     const json objectives{{"GY", "maximize"}, {"DTF", "maximize"}, {"NO", "minimize"}};
     for (const auto& [fraction, intensity] : std::vector<std::pair<json, double>>{
@@ -581,8 +582,12 @@ TEST_F(engine_server_test, usefulness_ranks_by_the_mean_of_the_best_progeny_in_e
                     e.at("value").get<double>() + sign * intensity * e.at("progeny_sd").get<double>();
                 EXPECT_NEAR(e.at("usefulness").get<double>(), usefulness, 1e-12 * std::abs(usefulness));
                 const auto [mean, sd] = scale(code);
-                expected += sign * (usefulness - mean) / sd / 3.0;
+                expected += sign * (e.at("value").get<double>() - mean) / sd / 3.0;
             }
+            // Several traits: the standardised index's mean plus i times its own progeny SD.
+            const double index_sd = ranked[k].at("index_progeny_sd").get<double>();
+            EXPECT_GE(index_sd, 0.0);
+            expected += intensity * index_sd;
             EXPECT_NEAR(ranked[k].at("application_prioritization_score").get<double>(), expected, 1e-9);
             if (k > 0) {
                 EXPECT_GE(ranked[k - 1].at("application_prioritization_score"),
@@ -603,6 +608,31 @@ TEST_F(engine_server_test, usefulness_ranks_by_the_mean_of_the_best_progeny_in_e
             }
         }
     }
+}
+
+TEST_F(engine_server_test, predict_gives_the_within_cross_correlation_of_each_pair_of_traits) {
+    const json all = ok_result(with("predict", {{"parent_a", "L05"}, {"parent_b", "L11"}}));
+    const json& correlations = all.at("genetic_correlations");
+    const std::vector<std::pair<const char*, const char*>> order{{"GY", "DTF"}, {"GY", "NO"},  {"GY", "LB"},
+                                                                 {"DTF", "NO"}, {"DTF", "LB"}, {"NO", "LB"}};
+    ASSERT_EQ(correlations.size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        EXPECT_EQ(correlations[k].at("traits"), json::array({order[k].first, order[k].second}));
+        const double r = correlations[k].at("correlation").get<double>();
+        EXPECT_GE(r, -1.0);
+        EXPECT_LE(r, 1.0);
+    }
+    // Named traits keep trait order; one trait has no pair; a line with its copy does not segregate.
+    const json some =
+        ok_result(with("predict", {{"parent_a", "L05"}, {"parent_b", "L11"}, {"traits", {"LB", "DTF"}}}));
+    ASSERT_EQ(some.at("genetic_correlations").size(), 1U);
+    EXPECT_EQ(some.at("genetic_correlations")[0].at("traits"), json::array({"DTF", "LB"}));
+    EXPECT_EQ(some.at("genetic_correlations")[0].at("correlation"), correlations[4].at("correlation"));
+    const json one =
+        ok_result(with("predict", {{"parent_a", "L05"}, {"parent_b", "L11"}, {"traits", {"GY"}}}));
+    EXPECT_FALSE(one.contains("genetic_correlations"));
+    const json same = ok_result(with("predict", {{"parent_a", "L22"}, {"parent_b", "L23"}}));
+    for (const json& c : same.at("genetic_correlations")) EXPECT_TRUE(c.at("correlation").is_null());
 }
 
 TEST_F(engine_server_test, a_pool_ranks_exactly_as_its_expanded_pair_list) {

@@ -1,6 +1,6 @@
 // The real engine's answers on the shipped sample bundle, byte for byte: metadata, predictions, pair lookups,
-// rankings by mean and by usefulness (with parent caps) and refusals, compared by their SHA-256 with the
-// transcript recorded when the engine served exactly the four fixed traits.
+// rankings by mean and by usefulness (with parent caps) and refusals, each compared by its SHA-256 with the
+// answer recorded when the engine served exactly the four fixed traits.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +79,59 @@ std::vector<std::string> sample_requests(const std::vector<std::string>& gy) {
     return lines;
 }
 
+// How an answer stands to the one recorded with the engine of the four fixed traits.
+enum class since {
+    unchanged,
+    // a predict of several traits: the same bytes once its trailing `genetic_correlations` is taken off
+    gained_correlations,
+    // a usefulness rank of several traits, now ranked on the index's own spread: a new recording
+    ranked_on_the_index,
+};
+
+struct recorded_answer {
+    const char* sha256;
+    since change;
+};
+
+// SHA-256 of each answer in request order. The metadata answer is the recorded one with `trait_table`
+// appended, as the engine of trait tables first served it; the two usefulness ranks of several traits are
+// recorded anew (requests t12 and t13), every other answer is the old engine's.
+const std::vector<recorded_answer>& recorded_answers() {
+    static const std::vector<recorded_answer> answers{
+        {"5720bcd6fec6e8061d32421c00213c3a973b8171416e58620395a92c90751f5f", since::unchanged},
+        {"1316f4667df0af26ebf40c7333980010470f35939e136fa11989295083a7ef26", since::gained_correlations},
+        {"91bdbef4ed0191cf79804297a784a72753a83ffc1538980a8ff26f10132b5722", since::gained_correlations},
+        {"5944426775ffdd7fc875dd79727660e1f2465d89c45d48ada5bcf882b362720b", since::unchanged},
+        {"8579d0adeef20db45f92a1b0d1ec27b35fdc903f622d38dba5d420db738a5df8", since::gained_correlations},
+        {"3526b1c6cfefb5bc06546d15b0ff598ca82319dfe3a6802c101a6289ae660f0c", since::unchanged},
+        {"db697dd352f3a35038f5525e32894ed3a0d4a4263aecf47664020371847ddbae", since::unchanged},
+        {"61de2a4f099f689be04dfbc013649305237249584eb29824c07f76cd2c8d2686", since::unchanged},
+        {"8da8596e750e9167e090f8a36caac18fe6d8f6c24f526a4356ac1528457bf43f", since::unchanged},
+        {"7ed41a62ffa2630fbf2d2a73f0b0ea4447f85e086ab460b3e0f3203e6f25b0ec", since::unchanged},
+        {"658eb83864e53edfbf0c644137ec1d55a1e32f2c0d10a0a66bf369fddd442760", since::unchanged},
+        {"fcbad5af6d7a58e7a1a5a610f8d3cff5a076b6bc5d1cf96ffbb62ceeb649b455", since::unchanged},
+        {"527651973cd7881d49ae793ab562e3438cd52b61cff7520a8715905753582c43", since::ranked_on_the_index},
+        {"7814e34a44b86a1a93e3b098a51706e700856837de05de1bc5158aea210eae2f", since::ranked_on_the_index},
+        {"a18d5c8271e63478d8c9267f5785abe5e08aed3503793524cadb0c15a201fea7", since::unchanged},
+        {"f72f97b3cc14920d75740f8c965a11e02df8baff4d76ce60e2b5a37ab915971c", since::unchanged},
+        {"02eca7869915a04b9f9f5a1d7a6816197fd70bd31f5e864fc532a37b76bd2ef8", since::unchanged},
+        {"b1a1739e7f39bbf9035101a5b9588017d107fc501b0de80e2cecedba4a557555", since::unchanged},
+        {"62658dab887ae7b859266fb9d0f168003449598a0fe070a74dee39afc17e60c7", since::unchanged},
+        {"ac97c82a09b70521f1685efdf54484b61435fae24fa84173f753efe43e5a43c1", since::unchanged},
+        {"3e51eda33e1f361ee50d6ca1f690ba07ac823f7a8f29f376d25c1d9a15d62e2d", since::unchanged},
+        {"3190220a943cec07f5be02d1a8df77d5a457a03e166beb76e2b8fc527302455f", since::unchanged},
+        {"764db10bd8a11fcfd237f75b44180d2a9a961b1c633a2ebdbf8a462462a15fd0", since::unchanged},
+    };
+    return answers;
+}
+
+std::string without_correlations(const std::string& answer) {
+    json parsed = json::parse(answer);
+    EXPECT_TRUE(parsed.at("result").contains("genetic_correlations")) << answer.substr(0, 200);
+    parsed.at("result").erase("genetic_correlations");
+    return parsed.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 TEST(sample_answers, the_shipped_bundle_answers_exactly_as_recorded) {
     const std::filesystem::path bundle = TANDURA_SHIPPED_BUNDLE;
     if (!std::filesystem::exists(bundle / "manifest.json")) GTEST_SKIP() << "no shipped bundle in this build";
@@ -87,21 +140,19 @@ TEST(sample_answers, the_shipped_bundle_answers_exactly_as_recorded) {
     ASSERT_GE(gy.size(), 1000U);
 
     engine::driver::engine_process engine(TANDURA_TEST_ENGINE, bundle.string());
-    std::string transcript;
-    for (const std::string& request : sample_requests(gy)) {
-        engine.send(request + "\n");
+    const std::vector<std::string> requests = sample_requests(gy);
+    ASSERT_EQ(requests.size(), recorded_answers().size());
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+        SCOPED_TRACE("request t" + std::to_string(k));
+        engine.send(requests[k] + "\n");
         const std::optional<std::string> answer = engine.read_line();
-        ASSERT_TRUE(answer) << request.substr(0, 200);
-        transcript += *answer + "\n";
+        ASSERT_TRUE(answer) << requests[k].substr(0, 200);
+        const recorded_answer& want = recorded_answers()[k];
+        const std::string compared =
+            want.change == since::gained_correlations ? without_correlations(*answer) : *answer;
+        EXPECT_EQ(engine::bundle::sha256_hex(compared), want.sha256) << answer->substr(0, 300);
     }
     EXPECT_EQ(engine.wait_exit(), 0);
-    // Recorded with the engine of the four fixed traits; its metadata answer then gained `trait_table` at
-    // the end, every other member and every other answer unchanged.
-    EXPECT_EQ(engine::bundle::sha256_hex(transcript),
-              "7e5b8ae539547fbe4c29f3efd9c16bc80508a8e3fa4f6ec58ed25eb258583a00");
-    const std::size_t first_end = transcript.find('\n');
-    EXPECT_EQ(engine::bundle::sha256_hex(transcript.substr(first_end + 1)),
-              "b958a53429537da8c0ed0cd038a4738f57a63e66ad24787a989c536c580d9ab9");
 }
 
 }  // namespace
