@@ -225,7 +225,7 @@ describe('decision views in serve mode', () => {
     const outcome = page.getByText('Analysis complete').or(page.getByRole('alert'));
     await outcome.first().waitFor(WAIT);
     assert.equal(await outcome.first().textContent(), 'Analysis complete');
-    await page.getByText('Not recorded in historical registry').waitFor(WAIT);
+    await page.getByText('Not crossed before in this programme').waitFor(WAIT);
     const estimates = await page
       .getByRole('table', { name: 'Modeled Cross-level Estimates' })
       .getByRole('row')
@@ -456,7 +456,7 @@ describe('decision views in serve mode', () => {
 
     await page.getByRole('button', { name: 'Analyze Cross' }).click();
     await page.getByText('Analysis complete').waitFor(WAIT);
-    await page.getByText('Recorded in historical registry').waitFor(WAIT);
+    await page.getByText('Crossed before in this programme').waitFor(WAIT);
     const caption = 'Parents, cross mean and progeny spread';
     await page.getByRole('table', { name: caption }).waitFor({ state: 'attached', ...WAIT });
     const gyBand = await page

@@ -29,7 +29,7 @@ describe('catalogue', () => {
   it.each([
     ['a literal', 'Analyze Cross'],
     ['a literal with placeholders', 'Saved candidate · {name}'],
-    ['a branch of a condition', 'Not recorded in historical registry'],
+    ['a branch of a condition', 'Not crossed before in this programme'],
     ['a table read by property', 'Stem Rot'],
     ['a table read by key', 'Select two different parents.'],
     ['a component prop', 'Loading local pedigree…'],

@@ -233,7 +233,7 @@ describe('CrossLabView analysis', () => {
       ['2.0', '94.7Lowest 10% of progeny'],
       ['—', '—'],
     ]);
-    expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
+    expect(screen.getByText('Crossed before in this programme')).toBeInTheDocument();
     expect(screen.getAllByText(/· Yes \(selected traits\)/)).toHaveLength(2);
   });
 
@@ -297,7 +297,7 @@ describe('CrossLabView analysis', () => {
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
     expect(pairOf(engine.requests.at(-1)!)).toEqual(['GID_1', 'GID_3']);
-    expect(screen.getByText('Not recorded in historical registry')).toBeInTheDocument();
+    expect(screen.getByText('Not crossed before in this programme')).toBeInTheDocument();
   });
 
   it('keeps the historical answer when the prediction fails and shows the mapped failure text', async () => {
@@ -315,7 +315,7 @@ describe('CrossLabView analysis', () => {
     expect(screen.queryByText(/not a training parent/)).toBeNull();
     expect(screen.getByText('Analysis failed · no results available.')).toBeInTheDocument();
     expect(screen.getByText('Unable to complete local inference.')).toBeInTheDocument();
-    expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
+    expect(screen.getByText('Crossed before in this programme')).toBeInTheDocument();
     expect(screen.getAllByText(/· Not verified for all traits/)).toHaveLength(2);
     expect(screen.getByRole('button', { name: 'Save Candidate' })).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Add Research Note' })).toBeDisabled();
@@ -348,7 +348,7 @@ describe('CrossLabView analysis', () => {
   it.each([
     ['the engine will not start', 'metadata', 'Unknown · Not yet checked'],
     ['the registry lookup fails', 'historical_pair', 'Unknown · Not yet checked'],
-    ['the prediction is refused', 'predict', 'Recorded in historical registry'],
+    ['the prediction is refused', 'predict', 'Crossed before in this programme'],
   ] as const)('reports the general text when %s', async (_name, operation, record) => {
     engine.answer(operation, () => {
       throw new EngineRefusal('INTERNAL', 'engine fault');
@@ -562,7 +562,7 @@ describe('CrossLabView saving', () => {
 
   it('saves exactly what the engine answered, with the historical answer the screen showed', async () => {
     const user = await analysed();
-    expect(screen.getByText('Recorded in historical registry')).toBeInTheDocument();
+    expect(screen.getByText('Crossed before in this programme')).toBeInTheDocument();
     const dialog = screen.getByRole('dialog', { name: 'Save Cross Candidate' });
     expect(within(dialog).getByRole('textbox', { name: 'Candidate name' })).toHaveValue('GID_1 × GID_2');
     // Nothing is tagged for the breeder; a tag typed without Enter or "Add" is kept on saving.

@@ -121,7 +121,7 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved, validati
             <p className="font-medium">{t('Unable to complete local inference.')}</p>
             <p>
               {t(
-                'The model bundle did not return a result for this parent pair. No estimates were produced and nothing was saved. Your parent selection is unchanged.',
+                'The model gave no result for this parent pair. No estimates were produced and nothing was saved. Your parent selection is unchanged.',
               )}
             </p>
           </div>

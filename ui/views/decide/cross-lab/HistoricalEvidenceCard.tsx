@@ -1,4 +1,4 @@
-// What the historical registry said about the pair, what the pedigree records it produced, and whether both
+// Whether the pedigree records the pair as crossed before, what the pedigree records it produced, and whether both
 // parents were checked against the models.
 import type { ReactNode } from 'react';
 import { useTranslate } from '@/i18n/language';
@@ -42,14 +42,14 @@ export function HistoricalEvidenceCard({
       <CardHeader>
         <CardTitle>{t('Historical Evidence')}</CardTitle>
         <CardAction className="text-xs text-muted-foreground">
-          {t(bothResolved ? 'Historical pedigree registry' : 'Observed data only')}
+          {t(bothResolved ? 'Past crosses in the pedigree' : 'Observed data only')}
         </CardAction>
       </CardHeader>
       <CardContent>
         <dl className="divide-y divide-border text-sm">
           <Row label={t('Historical cross record')}>
             {known
-              ? t(historical ? 'Recorded in historical registry' : 'Not recorded in historical registry')
+              ? t(historical ? 'Crossed before in this programme' : 'Not crossed before in this programme')
               : t('Unknown · Not yet checked')}
           </Row>
           <Row label={t('Recorded descendant count')}>

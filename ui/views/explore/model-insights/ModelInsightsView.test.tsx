@@ -122,7 +122,7 @@ describe('ModelInsightsView', () => {
     engine.answer('metadata', () => ({ ...METADATA, artifact_version: '1.0.0' }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     renderView();
-    expect(screen.getByRole('status')).toHaveTextContent('Loading model metadata...');
+    expect(screen.getByRole('status')).toHaveTextContent('Loading the model description...');
     expect(await screen.findByRole('alert')).toHaveTextContent(
       'Local Tandura data or services could not be loaded.',
     );
@@ -222,7 +222,7 @@ describe('ModelInsightsView', () => {
     ).toBeInTheDocument();
     const gy = document.querySelector<HTMLElement>('[data-validation-trait="GY"]')!;
     expect(
-      within(gy).getByText('This bundle carries no held-out predictions for this trait.'),
+      within(gy).getByText('The model holds no held-out predictions for this trait.'),
     ).toBeInTheDocument();
   });
 

@@ -37,7 +37,7 @@ export function ModelInsightsView() {
   const { engine } = useServices();
   const { data, error } = useViewData(() => engine.start(), [engine]);
   if (error !== undefined) return <FailureAlert text={error} />;
-  if (data === undefined) return <LoadingLine text="Loading model metadata..." />;
+  if (data === undefined) return <LoadingLine text="Loading the model description..." />;
   return <ModelInsights metadata={data} />;
 }
 

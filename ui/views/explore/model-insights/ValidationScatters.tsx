@@ -28,7 +28,7 @@ export default function ValidationScatters({ traits }: { traits: [string, TraitC
             </p>
             {points.length === 0 ? (
               <p className="text-sm text-muted-foreground">
-                {t('This bundle carries no held-out predictions for this trait.')}
+                {t('The model holds no held-out predictions for this trait.')}
               </p>
             ) : (
               <Scatter
