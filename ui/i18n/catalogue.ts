@@ -711,7 +711,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Historical status', 'Status historis'],
   ['Not saved', 'Tidak tersimpan'],
   ['Attribute', 'Atribut'],
-  ['estimate', 'estimasi'],
+  ['{trait} estimate', 'Estimasi {trait}'],
   ['Saved Modeled Estimates', 'Estimasi Termodelkan Tersimpan'],
   ['Saved modeled estimates', 'Estimasi termodelkan tersimpan'],
   [

@@ -104,8 +104,8 @@ describe('comparison rows', () => {
 
   it('writes each trait with its decimals and the marks of the interface locale, and translates words and units', () => {
     const rows = table(comparisonRows([crossLab, designer], indonesian, 'id-ID'));
-    expect(rows['GY estimasi']).toEqual(['8.512 kg/ha', '9.001 kg/ha']);
-    expect(rows['DTF estimasi']).toEqual(['97,0 hari', null]);
+    expect(rows['Estimasi GY']).toEqual(['8.512 kg/ha', '9.001 kg/ha']);
+    expect(rows['Estimasi DTF']).toEqual(['97,0 hari', null]);
     expect(rows['Tujuan sifat']).toEqual([null, 'GY: Maksimalkan, LB: Minimalkan']);
     expect(rows.Bobot).toEqual([null, 'GY: 1, LB: 0,5']);
   });

@@ -99,7 +99,7 @@ export function comparisonRows(
     { label: t('Parent A'), values: candidates.map((candidate) => nonEmpty(candidate.parentA)), mono: true },
     { label: t('Parent B'), values: candidates.map((candidate) => nonEmpty(candidate.parentB)), mono: true },
     ...TRAIT_ORDER.map((code) =>
-      row(`${code} ${t('estimate')}`, (snapshot) => {
+      row(t('{trait} estimate', { trait: code }), (snapshot) => {
         const estimate = estimateOf(record(snapshot.predictions)?.[code]);
         return estimate ? estimateText(code, estimate, t, locale) : null;
       }),
