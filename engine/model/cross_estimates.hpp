@@ -25,6 +25,11 @@ struct trait_estimate {
     return better == direction::maximize ? mean + intensity * sd : mean - intensity * sd;
 }
 
+// The estimate of trait t for lines a and b, from their progeny variance (spread scale applied).
+[[nodiscard]] trait_estimate estimate_from_variance(const prediction_model& model, std::size_t t,
+                                                    direction better, double intensity, std::uint32_t a,
+                                                    std::uint32_t b, double variance);
+
 // Estimates of traits (each with the direction usefulness looks in) for many pairs of lines eligible for
 // them: out[p * traits.size() + c]. `intensity` is the selection intensity of the selected
 // fraction (selection_intensity.hpp).

@@ -1,4 +1,4 @@
-// Within-cross correlations by polarisation of the linkage quadratic form.
+// A cross's progeny variances and within-cross correlations from one set of quadratic forms.
 #include "genetic_correlations.hpp"
 
 #include <algorithm>
@@ -7,43 +7,49 @@
 
 namespace tandura::engine::model {
 
-std::vector<std::optional<double>> within_cross_correlations(const prediction_model& model,
-                                                             std::span<const std::size_t> traits,
-                                                             std::uint32_t a, std::uint32_t b) {
+cross_spread within_cross_spread(const prediction_model& model, std::span<const std::size_t> traits,
+                                 std::uint32_t a, std::uint32_t b) {
     const std::size_t n = traits.size();
-    const std::pair<std::uint32_t, std::uint32_t> pair{a, b};
-    // Each trait's form without its spread scale: the correlation is the same with it.
-    std::vector<effect_vector> own;
-    own.reserve(n);
-    for (std::size_t t : traits) own.push_back({model.marker_effects(t), 1.0});
-    std::vector<double> variance(n);
-    model.progeny_variances(own, {&pair, 1}, variance);
-
-    std::vector<std::optional<double>> out;
+    // Each trait's own effects without its spread scale first, then the sums of every pair in SD units.
     std::vector<std::vector<double>> sums;
-    std::vector<std::size_t> asked;  // positions in `out` of the sums formed
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
-            out.emplace_back();
-            if (!(variance[i] > 0.0) || !(variance[j] > 0.0)) continue;
-            const double si = 1.0 / std::sqrt(variance[i]);
-            const double sj = 1.0 / std::sqrt(variance[j]);
+            const double si = 1.0 / model.scale(traits[i]).sd;
+            const double sj = 1.0 / model.scale(traits[j]).sd;
             const std::span<const double> ei = model.marker_effects(traits[i]);
             const std::span<const double> ej = model.marker_effects(traits[j]);
             std::vector<double> sum(ei.size());
             for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = si * ei[k] + sj * ej[k];
             sums.push_back(std::move(sum));
-            asked.push_back(out.size() - 1);
         }
     }
-    if (sums.empty()) return out;
     std::vector<effect_vector> vectors;
-    vectors.reserve(sums.size());
+    vectors.reserve(n + sums.size());
+    for (std::size_t t : traits) vectors.push_back({model.marker_effects(t), 1.0});
     for (const std::vector<double>& sum : sums) vectors.push_back({sum, 1.0});
-    std::vector<double> forms(sums.size());
+    const std::pair<std::uint32_t, std::uint32_t> pair{a, b};
+    std::vector<double> forms(vectors.size());
     model.progeny_variances(vectors, {&pair, 1}, forms);
-    for (std::size_t k = 0; k < asked.size(); ++k)
-        out[asked[k]] = std::clamp(forms[k] / 2.0 - 1.0, -1.0, 1.0);
+
+    cross_spread out;
+    // A vector's form is the same in any group of vectors, and scaling it afterwards is what the scaled
+    // vector would have given: these are the trait's progeny variances to the last bit.
+    for (std::size_t i = 0; i < n; ++i)
+        out.variances.push_back(model.scale(traits[i]).spread_scale * forms[i]);
+    std::size_t k = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j, ++k) {
+            if (!(forms[i] > 0.0) || !(forms[j] > 0.0)) {
+                out.correlations.emplace_back();
+                continue;
+            }
+            const double si = model.scale(traits[i]).sd;
+            const double sj = model.scale(traits[j]).sd;
+            const double covariance =
+                si * sj * (forms[k] - forms[i] / (si * si) - forms[j] / (sj * sj)) / 2.0;
+            out.correlations.emplace_back(std::clamp(covariance / std::sqrt(forms[i] * forms[j]), -1.0, 1.0));
+        }
+    }
     return out;
 }
 

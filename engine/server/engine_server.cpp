@@ -108,24 +108,20 @@ std::string engine_server::predict(const std::string& request_id, const protocol
     protocol::predict_result result;
     result.parent_a = m_model.id(a);
     result.parent_b = m_model.id(b);
-    const std::pair<std::uint32_t, std::uint32_t> pair_lines{a, b};
-    std::vector<model::direction> better;
-    for (std::size_t t : request.traits) better.push_back(m_model.traits()[t].preferred());
-    std::vector<model::trait_estimate> estimates(request.traits.size());
-    model::estimate_pairs(m_model, request.traits, better,
-                          model::selection_intensity(model::default_selected_fraction), {&pair_lines, 1},
-                          estimates);
-    for (std::size_t c = 0; c < estimates.size(); ++c)
-        result.predictions.push_back({request.traits[c], estimates[c]});
+    // The traits' variances and their correlations within the cross come from one pass along the genome.
+    const model::cross_spread spread = model::within_cross_spread(m_model, request.traits, a, b);
+    const double intensity = model::selection_intensity(model::default_selected_fraction);
+    for (std::size_t c = 0; c < request.traits.size(); ++c) {
+        const std::size_t t = request.traits[c];
+        result.predictions.push_back(
+            {t, model::estimate_from_variance(m_model, t, m_model.traits()[t].preferred(), intensity, a, b,
+                                              spread.variances[c])});
+    }
     result.is_historical_pair = m_model.is_historical(a, b);
-    if (request.traits.size() > 1) {
-        const std::vector<std::optional<double>> correlations =
-            model::within_cross_correlations(m_model, request.traits, a, b);
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < request.traits.size(); ++i) {
-            for (std::size_t j = i + 1; j < request.traits.size(); ++j)
-                result.correlations.push_back({request.traits[i], request.traits[j], correlations[k++]});
-        }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < request.traits.size(); ++i) {
+        for (std::size_t j = i + 1; j < request.traits.size(); ++j)
+            result.correlations.push_back({request.traits[i], request.traits[j], spread.correlations[k++]});
     }
     return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
 }

@@ -252,7 +252,14 @@ TEST(genetic_correlations, each_pair_of_traits_matches_the_dense_covariances) {
     for (const auto& [a, b] :
          std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {4, 9}, {12, 5}, {7, 2}}) {
         SCOPED_TRACE(std::to_string(a) + " x " + std::to_string(b));
-        const std::vector<std::optional<double>> got = within_cross_correlations(model, all, a, b);
+        const cross_spread spread = within_cross_spread(model, all, a, b);
+        const std::vector<std::optional<double>>& got = spread.correlations;
+        ASSERT_EQ(spread.variances.size(), 4U);
+        for (std::size_t t = 0; t < 4; ++t) {
+            const double want = f.inputs.models[t].spread_scale * dense_covariance(f, t, t, a, b);
+            EXPECT_NEAR(spread.variances[t], want, 1e-9 * want) << t;
+            EXPECT_EQ(spread.variances[t], model.progeny_variance(t, a, b)) << t;  // to the last bit
+        }
         ASSERT_EQ(got.size(), 6U);
         std::size_t k = 0;
         bool strong = false;
@@ -269,12 +276,12 @@ TEST(genetic_correlations, each_pair_of_traits_matches_the_dense_covariances) {
         EXPECT_TRUE(strong);  // the fixture's shared effects show
         // A subset in its own order.
         const std::vector<std::size_t> two{3, 1};
-        const auto pair = within_cross_correlations(model, two, a, b);
+        const auto pair = within_cross_spread(model, two, a, b).correlations;
         ASSERT_EQ(pair.size(), 1U);
         EXPECT_NEAR(*pair[0], *got[4], 1e-12);  // (DTF, LB) is the fifth pair of the four
     }
     // A line crossed with its copy does not segregate: no correlation to give.
-    for (const auto& r : within_cross_correlations(model, all, 2, copy)) EXPECT_FALSE(r.has_value());
+    for (const auto& r : within_cross_spread(model, all, 2, copy).correlations) EXPECT_FALSE(r.has_value());
 }
 
 }  // namespace
