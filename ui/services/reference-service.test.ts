@@ -172,6 +172,12 @@ describe('pedigree neighbourhood', () => {
       ['C1', 'C1', false],
       ['C2', 'C2', false],
     ]);
+    // The family lists every offspring with its other parents, the parent drawn elsewhere included.
+    expect(neighbourhood.descendants.map((d) => [d.id, d.mates])).toEqual([
+      ['A', []],
+      ['C1', []],
+      ['C2', ['x']],
+    ]);
   });
 
   it('refuses an unknown line', async () => {

@@ -5,6 +5,7 @@ import type {
   LineQuery,
   LineRecord,
   PedigreeColumn,
+  PedigreeDescendant,
   PedigreeEdge,
   PedigreeNeighborhood,
   PedigreeNode,
@@ -153,9 +154,16 @@ export function pedigreeNeighborhood(
   }
 
   let recordedDescendants = 0;
+  const descendants: PedigreeDescendant[] = [];
   for (const line of lines) {
     if (line.id === selectedId || !(line.knownParents ?? []).includes(selectedId)) continue;
     recordedDescendants += 1;
+    descendants.push({
+      id: line.id,
+      mates: [...new Set(line.knownParents.filter((parent) => parent !== selectedId))],
+      hasGenotype: line.hasGenotype,
+      estimates: line.estimates,
+    });
     if (nodes.has(line.id)) continue;
     addNode(line, 'descendant', 1);
     addEdge(selectedId, line.id);
@@ -171,5 +179,6 @@ export function pedigreeNeighborhood(
       genotype: selected.hasGenotype ? 'available' : 'none',
       phenotype: selected.hasPhenotype ? 'available' : 'none',
     },
+    descendants,
   };
 }

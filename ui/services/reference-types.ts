@@ -69,11 +69,22 @@ export interface PedigreeDetail {
   phenotype: 'available' | 'none';
 }
 
+/** One recorded offspring of the centred line, with the line's other recorded parents and its own records. */
+export interface PedigreeDescendant {
+  id: string;
+  /** The other parents of this offspring; empty when only the centred line is recorded (or it was selfed). */
+  mates: string[];
+  hasGenotype: boolean;
+  estimates: TraitEstimate[];
+}
+
 export interface PedigreeNeighborhood {
   nodes: PedigreeNode[];
   edges: PedigreeEdge[];
   selectedId: string;
   detail: PedigreeDetail;
+  /** Every recorded offspring, in the reference's order. */
+  descendants: PedigreeDescendant[];
 }
 
 export interface ReferenceService {

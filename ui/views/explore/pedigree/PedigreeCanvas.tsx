@@ -1,12 +1,14 @@
 // The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, captions that move with
-// the graph, pan, zoom that never shrinks labels below 11 px, and fits to the first rows of each column.
-import { memo, useImperativeHandle, useState, type CSSProperties, type Ref } from 'react';
+// the graph, pan, zoom out to an overview, and fits, once the boxes are measured, to the older generations and the
+// first rows of descendants at a zoom that keeps labels at 11 px or more.
+import { memo, useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from 'react';
 import {
   Background,
   Handle,
   Position,
   ReactFlow,
   ReactFlowProvider,
+  useNodesInitialized,
   useNodesState,
   useReactFlow,
   ViewportPortal,
@@ -19,15 +21,16 @@ import { useTranslate } from '@/i18n/language';
 import { cn } from '@/shell/ui/cn';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import {
-  CAPTION_Y,
-  COLUMN_X,
   FIT_PADDING,
+  GENERATIONS,
   GRID_GAP,
   NODE_HEIGHT,
   NODE_WIDTH,
+  OVERVIEW_ZOOM,
   READABLE_ZOOM,
   RESET_FIT_DURATION_MS,
   fitNodeIds,
+  generationCaptions,
   type CanvasEdge,
   type CanvasNode,
   type GidNodeData,
@@ -48,7 +51,7 @@ export interface PedigreeCanvasProps {
   onOpen: (id: string) => void;
   /** The "+N more" node was pressed. */
   onExpand: () => void;
-  /** Column captions, translated, in column order. */
+  /** Generation captions, translated, from the oldest generation down. */
   captions: readonly string[];
   controlsRef: Ref<CanvasControls>;
   colorMode: ColorMode;
@@ -73,7 +76,7 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
     <div style={{ width: NODE_WIDTH, height: NODE_HEIGHT }} className="relative">
       <Handle
         type="target"
-        position={Position.Left}
+        position={Position.Top}
         isConnectable={false}
         className="!border-0 !bg-transparent"
       />
@@ -100,7 +103,7 @@ const GidNodeView = memo(function GidNodeView({ id, data, selected }: NodeProps<
       </button>
       <Handle
         type="source"
-        position={Position.Right}
+        position={Position.Bottom}
         isConnectable={false}
         className="!border-0 !bg-transparent"
       />
@@ -174,21 +177,30 @@ function Canvas({
     [flow],
   );
 
+  // The first fit waits for the boxes to be measured, so it frames the wrapped rows as drawn.
+  const measured = useNodesInitialized();
+  const fitted = useRef(false);
+  useEffect(() => {
+    if (!measured || fitted.current) return;
+    fitted.current = true;
+    void flow.fitView({ ...fitOptions(), duration: animateFit ? RESET_FIT_DURATION_MS : undefined });
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one fit per canvas, once measured
+  }, [measured, flow]);
+  const captionBoxes = generationCaptions(nodes);
+
   return (
     <ReactFlow
       nodes={liveNodes}
       edges={edges}
       nodeTypes={NODE_TYPES}
       onNodesChange={onNodesChange}
-      fitView
-      fitViewOptions={{ ...fitOptions(), duration: animateFit ? RESET_FIT_DURATION_MS : undefined }}
       panOnScroll
       nodesDraggable={false}
       nodesConnectable={false}
       nodesFocusable={false}
       edgesFocusable={false}
       elementsSelectable
-      minZoom={READABLE_ZOOM}
+      minZoom={OVERVIEW_ZOOM}
       colorMode={colorMode}
       proOptions={{ hideAttribution: true }}
       // The canvas takes the panel colour and the graph border for its dot grid in both themes.
@@ -200,16 +212,16 @@ function Canvas({
       }
     >
       <Background gap={[GRID_GAP, GRID_GAP]} size={1} />
-      {/* In graph coordinates, so the captions pan and zoom with their columns. */}
+      {/* In graph coordinates, so the captions pan and zoom with their generations. */}
       <ViewportPortal>
-        {(Object.keys(COLUMN_X) as PedigreeColumn[]).map((column, index) => (
+        {captionBoxes.map((caption) => (
           <div
-            key={column}
+            key={caption.column}
             aria-hidden
             className="section-caption pointer-events-none absolute text-center text-[12px] whitespace-nowrap"
-            style={{ transform: `translate(${COLUMN_X[column]}px, ${CAPTION_Y}px)`, width: NODE_WIDTH }}
+            style={{ transform: `translate(${caption.x}px, ${caption.y}px)`, width: caption.width }}
           >
-            {captions[index]}
+            {captions[GENERATIONS.indexOf(caption.column)]}
           </div>
         ))}
       </ViewportPortal>

@@ -1,5 +1,6 @@
 // Beside the pedigree graph: the centred line's recorded parents, descendants and data, the lines seen lately, and
 // where to take the line next.
+import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import type { PedigreeNeighborhood } from '@/services/reference-types';
@@ -12,9 +13,11 @@ interface PedigreeDetailsProps {
   neighborhood: PedigreeNeighborhood;
   history: readonly string[];
   onRecentre: (id: string) => void;
+  /** Shown under the line's details: its family. */
+  children?: ReactNode;
 }
 
-export function PedigreeDetails({ neighborhood, history, onRecentre }: PedigreeDetailsProps) {
+export function PedigreeDetails({ neighborhood, history, onRecentre, children }: PedigreeDetailsProps) {
   const { t } = useTranslate();
   const centred = neighborhood.nodes.find((node) => node.id === neighborhood.selectedId);
   return (
@@ -72,6 +75,7 @@ export function PedigreeDetails({ neighborhood, history, onRecentre }: PedigreeD
           )}
         </CardContent>
       </Card>
+      {children}
       <Card size="sm">
         <CardContent className="flex flex-col gap-2">
           <Button asChild variant="outline" className="h-10">

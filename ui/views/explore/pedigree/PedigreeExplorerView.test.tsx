@@ -84,21 +84,14 @@ describe('PedigreeExplorerView', () => {
     expect(await screen.findByRole('heading', { name: 'GID_1233' })).toBeInTheDocument();
   });
 
-  it('places the nodes by column, counts grandparents and descendants, and lists every recorded parent', async () => {
+  it('places the generations in centred rows, counts grandparents and descendants, and lists every recorded parent', async () => {
     renderAt('/pedigree?select=GID_1233');
     const canvas = await screen.findByRole('list', { name: 'canvas' });
     expect(
       within(canvas)
         .getAllByRole('button')
         .map((b) => b.textContent),
-    ).toEqual([
-      'GID_1233 @408,150',
-      `${ODD} @204,150`,
-      'G1 @0,150',
-      'G2 @0,270',
-      'P2 @204,270',
-      'D1 @612,150',
-    ]);
+    ).toEqual(['G1 @144,0', 'G2 @288,0', `${ODD} @144,90`, 'P2 @288,90', 'GID_1233 @216,180', 'D1 @216,270']);
     const graph = screen.getByRole('region', { name: 'Pedigree graph' });
     expect(within(graph).getByText('Ancestors').parentElement).toHaveTextContent('Ancestors 2');
     expect(within(graph).getByText('Descendants').parentElement).toHaveTextContent('Descendants 1');
@@ -135,7 +128,7 @@ describe('PedigreeExplorerView', () => {
     await user.click(screen.getByRole('button', { name: new RegExp(`^${ODD} @`) }));
     expect(await screen.findByRole('heading', { name: ODD })).toBeInTheDocument();
     expect(screen.getByTestId('location')).toHaveTextContent(`/pedigree?line=${encodeURIComponent(ODD)}`);
-    expect(screen.getByRole('button', { name: 'GID_1233 @612,150' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'GID_1233 @216,180' })).toBeInTheDocument();
   });
 
   it('searches an exact trimmed identifier on Enter and shows only the alert when it matches no line', async () => {
@@ -162,7 +155,25 @@ describe('PedigreeExplorerView', () => {
     await user.click(within(canvas).getByRole('button', { name: '+3 more' }));
     const expanded = await screen.findByRole('list', { name: 'canvas' });
     expect(within(expanded).getAllByRole('button')).toHaveLength(1 + 15);
-    expect(within(expanded).getByRole('button', { name: /^K14 @612,/ })).toBeInTheDocument();
+    // Fifteen wrap into rows of four: K14 is the last of three centred on the fourth row.
+    expect(within(expanded).getByRole('button', { name: 'K14 @360,234' })).toBeInTheDocument();
+  });
+
+  it('lists the whole family beside the graph with each offspring’s other parents, re-centring on a click', async () => {
+    const user = userEvent.setup();
+    renderAt('/pedigree?line=GID_1233');
+    const list = await screen.findByRole('table', { name: 'Descendants and their other parents' });
+    const rows = within(list)
+      .getAllByRole('row')
+      .slice(1)
+      .map((row) => [...row.querySelectorAll('td')].slice(0, 2).map((cell) => cell.textContent));
+    // Sorted by grain yield, neither has a record, so by id; P2 is listed though it is drawn as a parent.
+    expect(rows).toEqual([
+      ['D1', 'None recorded'],
+      ['P2', 'None recorded'],
+    ]);
+    await user.click(within(list).getByRole('button', { name: 'D1' }));
+    expect(await screen.findByRole('heading', { name: 'D1' })).toBeInTheDocument();
   });
 
   it('writes the picture to the file chosen in the save dialog, never to a download', async () => {

@@ -1,4 +1,5 @@
-// Pedigree Explorer: the recorded neighbourhood of one line as a four-column graph, with its details and next steps.
+// Pedigree Explorer: the recorded neighbourhood of one line as a graph of four generations, with its details, its
+// family listed with the other parents, and next steps.
 import { Suspense, lazy, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
 import { useTheme } from 'next-themes';
@@ -11,10 +12,12 @@ import { noticeText } from '@/shell/notice';
 import { FailureAlert, LoadingLine } from '@/shell/status';
 import type { CanvasControls } from './PedigreeCanvas';
 import { PedigreeDetails } from './PedigreeDetails';
+import { PedigreeFamilyList } from './PedigreeFamilyList';
 import { PedigreeLegend } from './PedigreeLegend';
 import { PedigreeToolbar } from './PedigreeToolbar';
 import {
   DEFAULT_LINE_ID,
+  EXPORT_COLUMNS,
   centredLineId,
   generationCounts,
   layoutEdges,
@@ -91,8 +94,13 @@ function PedigreeContent({
   const nodes = useMemo(() => layoutNodes(neighborhood, expanded), [neighborhood, expanded]);
   const edges = useMemo(() => layoutEdges(visibleEdges(neighborhood.edges, nodes)), [neighborhood, nodes]);
   const captions = COLUMN_CAPTIONS.map((caption) => t(caption));
+  // The picture is laid out for a landscape page rather than for the panel.
+  const pageNodes = useMemo(
+    () => layoutNodes(neighborhood, expanded, EXPORT_COLUMNS),
+    [neighborhood, expanded],
+  );
   const { exportFailed, exported, exportAs } = usePedigreeExport({
-    nodes,
+    nodes: pageNodes,
     edges,
     captions,
     lineId: neighborhood.selectedId,
@@ -155,7 +163,11 @@ function PedigreeContent({
           <PedigreeLegend />
         </section>
 
-        <PedigreeDetails neighborhood={neighborhood} history={history} onRecentre={onRecentre} />
+        <PedigreeDetails neighborhood={neighborhood} history={history} onRecentre={onRecentre}>
+          {neighborhood.descendants.length > 0 && (
+            <PedigreeFamilyList family={neighborhood.descendants} onRecentre={onRecentre} />
+          )}
+        </PedigreeDetails>
       </div>
     </div>
   );

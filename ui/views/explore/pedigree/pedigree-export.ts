@@ -1,13 +1,13 @@
-// The pedigree as a picture the breeder can keep: the laid-out graph drawn as a standalone SVG in the current
-// theme's colours, or that SVG rendered to PNG.
+// The pedigree as a picture the breeder can keep: the graph laid out for a landscape page, drawn as a standalone SVG
+// in the current theme's colours, or that SVG rendered to a PNG no larger than a printable page.
 import { getSmoothStepPath, Position } from '@xyflow/react';
 import type { HostClient } from '@/host/host';
 import { saveBinaryFile, saveTextFile, type SaveOutcome } from '@/services/file-dialogs';
 import {
-  CAPTION_Y,
-  COLUMN_X,
+  GENERATIONS,
   NODE_HEIGHT,
   NODE_WIDTH,
+  generationCaptions,
   type CanvasEdge,
   type CanvasNode,
 } from './pedigree-layout';
@@ -23,6 +23,18 @@ export interface PedigreePicture {
 
 const MARGIN = 24;
 const PNG_SCALE = 2;
+/** The longest side of an exported PNG: an A4 page at about 350 dpi, and well inside what image viewers open. */
+export const MAX_PNG_SIDE = 4096;
+
+/** Twice the picture's size for sharp print, reduced when that would pass the page bound. */
+export function pngScale(width: number, height: number): number {
+  return Math.min(PNG_SCALE, MAX_PNG_SIDE / width, MAX_PNG_SIDE / height);
+}
+
+export function pngSize(width: number, height: number): { width: number; height: number } {
+  const scale = pngScale(width, height);
+  return { width: Math.floor(width * scale), height: Math.floor(height * scale) };
+}
 
 /** The theme's colours as the page has them now, so the file looks like the screen. */
 function themeColours(root: Element = document.documentElement) {
@@ -46,10 +58,11 @@ function escapeXml(text: string): string {
 
 export function pedigreeSvg(picture: PedigreePicture, colours = themeColours()): string {
   const { nodes, edges, captions, t } = picture;
-  const right = Math.max(...nodes.map((n) => n.position.x + NODE_WIDTH), COLUMN_X.descendant + NODE_WIDTH);
-  const bottom = Math.max(...nodes.map((n) => n.position.y + NODE_HEIGHT));
-  const left = 0;
-  const top = CAPTION_Y - 8;
+  const captionBoxes = generationCaptions(nodes);
+  const left = Math.min(0, ...nodes.map((n) => n.position.x));
+  const right = Math.max(NODE_WIDTH, ...nodes.map((n) => n.position.x + NODE_WIDTH));
+  const bottom = Math.max(NODE_HEIGHT, ...nodes.map((n) => n.position.y + NODE_HEIGHT));
+  const top = Math.min(0, ...captionBoxes.map((caption) => caption.y)) - 8;
   const width = right - left + 2 * MARGIN;
   const height = bottom - top + 2 * MARGIN;
   const byId = new Map(nodes.map((node) => [node.id, node]));
@@ -58,22 +71,22 @@ export function pedigreeSvg(picture: PedigreePicture, colours = themeColours()):
     `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="${left - MARGIN} ${top - MARGIN} ${width} ${height}" font-family="Geist Variable, system-ui, sans-serif">`,
     `<rect x="${left - MARGIN}" y="${top - MARGIN}" width="${width}" height="${height}" fill="${colours.background}"/>`,
   );
-  Object.values(COLUMN_X).forEach((x, index) => {
+  for (const caption of captionBoxes) {
     parts.push(
-      `<text x="${x + NODE_WIDTH / 2}" y="${CAPTION_Y + 12}" text-anchor="middle" font-size="11" font-weight="600" letter-spacing="0.5" fill="${colours.muted}">${escapeXml(captions[index] ?? '')}</text>`,
+      `<text x="${caption.x + caption.width / 2}" y="${caption.y + 12}" text-anchor="middle" font-size="11" font-weight="600" letter-spacing="0.5" fill="${colours.muted}">${escapeXml(captions[GENERATIONS.indexOf(caption.column)] ?? '')}</text>`,
     );
-  });
+  }
   for (const edge of edges) {
     const source = byId.get(edge.source);
     const target = byId.get(edge.target);
     if (!source || !target) continue;
     const [path] = getSmoothStepPath({
-      sourceX: source.position.x + NODE_WIDTH,
-      sourceY: source.position.y + NODE_HEIGHT / 2,
-      sourcePosition: Position.Right,
-      targetX: target.position.x,
-      targetY: target.position.y + NODE_HEIGHT / 2,
-      targetPosition: Position.Left,
+      sourceX: source.position.x + NODE_WIDTH / 2,
+      sourceY: source.position.y + NODE_HEIGHT,
+      sourcePosition: Position.Bottom,
+      targetX: target.position.x + NODE_WIDTH / 2,
+      targetY: target.position.y,
+      targetPosition: Position.Top,
     });
     parts.push(`<path d="${path}" fill="none" stroke="${colours.border}" stroke-width="1.5"/>`);
   }
@@ -105,15 +118,17 @@ function svgToPng(svg: string): Promise<Blob> {
     const image = new Image();
     image.onload = () => {
       const canvas = document.createElement('canvas');
-      canvas.width = image.width * PNG_SCALE;
-      canvas.height = image.height * PNG_SCALE;
+      const size = pngSize(image.width, image.height);
+      const scale = pngScale(image.width, image.height);
+      canvas.width = size.width;
+      canvas.height = size.height;
       const context = canvas.getContext('2d');
       if (!context) {
         URL.revokeObjectURL(url);
         reject(new Error('No drawing context for the PNG.'));
         return;
       }
-      context.scale(PNG_SCALE, PNG_SCALE);
+      context.scale(scale, scale);
       context.drawImage(image, 0, 0);
       URL.revokeObjectURL(url);
       canvas.toBlob(

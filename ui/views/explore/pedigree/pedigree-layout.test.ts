@@ -3,10 +3,19 @@ import { describe, expect, it } from 'vitest';
 import type { PedigreeColumn, PedigreeNode } from '@/services/reference-types';
 import { pedigreeHref } from '../shared/links';
 import {
+  EXPORT_COLUMNS,
   FAMILY_LIMIT,
+  FIT_ROWS,
+  GENERATION_GAP,
   MORE_NODE_ID,
+  NODE_HEIGHT,
+  NODE_WIDTH,
+  STEP_X,
+  WRAP_COLUMNS,
   centredLineId,
+  familyOrder,
   fitNodeIds,
+  rowWidth,
   generationCounts,
   layoutEdges,
   layoutNodes,
@@ -30,7 +39,7 @@ const positions = (nodes: PedigreeNode[], selectedId = 'S') =>
   Object.fromEntries(layoutNodes({ nodes, selectedId }).map((n) => [n.id, [n.position.x, n.position.y]]));
 
 describe('layoutNodes', () => {
-  it('stacks two parents and four grandparents from y 150 in steps of 120 in list order', () => {
+  it('puts each generation under the one before, centred on rows of the same width, in list order', () => {
     const nodes = [
       node('S', 'selected'),
       node('P1', 'parent'),
@@ -40,36 +49,98 @@ describe('layoutNodes', () => {
       node('G3', 'ancestor'),
       node('G4', 'ancestor'),
     ];
+    const generation = NODE_HEIGHT + GENERATION_GAP;
     expect(positions(nodes)).toEqual({
-      S: [408, 150],
-      P1: [204, 150],
-      P2: [204, 270],
-      G1: [0, 150],
-      G2: [0, 270],
-      G3: [0, 390],
-      G4: [0, 510],
+      G1: [0, 0],
+      G2: [STEP_X, 0],
+      G3: [2 * STEP_X, 0],
+      G4: [3 * STEP_X, 0],
+      P1: [STEP_X, generation],
+      P2: [2 * STEP_X, generation],
+      S: [1.5 * STEP_X, 2 * generation],
     });
     expect(generationCounts(nodes)).toEqual({ ancestors: 4, descendants: 0 });
-  });
-
-  it('places seven descendants from y 150 to 870 in the descendant column', () => {
-    const nodes = [
-      node('S', 'selected'),
-      ...Array.from({ length: 7 }, (_, i) => node(`D${i}`, 'descendant')),
-    ];
-    const placed = layoutNodes({ nodes, selectedId: 'S' }).filter((n) => n.id !== 'S');
-    expect(placed.map((n) => n.position)).toEqual(
-      Array.from({ length: 7 }, (_, i) => ({ x: 612, y: 150 + i * 120 })),
-    );
-    expect(generationCounts(nodes)).toEqual({ ancestors: 0, descendants: 7 });
   });
 
   it('marks only the centred line selected and draws every node as a fixed gid box', () => {
     const placed = layoutNodes({ nodes: [node('S', 'selected'), node('P', 'parent')], selectedId: 'S' });
     expect(placed.map((n) => [n.id, n.type, n.selected, n.draggable])).toEqual([
-      ['S', 'gid', true, false],
       ['P', 'gid', false, false],
+      ['S', 'gid', true, false],
     ]);
+  });
+});
+
+describe('the largest family, 136 offspring of one line', () => {
+  const mates = ['M7', 'M9', 'M12'];
+  const nodes = [
+    node('G1', 'ancestor'),
+    node('G2', 'ancestor'),
+    node('G3', 'ancestor'),
+    node('G4', 'ancestor'),
+    node('P1', 'parent'),
+    node('P2', 'parent'),
+    node('S', 'selected'),
+    ...Array.from({ length: 136 }, (_, i) => node(`D${i}`, 'descendant')),
+  ];
+  // Mates cycle, so a layout in list order would scatter each mate's offspring; D135 has no other parent.
+  const descendants = nodes
+    .filter((n) => n.column === 'descendant')
+    .map((n, i) => ({ id: n.id, mates: i === 135 ? [] : [mates[i % 3]] }));
+  const family = { nodes, selectedId: 'S', descendants };
+  const box = (n: { position: { x: number; y: number } }) => ({
+    left: n.position.x,
+    right: n.position.x + NODE_WIDTH,
+    top: n.position.y,
+    bottom: n.position.y + NODE_HEIGHT,
+  });
+  const overlaps = (a: ReturnType<typeof box>, b: ReturnType<typeof box>) =>
+    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+  it.each([
+    ['on screen', WRAP_COLUMNS],
+    ['on an exported page', EXPORT_COLUMNS],
+  ])('wraps into rows no wider than the stated width %s, no two boxes overlapping', (_where, columns) => {
+    const placed = layoutNodes(family, true, columns);
+    expect(placed.filter((n) => n.column === 'descendant')).toHaveLength(136);
+    const left = Math.min(...placed.map((n) => n.position.x));
+    const right = Math.max(...placed.map((n) => n.position.x + NODE_WIDTH));
+    expect(left).toBe(0);
+    expect(right).toBeLessThanOrEqual(rowWidth(columns));
+    expect(rowWidth(WRAP_COLUMNS)).toBeLessThanOrEqual(560);
+    expect(Math.max(...placed.map((n) => n.row)) + 1).toBe(Math.ceil(136 / columns));
+    const boxes = placed.map(box);
+    for (const [i, a] of boxes.entries())
+      for (const b of boxes.slice(i + 1)) expect(overlaps(a, b), JSON.stringify([a, b])).toBe(false);
+  });
+
+  it('keeps ancestors above and clear of the selected line, and every fit takes the selected line in', () => {
+    const placed = layoutNodes(family, true);
+    const selected = placed.find((n) => n.id === 'S')!;
+    for (const ancestor of placed.filter((n) => n.column === 'ancestor')) {
+      expect(overlaps(box(ancestor), box(selected))).toBe(false);
+      expect(box(ancestor).bottom).toBeLessThan(box(selected).top);
+    }
+    for (const column of [undefined, 'ancestor', 'parent', 'descendant'] as const)
+      expect(fitNodeIds(placed, column)).toContain('S');
+    expect(fitNodeIds(placed, 'ancestor')).toEqual(['G1', 'G2', 'G3', 'G4', 'S']);
+  });
+
+  it('fits the older generations with the first rows of descendants', () => {
+    const placed = layoutNodes(family, true);
+    const fitted = fitNodeIds(placed);
+    expect(fitted.filter((id) => id.startsWith('D'))).toHaveLength(FIT_ROWS * WRAP_COLUMNS);
+    expect(fitted.slice(0, 7)).toEqual(['G1', 'G2', 'G3', 'G4', 'P1', 'P2', 'S']);
+  });
+
+  it('groups the offspring by their other parent, the largest group first, the unmated last', () => {
+    const order = layoutNodes(family, true)
+      .filter((n) => n.column === 'descendant')
+      .map((n) => descendants.find((d) => d.id === n.id)!.mates[0] ?? '');
+    // 45 or 46 each: M7 and M9 take 45 + 1 as the list order cycles; the runs never interleave.
+    const runs = order.filter((mate, i) => i === 0 || order[i - 1] !== mate);
+    expect(runs).toEqual(['M7', 'M9', 'M12', '']);
+    expect(familyOrder(descendants).slice(0, 3)).toEqual(['D0', 'D3', 'D6']);
   });
 });
 
@@ -114,7 +185,8 @@ describe('a large family', () => {
     const descendants = placed.filter((n) => n.column === 'descendant');
     expect(descendants).toHaveLength(FAMILY_LIMIT + 1);
     const more = descendants[FAMILY_LIMIT];
-    expect(more).toMatchObject({ id: MORE_NODE_ID, position: { x: 612, y: 150 + 12 * 120 } });
+    // The thirteenth box opens the fourth row of four, centred alone.
+    expect(more).toMatchObject({ id: MORE_NODE_ID, row: 3, position: { x: 1.5 * STEP_X } });
     expect(more.data).toMatchObject({ kind: 'more', hidden: 8 });
     const shown = visibleEdges(edges, placed);
     expect(shown).toHaveLength(FAMILY_LIMIT + 1);
@@ -127,10 +199,10 @@ describe('a large family', () => {
     expect(visibleEdges(edges, placed)).toHaveLength(20);
   });
 
-  it('fits the first view to the first rows of every column, or of one column', () => {
+  it('fits the first view to the first rows of descendants, with the selected line', () => {
     const placed = layoutNodes({ nodes: family, selectedId: 'S' });
-    expect(fitNodeIds(placed)).toEqual(['S', 'D0', 'D1', 'D2', 'D3']);
-    expect(fitNodeIds(placed, 'descendant')).toEqual(['D0', 'D1', 'D2', 'D3']);
+    expect(fitNodeIds(placed)).toEqual(['S', ...placed.slice(1).map((n) => n.id)]);
+    expect(fitNodeIds(placed, 'descendant')).toHaveLength(FAMILY_LIMIT + 2);
   });
 
   it('falls back to the line last shown when the address names none', () => {
