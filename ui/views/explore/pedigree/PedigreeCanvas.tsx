@@ -1,14 +1,13 @@
 // The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, captions that move with
 // the graph, pan, zoom out to an overview, and fits, once the boxes are measured, to the older generations and the
 // first rows of descendants at a zoom that keeps labels at 11 px or more.
-import { memo, useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from 'react';
+import { memo, useImperativeHandle, useState, type CSSProperties, type Ref } from 'react';
 import {
   Background,
   Handle,
   Position,
   ReactFlow,
   ReactFlowProvider,
-  useNodesInitialized,
   useNodesState,
   useReactFlow,
   ViewportPortal,
@@ -177,15 +176,6 @@ function Canvas({
     [flow],
   );
 
-  // The first fit waits for the boxes to be measured, so it frames the wrapped rows as drawn.
-  const measured = useNodesInitialized();
-  const fitted = useRef(false);
-  useEffect(() => {
-    if (!measured || fitted.current) return;
-    fitted.current = true;
-    void flow.fitView({ ...fitOptions(), duration: animateFit ? RESET_FIT_DURATION_MS : undefined });
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- one fit per canvas, once measured
-  }, [measured, flow]);
   const captionBoxes = generationCaptions(nodes);
 
   return (
@@ -194,6 +184,9 @@ function Canvas({
       edges={edges}
       nodeTypes={NODE_TYPES}
       onNodesChange={onNodesChange}
+      // The canvas's own first fit waits until the boxes are measured, so it frames the wrapped rows as drawn.
+      fitView
+      fitViewOptions={{ ...fitOptions(), duration: animateFit ? RESET_FIT_DURATION_MS : undefined }}
       panOnScroll
       nodesDraggable={false}
       nodesConnectable={false}
