@@ -91,7 +91,7 @@ describe('PedigreeExplorerView', () => {
       within(canvas)
         .getAllByRole('button')
         .map((b) => b.textContent),
-    ).toEqual(['G1 @144,0', 'G2 @288,0', `${ODD} @144,90`, 'P2 @288,90', 'GID_1233 @216,180', 'D1 @216,270']);
+    ).toEqual(['GID_1233 @216,180', `${ODD} @144,90`, 'G1 @144,0', 'G2 @288,0', 'P2 @288,90', 'D1 @216,270']);
     const graph = screen.getByRole('region', { name: 'Pedigree graph' });
     expect(within(graph).getByText('Ancestors').parentElement).toHaveTextContent('Ancestors 2');
     expect(within(graph).getByText('Descendants').parentElement).toHaveTextContent('Descendants 1');

@@ -18,6 +18,7 @@ import { PedigreeToolbar } from './PedigreeToolbar';
 import {
   DEFAULT_LINE_ID,
   EXPORT_COLUMNS,
+  WRAP_COLUMNS,
   centredLineId,
   generationCounts,
   layoutEdges,
@@ -91,13 +92,17 @@ function PedigreeContent({
   const [expandedFamilies, setExpandedFamilies] = useViewState<readonly string[]>('pedigree/expanded', []);
   const expanded = expandedFamilies.includes(neighborhood.selectedId);
   const expand = () => setExpandedFamilies((current) => [...current, neighborhood.selectedId]);
-  const nodes = useMemo(() => layoutNodes(neighborhood, expanded), [neighborhood, expanded]);
+  const cameFrom = history[0];
+  const nodes = useMemo(
+    () => layoutNodes(neighborhood, expanded, WRAP_COLUMNS, cameFrom),
+    [neighborhood, expanded, cameFrom],
+  );
   const edges = useMemo(() => layoutEdges(visibleEdges(neighborhood.edges, nodes)), [neighborhood, nodes]);
   const captions = COLUMN_CAPTIONS.map((caption) => t(caption));
   // The picture is laid out for a landscape page rather than for the panel.
   const pageNodes = useMemo(
-    () => layoutNodes(neighborhood, expanded, EXPORT_COLUMNS),
-    [neighborhood, expanded],
+    () => layoutNodes(neighborhood, expanded, EXPORT_COLUMNS, cameFrom),
+    [neighborhood, expanded, cameFrom],
   );
   const { exportFailed, exported, exportAs } = usePedigreeExport({
     nodes: pageNodes,

@@ -65,8 +65,8 @@ describe('layoutNodes', () => {
   it('marks only the centred line selected and draws every node as a fixed gid box', () => {
     const placed = layoutNodes({ nodes: [node('S', 'selected'), node('P', 'parent')], selectedId: 'S' });
     expect(placed.map((n) => [n.id, n.type, n.selected, n.draggable])).toEqual([
-      ['P', 'gid', false, false],
       ['S', 'gid', true, false],
+      ['P', 'gid', false, false],
     ]);
   });
 });
@@ -191,6 +191,16 @@ describe('a large family', () => {
     const shown = visibleEdges(edges, placed);
     expect(shown).toHaveLength(FAMILY_LIMIT + 1);
     expect(shown.filter((e) => e.target === MORE_NODE_ID)).toHaveLength(1);
+  });
+
+  it('keeps the line the breeder came from drawn when it would be folded away', () => {
+    const drawn = (keep?: string) =>
+      layoutNodes({ nodes: family, selectedId: 'S' }, false, undefined, keep)
+        .filter((n) => n.column === 'descendant')
+        .map((n) => n.id);
+    expect(drawn('D15').slice(0, 2)).toEqual(['D15', 'D0']);
+    expect(drawn('D15')).toHaveLength(FAMILY_LIMIT + 1);
+    expect(drawn('D3')).toEqual(drawn());
   });
 
   it('draws every descendant once expanded', () => {

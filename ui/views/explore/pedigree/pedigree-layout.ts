@@ -129,7 +129,7 @@ function moreNode(hidden: number): CanvasNode {
 /**
  * Canvas nodes, one generation under the other, each wrapped into centred rows of at most `columns` boxes.
  * Descendants come grouped by their other parent; past `FAMILY_LIMIT`, unless `expanded`, the rest become one
- * node labelled with their count.
+ * node labelled with their count; `keep`, if among them, is drawn first instead.
  */
 export function layoutNodes(
   neighborhood: Pick<PedigreeNeighborhood, 'nodes' | 'selectedId'> & {
@@ -137,6 +137,7 @@ export function layoutNodes(
   },
   expanded = false,
   columns = WRAP_COLUMNS,
+  keep?: string,
 ): CanvasNode[] {
   const rank = new Map(familyOrder(neighborhood.descendants ?? []).map((id, index) => [id, index]));
   const generations = new Map<PedigreeColumn, CanvasNode[]>(GENERATIONS.map((column) => [column, []]));
@@ -146,6 +147,9 @@ export function layoutNodes(
   const unranked = rank.size;
   family.sort((a, b) => (rank.get(a.id) ?? unranked) - (rank.get(b.id) ?? unranked));
   if (!expanded && family.length > FAMILY_LIMIT) {
+    // The line the breeder came from stays drawn, so stepping to a parent keeps the way back in view.
+    const kept = family.findIndex((node) => node.id === keep);
+    if (kept >= FAMILY_LIMIT) family.unshift(...family.splice(kept, 1));
     const hidden = family.length - FAMILY_LIMIT;
     family.splice(FAMILY_LIMIT, hidden, moreNode(hidden));
   }
@@ -167,7 +171,12 @@ export function layoutNodes(
     const rows = Math.ceil(generation.length / columns);
     top += (rows - 1) * ROW_STEP + NODE_HEIGHT + GENERATION_GAP;
   }
-  return placed;
+  // The older generations keep the neighbourhood's order (the centred line, then each parent before its own
+  // parents), so keyboard and document order walk outwards from the centre; the family follows in its order.
+  const listed = new Map(neighborhood.nodes.map((node, index) => [node.id, index]));
+  const older = placed.filter((node) => node.column !== 'descendant');
+  older.sort((a, b) => listed.get(a.id)! - listed.get(b.id)!);
+  return [...older, ...family];
 }
 
 export interface GenerationCaption {
