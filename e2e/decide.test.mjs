@@ -662,3 +662,70 @@ describe('saves across a restart of the host', () => {
     assert.equal((await stored()).length, 1);
   });
 });
+
+describe('Breed Designer settings across a restart of the host', () => {
+  const configDir = mkdtempSync(path.join(tmpdir(), 'tandura-config-'));
+  let host;
+  let browser;
+
+  // The browser stays open and the host comes back on the same port: the page keeps its origin, and with it
+  // the local storage the settings live in, as the window's web view keeps it in its profile.
+  async function startHost(port) {
+    host = await startServe({ configDir, args: port ? ['--port', port] : [] });
+  }
+  async function openDesigner(page) {
+    await page.goto(host.url);
+    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+    await visit(page, '/breed-designer');
+    await page.getByText(/^Ranking covers the genotyped lines of /).waitFor(WAIT);
+  }
+  const field = (page, name) => page.getByRole('spinbutton', { name });
+
+  before(async () => {
+    await startHost();
+    browser = await openBrowser({ viewport: WIDE });
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    rmSync(configDir, { recursive: true, force: true });
+  });
+
+  test('weights, criterion and cap set before a restart are kept after it, and Reset restores the defaults', async () => {
+    const { page } = browser;
+    await openDesigner(page);
+    await field(page, 'NO weight').fill('2');
+    await field(page, 'NO weight').blur();
+    await field(page, 'Use each parent at most N times').fill('3');
+    await field(page, 'Use each parent at most N times').blur();
+    await page.getByRole('combobox', { name: 'Rank by' }).click();
+    await page.getByRole('option', { name: 'Usefulness (best 10% of progeny)' }).click();
+    await page.getByRole('combobox', { name: 'Rank by' }).filter({ hasText: 'Usefulness' }).waitFor(WAIT);
+
+    const port = new URL(host.url).port;
+    await host.stop();
+    await startHost(port);
+    await openDesigner(page);
+    await assertValue(field(page, 'NO weight'), '2');
+    await assertValue(field(page, 'Use each parent at most N times'), '3');
+    await page.getByRole('combobox', { name: 'Rank by' }).filter({ hasText: 'Usefulness' }).waitFor(WAIT);
+
+    await page.getByRole('button', { name: 'Reset to defaults' }).click();
+    await assertValue(field(page, 'NO weight'), '0');
+    await assertValue(field(page, 'GY weight'), '1');
+    await assertValue(field(page, 'Use each parent at most N times'), '');
+    await page.getByRole('combobox', { name: 'Rank by' }).filter({ hasText: 'Predicted mean' }).waitFor(WAIT);
+  });
+});
+
+/** Waits until the field shows `expected`, then checks it (the stored values arrive once the programme is known). */
+async function assertValue(locator, expected) {
+  await locator
+    .page()
+    .waitForFunction(
+      ([element, value]) => element.value === value,
+      [await locator.elementHandle(), expected],
+      WAIT,
+    );
+  assert.equal(await locator.inputValue(), expected);
+}

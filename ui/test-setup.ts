@@ -3,8 +3,12 @@ import '@testing-library/jest-dom/vitest';
 import { cleanup } from '@testing-library/react';
 import { afterEach } from 'vitest';
 
-// Vitest globals are off, so Testing Library cannot register its own unmount between tests.
-afterEach(() => cleanup());
+// Vitest globals are off, so Testing Library cannot register its own unmount between tests. Stored settings
+// would otherwise carry from one test into the next.
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
 
 if (!window.matchMedia) {
   window.matchMedia = (query: string) =>

@@ -827,6 +827,11 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Pasted list · {count} lines', 'Daftar tempelan · {count} galur'],
   ['Clear pasted list', 'Hapus daftar tempelan'],
   ['Use as Breed Designer pool', 'Gunakan sebagai kumpulan Perancang Persilangan'],
+  ['Reset to defaults', 'Kembalikan ke bawaan'],
+  [
+    'Weights, criterion, cap and pool filters return to their defaults for this programme.',
+    'Bobot, kriteria, batas, dan filter kumpulan kembali ke bawaan untuk program ini.',
+  ],
   ['Distribution of {trait}', 'Sebaran {trait}'],
   ['Use the arrow keys to read the bars.', 'Gunakan tombol panah untuk membaca batang.'],
   ['{range}: {count} lines', '{range}: {count} galur'],

@@ -447,6 +447,54 @@ describe('BreedDesignerView across views', () => {
   });
 });
 
+describe('BreedDesignerView settings kept per programme', () => {
+  const capField = () => screen.getByRole('spinbutton', { name: 'Use each parent at most N times' });
+  /** A fresh page over the same host and storage, as after a restart, with `programme` in use. */
+  async function restartWith(programme = importedProgramme()) {
+    cleanup();
+    withActiveProgramme(host, programme);
+    services = servicesOver(host);
+    return renderView();
+  }
+
+  it('keeps weights, criterion, cap and filters across a restart, apart for each programme, until reset', async () => {
+    const user = await renderView();
+    // The stored values are read once the programme is known; change nothing before that.
+    await screen.findByText('Ranking covers the genotyped lines of Delta diversity panel only.');
+    await user.clear(weightField('NO'));
+    await user.type(weightField('NO'), '2');
+    await choose(user, 'Rank by', 'Usefulness (best 10% of progeny)');
+    await user.type(capField(), '3');
+    await choose(user, 'Genotype availability', 'Any');
+
+    await restartWith();
+    await waitFor(() => expect(weightField('NO')).toHaveValue(2));
+    expect(capField()).toHaveValue(3);
+    expect(screen.getByRole('combobox', { name: 'Rank by' })).toHaveTextContent('Usefulness');
+    expect(poolSize()).toBe('Selected: 4 lines');
+
+    // Another programme has its own settings, the defaults until changed.
+    await restartWith(importedProgramme({ id: 'other-panel-9f9f9f', name: 'Other panel' }));
+    await screen.findByText('Ranking covers the genotyped lines of Other panel only.');
+    expect(weightField('NO')).toHaveValue(0);
+    expect(capField()).toHaveValue(null);
+
+    const again = await restartWith();
+    await waitFor(() => expect(weightField('NO')).toHaveValue(2));
+    await again.click(screen.getByRole('button', { name: 'Reset to defaults' }));
+    expect(weightField('NO')).toHaveValue(0);
+    expect(weightField('GY')).toHaveValue(1);
+    expect(capField()).toHaveValue(null);
+    expect(screen.getByRole('combobox', { name: 'Rank by' })).toHaveTextContent('Predicted mean');
+    expect(poolSize()).toBe('Selected: 3 lines');
+
+    await restartWith();
+    await screen.findByText('Ranking covers the genotyped lines of Delta diversity panel only.');
+    expect(weightField('NO')).toHaveValue(0);
+    expect(poolSize()).toBe('Selected: 3 lines');
+  });
+});
+
 describe('BreedDesignerView row saves', () => {
   it('saves and adds without action tags, links each saved row to its candidate, and offers to update a pair already saved', async () => {
     const user = await renderView();

@@ -116,14 +116,25 @@ export function GenerationCard({ designer, onResults }: { designer: BreedDesigne
         </Label>
       </div>
       <GenerationRules />
-      <Button
-        className="w-fit"
-        onClick={() => void designer.generate().then((shown) => shown && onResults())}
-        disabled={busy || !designer.loaded}
-      >
-        {busy && <Loader2Icon className="animate-spin" aria-hidden />}
-        {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
-      </Button>
+      <div className="flex flex-wrap gap-2">
+        <Button
+          className="w-fit"
+          onClick={() => void designer.generate().then((shown) => shown && onResults())}
+          disabled={busy || !designer.loaded}
+        >
+          {busy && <Loader2Icon className="animate-spin" aria-hidden />}
+          {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
+        </Button>
+        <Button
+          variant="outline"
+          className="w-fit"
+          onClick={designer.resetToDefaults}
+          disabled={busy}
+          title={t('Weights, criterion, cap and pool filters return to their defaults for this programme.')}
+        >
+          {t('Reset to defaults')}
+        </Button>
+      </div>
     </StepCard>
   );
 }

@@ -34,7 +34,7 @@ export const INITIAL_MAX_CANDIDATES = 50;
 export const REQUEST_LIMIT_CAP = 500;
 export const NO_PARENT_CAP = 0;
 /** The largest cap the engine takes; any higher one caps nothing a 500-row ranking could reach. */
-const PARENT_CAP_LIMIT = 1_000_000;
+export const PARENT_CAP_LIMIT = 1_000_000;
 
 export const GENERATION_RULES = {
   excludeSelfCrosses: true,

@@ -12,10 +12,6 @@ import { useViewRef, useViewState } from '@/shell/use-view-state';
 import { useViewData } from '@/shell/view-data-loader';
 import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import {
-  INITIAL_FILTERS,
-  INITIAL_MAX_CANDIDATES,
-  INITIAL_WEIGHTS,
-  NO_PARENT_CAP,
   buildRankRequest,
   buildResultRows,
   computePool,
@@ -27,6 +23,8 @@ import {
   type ResultRow,
   type Weights,
 } from './breed-designer-logic';
+import { DEFAULT_BREED_SETTINGS, type BreedSettings } from './breed-settings';
+import { useStoredBreedSettings } from './use-stored-breed-settings';
 
 async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
   const lines = await reference.allLines();
@@ -51,15 +49,22 @@ export function useBreedDesigner() {
   );
   // Kept in the view-state store: leaving for another view and coming back loses no input and no result, and
   // a ranking that finishes meanwhile is shown on return.
-  const [filters, setFilters] = useViewState<PoolFilters>('breed-designer/filters', INITIAL_FILTERS);
-  const [weights, setWeights] = useViewState<Weights>('breed-designer/weights', INITIAL_WEIGHTS);
-  const [dtfPriority, setDtfPriority] = useViewState<DtfPriority>('breed-designer/dtf-priority', '');
+  const defaults = DEFAULT_BREED_SETTINGS;
+  const [filters, setFilters] = useViewState<PoolFilters>('breed-designer/filters', defaults.filters);
+  const [weights, setWeights] = useViewState<Weights>('breed-designer/weights', defaults.weights);
+  const [dtfPriority, setDtfPriority] = useViewState<DtfPriority>(
+    'breed-designer/dtf-priority',
+    defaults.dtfPriority,
+  );
   const [maxCandidates, setMaxCandidates] = useViewState(
     'breed-designer/max-candidates',
-    INITIAL_MAX_CANDIDATES,
+    defaults.maxCandidates,
   );
-  const [criterion, setCriterion] = useViewState<RankCriterion>('breed-designer/criterion', 'mean');
-  const [parentCap, setParentCap] = useViewState('breed-designer/parent-cap', NO_PARENT_CAP);
+  const [criterion, setCriterion] = useViewState<RankCriterion>(
+    'breed-designer/criterion',
+    defaults.criterion,
+  );
+  const [parentCap, setParentCap] = useViewState('breed-designer/parent-cap', defaults.parentCap);
   const [pasted, setPasted] = useViewState<readonly string[] | null>(BREED_DESIGNER_POOL_IDS, null);
   const [stored, setResults] = useViewState<Results | null>('breed-designer/results', null);
   const [busy, setBusy] = useViewState('breed-designer/busy', false);
@@ -113,6 +118,19 @@ export function useBreedDesigner() {
     setCriterion(value);
     invalidate();
   };
+  const applySettings = (settings: BreedSettings) => {
+    setFilters(settings.filters);
+    setWeights(settings.weights);
+    setDtfPriority(settings.dtfPriority);
+    setMaxCandidates(settings.maxCandidates);
+    setCriterion(settings.criterion);
+    setParentCap(settings.parentCap);
+    invalidate();
+  };
+  useStoredBreedSettings(
+    { filters, weights, dtfPriority, maxCandidates, criterion, parentCap },
+    applySettings,
+  );
 
   /** Whether it ended with new results on screen. */
   async function generate(): Promise<boolean> {
@@ -174,6 +192,7 @@ export function useBreedDesigner() {
     clearPasted,
     chooseDtfPriority,
     chooseCriterion,
+    resetToDefaults: () => applySettings(DEFAULT_BREED_SETTINGS),
     setMaxCandidates: changing(maxCandidates, setMaxCandidates),
     setParentCap: changing(parentCap, setParentCap),
     generate,

@@ -1,0 +1,76 @@
+// Breed Designer's stored settings: the round trip, one programme's settings kept apart from another's, and
+// stored values that are damaged, out of range or of the wrong shape.
+import { describe, expect, it } from 'vitest';
+import {
+  DEFAULT_BREED_SETTINGS,
+  breedSettingsKey,
+  parseBreedSettings,
+  readBreedSettings,
+  writeBreedSettings,
+  type BreedSettings,
+} from './breed-settings';
+
+const CHANGED: BreedSettings = {
+  filters: { search: 'ir6', genotype: 'any', phenotype: 'yes', pedigree: 'yes', modelReady: 'yes' },
+  weights: { GY: 0, DTF: 2.5, NO: 1000, LB: 0.1 },
+  dtfPriority: 'minimize',
+  maxCandidates: 120,
+  criterion: 'usefulness',
+  parentCap: 3,
+};
+
+describe('stored Breed Designer settings', () => {
+  it('read back as written, per programme, and default for a programme with none', () => {
+    writeBreedSettings('delta', CHANGED);
+    expect(readBreedSettings('delta')).toEqual(CHANGED);
+    expect(readBreedSettings('sample')).toEqual(DEFAULT_BREED_SETTINGS);
+    writeBreedSettings('sample', DEFAULT_BREED_SETTINGS);
+    expect(readBreedSettings('delta')).toEqual(CHANGED);
+  });
+
+  it.each<[string, unknown, Partial<BreedSettings>]>([
+    ['not an object', 'weights', {}],
+    ['an array', [1, 2], {}],
+    [
+      'a negative weight',
+      { ...CHANGED, weights: { ...CHANGED.weights, GY: -1 } },
+      { weights: { ...CHANGED.weights, GY: 1 } },
+    ],
+    [
+      'a weight over the bound',
+      { ...CHANGED, weights: { ...CHANGED.weights, NO: 1001 } },
+      { weights: { ...CHANGED.weights, NO: 0 } },
+    ],
+    [
+      'a weight as text',
+      { ...CHANGED, weights: { ...CHANGED.weights, DTF: '2' } },
+      { weights: { ...CHANGED.weights, DTF: 0 } },
+    ],
+    ['an unknown criterion', { ...CHANGED, criterion: 'median' }, { criterion: 'mean' }],
+    ['a fractional cap', { ...CHANGED, parentCap: 2.5 }, { parentCap: 0 }],
+    ['a cap over the engine’s bound', { ...CHANGED, parentCap: 1_000_001 }, { parentCap: 0 }],
+    ['a count of zero', { ...CHANGED, maxCandidates: 0 }, { maxCandidates: 50 }],
+    ['an unknown priority', { ...CHANGED, dtfPriority: 'earlier' }, { dtfPriority: '' }],
+    [
+      'an availability no select offers',
+      { ...CHANGED, filters: { ...CHANGED.filters, pedigree: 'no' } },
+      { filters: { ...CHANGED.filters, pedigree: 'any' } },
+    ],
+    [
+      'a search that is no text',
+      { ...CHANGED, filters: { ...CHANGED.filters, search: 7 } },
+      { filters: { ...CHANGED.filters, search: '' } },
+    ],
+  ])('%s falls back to the default for that value alone', (_, stored, expected) => {
+    const whole = typeof stored === 'object' && stored !== null && !Array.isArray(stored);
+    expect(parseBreedSettings(stored)).toEqual({
+      ...(whole ? CHANGED : DEFAULT_BREED_SETTINGS),
+      ...expected,
+    });
+  });
+
+  it('text that is not JSON reads as the defaults', () => {
+    localStorage.setItem(breedSettingsKey('delta'), '{"weights":');
+    expect(readBreedSettings('delta')).toEqual(DEFAULT_BREED_SETTINGS);
+  });
+});
