@@ -73,6 +73,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Pair', 'Pasangan'],
   ['Vertical axis', 'Sumbu vertikal'],
   ['Saved pairs are marked in the accent colour.', 'Pasangan yang disimpan ditandai dengan warna aksen.'],
+  ['better', 'lebih baik'],
+  ['Click a point to select its pair in the table.', 'Klik sebuah titik untuk memilih pasangannya di tabel.'],
   ['Exclude self-crosses', 'Kecualikan persilangan sendiri'],
   ['Exclude duplicate parent pairs', 'Kecualikan pasangan tetua duplikat'],
   ['Exclude historically recorded crosses', 'Kecualikan persilangan yang tercatat secara historis'],

@@ -4,6 +4,7 @@ import { AxisBottom } from '@visx/axis';
 import { Group } from '@visx/group';
 import { scaleLinear } from '@visx/scale';
 import { AXIS_TICK_LABEL, CHART_COLOURS, ChartFrame, type DataTable } from './ChartFrame';
+import { distinctTicks } from './axis-ticks';
 import { useChartKeyboard } from './chart-keyboard';
 
 const WIDTH = 560;
@@ -136,7 +137,9 @@ export default function CrossStrips({
             <AxisBottom
               top={24}
               scale={x}
-              numTicks={4}
+              tickValues={distinctTicks(x.domain() as [number, number], 4, (value) =>
+                texts.tick(index, value),
+              )}
               hideAxisLine
               stroke={CHART_COLOURS.grid}
               tickStroke={CHART_COLOURS.grid}

@@ -3,6 +3,7 @@ import { AxisBottom } from '@visx/axis';
 import { Group } from '@visx/group';
 import { scaleLinear } from '@visx/scale';
 import { AXIS_TICK_LABEL, CHART_COLOURS, ChartFrame, type DataTable } from './ChartFrame';
+import { distinctTicks } from './axis-ticks';
 import { useChartKeyboard } from './chart-keyboard';
 import { binOf, type Bin } from './histogram-bins';
 
@@ -88,7 +89,7 @@ export default function Histogram({
         <AxisBottom
           top={innerHeight}
           scale={x}
-          numTicks={4}
+          tickValues={distinctTicks([first, last], 4, texts.tick)}
           stroke={CHART_COLOURS.grid}
           tickStroke={CHART_COLOURS.grid}
           tickFormat={(value) => texts.tick(Number(value))}

@@ -4,11 +4,40 @@ import { Group } from '@visx/group';
 import { scaleLinear } from '@visx/scale';
 import { useMemo } from 'react';
 import { AXIS_TICK_LABEL, CHART_COLOURS, ChartFrame, type DataTable } from './ChartFrame';
+import { distinctTicks, labelWidth } from './axis-ticks';
 import { useChartKeyboard } from './chart-keyboard';
 
 const WIDTH = 360;
 const HEIGHT = 264;
-const MARGIN = { top: 10, right: 12, bottom: 40, left: 56 };
+const TICK_COUNT = 4;
+const TICK_LENGTH = 8;
+/** Room between a tick label and the axis title beside or under it. */
+const TITLE_GAP = 4;
+const FONT = AXIS_TICK_LABEL.fontSize;
+/** How far a line of the tick font reaches below its baseline. */
+const DESCENT = 3;
+
+/**
+ * Margins that hold the tick labels and the titles: the left one budgets the widest vertical tick label so
+ * the turned title sits clear of it, the bottom one holds a line of tick labels, the title and its descenders.
+ */
+function marginsFor(xLabels: readonly string[], yLabels: readonly string[]) {
+  const yLabelWidth = labelWidth(yLabels, FONT);
+  // The last horizontal tick is centred on the plot's edge and must not run out of the drawing.
+  const halfXLabel = Math.ceil(labelWidth(xLabels.slice(-1), FONT) / 2);
+  const yTitleOffset = 2 + yLabelWidth + TITLE_GAP + DESCENT;
+  return {
+    margin: {
+      top: 10,
+      right: Math.max(12, halfXLabel + 2),
+      bottom: TICK_LENGTH + FONT + TITLE_GAP + FONT + DESCENT + 3,
+      left: TICK_LENGTH + yTitleOffset + FONT + 4,
+    },
+    yTitleOffset,
+  };
+}
+
+export type BetterEnd = 'higher' | 'lower' | null;
 
 export interface ScatterPoint {
   x: number;
@@ -25,6 +54,8 @@ export interface ScatterTexts {
   pointText: (point: ScatterPoint) => string;
   table: DataTable;
   tick: (value: number) => string;
+  /** Written beside the arrow at the end of an axis its better values lie towards. */
+  better?: string;
   /** The vertical axis's ticks, when its figure is written differently from the horizontal one's. */
   yTick?: (value: number) => string;
 }
@@ -47,6 +78,8 @@ export default function Scatter({
   texts,
   diagonal = false,
   highlighted,
+  better,
+  onPointClick,
 }: {
   points: readonly ScatterPoint[];
   texts: ScatterTexts;
@@ -54,6 +87,9 @@ export default function Scatter({
   diagonal?: boolean;
   /** Indices of points drawn larger, in the accent colour and over the others. */
   highlighted?: ReadonlySet<number>;
+  /** Which end of each axis holds the better values, marked with an arrow. */
+  better?: { x: BetterEnd; y: BetterEnd };
+  onPointClick?: (index: number) => void;
 }) {
   // The keyboard walks the points from left to right.
   const { order, place } = useMemo(() => {
@@ -65,8 +101,6 @@ export default function Scatter({
     return { order: sorted, place: at };
   }, [points]);
   const keys = useChartKeyboard(order.length);
-  const innerWidth = WIDTH - MARGIN.left - MARGIN.right;
-  const innerHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const { xDomain, yDomain } = useMemo(() => {
     const xs = points.map((point) => point.x);
     const ys = points.map((point) => point.y);
@@ -74,12 +108,19 @@ export default function Scatter({
     const both = paddedDomain([...xs, ...ys]);
     return { xDomain: both, yDomain: both };
   }, [points, diagonal]);
+  const xTick = texts.tick;
+  const yTick = texts.yTick ?? texts.tick;
+  const xTicks = distinctTicks(xDomain, TICK_COUNT, xTick);
+  const yTicks = distinctTicks(yDomain, TICK_COUNT, yTick);
+  const { margin: MARGIN, yTitleOffset } = marginsFor(xTicks.map(xTick), yTicks.map(yTick));
+  const innerWidth = WIDTH - MARGIN.left - MARGIN.right;
+  const innerHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const x = scaleLinear({ domain: xDomain, range: [0, innerWidth] });
   const y = scaleLinear({ domain: yDomain, range: [innerHeight, 0] });
   const active = keys.active === null ? null : order[keys.active];
   const activePoint = active === null ? null : points[active];
-  const tickFormat = (value: unknown) => texts.tick(Number(value));
-  const yTickFormat = (value: unknown) => (texts.yTick ?? texts.tick)(Number(value));
+  const tickFormat = (value: unknown) => xTick(Number(value));
+  const yTickFormat = (value: unknown) => yTick(Number(value));
   return (
     <ChartFrame
       title={texts.title}
@@ -108,6 +149,7 @@ export default function Scatter({
           highlighted?.has(index) ? null : (
             <circle
               key={index}
+              data-testid="scatter-point"
               cx={x(point.x)}
               cy={y(point.y)}
               r={2.5}
@@ -115,6 +157,8 @@ export default function Scatter({
               fillOpacity={active === null ? 0.45 : 0.2}
               onPointerEnter={() => keys.setActive(place[index])}
               onPointerLeave={() => keys.setActive(null)}
+              onClick={onPointClick && (() => onPointClick(index))}
+              className={onPointClick && 'cursor-pointer'}
             />
           ),
         )}
@@ -131,6 +175,8 @@ export default function Scatter({
               strokeWidth={1}
               onPointerEnter={() => keys.setActive(place[index])}
               onPointerLeave={() => keys.setActive(null)}
+              onClick={onPointClick && (() => onPointClick(index))}
+              className={onPointClick && 'cursor-pointer'}
             />
           ) : null,
         )}
@@ -146,21 +192,52 @@ export default function Scatter({
             pointerEvents="none"
           />
         )}
+        {better?.x && texts.better && (
+          <text
+            data-testid="scatter-better-x"
+            x={better.x === 'higher' ? innerWidth - 2 : 2}
+            y={innerHeight - 4}
+            textAnchor={better.x === 'higher' ? 'end' : 'start'}
+            {...AXIS_TICK_LABEL}
+            fill={CHART_COLOURS.text}
+          >
+            {better.x === 'higher' ? `${texts.better} →` : `← ${texts.better}`}
+          </text>
+        )}
+        {better?.y && texts.better && (
+          <text
+            data-testid="scatter-better-y"
+            x={4}
+            y={better.y === 'higher' ? FONT : innerHeight - 4 - FONT - 4}
+            {...AXIS_TICK_LABEL}
+            fill={CHART_COLOURS.text}
+          >
+            {better.y === 'higher' ? `↑ ${texts.better}` : `↓ ${texts.better}`}
+          </text>
+        )}
         <AxisBottom
           top={innerHeight}
           scale={x}
-          numTicks={4}
+          tickValues={xTicks}
+          tickLength={TICK_LENGTH}
           stroke={CHART_COLOURS.grid}
           tickStroke={CHART_COLOURS.grid}
           tickFormat={tickFormat}
           tickLabelProps={() => ({ ...AXIS_TICK_LABEL, textAnchor: 'middle' as const })}
           label={texts.xLabel}
-          labelOffset={14}
-          labelProps={{ ...AXIS_TICK_LABEL, fill: CHART_COLOURS.text, textAnchor: 'middle' }}
+          labelOffset={TITLE_GAP}
+          labelClassName="chart-axis-title-x"
+          tickClassName="chart-tick-x"
+          labelProps={{
+            ...AXIS_TICK_LABEL,
+            fill: CHART_COLOURS.text,
+            textAnchor: 'middle',
+          }}
         />
         <AxisLeft
           scale={y}
-          numTicks={4}
+          tickValues={yTicks}
+          tickLength={TICK_LENGTH}
           stroke={CHART_COLOURS.grid}
           tickStroke={CHART_COLOURS.grid}
           tickFormat={yTickFormat}
@@ -171,8 +248,14 @@ export default function Scatter({
             dy: '0.33em',
           })}
           label={texts.yLabel}
-          labelOffset={36}
-          labelProps={{ ...AXIS_TICK_LABEL, fill: CHART_COLOURS.text, textAnchor: 'middle' }}
+          labelOffset={yTitleOffset}
+          labelClassName="chart-axis-title-y"
+          tickClassName="chart-tick-y"
+          labelProps={{
+            ...AXIS_TICK_LABEL,
+            fill: CHART_COLOURS.text,
+            textAnchor: 'middle',
+          }}
         />
       </Group>
     </ChartFrame>

@@ -729,4 +729,44 @@ describe('BreedDesignerView trade-off plot', () => {
     await waitFor(() => expect(table()[2][3]).toBe('Yes'));
     expect(within(plot).getAllByTestId('scatter-highlighted')).toHaveLength(1);
   });
+
+  it('marks the better end of each axis and selects, scrolls to and focuses the row of a clicked point', async () => {
+    engine.answer('rank', (request) => {
+      const result = ranked(request);
+      result.candidates.forEach((candidate, index) => {
+        candidate.predictions = {
+          GY: { value: 4000 + 100 * index, units: 'kg/ha' },
+          NO: { value: 3.5 - index, units: 'modified SES IRRI rating points' },
+        };
+      });
+      return result;
+    });
+    const user = await renderView();
+    await user.clear(weightField('NO'));
+    await user.type(weightField('NO'), '1');
+    await user.click(generateButton());
+    const plot = await screen.findByRole('region', { name: 'Trade-off of the ranked pairs' });
+    // More yield is better, less stem rot is better.
+    expect(within(plot).getByTestId('scatter-better-x')).toHaveTextContent('better →');
+    expect(within(plot).getByTestId('scatter-better-y')).toHaveTextContent('↓ better');
+
+    const scroll = vi.spyOn(Element.prototype, 'scrollIntoView');
+    const points = within(plot).getAllByTestId('scatter-point');
+    await user.click(points[2]);
+    const third = screen.getByText('C-003').closest<HTMLElement>('[role=row]')!;
+    expect(third).toHaveAttribute('aria-current', 'true');
+    expect(third).toHaveFocus();
+    expect(scroll.mock.contexts).toContain(third);
+    expect(screen.getByText('C-001').closest('[role=row]')).not.toHaveAttribute('aria-current');
+
+    // Another point moves the mark; the same point again brings its row back into view.
+    await user.click(points[0]);
+    const first = screen.getByText('C-001').closest<HTMLElement>('[role=row]')!;
+    expect(first).toHaveFocus();
+    expect(third).not.toHaveAttribute('aria-current');
+    scroll.mockClear();
+    await user.click(points[0]);
+    expect(scroll.mock.contexts).toContain(first);
+    scroll.mockRestore();
+  });
 });

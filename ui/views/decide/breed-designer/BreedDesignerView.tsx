@@ -1,5 +1,5 @@
 // Breed Designer: rank every pair of an eligible parent pool against weighted objectives and save the best pairs.
-import { Suspense, lazy, useRef, type Ref } from 'react';
+import { Suspense, lazy, useRef, useState, type Ref } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
@@ -20,6 +20,9 @@ const NO_ROWS: readonly ResultRow[] = [];
 function ResultsCard({ results, headingRef }: { results: Results | null; headingRef: Ref<HTMLDivElement> }) {
   const { t } = useTranslate();
   const saves = useRowSaves(results?.rows ?? NO_ROWS, results?.version ?? -1);
+  // The pair picked on the plot, with a count so picking the same point again brings its row back to view.
+  const [selected, setSelected] = useState<{ id: string; times: number } | null>(null);
+  const select = (id: string) => setSelected((last) => ({ id, times: (last?.times ?? 0) + 1 }));
   return (
     <StepCard step={3} title={t('Candidate Results')} headingRef={headingRef}>
       {results ? (
@@ -28,10 +31,10 @@ function ResultsCard({ results, headingRef }: { results: Results | null; heading
             // Holds the plot's own height while it loads, so the rows below (and a menu open on one)
             // do not jump when it arrives.
             <Suspense fallback={<div className="h-[382px]" />}>
-              <TradeOffScatter rows={results.rows} saved={saves.savedRows} />
+              <TradeOffScatter rows={results.rows} saved={saves.savedRows} onSelect={select} />
             </Suspense>
           )}
-          <ResultTable key={results.version} rows={results.rows} saves={saves} />
+          <ResultTable key={results.version} rows={results.rows} saves={saves} selected={selected} />
         </>
       ) : (
         <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>

@@ -1,5 +1,5 @@
 // The ranked pairs in the engine's order, mounted a slice at a time, with what saving them came to below.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { FileDownIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
@@ -89,16 +89,38 @@ function SaveMessages({ saves }: { saves: RowSaves }) {
   );
 }
 
-export function ResultTable({ rows, saves }: { rows: readonly ResultRow[]; saves: RowSaves }) {
+export function ResultTable({
+  rows,
+  saves,
+  selected,
+}: {
+  rows: readonly ResultRow[];
+  saves: RowSaves;
+  /** The pair picked elsewhere (on the plot): its row is mounted, scrolled to, focused and marked. */
+  selected: { id: string; times: number } | null;
+}) {
   const { t } = useTranslate();
   const [mounted, setMounted] = useState(() => Math.min(rows.length, ROWS_PER_SLICE));
+  const body = useRef<HTMLDivElement>(null);
+  const selectedIndex = selected ? rows.findIndex((row) => row.candidateId === selected.id) : -1;
+  const shown = Math.max(mounted, selectedIndex + 1);
+
+  useEffect(() => {
+    if (!selected) return;
+    const element = body.current?.querySelector<HTMLElement>(`[data-candidate="${CSS.escape(selected.id)}"]`);
+    element?.scrollIntoView({ block: 'nearest' });
+    element?.focus({ preventScroll: true });
+  }, [selected]);
   const { exporting, exported, exportRows } = useResultsExport(rows);
 
   useEffect(() => {
-    if (mounted >= rows.length) return;
-    const timer = setTimeout(() => setMounted((count) => Math.min(rows.length, count + ROWS_PER_SLICE)), 0);
+    if (shown >= rows.length) return;
+    const timer = setTimeout(
+      () => setMounted((count) => Math.min(rows.length, Math.max(count, shown) + ROWS_PER_SLICE)),
+      0,
+    );
     return () => clearTimeout(timer);
-  }, [mounted, rows.length]);
+  }, [shown, rows.length]);
 
   return (
     <div className="flex flex-col gap-3">
@@ -135,7 +157,7 @@ export function ResultTable({ rows, saves }: { rows: readonly ResultRow[]; saves
           <div role="rowgroup">
             <HeaderRow />
           </div>
-          <div role="rowgroup">
+          <div role="rowgroup" ref={body}>
             {rows.length === 0 ? (
               <div
                 role="row"
@@ -147,11 +169,12 @@ export function ResultTable({ rows, saves }: { rows: readonly ResultRow[]; saves
               </div>
             ) : (
               rows
-                .slice(0, mounted)
+                .slice(0, shown)
                 .map((row) => (
                   <ResultTableRow
                     key={row.candidateId}
                     row={row}
+                    selected={row.candidateId === selected?.id}
                     state={saves.states[row.candidateId] ?? IDLE}
                     onSave={saves.save}
                     onUpdate={saves.update}

@@ -30,6 +30,8 @@ function Cell({ children, className }: { children: ReactNode; className?: string
 
 export interface RowProps {
   row: ResultRow;
+  /** Picked on the plot: marked, and a focus target. */
+  selected?: boolean;
   state: SaveState;
   onSave: (row: ResultRow, action: SaveAction) => void;
   onUpdate: (row: ResultRow, candidateId: string) => void;
@@ -114,10 +116,27 @@ function RowActions({ row, state, onSave, onUpdate }: RowProps) {
 }
 
 // Memoised: saving one row re-renders that row only.
-export const ResultTableRow = memo(function ResultTableRow({ row, state, onSave, onUpdate }: RowProps) {
+export const ResultTableRow = memo(function ResultTableRow({
+  row,
+  selected = false,
+  state,
+  onSave,
+  onUpdate,
+}: RowProps) {
   const { t, locale } = useTranslate();
   return (
-    <div role="row" className={cn(ROW, OFFSCREEN_SKIP, 'text-sm')}>
+    <div
+      role="row"
+      data-candidate={row.candidateId}
+      aria-current={selected || undefined}
+      tabIndex={-1}
+      className={cn(
+        ROW,
+        OFFSCREEN_SKIP,
+        'scroll-mt-12 text-sm outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50',
+        selected && 'bg-accent',
+      )}
+    >
       <Cell className="font-mono font-medium">{row.candidateId}</Cell>
       <Cell className="truncate font-mono text-xs">{row.parentA}</Cell>
       <Cell className="truncate font-mono text-xs">{row.parentB}</Cell>

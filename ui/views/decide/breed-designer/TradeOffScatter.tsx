@@ -7,15 +7,18 @@ import Scatter from '@/shell/charts/Scatter';
 import { LabelledSelect } from '@/shell/ui/labelled-select';
 import { useViewState } from '@/shell/use-view-state';
 import type { ResultRow } from './breed-designer-logic';
-import { axisValue, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
+import { axisValue, betterEnd, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
 
 export default function TradeOffScatter({
   rows,
   saved,
+  onSelect,
 }: {
   rows: readonly ResultRow[];
   /** Ids of the rows whose pair is a candidate in the workspace. */
   saved: ReadonlySet<string>;
+  /** A click on a point picks its pair's row in the result table. */
+  onSelect: (candidateId: string) => void;
 }) {
   const { t } = useTranslate();
   const format = useFormat();
@@ -63,14 +66,20 @@ export default function TradeOffScatter({
         {axisSelect(0, t('Horizontal axis'))}
         {axisSelect(1, t('Vertical axis'))}
       </div>
-      <p className="text-xs text-muted-foreground">{t('Saved pairs are marked in the accent colour.')}</p>
+      <p className="text-xs text-muted-foreground">
+        {t('Saved pairs are marked in the accent colour.')}{' '}
+        {t('Click a point to select its pair in the table.')}
+      </p>
       <div className="max-w-xl">
         <Scatter
           points={points}
           highlighted={highlighted}
+          better={{ x: betterEnd(rows, xAxis), y: betterEnd(rows, yAxis) }}
+          onPointClick={(index) => onSelect(rows[index].candidateId)}
           texts={{
             title,
             description: t('Use the arrow keys to read the points.'),
+            better: t('better'),
             xLabel: name(xAxis),
             yLabel: name(yAxis),
             pointText: (point) => {

@@ -1,6 +1,6 @@
 // What the trade-off plot of the ranked pairs can put on its axes, and each pair's value on one.
 import { isFiniteNumber } from '@/i18n/format';
-import { TRAITS, type TraitCode } from '@/programme/traits';
+import { TRAITS, fixedObjective, type TraitCode } from '@/programme/traits';
 import type { ResultRow } from './breed-designer-logic';
 
 /** A trait's predicted cross mean, or the pair's prioritization score. */
@@ -31,4 +31,12 @@ export function axisValue(row: ResultRow, axis: TradeOffAxis): number {
   return axis === 'score'
     ? (row.analysis.applicationScore ?? Number.NaN)
     : (row.analysis.predictions[axis]?.value ?? Number.NaN);
+}
+
+/** Which end of an axis the ranking favours: the objective the pairs were ranked by, a higher score. */
+export function betterEnd(rows: readonly ResultRow[], axis: TradeOffAxis): 'higher' | 'lower' | null {
+  if (axis === 'score') return 'higher';
+  const trait = TRAITS.find((entry) => entry.code === axis);
+  const objective = rows[0]?.analysis.objectives?.[axis] ?? (trait && fixedObjective(trait));
+  return objective === 'maximize' ? 'higher' : objective === 'minimize' ? 'lower' : null;
 }
