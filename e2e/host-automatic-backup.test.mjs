@@ -1,7 +1,7 @@
 // The daily automatic backup in serve mode: kept while the workspace is sound, offered when the workspace is
 // found emptied, and brought back with the notice's one press.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, rmSync, truncateSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
@@ -17,6 +17,17 @@ const INSERT =
 function candidate(id) {
   const now = '2025-06-01T08:30:00.000Z';
   return [id, `pair ${id}`, 'IRGA 424', 'El Paso 144', '', 'manual', 'draft', '[]', now, now, null];
+}
+
+// The copy is made on a worker after start-up, and a host stopped before it begins makes none: wait for the host's
+// own word that it was kept.
+async function backupKept(host) {
+  const log = path.join(host.dataDir, 'state', 'tandura', 'logs', 'host.log');
+  const deadline = Date.now() + WAIT.timeout;
+  while (!(existsSync(log) && readFileSync(log, 'utf8').includes("kept the day's automatic backup"))) {
+    if (Date.now() > deadline) throw new Error('the host never said it kept the automatic backup');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 const ids = async (host) =>
@@ -42,9 +53,10 @@ describe('automatic backups in serve mode', () => {
       await first.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate(id) });
     }
     await first.stop();
-    // A sound start keeps the day's copy of the workspace as it opened; stopping waits for it.
+    // A sound start keeps the day's copy of the workspace as it opened.
     const second = await startServe({ configDir });
     const workspaceDir = second.workspaceDir;
+    await backupKept(second);
     await second.stop();
     const backups = path.join(workspaceDir, 'backups', 'sample');
     const copies = readdirSync(backups);
