@@ -52,6 +52,29 @@ async function layoutFaults(page) {
   });
 }
 
+/** The Line Explorer trait headings whose name is not shown whole: a narrow table must still name each trait. */
+async function unreadableTraitHeads(page) {
+  return page.evaluate(() =>
+    [...globalThis.document.querySelectorAll('th')]
+      .filter((head) => /\((GY|DTF|NO|LB)\)/.test(head.textContent ?? ''))
+      .filter((head) => {
+        const box = head.getBoundingClientRect();
+        const shown = [...head.querySelectorAll('span, abbr')].filter(
+          (part) =>
+            part.children.length === 0 &&
+            part.getBoundingClientRect().width > 1 &&
+            !/^\(/.test(part.textContent),
+        );
+        return (
+          shown.length !== 1 ||
+          shown[0].textContent.trim().length < 3 ||
+          shown[0].getBoundingClientRect().right > box.right + 0.5
+        );
+      })
+      .map((head) => head.textContent),
+  );
+}
+
 async function shoot(page, name, figures) {
   if (!SHOTS) return;
   mkdirSync(shotDir, { recursive: true });
@@ -93,6 +116,8 @@ describe('plots in serve mode', () => {
           await figures.nth(view.charts - 1).waitFor(WAIT);
           await page.waitForFunction(() => globalThis.document.fonts.status === 'loaded', null, WAIT);
           assert.deepEqual(await layoutFaults(page), [], `${view.name} at ${viewport.width} px`);
+          if (view.name === 'lines')
+            assert.deepEqual(await unreadableTraitHeads(page), [], `trait headings at ${viewport.width} px`);
           await shoot(page, `${view.name}-${language}-${viewport.width}`, figures);
         }
       }

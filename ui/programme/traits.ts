@@ -7,6 +7,8 @@ export interface Trait {
   code: TraitCode;
   /** Display name; a catalogue key. */
   name: string;
+  /** A word or two for a narrow column heading; a catalogue key. */
+  shortName: string;
   /** The unit exactly as the engine and the dataset write it; shown translated ("kg/ha" has no entry). */
   unit: string;
   /** Line Explorer's profile label; a catalogue key. */
@@ -26,6 +28,7 @@ export const TRAITS: readonly Trait[] = [
   {
     code: 'GY',
     name: 'Grain Yield',
+    shortName: 'Yield',
     unit: 'kg/ha',
     profileLabel: 'Grain Yield (kg/ha)',
     directions: ['maximize'],
@@ -35,6 +38,7 @@ export const TRAITS: readonly Trait[] = [
   {
     code: 'DTF',
     name: 'Days to Flowering',
+    shortName: 'Flowering',
     unit: 'days',
     profileLabel: 'Days to Flowering (days)',
     directions: ['minimize', 'maximize'],
@@ -44,6 +48,7 @@ export const TRAITS: readonly Trait[] = [
   {
     code: 'NO',
     name: 'Stem Rot',
+    shortName: 'Stem rot',
     unit: 'modified SES IRRI rating points',
     profileLabel: 'Stem Rot (severity rating)',
     directions: ['minimize'],
@@ -53,6 +58,7 @@ export const TRAITS: readonly Trait[] = [
   {
     code: 'LB',
     name: 'Leaf Blast',
+    shortName: 'Blast',
     unit: 'SES IRRI rating points',
     profileLabel: 'Leaf Blast (severity rating)',
     directions: ['minimize'],

@@ -95,8 +95,10 @@ export function LinesTable(props: LinesTableProps) {
                 sortHead(
                   trait.code,
                   <>
-                    {/* Beside the profile at 1024 px the table is narrow: the codes alone keep every column in view. */}
-                    <span className="block @max-[52rem]/table:sr-only">{t(trait.name)}</span>
+                    {/* Beside the profile at 1024 px the table is narrow: a short name keeps every column in view. */}
+                    <span className="block">
+                      <ColumnName full={t(trait.name)} short={t(trait.shortName)} />
+                    </span>
                     <span className="block font-normal normal-case opacity-80">({trait.code})</span>
                   </>,
                   'min-w-[4.5rem] text-right whitespace-normal',
