@@ -4,38 +4,14 @@ import { Group } from '@visx/group';
 import { scaleLinear } from '@visx/scale';
 import { useMemo } from 'react';
 import { AXIS_TICK_LABEL, CHART_COLOURS, ChartFrame, type DataTable } from './ChartFrame';
-import { distinctTicks, labelWidth } from './axis-ticks';
+import { axisLayout, TICK_LENGTH, TITLE_GAP } from './axis-layout';
+import { distinctTicks } from './axis-ticks';
 import { useChartKeyboard } from './chart-keyboard';
 
 const WIDTH = 360;
 const HEIGHT = 264;
 const TICK_COUNT = 4;
-const TICK_LENGTH = 8;
-/** Room between a tick label and the axis title beside or under it. */
-const TITLE_GAP = 4;
 const FONT = AXIS_TICK_LABEL.fontSize;
-/** How far a line of the tick font reaches below its baseline. */
-const DESCENT = 3;
-
-/**
- * Margins that hold the tick labels and the titles: the left one budgets the widest vertical tick label so
- * the turned title sits clear of it, the bottom one holds a line of tick labels, the title and its descenders.
- */
-function marginsFor(xLabels: readonly string[], yLabels: readonly string[]) {
-  const yLabelWidth = labelWidth(yLabels, FONT);
-  // The last horizontal tick is centred on the plot's edge and must not run out of the drawing.
-  const halfXLabel = Math.ceil(labelWidth(xLabels.slice(-1), FONT) / 2);
-  const yTitleOffset = 2 + yLabelWidth + TITLE_GAP + DESCENT;
-  return {
-    margin: {
-      top: 10,
-      right: Math.max(12, halfXLabel + 2),
-      bottom: TICK_LENGTH + FONT + TITLE_GAP + FONT + DESCENT + 3,
-      left: TICK_LENGTH + yTitleOffset + FONT + 4,
-    },
-    yTitleOffset,
-  };
-}
 
 export type BetterEnd = 'higher' | 'lower' | null;
 
@@ -112,7 +88,7 @@ export default function Scatter({
   const yTick = texts.yTick ?? texts.tick;
   const xTicks = distinctTicks(xDomain, TICK_COUNT, xTick);
   const yTicks = distinctTicks(yDomain, TICK_COUNT, yTick);
-  const { margin: MARGIN, yTitleOffset } = marginsFor(xTicks.map(xTick), yTicks.map(yTick));
+  const { margin: MARGIN, yTitleOffset } = axisLayout(xTicks.map(xTick), yTicks.map(yTick), FONT);
   const innerWidth = WIDTH - MARGIN.left - MARGIN.right;
   const innerHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const x = scaleLinear({ domain: xDomain, range: [0, innerWidth] });
