@@ -24,8 +24,8 @@ bool safe_code(std::string_view code) noexcept {
                        [](char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '_'; });
 }
 
-bool safe_text(std::string_view text) noexcept {
-    if (text.empty() || text.size() > max_trait_text_bytes) return false;
+bool safe_text(std::string_view text, bool may_be_empty = false) noexcept {
+    if ((text.empty() && !may_be_empty) || text.size() > max_trait_text_bytes) return false;
     return std::none_of(text.begin(), text.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7F;
@@ -45,7 +45,8 @@ status check(const trait_definition& t) {
         return invalid("trait code \"" + t.code +
                        "\" is not 1 to 16 letters, digits or _ starting with a letter");
     if (!safe_text(t.name)) return invalid(t.code + " name is empty, too long or holds a control character");
-    if (!safe_text(t.unit)) return invalid(t.code + " unit is empty, too long or holds a control character");
+    // A count or a score may have no unit.
+    if (!safe_text(t.unit, true)) return invalid(t.code + " unit is too long or holds a control character");
     if (t.decimals < 0 || t.decimals > max_trait_decimals)
         return invalid(t.code + " decimals are not 0 to 6");
     if (t.directions.empty() || t.directions.size() > 2 ||

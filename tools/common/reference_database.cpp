@@ -37,11 +37,11 @@ status insert(sql::statement& s, const Values&... values) {
 }
 
 std::vector<reference_figure> standard_figures(const reference_content& content) {
-    const auto counts = count_reference_lines(content.lines);
+    const auto counts = count_reference_lines(content.lines, content.traits.size());
     std::string per_trait = "{";
-    for (int t = 0; t < reference_trait_count; ++t) {
+    for (std::size_t t = 0; t < content.traits.size(); ++t) {
         if (t > 0) per_trait += ",";
-        per_trait += json_string_literal(reference_trait_codes[t]) + ":" +
+        per_trait += json_string_literal(content.traits[t].code) + ":" +
                      std::to_string(counts.trait_observation_counts[t]);
     }
     per_trait += "}";
@@ -55,6 +55,25 @@ std::vector<reference_figure> standard_figures(const reference_content& content)
         {"chromosome_count", std::to_string(content.chromosome_count)},
         {"trait_observation_counts", per_trait},
     };
+}
+
+// The line's pedigree row, when either parent is recorded.
+status insert_parents(sql::statement& s, const reference_line& line) {
+    if (!line.has_pedigree()) return success();
+    return insert(s, line.id, line.parent_1, line.parent_2);
+}
+
+// One row per trait the line has observations of, in the programme's trait order.
+status insert_means(sql::statement& s, const reference_line& line,
+                    const std::vector<reference_trait>& traits) {
+    for (std::size_t t = 0; t < traits.size() && t < line.traits.size(); ++t) {
+        const auto& record = line.traits[t];
+        if (record.count == 0) continue;
+        auto done = insert(s, line.id, std::string_view(traits[t].code), record.mean,
+                           std::string_view(traits[t].unit), record.count);
+        if (!done) return done;
+    }
+    return success();
 }
 
 status fill_database(sql::connection& db, const reference_content& content) {
@@ -88,19 +107,10 @@ status fill_database(sql::connection& db, const reference_content& content) {
         if (auto done = insert(lines.value(), line.id, genotyped, line.observation_count()); !done)
             return done;
     }
-    for (const auto& line : content.lines) {
-        if (!line.has_pedigree()) continue;
-        if (auto done = insert(pedigree.value(), line.id, line.parent_1, line.parent_2); !done) return done;
-    }
-    for (const auto& line : content.lines) {
-        for (int t = 0; t < reference_trait_count; ++t) {
-            const auto& record = line.traits[t];
-            if (record.count == 0) continue;
-            auto done = insert(traits.value(), line.id, std::string_view(reference_trait_codes[t]),
-                               record.mean, std::string_view(reference_trait_units[t]), record.count);
-            if (!done) return done;
-        }
-    }
+    for (const auto& line : content.lines)
+        if (auto done = insert_parents(pedigree.value(), line); !done) return done;
+    for (const auto& line : content.lines)
+        if (auto done = insert_means(traits.value(), line, content.traits); !done) return done;
 
     auto figures = standard_figures(content);
     figures.insert(figures.end(), content.extra_figures.begin(), content.extra_figures.end());
@@ -116,8 +126,17 @@ void remove_partial(const std::string& temporary) {
 
 }  // namespace
 
-reference_counts count_reference_lines(const std::vector<reference_line>& lines) {
+std::vector<reference_trait> sample_reference_traits() {
+    std::vector<reference_trait> traits;
+    traits.reserve(reference_trait_count);
+    for (int t = 0; t < reference_trait_count; ++t)
+        traits.push_back({reference_trait_codes[t], reference_trait_units[t]});
+    return traits;
+}
+
+reference_counts count_reference_lines(const std::vector<reference_line>& lines, std::size_t trait_count) {
     reference_counts counts;
+    counts.trait_observation_counts.assign(trait_count, 0);
     counts.line_count = lines.size();
     for (const auto& line : lines) {
         counts.genotyped_line_count += line.genotyped ? 1 : 0;
@@ -125,7 +144,7 @@ reference_counts count_reference_lines(const std::vector<reference_line>& lines)
         const auto observations = line.observation_count();
         counts.phenotyped_line_count += observations > 0 ? 1 : 0;
         counts.phenotype_observation_count += observations;
-        for (int t = 0; t < reference_trait_count; ++t)
+        for (std::size_t t = 0; t < trait_count && t < line.traits.size(); ++t)
             counts.trait_observation_counts[t] += line.traits[t].count;
     }
     return counts;

@@ -19,6 +19,14 @@ inline constexpr std::array<const char*, reference_trait_count> reference_trait_
 inline constexpr std::array<const char*, reference_trait_count> reference_trait_units = {
     "kg/ha", "days", "modified SES IRRI rating points", "SES IRRI rating points"};
 
+// A trait as the database records it on every mean: its code and unit.
+struct reference_trait {
+    std::string code;
+    std::string unit;
+};
+// GY, DTF, NO and LB with their units: the sample programme's traits.
+[[nodiscard]] std::vector<reference_trait> sample_reference_traits();
+
 struct trait_mean {
     double mean = 0;
     std::uint64_t count = 0;  // observations behind the mean; 0: the trait was not observed
@@ -30,7 +38,8 @@ struct reference_line {
     // A pedigree row exists when either parent is recorded; an unrecorded parent stays empty.
     std::optional<std::string> parent_1;
     std::optional<std::string> parent_2;
-    std::array<trait_mean, reference_trait_count> traits{};
+    // Per trait of the programme, in its order.
+    std::vector<trait_mean> traits = std::vector<trait_mean>(reference_trait_count);
 
     [[nodiscard]] bool has_pedigree() const noexcept { return parent_1.has_value() || parent_2.has_value(); }
     [[nodiscard]] std::uint64_t observation_count() const noexcept {
@@ -46,10 +55,11 @@ struct reference_counts {
     std::uint64_t phenotyped_line_count = 0;
     std::uint64_t pedigree_line_count = 0;
     std::uint64_t phenotype_observation_count = 0;
-    std::array<std::uint64_t, reference_trait_count> trait_observation_counts{};
+    std::vector<std::uint64_t> trait_observation_counts;  // per trait of the programme
 };
 
-[[nodiscard]] reference_counts count_reference_lines(const std::vector<reference_line>& lines);
+[[nodiscard]] reference_counts count_reference_lines(const std::vector<reference_line>& lines,
+                                                     std::size_t trait_count = reference_trait_count);
 
 // A dataset-wide figure beyond the counts: `json` is the value as JSON text (a string with its quotes).
 struct reference_figure {
@@ -62,6 +72,7 @@ struct reference_content {
     std::size_t marker_count = 0;
     int chromosome_count = 0;
     std::vector<reference_figure> extra_figures;  // after the standard figures, in this order
+    std::vector<reference_trait> traits = sample_reference_traits();  // the order of each line's `traits`
 };
 
 // `text` as a JSON string literal.

@@ -14,13 +14,12 @@ namespace tandura::tools {
 
 struct trial_tally {
     std::string trial;
-    std::int64_t year = 0;
+    std::int64_t year = 0;  // 0 when the trial book gives none
     std::uint64_t records = 0;
     double sum = 0;  // of the recorded observations
 };
 
-// Per trait (the order of reference_trait_codes), per line id: its trials.
-using trial_tallies =
-    std::array<std::unordered_map<std::string, std::vector<trial_tally>>, reference_trait_count>;
+// Per trait (the programme's order), per line id: its trials. A trait past the end has none.
+using trial_tallies = std::vector<std::unordered_map<std::string, std::vector<trial_tally>>>;
 
 }  // namespace tandura::tools

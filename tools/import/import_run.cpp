@@ -8,6 +8,7 @@
 #include <set>
 
 #include "bundle/bundle.hpp"
+#include "bundle/trait_table_json.hpp"
 #include "common/csv_reader.hpp"
 #include "common/version.hpp"
 #include "genotype_filters.hpp"
@@ -20,6 +21,8 @@
 #include "programme_builder.hpp"
 #include "reference_database.hpp"
 #include "trainer.hpp"
+#include "training.hpp"
+#include "trait_definitions.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
@@ -64,6 +67,7 @@ public:
 private:
     run_outcome run_stages() {
         read_inputs();
+        if (m_phenotypes) define_programme_traits();
         if (m_found.failed()) return finish(exit_bad_input);
 
         m_progress.begin("check", {}, 1);
@@ -81,6 +85,7 @@ private:
                           {m_genotypes->file, 0, 0, {}, {}});
         m_progress.end();
         record_counts(built, filtered);
+        check_some_trait_can_be_modelled(built);
         if (m_found.failed()) return finish(exit_bad_input);
 
         const fs::path database = m_folder.partial() / "reference.sqlite";
@@ -98,10 +103,12 @@ private:
                              std::move(built.record_years), std::move(built.trials));
         if (!trained) {
             if (trained.failure().code != "data") return internal_failure(trained.failure());
-            m_found.error("cannot_train", trained.failure().message, {m_pedigree->file, 0, 0, {}, {}});
+            // Every trait was checked above; what is left is about the genotyped lines' relationships.
+            m_found.error("cannot_train", trained.failure().message, {m_genotypes->file, 0, 0, {}, {}});
             return finish(exit_bad_input);
         }
         m_report["validation"] = trained.value().validation;
+        m_report["traits"] = traits_document(trained.value().bundle.traits);
 
         m_progress.begin("write_bundle", "bundle", 1);
         {
@@ -165,8 +172,12 @@ private:
                 described["sites"] = m_genotypes->sites_read;
                 described["samples"] = m_genotypes->samples.size();
             });
+        read_input(inputs, "traits", m_options.traits, [&](const source_file& file, document& described) {
+            m_trait_file = read_trait_file(file, m_found);
+            if (m_trait_file) described["rows"] = m_trait_file->size();
+        });
         read_input(inputs, "map", m_options.map, [&](const source_file& file, document& described) {
-            m_map = read_map(file, m_found);
+            m_map = read_map(file, m_found, m_options.filters.cm_per_mb);
             if (!m_map) return;
             described["delimiter"] = csv::delimiter_name(m_map->delimiter);
             described["rows"] = m_map->markers.size();
@@ -180,16 +191,74 @@ private:
         m_report["filters"] = filters;
     }
 
-    void record_counts(const programme& built, const filtered_genotypes& filtered) {
-        const auto& p = built.counts;
-        const auto reference = tools::count_reference_lines(built.lines);
-        document traits = document::object();
-        for (int t = 0; t < trait_count; ++t) {
+    // The table from the traits file, the known codes and defaults; a table the engine would refuse is the
+    // traits file's fault when it defined the trait, else the phenotype file's.
+    void define_programme_traits() {
+        const std::string traits_file =
+            m_options.traits.empty() ? std::string() : fs::path(m_options.traits).filename().string();
+        m_defined =
+            define_traits(m_phenotypes->trait_codes, m_phenotypes->values,
+                          m_trait_file ? *m_trait_file : std::vector<engine::model::trait_definition>{},
+                          traits_file, m_found);
+        std::vector<engine::model::trait_definition> definitions;
+        bool from_file = false;
+        for (const auto& d : m_defined) {
+            definitions.push_back(d.definition);
+            from_file = from_file || d.source == "traits file";
+            if (d.possible_rating)
+                m_found.warn("possible_rating",
+                             "whole numbers within 0-9 may be a rating scale; the trait was kept continuous "
+                             "(a traits file can make it a rating)",
+                             d.definition.code + " may be a rating",
+                             {m_phenotypes->file, 0, 0, {}, d.definition.code});
+        }
+        auto made = engine::model::trait_table::make(std::move(definitions));
+        if (!made) {
+            m_found.error("bad_trait_definition", made.failure().message,
+                          {from_file ? traits_file : m_phenotypes->file, 0, 0, {}, {}});
+            return;
+        }
+        m_traits = std::move(made).value();
+    }
+
+    // A trait with too few lines is left unmodelled by the trainer; a programme with no trait to model is
+    // the phenotype file's fault.
+    void check_some_trait_can_be_modelled(const programme& built) {
+        if (!m_traits) return;
+        const train::training_options defaults;
+        std::string counts;
+        for (std::size_t t = 0; t < m_traits->size(); ++t) {
             std::uint64_t lines = 0;
             for (const auto& line : built.lines) lines += line.traits[t].count > 0 ? 1 : 0;
-            traits[tools::reference_trait_codes[t]] = {{"records", m_phenotypes->records[t]},
-                                                       {"observations", m_phenotypes->observations[t]},
-                                                       {"lines", lines}};
+            if (lines >= defaults.minimum_records) return;
+            counts += (counts.empty() ? "" : ", ") + (*m_traits)[t].code + " " + std::to_string(lines);
+        }
+        m_found.error("no_trait_to_model",
+                      "no trait has records of at least " + std::to_string(defaults.minimum_records) +
+                          " lines, so there is nothing to fit a model to (lines with records: " + counts +
+                          ")",
+                      {m_phenotypes->file, 0, 0, {}, {}});
+    }
+
+    document traits_document(const engine::model::trait_table& table) const {
+        document out = engine::bundle::trait_table_json(table);
+        for (std::size_t t = 0; t < out.size() && t < m_defined.size(); ++t) {
+            out[t]["defined_by"] = m_defined[t].source;
+            if (m_defined[t].possible_rating) out[t]["possible_rating"] = true;
+        }
+        return out;
+    }
+
+    void record_counts(const programme& built, const filtered_genotypes& filtered) {
+        const auto& p = built.counts;
+        const auto reference = tools::count_reference_lines(built.lines, m_phenotypes->trait_codes.size());
+        document traits = document::object();
+        for (std::size_t t = 0; t < m_phenotypes->trait_codes.size(); ++t) {
+            std::uint64_t lines = 0;
+            for (const auto& line : built.lines) lines += line.traits[t].count > 0 ? 1 : 0;
+            traits[m_phenotypes->trait_codes[t]] = {{"records", m_phenotypes->records[t]},
+                                                    {"observations", m_phenotypes->observations[t]},
+                                                    {"lines", lines}};
         }
         document skipped = document::object();
         for (const auto& [reason, count] : m_genotypes->skipped) skipped[reason] = count;
@@ -235,20 +304,28 @@ private:
                                            filtered.matrix.chromosomes.end());
         document files = document::array();
         for (const auto& [role, input] : m_report["inputs"].items()) files.push_back(input["file"]);
+        std::vector<tools::reference_trait> traits;
+        for (const auto& d : *m_traits) traits.push_back({d.code, d.unit});
         return {built.lines,
                 filtered.matrix.marker_count(),
                 static_cast<int>(chromosomes.size()),
                 {{"simulated", "false"},
                  {"programme_name", tools::json_string_literal(m_options.name)},
-                 {"source_files", files.dump(-1, ' ', false, document::error_handler_t::replace)}}};
+                 {"source_files", files.dump(-1, ' ', false, document::error_handler_t::replace)}},
+                std::move(traits)};
     }
 
     result<trained_model> train(const std::string& database, filtered_genotypes filtered,
                                 std::unordered_map<std::string, int> years,
                                 std::unordered_map<std::string, int> record_years,
                                 tools::trial_tallies trials) {
-        training_request request{database,         std::move(filtered.matrix), std::move(filtered.marker_cm),
-                                 std::move(years), std::move(record_years),    std::move(trials),
+        training_request request{database,
+                                 *m_traits,
+                                 std::move(filtered.matrix),
+                                 std::move(filtered.marker_cm),
+                                 std::move(years),
+                                 std::move(record_years),
+                                 std::move(trials),
                                  m_options.name};
         // Each trait's steps are stages of their own, so done and total always count one thing; the trainer
         // may report from its worker threads.
@@ -329,6 +406,9 @@ private:
     std::optional<phenotype_input> m_phenotypes;
     std::optional<genotype_input> m_genotypes;
     std::optional<genetic_map> m_map;
+    std::optional<std::vector<engine::model::trait_definition>> m_trait_file;
+    std::vector<defined_trait> m_defined;
+    std::optional<engine::model::trait_table> m_traits;
 };
 
 }  // namespace

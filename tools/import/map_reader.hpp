@@ -25,6 +25,8 @@ struct genetic_map {
 
 // Errors: missing columns, a marker listed twice, a cM that is not a number. Warnings: markers on other
 // chromosomes than 1-12 (left out), ignored columns.
-std::optional<genetic_map> read_map(const source_file& file, diagnostics& found);
+// Columns: marker, chromosome (or chr, chrom) and cM, or a position in base pairs (pos, bp) taken at
+// `cm_per_mb`.
+std::optional<genetic_map> read_map(const source_file& file, diagnostics& found, double cm_per_mb);
 
 }  // namespace tandura::import

@@ -37,10 +37,13 @@ cli::parser make_parser(import_options& target) {
         .text("pedigree", "FILE", "CSV: line_id, parent_a, parent_b, optional year or cohort",
               target.pedigree)
         .text("phenotypes", "FILE",
-              "CSV, one row per plot: line_id, trial, year, then GY, DTF, NO, LB (wide) or trait, value "
+              "CSV, one row per plot: line_id, trial, year, then a column per trait (wide) or trait, value "
               "(long);\n"
               "      optional n: the plots a line mean stands for",
               target.phenotypes)
+        .text("traits", "FILE",
+              "CSV (optional): code, name, unit, decimals, directions, kind, min, max per trait",
+              target.traits)
         .text("genotypes", "FILE", "VCF (.vcf, .vcf.gz, .bcf) with GT, or HapMap (.hmp.txt)",
               target.genotypes)
         .text("map", "FILE", "CSV: marker, chromosome, cM (optional)", target.map)

@@ -14,8 +14,9 @@ struct import_options {
     std::string pedigree;
     std::string phenotypes;
     std::string genotypes;
-    std::string map;   // optional
-    std::string name;  // display name; the output folder's name when not given
+    std::string map;     // optional
+    std::string traits;  // optional: the trait definitions
+    std::string name;    // display name; the output folder's name when not given
     std::string out;
     filter_settings filters;
     bool cm_per_mb_given = false;

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "column_names.hpp"
 #include "line_id_check.hpp"
 #include "table.hpp"
 #include "values.hpp"
@@ -52,20 +53,21 @@ std::optional<std::string> parent_of(const table& sheet, const table::row& row, 
 std::optional<pedigree_input> read_pedigree(const source_file& file, diagnostics& found) {
     auto sheet = table::read(file, found);
     if (!sheet) return std::nullopt;
-    if (!sheet->require({"line_id", "parent_a", "parent_b"}, found)) return std::nullopt;
+    const auto id_at = sheet->require_named(line_id_names, found);
+    if (!sheet->require({"parent_a", "parent_b"}, found) || !id_at) return std::nullopt;
 
     pedigree_input out;
     out.file = sheet->file_name();
     out.delimiter = sheet->delimiter();
     out.header = sheet->header();
-    const std::size_t id_column = *sheet->column("line_id");
+    const std::size_t id_column = *id_at;
     out.parent_a_column = *sheet->column("parent_a");
     out.parent_b_column = *sheet->column("parent_b");
     std::optional<std::size_t> order = sheet->column("year");
     out.order_column = order ? "year" : "";
     if (!order && (order = sheet->column("cohort"))) out.order_column = "cohort";
     out.order_column_index = order.value_or(0);
-    sheet->warn_unknown_columns({"line_id", "parent_a", "parent_b", "year", "cohort"}, found);
+    sheet->warn_unknown_columns({out.header[id_column], "parent_a", "parent_b", "year", "cohort"}, found);
 
     std::unordered_map<std::string, std::size_t> first_line;
     for (const auto& row : sheet->rows()) {

@@ -1,4 +1,4 @@
-// Reads the phenotype file, wide (line_id, trial, year, then any of GY, DTF, NO, LB) or long (line_id, trial,
+// Reads the phenotype file, wide (line_id, trial, year, then a column per trait) or long (line_id, trial,
 // year, trait, value); a row holds plot values, or line means when an `n` column says how many plots each
 // stands for. Per line and trait it keeps the observation-weighted sum and the number of observations.
 #pragma once
@@ -14,20 +14,20 @@
 #include "diagnostics.hpp"
 #include "reference_database.hpp"
 #include "source_file.hpp"
+#include "trait_definitions.hpp"
 #include "trial_tally.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
 
-inline constexpr int trait_count = tools::reference_trait_count;
-
+// Per trait of the file, in its order.
 struct line_phenotypes {
-    std::array<double, trait_count> sum{};  // of value × n
-    std::array<std::uint64_t, trait_count> observations{};
+    std::vector<double> sum;  // of value × n
+    std::vector<std::uint64_t> observations;
     std::optional<std::int64_t> first_year;
     std::size_t first_line = 0;  // where the line first appears, for reports
-    // Per trait, per trial (name and year): the observations made there and their sum.
-    std::array<std::map<std::pair<std::string, std::int64_t>, tools::trial_tally>, trait_count> trials;
+    // Per trait, per trial (name and year, 0 when blank): the observations made there and their sum.
+    std::vector<std::map<std::pair<std::string, std::int64_t>, tools::trial_tally>> trials;
 };
 
 struct phenotype_input {
@@ -35,6 +35,8 @@ struct phenotype_input {
     char delimiter = ',';
     decimal_mark mark = decimal_mark::point;
     bool long_layout = false;
+    std::vector<std::string> trait_codes;  // the file's traits, in the order of its columns or rows
+    std::vector<trait_values> values;      // per trait: what its values look like
     std::size_t line_id_column = 0;
     std::string line_id_header;
     std::vector<std::string> line_order;  // ids in order of first appearance
@@ -45,12 +47,14 @@ struct phenotype_input {
     std::size_t years = 0;
     std::optional<std::int64_t> first_year;
     std::optional<std::int64_t> last_year;
-    std::array<std::uint64_t, trait_count> records{};       // values read
-    std::array<std::uint64_t, trait_count> observations{};  // plots behind them
+    std::vector<std::uint64_t> records;       // per trait: values read
+    std::vector<std::uint64_t> observations;  // per trait: plots behind them
 };
 
-// Errors: missing columns, a blank line_id, trial or year, a value or n that is not a number. Warnings:
-// ratings outside 0-9 (kept), traits of the long layout the app does not know (ignored), ignored columns.
+// Every column that is not an id, trial, year, n or field-design column is a trait when its header is a
+// trait code and most of its values are numbers. Errors: missing columns, a blank line_id or trial, a year,
+// value or n that is not a number, more than 32 traits. Warnings: a blank year (the trial still groups its
+// records), GY/DTF/NO/LB ratings outside 0-9 (kept), columns that are not traits (ignored).
 std::optional<phenotype_input> read_phenotypes(const source_file& file, diagnostics& found);
 
 }  // namespace tandura::import

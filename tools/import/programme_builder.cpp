@@ -10,9 +10,12 @@ namespace {
 // Each line's trait means, trials and first trial year; a pedigree year, read before, stays the line's year.
 void add_records(const phenotype_input& phenotypes, const std::unordered_map<std::string, std::size_t>& index,
                  programme& out) {
+    const std::size_t traits = phenotypes.trait_codes.size();
+    for (auto& line : out.lines) line.traits.assign(traits, {});
+    out.trials.resize(traits);
     for (const auto& [id, records] : phenotypes.lines) {
         auto& line = out.lines[index.at(id)];
-        for (int t = 0; t < trait_count; ++t) {
+        for (std::size_t t = 0; t < traits; ++t) {
             if (records.observations[t] == 0) continue;
             line.traits[t] = {records.sum[t] / static_cast<double>(records.observations[t]),
                               records.observations[t]};

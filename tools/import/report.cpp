@@ -203,6 +203,7 @@ document programme_document(const document& report) {
           {"trials", c["trials"]},
           {"markers", c["markers"]["kept"]}}},
         {"filters", report["filters"]},
+        {"trait_table", report["traits"]},
         {"validation", report["validation"]},
     };
 }

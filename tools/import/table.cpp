@@ -128,6 +128,27 @@ std::optional<std::size_t> table::column(std::string_view name) const {
     return std::nullopt;
 }
 
+std::optional<std::size_t> table::column_named(const std::vector<std::string_view>& names) const {
+    for (const auto name : names)
+        if (auto at = column(name)) return at;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> table::require_named(const std::vector<std::string_view>& names,
+                                                diagnostics& found) const {
+    if (auto at = column_named(names)) return at;
+    std::string header_text;
+    for (const auto& name : m_header)
+        header_text += (header_text.empty() ? "" : std::string(1, m_delimiter)) + name;
+    std::string others;
+    for (std::size_t i = 1; i < names.size(); ++i) others += (i > 1 ? ", " : "") + std::string(names[i]);
+    found.error("missing_column",
+                "the required column \"" + std::string(names.front()) + "\" is missing" +
+                    (others.empty() ? "" : " (also recognised: " + others + ")"),
+                {m_file, 1, 0, {}, header_text});
+    return std::nullopt;
+}
+
 bool table::require(const std::vector<std::string_view>& names, diagnostics& found) const {
     std::string header_text;
     for (const auto& name : m_header)

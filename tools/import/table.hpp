@@ -39,6 +39,11 @@ public:
 
     // Index of the column named `name` (any case).
     [[nodiscard]] std::optional<std::size_t> column(std::string_view name) const;
+    // The first of `names` (one column's accepted spellings, the usual first) the header has.
+    [[nodiscard]] std::optional<std::size_t> column_named(const std::vector<std::string_view>& names) const;
+    // Reports a missing column, naming its other accepted spellings; the column when one is there.
+    std::optional<std::size_t> require_named(const std::vector<std::string_view>& names,
+                                             diagnostics& found) const;
     // Reports each of `names` the header lacks; true when none is missing.
     bool require(const std::vector<std::string_view>& names, diagnostics& found) const;
     // One warning listing the header's columns that are none of `known`.

@@ -3,7 +3,6 @@
 // years and programme name from the files.
 #include "trainer.hpp"
 
-#include "model/traits.hpp"
 #include "reference_reader.hpp"
 #include "training.hpp"
 
@@ -27,7 +26,7 @@ nlohmann::ordered_json validation_of(const nlohmann::ordered_json& trait) {
 }  // namespace
 
 result<trained_model> train_model(training_request request, const training_progress& progress) {
-    auto inputs = train::read_reference(request.reference_database);
+    auto inputs = train::read_reference(request.reference_database, request.traits);
     if (!inputs) return inputs.failure();
     auto& in = inputs.value();
     in.genotypes = std::move(request.genotypes);
@@ -38,15 +37,15 @@ result<trained_model> train_model(training_request request, const training_progr
     in.source_dataset = request.programme_name + " (imported)";
     in.simulated = false;
     auto trained = train::train(in, train::training_options{}, [&](const train::training_progress& p) {
-        if (progress) progress(engine::model::info(p.trait).code, p.stage, p.done, p.total);
+        if (progress) progress(p.trait, p.stage, p.done, p.total);
     });
     if (!trained) return trained.failure();
 
     trained_model out{std::move(trained.value().bundle), nlohmann::ordered_json::object()};
-    for (const auto t : engine::model::all_traits) {
-        const std::string code(engine::model::info(t).code);
-        out.validation[code] = validation_of(out.bundle.metadata.at("traits").at(code));
-    }
+    for (const auto& definition : out.bundle.traits)
+        if (definition.modelled())
+            out.validation[definition.code] =
+                validation_of(out.bundle.metadata.at("traits").at(definition.code));
     return out;
 }
 

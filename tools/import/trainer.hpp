@@ -14,12 +14,14 @@
 #include "bundle/bundle.hpp"
 #include "common/result.hpp"
 #include "genotype_file.hpp"
+#include "model/trait_table.hpp"
 #include "trial_tally.hpp"
 
 namespace tandura::import {
 
 struct training_request {
-    std::string reference_database;  // written by the import: lines, pedigree, trait means
+    std::string reference_database;     // written by the import: lines, pedigree, trait means
+    engine::model::trait_table traits;  // the programme's; its means are read from the database
     tools::genotype_matrix genotypes;
     std::vector<double> marker_cm;                      // per genotype column
     std::unordered_map<std::string, int> line_years;    // for forward-in-time validation
@@ -30,7 +32,7 @@ struct training_request {
 
 struct trained_model {
     engine::bundle::contents bundle;
-    nlohmann::ordered_json validation;  // per trait code: the figures computable without truth
+    nlohmann::ordered_json validation;  // per modelled trait's code: the figures computable without truth
 };
 
 // `trait` is a trait code, or empty while the trainer works on all traits at once; `step` the part of the

@@ -25,8 +25,10 @@ Eigen::MatrixXf centred_block(const tools::genotype_matrix& genotypes, const std
 }  // namespace
 
 genomic_relationship blend_genomic(const tools::genotype_matrix& genotypes,
-                                   const std::vector<std::uint32_t>& rows, const Eigen::MatrixXd& a22) {
+                                   const std::vector<std::uint32_t>& rows, const Eigen::MatrixXd& a22,
+                                   bool with_pedigree) {
     genomic_relationship out;
+    out.weight = with_pedigree ? genomic_weight : 1.0;
     const std::size_t markers = genotypes.marker_count();
     const auto m = static_cast<Eigen::Index>(rows.size());
     out.frequency.assign(markers, 0.0);
@@ -54,8 +56,12 @@ genomic_relationship blend_genomic(const tools::genotype_matrix& genotypes,
     const double a_mean = a22.mean();
     out.stretch = (a_diagonal - a_mean) / (g_diagonal - g_mean);
     out.shift = a_diagonal - out.stretch * g_diagonal;
-    out.blended =
-        genomic_weight * (out.shift + out.stretch * g.array()).matrix() + (1.0 - genomic_weight) * a22;
+    if (!with_pedigree) {
+        out.blended = (out.shift + out.stretch * g.array()).matrix();
+        out.blended.diagonal().array() += no_pedigree_ridge * a_diagonal;
+        return out;
+    }
+    out.blended = out.weight * (out.shift + out.stretch * g.array()).matrix() + (1.0 - out.weight) * a22;
     return out;
 }
 
@@ -65,7 +71,7 @@ std::vector<double> back_solve_markers(const tools::genotype_matrix& genotypes,
                                        const Eigen::VectorXd& g_inverse_u) {
     const std::size_t markers = genotypes.marker_count();
     std::vector<double> effects(markers, 0.0);
-    const double factor = genomic_weight * genomic.stretch / genomic.scale;
+    const double factor = genomic.weight * genomic.stretch / genomic.scale;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::uint8_t* dosages = genotypes.dosages.data() + rows[r] * markers;
         const double weight = factor * g_inverse_u(static_cast<Eigen::Index>(r));

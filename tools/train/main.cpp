@@ -1,6 +1,7 @@
 // tandura-train: trains the model bundle final-v1 from the reference database and the genotype file.
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "common/command_line.hpp"
@@ -11,9 +12,7 @@ namespace {
 
 constexpr int exit_usage = 64;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string reference_db;
     std::string genotypes;
     std::string output;
@@ -84,8 +83,7 @@ int main(int argc, char** argv) {
     options.validate = !without_validation;
     auto trained =
         tandura::train::train(inputs.value(), options, [](const tandura::train::training_progress& p) {
-            std::fprintf(stderr, "  %s: %.*s %zu/%zu\n",
-                         std::string(tandura::engine::model::info(p.trait).code).c_str(),
+            std::fprintf(stderr, "  %s: %.*s %zu/%zu\n", std::string(p.trait).c_str(),
                          static_cast<int>(p.stage.size()), p.stage.data(), p.done, p.total);
         });
     if (!trained) {
@@ -102,13 +100,28 @@ int main(int argc, char** argv) {
                 inputs.value().simulated ? " (simulated reference data)" : "");
     std::printf("%-5s %7s %7s %9s %6s %9s %7s %9s %9s %7s %6s\n", "trait", "records", "crosses", "lambda",
                 "h2", "cv_mae", "cv_rho", "pd_mae", "base_mae", "fwd_r", "fwd_n");
-    for (tandura::engine::model::trait t : tandura::engine::model::all_traits) {
-        const auto& s = trained.value().summaries[tandura::engine::model::index_of(t)];
-        std::printf("%-5s %7zu %7zu %9.4g %6.3f %9.4g %7.3f %9.4g %9.4g %7.3f %6zu\n",
-                    std::string(tandura::engine::model::info(t).code).c_str(), s.record_count, s.cross_count,
-                    s.variances.lambda, s.heritability, s.validation.cross_validated_mae,
-                    s.validation.cross_validated_spearman, s.validation.parent_disjoint_mae,
-                    s.validation.baseline_mae, s.validation.forward_r, s.validation.forward_pairs);
+    const auto& table = trained.value().bundle.traits;
+    for (std::size_t t = 0; t < table.size(); ++t) {
+        const auto& s = trained.value().summaries[t];
+        std::printf("%-5s %7zu %7zu %9.4g %6.3f %9.4g %7.3f %9.4g %9.4g %7.3f %6zu\n", table[t].code.c_str(),
+                    s.record_count, s.cross_count, s.variances.lambda, s.heritability,
+                    s.validation.cross_validated_mae, s.validation.cross_validated_spearman,
+                    s.validation.parent_disjoint_mae, s.validation.baseline_mae, s.validation.forward_r,
+                    s.validation.forward_pairs);
     }
     return 0;
+}
+
+}  // namespace
+
+// A failure the trainer did not foresee (memory, say) still ends with a message and a failing status.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& thrown) {
+        std::fprintf(stderr, "tandura-train: %s\n", thrown.what());
+    } catch (...) {
+        std::fprintf(stderr, "tandura-train: an unknown failure\n");
+    }
+    return 1;
 }

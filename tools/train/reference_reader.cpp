@@ -48,10 +48,11 @@ result<std::unordered_map<std::string, int>> read_line_years(const std::string& 
     return years;
 }
 
-result<tools::trial_tallies> read_trial_records(const std::string& path) {
+result<tools::trial_tallies> read_trial_records(const std::string& path,
+                                                const engine::model::trait_table& traits) {
     std::ifstream in(path);
     if (!in) return error{"io", "cannot read " + path};
-    tools::trial_tallies tallies;
+    tools::trial_tallies tallies(traits.size());
     std::string line;
     std::getline(in, line);
     for (std::size_t row = 2; std::getline(in, line); ++row) {
@@ -59,22 +60,23 @@ result<tools::trial_tallies> read_trial_records(const std::string& path) {
         std::vector<std::string> fields;
         std::istringstream split(line);
         for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
-        const auto t = fields.size() == 6 ? engine::model::trait_from_code(fields[1]) : std::nullopt;
+        const auto t = fields.size() == 6 ? traits.find(fields[1]) : std::nullopt;
         tools::trial_tally tally{fields.size() == 6 ? fields[3] : std::string()};
         std::istringstream numbers(t ? fields[2] + ' ' + fields[4] + ' ' + fields[5] : std::string());
         if (!t || tally.trial.empty() || !(numbers >> tally.year >> tally.records >> tally.sum))
             return error{"format", path + ":" + std::to_string(row) +
                                        ": expected line_id, trait, year, trial, records and sum"};
-        tallies[engine::model::index_of(*t)][fields[0]].push_back(std::move(tally));
+        tallies[*t][fields[0]].push_back(std::move(tally));
     }
     return tallies;
 }
 
-result<training_inputs> read_reference(const std::string& path) {
+result<training_inputs> read_reference(const std::string& path, const engine::model::trait_table& traits) {
     auto db = sql::connection::open(path, SQLITE_OPEN_READONLY);
     if (!db) return error{"sql", "cannot open " + path + ": " + db.failure().message};
 
     training_inputs inputs;
+    inputs.traits = traits;
     auto done = each_row(db.value(), "SELECT line_id, has_genotype FROM lines ORDER BY line_id",
                          [&](const sql::statement& s) {
                              inputs.lines.push_back({std::string(s.column_text(0)), s.column_int64(1) == 1});
@@ -91,7 +93,7 @@ result<training_inputs> read_reference(const std::string& path) {
                     "mean_value IS NOT NULL "
                     "ORDER BY line_id, trait",
                     [&](const sql::statement& s) {
-                        const auto t = engine::model::trait_from_code(s.column_text(1));
+                        const auto t = traits.find(s.column_text(1));
                         const double value = s.column_double(2);
                         const auto count = s.column_int64(3);
                         if (t && std::isfinite(value) && count > 0)

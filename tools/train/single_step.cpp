@@ -1,6 +1,7 @@
 // Building H⁻¹'s parts, the PCG solve of the single-step equations and the REML deviance for λ.
 #include "single_step.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -79,7 +80,10 @@ result<single_step_relationships> build_relationships(const std::vector<pedigree
     if (out.genotyped.size() < 2) return error{"data", "fewer than two genotyped lines"};
 
     const Eigen::MatrixXd a22 = relationship_block(out.pedigree, out.mendelian, out.genotyped);
-    out.genomic = blend_genomic(genotypes, out.genotype_rows, a22);
+    const bool with_pedigree = std::any_of(pedigree.begin(), pedigree.end(), [](const pedigree_entry& e) {
+        return e.parent_1.has_value() || e.parent_2.has_value();
+    });
+    out.genomic = blend_genomic(genotypes, out.genotype_rows, a22, with_pedigree);
     auto blended_inverse = inverse_of(out.genomic.blended);
     auto a22_inverse = inverse_of(a22);
     if (!blended_inverse || !a22_inverse)

@@ -70,15 +70,15 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t salt) {
     return seed ^ (salt * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL);
 }
 
-json trait_json(trait t, const trait_summary& summary, const std::vector<std::string>& parent_ids,
-                std::size_t markers, bool simulated) {
+json trait_json(const trait_definition& definition, const trait_summary& summary,
+                const std::vector<std::string>& parent_ids, std::size_t markers, double genomic_weight_used,
+                bool simulated) {
     json entry;
     entry["prediction_enabled"] = true;
     entry["ranking_enabled"] = true;
-    entry["units"] = info(t).units;
+    entry["units"] = definition.unit;
     json directions = json::array();
-    if (info(t).minimize_allowed) directions.push_back("minimize");
-    if (info(t).maximize_allowed) directions.push_back("maximize");
+    for (const direction d : definition.directions) directions.push_back(direction_name(d));
     entry["ranking_directions"] = directions;
     entry["training_pair_count"] = summary.cross_count;
     entry["training_parent_count"] = summary.parent_count;
@@ -90,7 +90,7 @@ json trait_json(trait t, const trait_summary& summary, const std::vector<std::st
         {"variance_estimator", "REML"},
         {"lambda", figure(summary.variances.lambda)},
         {"heritability", figure(summary.heritability)},
-        {"genomic_weight", genomic_weight},
+        {"genomic_weight", genomic_weight_used},
         {"records", summary.record_count},
         {"markers", markers},
         {"solver", "PCG"},
@@ -157,9 +157,10 @@ struct keyed_part {
 };
 
 // The groups a line's mean of a trait comes from, with their shares of its observations and their means.
-std::vector<keyed_part> group_parts(trait t, const trait_mean& mean, const training_inputs& inputs) {
+std::vector<keyed_part> group_parts(std::size_t t, const trait_mean& mean, const training_inputs& inputs) {
     std::vector<keyed_part> parts;
-    const auto& trials = inputs.trials[index_of(t)];
+    static const std::unordered_map<std::string, std::vector<tools::trial_tally>> none;
+    const auto& trials = t < inputs.trials.size() ? inputs.trials[t] : none;
     if (const auto it = trials.find(mean.line_id); it != trials.end()) {
         double total = 0.0;
         for (const tools::trial_tally& tally : it->second) total += static_cast<double>(tally.records);
@@ -184,7 +185,7 @@ std::vector<keyed_part> group_parts(trait t, const trait_mean& mean, const train
 // (a line advanced after its first trial was selected on that trial alone). Lines without trials fall back
 // to their first recorded year; lines with neither share one group after the last. Recorded, not planned:
 // an import sees only the surviving trial books.
-trait_data collect_records(trait t, const training_inputs& inputs,
+trait_data collect_records(std::size_t t, const training_inputs& inputs,
                            const single_step_relationships& relationships) {
     std::vector<std::pair<std::uint32_t, const trait_mean*>> ordered;
     for (const trait_mean& m : inputs.means) {
@@ -284,8 +285,9 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         return error{"format", "genotype matrix size does not match its line and marker counts"};
     auto positions = marker_positions(inputs);
     if (!positions) return positions.failure();
-    auto report = [&](trait t, std::string_view stage, std::size_t done, std::size_t total) {
-        if (progress) progress({t, stage, done, total});
+    const trait_table& table = inputs.traits;
+    auto report = [&](std::string_view code, std::string_view stage, std::size_t done, std::size_t total) {
+        if (progress) progress({code, stage, done, total});
     };
 
     // Eligible parents: lines the reference records as genotyped whose rows the matrix holds.
@@ -297,30 +299,36 @@ result<training_output> train(const training_inputs& inputs, const training_opti
 
     const std::vector<pedigree_entry> entries = pedigree_entries(inputs);
 
-    report(trait::gy, "relationships", 0, 1);
+    report(table[0].code, "relationships", 0, 1);
     auto built = build_relationships(entries, matrix, out.genotyped_ids);
     if (!built) return built.failure();
     const single_step_relationships& relationships = built.value();
-    report(trait::gy, "relationships", 1, 1);
+    report(table[0].code, "relationships", 1, 1);
 
     engine::bundle::contents& bundle = out.bundle;
+    bundle.traits = table;
+    bundle.models.assign(table.size(), trait_model{});
+    out.summaries.assign(table.size(), trait_summary{});
     json traits_json = json::object();
-    for (trait t : all_traits) {
-        const std::size_t ti = index_of(t);
-        const trait_data data = collect_records(t, inputs, relationships);
+    std::size_t modelled = 0;
+    for (std::size_t ti = 0; ti < table.size(); ++ti) {
+        const trait_definition& definition = table[ti];
+        const trait_data data = collect_records(ti, inputs, relationships);
         const trait_records& records = data.records;
         const auto& parents = data.parents;
-        if (records.size() < options.minimum_records) {
-            return error{"data", std::string(info(t).code) + ": only " + std::to_string(records.size()) +
-                                     " lines with records; at least " +
-                                     std::to_string(options.minimum_records) + " are needed"};
-        }
-
-        report(t, "variance", 0, 1);
-        const trait_fit fit = fit_trait(relationships, matrix, records);
-        report(t, "solve", 1, 1);
         trait_summary& summary = out.summaries[ti];
         summary.record_count = records.size();
+        if (records.size() < options.minimum_records) {
+            bundle.traits.mark_not_modelled(ti, "only " + std::to_string(records.size()) +
+                                                    " lines with records; at least " +
+                                                    std::to_string(options.minimum_records) + " are needed");
+            continue;
+        }
+        ++modelled;
+
+        report(definition.code, "variance", 0, 1);
+        const trait_fit fit = fit_trait(relationships, matrix, records);
+        report(definition.code, "solve", 1, 1);
         summary.parent_count = out.genotyped_ids.size();
         summary.variances = fit.variances;
         const double line_variance = 2.0 * fit.variances.genetic_variance;
@@ -337,9 +345,10 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         const std::vector<historical_cross> crosses = historical_crosses(relationships, records, parents);
         summary.cross_count = crosses.size();
         if (options.validate) {
-            summary.validation = validate_trait(relationships, matrix, data, crosses, fit,
-                                                mix(options.validation.seed, ti + 1), options.validation,
-                                                [&](std::size_t done) { report(t, "validation", done, 3); });
+            summary.validation =
+                validate_trait(relationships, matrix, data, crosses, fit,
+                               mix(options.validation.seed, ti + 1), options.validation,
+                               [&](std::size_t done) { report(definition.code, "validation", done, 3); });
         }
 
         trait_model& model = bundle.models[ti];
@@ -350,9 +359,12 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         model.breeding_values = fit.breeding_values;  // genotyped_ids order: the genotype block's rows
         model.marker_effects = fit.marker_effects;
 
-        traits_json[std::string(info(t).code)] =
-            trait_json(t, summary, out.genotyped_ids, markers, inputs.simulated);
+        traits_json[definition.code] = trait_json(definition, summary, out.genotyped_ids, markers,
+                                                  relationships.genomic.weight, inputs.simulated);
     }
+    if (modelled == 0)
+        return error{"data", "no trait has records of at least " + std::to_string(options.minimum_records) +
+                                 " lines: there is nothing to fit a model to"};
 
     out.marker_chromosomes = matrix.chromosomes;
     out.marker_cm = std::move(positions).value();

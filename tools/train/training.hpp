@@ -1,4 +1,5 @@
-// Trains one single-step genomic BLUP model per trait and assembles the model bundle with its evidence.
+// Trains one single-step genomic BLUP model per trait of the programme's table and assembles the model bundle
+// with its evidence.
 //
 // Per trait, every phenotyped line's mean enters, weighted by its number of observations; the pedigree links
 // ungenotyped relatives to the genotyped lines through H (single_step.hpp); λ = σe²/σu² comes from REML
@@ -34,7 +35,7 @@ struct pedigree_row {
 
 struct trait_mean {
     std::string line_id;
-    engine::model::trait trait;
+    std::size_t trait = 0;  // position in the programme's trait table
     double value = 0.0;
     std::uint32_t count = 1;  // observations the mean stands for: its weight
 };
@@ -42,6 +43,8 @@ struct trait_mean {
 inline constexpr double default_cm_per_mb = 4.0;
 
 struct training_inputs {
+    // The programme's traits; one model is fitted per trait with enough records.
+    engine::model::trait_table traits = engine::model::trait_table::reference();
     std::vector<engine::model::reference_line> lines;  // every reference line; `genotyped` as recorded
     std::vector<pedigree_row> pedigree;
     std::vector<trait_mean> means;
@@ -63,7 +66,7 @@ struct training_options {
 };
 
 struct training_progress {
-    engine::model::trait trait;
+    std::string_view trait;  // its code
     std::string_view stage;  // "relationships", "variance", "solve", "validation"
     std::size_t done = 0;
     std::size_t total = 0;
@@ -91,7 +94,7 @@ struct trait_summary {
 // NOLINTNEXTLINE(bugprone-exception-escape): the bundle's JSON document's noexcept move is taken at its word.
 struct training_output {
     engine::bundle::contents bundle;
-    std::array<trait_summary, engine::model::trait_count> summaries;
+    std::vector<trait_summary> summaries;    // per trait of the table; empty figures where not modelled
     std::vector<std::string> genotyped_ids;  // eligible parents, sorted
     std::vector<std::uint8_t> marker_chromosomes;
     std::vector<double> marker_cm;
@@ -101,6 +104,8 @@ struct training_output {
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> recorded_pairs(
     const std::vector<pedigree_row>& pedigree);
 
+// A trait with fewer than `minimum_records` lines with records is left without a model, the reason in the
+// table; it fails only when no trait can be modelled.
 [[nodiscard]] result<training_output> train(const training_inputs& inputs, const training_options& options,
                                             const progress_callback& progress = {});
 

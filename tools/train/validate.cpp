@@ -160,7 +160,7 @@ std::vector<std::size_t> ridge_pool(const train::training_inputs& inputs,
     for (std::size_t i = 0; i < pool.size(); ++i) index.emplace(pool[i], i);
     std::unordered_map<std::string, std::array<bool, trait_count>> recorded;
     for (const train::trait_mean& m : inputs.means)
-        if (std::isfinite(m.value)) recorded[m.line_id][index_of(m.trait)] = true;
+        if (std::isfinite(m.value)) recorded[m.line_id][m.trait] = true;
     std::vector<std::array<bool, trait_count>> parent_of(pool.size(), std::array<bool, trait_count>{});
     for (const train::pedigree_row& row : inputs.pedigree) {
         if (!row.parent_1 || !row.parent_2 || *row.parent_1 == *row.parent_2) continue;

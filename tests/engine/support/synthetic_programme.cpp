@@ -95,8 +95,7 @@ synthetic_programme make_synthetic_programme() {
             for (std::size_t t = 0; t < 4; ++t) {
                 if (b == 24 && t == 3) continue;
                 const double mid = (p.true_values[a - 1][t] + p.true_values[b - 1][t]) / 2.0;
-                p.inputs.means.push_back(
-                    {name, static_cast<engine::model::trait>(t), mid + noise[t] * random.normal()});
+                p.inputs.means.push_back({name, t, mid + noise[t] * random.normal()});
             }
         }
     }

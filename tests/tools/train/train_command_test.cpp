@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 void execute(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
+        << (message != nullptr ? message : "");
 }
 
 std::string quoted(const std::string& s) {
@@ -53,7 +53,8 @@ void write_reference(const std::string& path, const train::training_inputs& inpu
         char value[64];
         std::snprintf(value, sizeof value, "%.17g", mean.value);
         execute(db, "INSERT INTO line_trait_summary VALUES (" + quoted(mean.line_id) + "," +
-                        quoted(std::string(engine::model::info(mean.trait).code)) + "," + value + ",'u',1)");
+                        quoted(engine::model::trait_table::reference()[mean.trait].code) + "," + value +
+                        ",'u',1)");
     }
     // A row the trainer must skip: no mean recorded.
     execute(db, "INSERT INTO line_trait_summary VALUES ('D001','GY',NULL,'kg/ha',0); COMMIT;");
@@ -82,7 +83,8 @@ TEST(train_command, writes_from_files_the_bundle_that_training_in_process_gives)
     auto trained = train::train(p.inputs, train::training_options{});
     ASSERT_TRUE(trained);
     for (const auto& [name, bytes] : engine::bundle::encode(trained.value().bundle)) {
-        EXPECT_EQ(slurp(dir + "/bundle/final-v1/" + name), bytes) << name;
+        const std::string path = dir + "/bundle/final-v1/";
+        EXPECT_EQ(slurp(path + name), bytes) << name;
     }
     EXPECT_TRUE(engine::bundle::load_bundle(dir + "/bundle/final-v1"));
 }

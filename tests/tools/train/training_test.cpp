@@ -114,8 +114,9 @@ TEST(training_test, identical_inputs_give_a_byte_identical_bundle) {
 train::training_inputs with_trials(const train::training_inputs& base, double shift, bool reversed) {
     train::training_inputs inputs = base;
     std::array<std::size_t, trait_count> next{};
+    inputs.trials.resize(trait_count);
     for (train::trait_mean& mean : inputs.means) {
-        const std::size_t i = next[index_of(mean.trait)]++;
+        const std::size_t i = next[mean.trait]++;
         const double step = 0.1 * std::abs(mean.value) + 1.0;
         std::vector<tools::trial_tally> trials{
             {"T" + std::to_string(i % 3), 2020, 1, mean.value + step + (i % 3 == 0 ? shift : 0.0)},
@@ -123,7 +124,7 @@ train::training_inputs with_trials(const train::training_inputs& base, double sh
         if (reversed) std::swap(trials[0], trials[1]);
         mean.count = 2;
         mean.value += i % 3 == 0 ? shift / 2.0 : 0.0;
-        inputs.trials[index_of(mean.trait)][mean.line_id] = std::move(trials);
+        inputs.trials[mean.trait][mean.line_id] = std::move(trials);
     }
     return inputs;
 }
