@@ -45,6 +45,13 @@ std::string printable(const std::string& value) {
 
 void diagnostics::error(std::string code, std::string message, location where) {
     ++m_error_count;
+    std::string key = code + '\n' + where.file + '\n' + message;
+    auto [at, added] = m_error_group_index.try_emplace(std::move(key), m_error_groups.size());
+    if (added) m_error_groups.push_back({code, where.file, message, 0, {}});
+    error_group& group = m_error_groups[at->second];
+    ++group.count;
+    if (group.examples.size() < examples_per_warning)
+        group.examples.push_back({code, message, bounded(where)});
     if (m_errors.size() < errors_kept)
         m_errors.push_back({std::move(code), std::move(message), bounded(std::move(where))});
 }

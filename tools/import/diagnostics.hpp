@@ -31,6 +31,15 @@ struct warning_group {
     std::vector<problem> examples;
 };
 
+// One kind of error in one file, with one message: how often and its first occurrences.
+struct error_group {
+    std::string code;
+    std::string file;
+    std::string message;
+    std::size_t count = 0;
+    std::vector<problem> examples;
+};
+
 class diagnostics {
 public:
     static constexpr std::size_t examples_per_warning = 5;
@@ -44,12 +53,16 @@ public:
     [[nodiscard]] std::size_t error_count() const noexcept { return m_error_count; }
     // The first errors_kept errors, in the order found.
     [[nodiscard]] const std::vector<problem>& errors() const noexcept { return m_errors; }
+    // Errors grouped by kind, file and message, in the order each was first seen.
+    [[nodiscard]] const std::vector<error_group>& error_groups() const noexcept { return m_error_groups; }
     // Warning kinds in the order each was first seen.
     [[nodiscard]] std::vector<const warning_group*> warnings() const;
 
 private:
     std::size_t m_error_count = 0;
     std::vector<problem> m_errors;
+    std::vector<error_group> m_error_groups;
+    std::map<std::string, std::size_t> m_error_group_index;
     std::vector<warning_group> m_warnings;
     std::map<std::string, std::size_t> m_warning_index;
 };

@@ -113,10 +113,19 @@ void problems_text(std::string& out, const document& report) {
             out += "      " + describe(location_of(e)) + " — " + e["message"].get<std::string>() + "\n";
         if (w["count"].get<std::size_t>() > w["examples"].size()) out += "      …\n";
     }
+    // Grouped, so ten thousand slips of one kind read as one line and its first places.
+    const auto& groups = report.contains("error_groups") ? report["error_groups"] : none;
     const auto& errors = report.contains("errors") ? report["errors"] : none;
     if (!errors.empty()) out += "Errors (" + count_text(report.value("error_count", document())) + ")\n";
-    for (const auto& e : errors)
-        out += "  " + describe(location_of(e)) + " — " + e["message"].get<std::string>() + "\n";
+    for (const auto& g : groups) {
+        const auto count = g["count"].get<std::size_t>();
+        const std::string file = g["file"].get<std::string>();
+        out += "  " + (file.empty() ? std::string() : file + ": ") + g["message"].get<std::string>() +
+               (count > 1 ? " (" + count_text(g["count"]) + ")" : std::string()) + "\n";
+        for (const auto& e : g["examples"]) out += "      " + describe(location_of(e)) + "\n";
+        if (count > g["examples"].size())
+            out += "      … and " + with_thousands(count - g["examples"].size()) + " more like this\n";
+    }
 }
 
 std::string summary_of(const document& report);
@@ -135,7 +144,20 @@ document problems_document(const diagnostics& found) {
                             {"count", group->count},
                             {"examples", examples}});
     }
-    return {{"error_count", found.error_count()}, {"errors", errors}, {"warnings", warnings}};
+    document groups = document::array();
+    for (const auto& group : found.error_groups()) {
+        document examples = document::array();
+        for (const auto& e : group.examples) examples.push_back(problem_document(e));
+        groups.push_back({{"code", group.code},
+                          {"file", group.file},
+                          {"message", group.message},
+                          {"count", group.count},
+                          {"examples", examples}});
+    }
+    return {{"error_count", found.error_count()},
+            {"errors", errors},
+            {"error_groups", groups},
+            {"warnings", warnings}};
 }
 
 std::string summary_text(const document& report) noexcept {
@@ -155,6 +177,7 @@ document failure_report(const std::string& name, const std::string& message) {
             {"internal_error", message},
             {"error_count", 0},
             {"errors", document::array()},
+            {"error_groups", document::array()},
             {"warnings", document::array()},
             {"timings", document::array()}};
 }

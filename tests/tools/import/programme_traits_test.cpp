@@ -2,6 +2,7 @@
 // columns: each imports, its bundle loads in the real engine, and the engine lists exactly its traits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,28 @@ TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_n
     for (const auto& group : report_json["warnings"])
         if (group["code"] == "blank_year") blank_years = group["count"].get<std::size_t>();
     EXPECT_GT(blank_years, 0U);
+}
+
+// Too few records for every trait is the phenotype file's problem, not the pedigree's.
+TEST_F(programme_traits, a_programme_with_no_trait_to_model_fails_naming_the_phenotype_file) {
+    const cell_of three_lines = [&](const std::vector<std::string>& row, std::size_t r) {
+        return r < 3 ? row[phenotypes.column("DTF")] : std::string();
+    };
+    write_sheet(file("phenotypes.csv"), reshape(phenotypes, {{"line_id", copy(phenotypes, "line_id")},
+                                                             {"trial", copy(phenotypes, "trial")},
+                                                             {"year", copy(phenotypes, "year")},
+                                                             {"DTF", three_lines}}));
+    const auto finished = tandura::testing::run_import(
+        {"--pedigree", (exported() / "pedigree.csv").string(), "--phenotypes",
+         file("phenotypes.csv").string(), "--genotypes", (exported() / "genotypes.vcf.gz").string(), "--out",
+         file("programme").string()});
+    EXPECT_EQ(finished.exit_code, 2);
+    EXPECT_FALSE(fs::exists(file("programme")));
+    const std::string errors =
+        finished.output.substr(std::min(finished.output.find("Errors ("), finished.output.size()));
+    EXPECT_NE(errors.find("phenotypes.csv: no trait has records of at least 8 lines"), std::string::npos)
+        << finished.output;
+    EXPECT_EQ(errors.find("pedigree.csv"), std::string::npos) << finished.output;
 }
 
 }  // namespace
