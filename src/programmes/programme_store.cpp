@@ -135,6 +135,7 @@ json programme_store::list(std::string_view active) const {
          {"created", nullptr},
          {"counts", sample_counts()},
          {"validation", nullptr},
+         {"trait_table", nullptr},
          {"sources", json::array()},
          {"database_bytes", file_bytes(m_paths.resource_dir / reference::database_relative_path)},
          {"bundle", nullptr}});
@@ -154,6 +155,8 @@ json programme_store::list(std::string_view active) const {
                             {"created", description->value("created", json(nullptr))},
                             {"counts", description->value("counts", json(nullptr))},
                             {"validation", validation_summary(description->value("validation", json()))},
+                            // Null for the sample and for imports from before trait tables: GY, DTF, NO, LB.
+                            {"trait_table", description->value("trait_table", json(nullptr))},
                             {"sources", sources_of(*description)},
                             {"database_bytes", file_bytes(it->path() / reference_file)},
                             {"bundle", (it->path() / bundle_folder).string()}});

@@ -42,20 +42,20 @@ protected:
     // A folder as `tandura-import` leaves it; before its report took the bundle's names, it called the
     // forward-in-time correlation forward_in_time_r.
     fs::path make_programme(const std::string& id, const std::string& name, const std::string& created,
-                            const char* forward_key = "forward_r") {
+                            const char* forward_key = "forward_r", const json& traits = nullptr) {
         fs::path home = m_store->folder(id);
         write_file(home / reference_file, "");
         fs::create_directories(home / bundle_folder);
-        write_file(
-            home / description_file,
+        json description =
             json{{"name", name},
                  {"created", created},
                  {"simulated", false},
                  {"counts", {{"lines", 300}}},
                  {"sources", {{{"role", "pedigree"}, {"file", "pedigree.csv"}, {"sha256", "ab"}}}},
                  {"validation",
-                  {{"GY", {{"records", 281}, {"heritability", 0.45}, {forward_key, 0.31}, {"extra", 1}}}}}}
-                .dump());
+                  {{"GY", {{"records", 281}, {"heritability", 0.45}, {forward_key, 0.31}, {"extra", 1}}}}}};
+        if (!traits.is_null()) description["trait_table"] = traits;
+        write_file(home / description_file, description.dump());
         return home;
     }
 
@@ -162,7 +162,9 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
     write_file(
         make_programme("older-000001", "Older", "2026-01-01T00:00:00Z", "forward_in_time_r") / reference_file,
         "12345");
-    make_programme("newer-000002", "Newer", "2026-06-01T00:00:00Z");
+    const json traits = json::parse(R"([{"code":"PH","name":"Plant height","unit":"cm","decimals":0,
+        "directions":["minimize"],"kind":"continuous","modelled":true}])");
+    make_programme("newer-000002", "Newer", "2026-06-01T00:00:00Z", "forward_r", traits);
     write_file(store().paths().programmes_dir / "broken-000003" / description_file, "{}");  // no database
     make_programme("halfway-000004", "Halfway", "2026-07-01T00:00:00Z");
     fs::rename(store().folder("halfway-000004"), store().paths().programmes_dir / "halfway-000004.partial");
@@ -190,6 +192,9 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
     EXPECT_EQ(list[0]["database_bytes"], fs::file_size(m_root / "app" / reference::database_relative_path));
     EXPECT_EQ(list[2]["database_bytes"], 5);
     EXPECT_EQ(list[0]["bundle"], nullptr);  // the engine's own, beside it
+    // The programme's own traits; null where they are the sample's four.
+    EXPECT_EQ(list[1]["trait_table"], traits);
+    for (const std::size_t at : {0U, 2U}) EXPECT_EQ(list[at]["trait_table"], nullptr) << at;
     EXPECT_EQ(list[2]["bundle"], (store().folder("older-000001") / bundle_folder).string());
 }
 
