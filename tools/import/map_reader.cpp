@@ -1,7 +1,9 @@
 // Map rows by marker name; the genotype file's markers are looked up here by their ID.
 #include "map_reader.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "column_names.hpp"
 #include "genotype_reader.hpp"
@@ -13,6 +15,40 @@ namespace {
 
 // Far beyond any chromosome's length: a larger position is a slip or another unit.
 constexpr double max_map_cm = 10'000;
+
+// Rice chromosomes span up to about 180 cM; far longer is another unit or a slip.
+constexpr double longest_plausible_chromosome_cm = 400;
+
+// Whole numbers, most of them beyond any genetic map's length: base pairs under a cM header.
+bool looks_like_base_pairs(const table& sheet, std::size_t column, decimal_mark mark) {
+    std::size_t values = 0;
+    std::size_t huge_whole = 0;
+    for (const auto& row : sheet.rows()) {
+        const auto value = parse_decimal(sheet.cell(row, column), mark);
+        if (!value) continue;
+        ++values;
+        if (*value > max_map_cm && *value == std::floor(*value)) ++huge_whole;
+    }
+    return values > 0 && huge_whole * 2 > values;
+}
+
+void warn_long_chromosomes(const genetic_map& map, diagnostics& found) {
+    std::map<std::uint8_t, std::pair<double, double>> span;  // per chromosome: lowest and highest cM
+    for (const auto& [name, position] : map.markers) {
+        auto [at, added] = span.try_emplace(position.chromosome, position.cm, position.cm);
+        at->second.first = std::min(at->second.first, position.cm);
+        at->second.second = std::max(at->second.second, position.cm);
+    }
+    for (const auto& [chromosome, range] : span) {
+        const double length = range.second - range.first;
+        if (length > longest_plausible_chromosome_cm)
+            found.warn(
+                "long_chromosome",
+                "chromosomes mapped longer than 400 cM (rice's span up to about 180): is the map in cM?",
+                "chromosome " + std::to_string(chromosome) + " spans " + short_number(length) + " cM",
+                {map.file, 0, 0, {}, {}});
+    }
+}
 
 }  // namespace
 
@@ -36,6 +72,15 @@ std::optional<genetic_map> read_map(const source_file& file, diagnostics& found,
     decimal_mark_vote vote;
     for (const auto& row : sheet->rows()) vote.see(sheet->cell(row, cm_column));
     const decimal_mark mark = vote.decided();
+
+    if (!bp_at && looks_like_base_pairs(*sheet, cm_column, mark)) {
+        found.error(
+            "map_in_base_pairs",
+            "the cM column holds base-pair positions; name the column pos or bp and they are placed at " +
+                short_number(cm_per_mb) + " cM per Mb",
+            {sheet->file_name(), 1, cm_column + 1, sheet->header()[cm_column], {}});
+        return std::nullopt;
+    }
 
     genetic_map out;
     out.file = sheet->file_name();
@@ -71,6 +116,7 @@ std::optional<genetic_map> read_map(const source_file& file, diagnostics& found,
                         "the marker is listed twice; first on line " + std::to_string(at->second.line),
                         sheet->at(row, marker_column));
     }
+    warn_long_chromosomes(out, found);
     return out;
 }
 

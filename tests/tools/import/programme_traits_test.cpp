@@ -245,4 +245,25 @@ TEST_F(programme_traits, a_programme_with_no_trait_to_model_fails_naming_the_phe
     EXPECT_EQ(errors.find("pedigree.csv"), std::string::npos) << finished.output;
 }
 
+// Base pairs under a cM header would make chromosomes millions of cM long: refused, with the way out.
+TEST_F(programme_traits, a_map_in_base_pairs_under_a_cm_header_is_refused_with_the_reason) {
+    const sheet map = read_sheet(exported() / "map.csv");
+    const std::size_t cm = map.column("cM");
+    const cell_of bp = [cm](const std::vector<std::string>& row, std::size_t) {
+        return std::to_string(static_cast<long>(std::stod(row[cm]) * 250'000.0) + 20'000);
+    };
+    write_sheet(
+        file("map.csv"),
+        reshape(map, {{"marker", copy(map, "marker")}, {"chromosome", copy(map, "chromosome")}, {"cM", bp}}));
+    const auto finished = tandura::testing::run_import(
+        {"--pedigree", (exported() / "pedigree.csv").string(), "--phenotypes",
+         (exported() / "phenotypes.csv").string(), "--genotypes", (exported() / "genotypes.vcf.gz").string(),
+         "--map", file("map.csv").string(), "--out", file("programme").string()});
+    EXPECT_EQ(finished.exit_code, 2);
+    EXPECT_NE(
+        finished.output.find("map.csv: the cM column holds base-pair positions; name the column pos or bp"),
+        std::string::npos)
+        << finished.output;
+}
+
 }  // namespace
