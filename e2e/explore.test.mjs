@@ -3,12 +3,22 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
 import { chooseLanguage, modelReadyCount, visit, waitForParents } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 60_000 };
+// Set TANDURA_SCREENSHOTS=1 to refresh the picture of the largest family in docs/screenshots/.
+const SHOTS = process.env.TANDURA_SCREENSHOTS === '1';
+const shotDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../docs/screenshots');
+
+async function shoot(page, name) {
+  if (!SHOTS) return;
+  mkdirSync(shotDir, { recursive: true });
+  await page.screenshot({ path: path.join(shotDir, `${name}.png`) });
+}
 
 async function text(locator) {
   await locator.first().waitFor(WAIT);
@@ -266,6 +276,85 @@ describe('exploration views in serve mode', () => {
     assert.equal(await drawn(), children.length);
     assert.equal(await more.count(), 0);
     assert.equal(new URL(page.url()).search, `?line=${encodeURIComponent(parent)}`);
+  });
+
+  test('the largest family reads after fit to view: the selected line, a screenful of offspring, and every mate in the list', async () => {
+    const { lines } = await host.invoke('reference_snapshot');
+    const family = new Map();
+    for (const line of lines)
+      for (const parent of new Set(line.knownParents))
+        family.set(parent, [...(family.get(parent) ?? []), line]);
+    const [parent, children] = [...family].sort((a, b) => b[1].length - a[1].length)[0];
+    const matesOf = (line) => [...new Set(line.knownParents.filter((id) => id !== parent))];
+
+    await visit(page, `/pedigree?line=${encodeURIComponent(parent)}`);
+    const details = page.getByRole('region', { name: 'Selected line details' });
+    await details.getByRole('heading', { name: parent }).waitFor(WAIT);
+    // The family may be open already: an opened family stays open across views.
+    const more = page.getByRole('button', { name: `Show ${children.length - 12} more descendants` });
+    const last = page.locator(`.react-flow__node[data-id="${children.at(-1).id}"]`);
+    await more.or(last).first().waitFor(WAIT);
+    if ((await more.count()) > 0) {
+      await more.press('Enter');
+      await more.waitFor({ state: 'detached', ...WAIT });
+    }
+    await last.waitFor(WAIT);
+    await page.getByRole('button', { name: 'Zoom out' }).click();
+    await page.getByRole('button', { name: 'Fit to view' }).click();
+
+    // In view: wholly inside the canvas, and drawn no smaller than 11 px text allows (boxes 128 px wide at zoom 1).
+    const inView = (ids) =>
+      page.evaluate((wanted) => {
+        const pane = globalThis.document.querySelector('.react-flow').getBoundingClientRect();
+        return wanted.filter((id) => {
+          const box = globalThis.document
+            .querySelector(`.react-flow__node[data-id="${CSS.escape(id)}"]`)
+            ?.getBoundingClientRect();
+          return (
+            box &&
+            box.width >= (128 * 11) / 12 - 0.5 &&
+            box.left >= pane.left &&
+            box.right <= pane.right &&
+            box.top >= pane.top &&
+            box.bottom <= pane.bottom
+          );
+        });
+      }, ids);
+    const ids = children.map((line) => line.id);
+    await page.waitForFunction(
+      ([selected, offspring]) => {
+        const pane = globalThis.document.querySelector('.react-flow')?.getBoundingClientRect();
+        if (!pane) return false;
+        const shown = (id) => {
+          const box = globalThis.document
+            .querySelector(`.react-flow__node[data-id="${CSS.escape(id)}"]`)
+            ?.getBoundingClientRect();
+          return (
+            box &&
+            box.left >= pane.left &&
+            box.right <= pane.right &&
+            box.top >= pane.top &&
+            box.bottom <= pane.bottom
+          );
+        };
+        return shown(selected) && offspring.filter(shown).length >= 16;
+      },
+      [parent, ids],
+      WAIT,
+    );
+    assert.deepEqual(await inView([parent]), [parent]);
+    const visible = await inView(ids);
+    assert.ok(visible.length >= 16, `${visible.length} of ${ids.length} offspring in view`);
+
+    // The side list: every offspring once, each with its other parents as the reference records them.
+    const list = page.getByRole('table', { name: 'Descendants and their other parents' });
+    const rows = await list
+      .locator('tbody tr')
+      .evaluateAll((all) => all.map((row) => [...row.cells].slice(0, 2).map((cell) => cell.textContent)));
+    assert.equal(rows.length, children.length);
+    const expected = new Map(children.map((line) => [line.id, matesOf(line).join(', ') || 'None recorded']));
+    assert.deepEqual(new Map(rows), expected);
+    await shoot(page, 'pedigree-explorer-largest-family');
   });
 
   test('the plots carry their data as tables: a line profile’s distributions and predicted against observed', async () => {

@@ -214,7 +214,8 @@ function Canvas({
             className="section-caption pointer-events-none absolute text-center text-[12px] whitespace-nowrap"
             style={{ transform: `translate(${caption.x}px, ${caption.y}px)`, width: caption.width }}
           >
-            {captions[GENERATIONS.indexOf(caption.column)]}
+            {/* On the panel's colour, so the edges fanning out under it do not cross the text. */}
+            <span className="bg-panel px-1.5">{captions[GENERATIONS.indexOf(caption.column)]}</span>
           </div>
         ))}
       </ViewportPortal>
