@@ -438,6 +438,33 @@ describe('decision views in serve mode', () => {
     assert.equal(await selected.textContent(), `Selected: ${ready.toLocaleString('en-US')} lines`);
   });
 
+  test('Line Explorer hands its filtered rows to Breed Designer as the pool, and removing them can be undone', async () => {
+    await visit(page, '/lines');
+    await page.getByRole('region', { name: 'Lines table' }).waitFor(WAIT);
+    await page.getByRole('combobox', { name: 'Genotype' }).click();
+    await page.getByRole('option', { name: 'Yes', exact: true }).click();
+    await page.getByRole('searchbox', { name: 'Search LINE_ID' }).fill('GID_12');
+    await page.getByText(/^12 of [\d,]+ lines$/).waitFor(WAIT);
+    // The table shows ten rows a page; all twelve go.
+    await page.getByRole('button', { name: 'Use these 12 lines as Breed Designer pool' }).click();
+    await page.getByText('Pasted list · 12 lines').waitFor(WAIT);
+    const selected = page.getByText(/^Selected: [\d,]+ lines$/);
+    const inPool = async () => Number((await selected.textContent()).match(/\d+/)[0]);
+    const narrowed = await inPool();
+    assert.ok(narrowed > 0 && narrowed <= 12, `${narrowed} of the 12 lines`);
+
+    await page.getByRole('button', { name: 'Clear pasted list' }).click();
+    await page.getByRole('status').filter({ hasText: 'Pasted list removed.' }).waitFor(WAIT);
+    await page.waitForFunction(
+      (count) => !globalThis.document.body.textContent.includes(`Selected: ${count} lines`),
+      narrowed,
+      WAIT,
+    );
+    await page.getByRole('button', { name: 'Undo' }).click();
+    await page.getByText('Pasted list · 12 lines').waitFor(WAIT);
+    await page.getByText(`Selected: ${narrowed} lines`, { exact: true }).waitFor(WAIT);
+  });
+
   test("Cross Lab lists a recorded pair's offspring from the pedigree and says how many the predicted band holds", async () => {
     // The sample's pedigree records three lines from this cross.
     await visit(page, '/cross-lab?a=GID_18153&b=GID_14790');

@@ -832,7 +832,13 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Page number', 'Nomor halaman'],
   ['Pasted list · {count} lines', 'Daftar tempelan · {count} galur'],
   ['Clear pasted list', 'Hapus daftar tempelan'],
-  ['Use as Breed Designer pool', 'Gunakan sebagai kumpulan Perancang Persilangan'],
+  [
+    'Use these {count} lines as Breed Designer pool',
+    'Gunakan {count} galur ini sebagai kumpulan Perancang Persilangan',
+  ],
+  ['(at most {limit} lines)', '(paling banyak {limit} galur)'],
+  ['Pasted list removed.', 'Daftar tempelan dihapus.'],
+  ['Undo', 'Urungkan'],
   ['Reset to defaults', 'Kembalikan ke bawaan'],
   [
     'Weights, criterion, cap and pool filters return to their defaults for this programme.',

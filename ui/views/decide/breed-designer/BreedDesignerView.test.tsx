@@ -444,6 +444,13 @@ describe('BreedDesignerView across views', () => {
     expect(screen.getByText('Generate candidate pairs to see results.')).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: 'Clear pasted list' }));
     expect(poolSize()).toBe('Selected: 3 lines');
+
+    // The removal can be undone, and a list handed over afterwards takes the Undo's place.
+    expect(screen.getByRole('status')).toHaveTextContent('Pasted list removed.');
+    await user.click(screen.getByRole('button', { name: 'Undo' }));
+    expect(screen.getByText('Pasted list · 3 lines')).toBeInTheDocument();
+    expect(poolSize()).toBe('Selected: 2 lines');
+    expect(screen.queryByRole('button', { name: 'Undo' })).toBeNull();
   });
 });
 

@@ -4,6 +4,7 @@ import { formatCount } from '@/i18n/format';
 import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { PastedListChip } from '../../shared/PastedListChip';
+import { RemovedListStatus } from '../../shared/RemovedListStatus';
 import type { PoolFilters } from './breed-designer-logic';
 import { StepCard } from './StepCard';
 import type { BreedDesigner } from './use-breed-designer';
@@ -56,6 +57,7 @@ export function PoolCard({ designer }: { designer: BreedDesigner }) {
         </Select>
       </div>
       {pasted && <PastedListChip count={pasted.length} onClear={designer.clearPasted} />}
+      {designer.canUndoClearPasted && <RemovedListStatus onUndo={designer.undoClearPasted} />}
       <p className="text-sm">
         {t('Selected:')}{' '}
         <span className="font-semibold tabular-nums">{formatCount(designer.pool.length, locale)}</span>{' '}

@@ -66,6 +66,11 @@ export function useBreedDesigner() {
   );
   const [parentCap, setParentCap] = useViewState('breed-designer/parent-cap', defaults.parentCap);
   const [pasted, setPasted] = useViewState<readonly string[] | null>(BREED_DESIGNER_POOL_IDS, null);
+  // The list last removed, for Undo; a list handed over since replaces it.
+  const [removedPasted, setRemovedPasted] = useViewState<readonly string[] | null>(
+    'breed-designer/removed-pool-ids',
+    null,
+  );
   const [stored, setResults] = useViewState<Results | null>('breed-designer/results', null);
   const [busy, setBusy] = useViewState('breed-designer/busy', false);
   const [message, setMessage] = useViewState<string | null>('breed-designer/message', null);
@@ -107,7 +112,14 @@ export function useBreedDesigner() {
     invalidate();
   };
   const clearPasted = () => {
+    setRemovedPasted(pasted);
     setPasted(null);
+    invalidate();
+  };
+  const undoClearPasted = () => {
+    if (removedPasted === null) return;
+    setPasted(removedPasted);
+    setRemovedPasted(null);
     invalidate();
   };
   const chooseDtfPriority = (value: DtfPriority) => {
@@ -183,6 +195,8 @@ export function useBreedDesigner() {
     criterion,
     parentCap,
     pasted,
+    /** Whether a removed list can be brought back. */
+    canUndoClearPasted: pasted === null && removedPasted !== null,
     pool,
     results,
     busy,
@@ -190,6 +204,7 @@ export function useBreedDesigner() {
     setFilter,
     setWeight,
     clearPasted,
+    undoClearPasted,
     chooseDtfPriority,
     chooseCriterion,
     resetToDefaults: () => applySettings(DEFAULT_BREED_SETTINGS),

@@ -1,6 +1,6 @@
 // Line Explorer over the real reference service on a fake host: load states, filtering, sorting and paging,
 // selection by pointer and keyboard, pasted lists, outgoing links, and what survives leaving the view.
-import { render, screen, within } from '@testing-library/react';
+import { cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -15,6 +15,7 @@ import {
   withReferenceData,
   withServices,
 } from '@/test-support/services';
+import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
 import { LineExplorerView } from './LineExplorerView';
 
 // Role queries over a rendered table are slow in jsdom on a busy machine; this is headroom, not a speed check.
@@ -62,10 +63,10 @@ async function search(user: ReturnType<typeof userEvent.setup>, text: string) {
 
 let services: Services;
 
-function setUp({ fail = false } = {}) {
+function setUp({ fail = false, lines = LINES } = {}) {
   const host = fakeHost();
   withActiveProgramme(host, importedProgramme());
-  withReferenceData(host, LINES, { data_notice: 'Simulated data, not a real programme.' });
+  withReferenceData(host, lines, { data_notice: 'Simulated data, not a real programme.' });
   if (fail) {
     host.handle('reference_snapshot', () => {
       throw 'no database';
@@ -75,6 +76,11 @@ function setUp({ fail = false } = {}) {
 }
 
 beforeEach(() => setUp());
+
+function cleanupAndSetUp(lines: LineRecord[]) {
+  cleanup();
+  setUp({ lines });
+}
 
 describe('LineExplorerView', () => {
   it('announces loading, then shows the first page of ten and the match count', async () => {
@@ -254,6 +260,36 @@ describe('LineExplorerView', () => {
     await user.click(screen.getByRole('button', { name: 'Apply' }));
     expect(screen.getByText('2 of 23 lines')).toBeInTheDocument();
     expect(bodyRows().map((row) => row.dataset.lineId)).toEqual(['GID_3', 'GID_12']);
+
+    // Removing the list can be undone, once.
+    await user.click(screen.getByRole('button', { name: 'Clear pasted list' }));
+    expect(screen.getByText('23 of 23 lines')).toBeInTheDocument();
+    expect(screen.getByRole('status')).toHaveTextContent('Pasted list removed.');
+    await user.click(screen.getByRole('button', { name: 'Undo' }));
+    expect(screen.getByText('2 of 23 lines')).toBeInTheDocument();
+    expect(screen.getByText('Pasted list · 2 lines')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Undo' })).toBeNull();
+  });
+
+  it('hands the filtered rows, in the table’s order, to Breed Designer as its pool, up to the stated limit', async () => {
+    const user = userEvent.setup();
+    renderAt();
+    await screen.findByText('GID_9');
+    await user.click(screen.getByRole('button', { name: /Observations/ }));
+    await search(user, 'GID_1');
+    // Beyond the first page: every filtered row goes, not only those on screen.
+    await user.click(screen.getByRole('button', { name: 'Use these 11 lines as Breed Designer pool' }));
+    expect(services.views.get(BREED_DESIGNER_POOL_IDS)).toEqual(['GID_1', ...range(10, 19)]);
+
+    cleanupAndSetUp(Array.from({ length: 1001 }, (_, i) => line(`GID_${i + 1}`)));
+    renderAt();
+    await screen.findByText('GID_9');
+    expect(screen.getByText('(at most 1,000 lines)')).toBeInTheDocument();
+    expect(
+      screen.getByRole('button', { name: 'Use these 1,001 lines as Breed Designer pool' }),
+    ).toBeDisabled();
+    await search(user, 'GID_1');
+    expect(screen.getByRole('button', { name: /^Use these 113 lines/ })).toBeEnabled();
   });
 
   it('keeps filters, sort, page and selection when the view is left and opened again', async () => {

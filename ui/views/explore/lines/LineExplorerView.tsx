@@ -8,7 +8,7 @@ import { useModelReady } from '@/shell/use-model-ready';
 import { useViewData } from '@/shell/view-data-loader';
 import { FailureAlert, LoadingLine } from '@/shell/status';
 import { PasteIdsDialog } from '../../shared/PasteIdsDialog';
-import { BREED_DESIGNER_POOL_IDS } from '../../shared/view-state-keys';
+import { BREED_DESIGNER_POOL_IDS, BREED_DESIGNER_POOL_LIMIT } from '../../shared/view-state-keys';
 import { useDataNotice } from '@/shell/data-notice';
 import { selectedLine } from './line-filters';
 import { LineFilterBar } from './LineFilterBar';
@@ -65,10 +65,25 @@ export function LineExplorerView() {
     [sorted, selectedId, setSelectedId, setPageIndex, paging.size],
   );
 
-  const usePastedAsPool = () => {
-    if (!filters.ids) return;
-    views.set(BREED_DESIGNER_POOL_IDS, [...filters.ids]);
+  /** The rows the filters leave, in the table's order, become Breed Designer's pool. */
+  const sendFilteredAsPool = () => {
+    if (sorted.length === 0 || sorted.length > BREED_DESIGNER_POOL_LIMIT) return;
+    views.set(
+      BREED_DESIGNER_POOL_IDS,
+      sorted.map((line) => line.id),
+    );
     navigate('/breed-designer');
+  };
+  // The list last removed, for Undo; pasting another replaces it.
+  const [removedIds, setRemovedIds] = useState<readonly string[] | null>(null);
+  const clearPasted = () => {
+    setRemovedIds(filters.ids);
+    update({ ids: null });
+  };
+  const undoClearPasted = () => {
+    if (removedIds === null) return;
+    update({ ids: removedIds });
+    setRemovedIds(null);
   };
 
   return (
@@ -85,7 +100,9 @@ export function LineExplorerView() {
         modelReadyKnown={modelReady !== undefined}
         searchRef={searchRef}
         onPaste={() => setPasteOpen(true)}
-        onUsePastedAsPool={usePastedAsPool}
+        onUseAsPool={sendFilteredAsPool}
+        onClearPasted={clearPasted}
+        onUndoClearPasted={filters.ids === null && removedIds !== null ? undoClearPasted : undefined}
       />
 
       <div className="flex flex-col gap-4 @[72rem]:flex-row @[72rem]:items-start">

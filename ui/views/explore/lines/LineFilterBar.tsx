@@ -7,6 +7,8 @@ import { Button } from '@/shell/ui/button';
 import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { PastedListChip } from '../../shared/PastedListChip';
+import { RemovedListStatus } from '../../shared/RemovedListStatus';
+import { BREED_DESIGNER_POOL_LIMIT } from '../../shared/view-state-keys';
 import { filtersAreDefault, type TriState } from './line-filters';
 import { TraitRangeFilter } from './TraitRangeFilter';
 import type { LineQuery } from './use-line-query';
@@ -18,7 +20,11 @@ interface LineFilterBarProps {
   modelReadyKnown: boolean;
   searchRef: RefObject<HTMLInputElement | null>;
   onPaste: () => void;
-  onUsePastedAsPool: () => void;
+  /** Hands the filtered rows to Breed Designer as its pool. */
+  onUseAsPool: () => void;
+  onClearPasted: () => void;
+  /** Brings back the pasted list just removed; absent when there is none to bring back. */
+  onUndoClearPasted?: () => void;
 }
 
 export function LineFilterBar({
@@ -27,7 +33,9 @@ export function LineFilterBar({
   modelReadyKnown,
   searchRef,
   onPaste,
-  onUsePastedAsPool,
+  onUseAsPool,
+  onClearPasted,
+  onUndoClearPasted,
 }: LineFilterBarProps) {
   const { t } = useTranslate();
   const format = useFormat();
@@ -64,15 +72,22 @@ export function LineFilterBar({
         </p>
       </div>
 
-      {filters.ids && (
-        <div className="-mt-2">
-          <PastedListChip count={filters.ids.length} onClear={() => update({ ids: null })}>
-            <Button variant="link" size="xs" className="px-0" onClick={onUsePastedAsPool}>
-              {t('Use as Breed Designer pool')}
-            </Button>
-          </PastedListChip>
-        </div>
-      )}
+      <div className="-mt-2 flex flex-wrap items-center gap-x-4 gap-y-1">
+        {filters.ids && <PastedListChip count={filters.ids.length} onClear={onClearPasted} />}
+        {onUndoClearPasted && <RemovedListStatus onUndo={onUndoClearPasted} />}
+        <p className="flex items-center gap-2 text-sm text-muted-foreground">
+          <Button
+            variant="link"
+            size="xs"
+            className="px-0"
+            onClick={onUseAsPool}
+            disabled={filtered.length === 0 || filtered.length > BREED_DESIGNER_POOL_LIMIT}
+          >
+            {t('Use these {count} lines as Breed Designer pool', { count: format.count(filtered.length) })}
+          </Button>
+          <span>{t('(at most {limit} lines)', { limit: format.count(BREED_DESIGNER_POOL_LIMIT) })}</span>
+        </p>
+      </div>
     </>
   );
 }
