@@ -174,6 +174,10 @@ TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_n
     const cell_of head_rice = [](const std::vector<std::string>&, std::size_t r) {
         return r < 3 ? std::string("55.5") : std::string();
     };
+    // A 0-9 lodging score the traits file does not define: a possible rating, kept continuous.
+    const cell_of lodging = [gy](const std::vector<std::string>& row, std::size_t r) {
+        return row[gy].empty() ? std::string() : std::to_string(r % 10);
+    };
     const cell_of rep = [](const std::vector<std::string>&, std::size_t) { return std::string("1"); };
     write_sheet(file("phenotypes.csv"), reshape(phenotypes, {{"geno_ID", copy(phenotypes, "line_id")},
                                                              {"trial", copy(phenotypes, "trial")},
@@ -183,7 +187,8 @@ TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_n
                                                              {"LB", copy(phenotypes, "LB")},
                                                              {"PH", height},
                                                              {"CHALK", chalk},
-                                                             {"HR", head_rice}}));
+                                                             {"HR", head_rice},
+                                                             {"LODG", lodging}}));
     std::ofstream(file("traits.csv")) << "code,name,unit,decimals,directions,kind,min,max\n"
                                          "PH,Plant height,cm,0,lower,continuous,,\n"
                                          "CHALK,Chalk score,1-9 score,0,lower,rating,1,9\n";
@@ -202,7 +207,7 @@ TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_n
                 "--traits", file("traits.csv").string(), "--map", file("map.csv").string()});
     ASSERT_FALSE(metadata.is_null());
     const json& table = metadata["trait_table"];
-    EXPECT_EQ(codes_of(table), (std::vector<std::string>{"DTF", "LB", "PH", "CHALK", "HR"}));
+    EXPECT_EQ(codes_of(table), (std::vector<std::string>{"DTF", "LB", "PH", "CHALK", "HR", "LODG"}));
     EXPECT_EQ(table[2]["unit"], "cm");
     EXPECT_EQ(table[2]["directions"], json::array({"minimize"}));
     EXPECT_EQ(table[3]["kind"], "rating");
@@ -215,12 +220,20 @@ TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_n
     EXPECT_FALSE(table[4]["modelled"].get<bool>());
     EXPECT_EQ(table[4]["not_modelled_reason"], "only 3 lines with records; at least 8 are needed");
     EXPECT_FALSE(metadata["traits"].contains("HR"));
+    EXPECT_EQ(table[5]["kind"], "continuous");
+    EXPECT_EQ(table[5]["decimals"], 0);
+    EXPECT_TRUE(table[5]["modelled"].get<bool>());
     EXPECT_EQ(programme_json["trait_table"], report_json["traits"]);
 
     std::size_t blank_years = 0;
-    for (const auto& group : report_json["warnings"])
+    std::string possible_ratings;
+    for (const auto& group : report_json["warnings"]) {
         if (group["code"] == "blank_year") blank_years = group["count"].get<std::size_t>();
+        if (group["code"] == "possible_rating")
+            for (const auto& e : group["examples"]) possible_ratings += e["value"].get<std::string>() + " ";
+    }
     EXPECT_GT(blank_years, 0U);
+    EXPECT_EQ(possible_ratings, "LODG ");
 }
 
 // Too few records for every trait is the phenotype file's problem, not the pedigree's.
