@@ -552,4 +552,31 @@ describe('Pedigree Explorer exports through the save dialog', () => {
     assert.deepEqual(readdirSync(chosen).sort(), ['pedigree-GID_1233.png', 'pedigree-GID_1233.svg']);
     assert.equal(downloads, 0);
   });
+
+  test('the largest family exports as one page-sized PNG with every offspring on it', async () => {
+    const { lines } = await host.invoke('reference_snapshot');
+    const family = new Map();
+    for (const line of lines)
+      for (const parent of new Set(line.knownParents))
+        family.set(parent, [...(family.get(parent) ?? []), line.id]);
+    const [parent, children] = [...family].sort((a, b) => b[1].length - a[1].length)[0];
+    await visit(page, `/pedigree?line=${encodeURIComponent(parent)}`);
+    const more = page.getByRole('button', { name: `Show ${children.length - 12} more descendants` });
+    await more.press('Enter');
+    await more.waitFor({ state: 'detached', ...WAIT });
+    for (const kind of ['PNG', 'SVG']) {
+      writeFileSync(answers, `${chosen}/\n`);
+      await page.getByRole('button', { name: 'Export view' }).click();
+      await page.getByRole('menuitem', { name: `Export as ${kind}` }).click();
+      await page
+        .getByText(`Exported to ${path.join(chosen, `pedigree-${parent}.${kind.toLowerCase()}`)}`)
+        .waitFor(WAIT);
+    }
+    const png = readFileSync(path.join(chosen, `pedigree-${parent}.png`));
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    // A landscape page, no side past 4,096 px.
+    assert.ok(width <= 4096 && height <= 4096 && width > height, `${width} × ${height}`);
+    const svg = readFileSync(path.join(chosen, `pedigree-${parent}.svg`), 'utf8');
+    for (const child of children) assert.ok(svg.includes(`>${child}</text>`), child);
+  });
 });
