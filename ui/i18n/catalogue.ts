@@ -74,6 +74,12 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Vertical axis', 'Sumbu vertikal'],
   ['Saved pairs are marked in the accent colour.', 'Pasangan yang disimpan ditandai dengan warna aksen.'],
   ['better', 'lebih baik'],
+  ['{axis}: higher is better.', '{axis}: makin tinggi makin baik.'],
+  ['{axis}: lower is better.', '{axis}: makin rendah makin baik.'],
+  [
+    'Use the arrow keys to read the points, and Enter to select a pair in the table.',
+    'Gunakan tombol panah untuk membaca titik, dan Enter untuk memilih pasangan di tabel.',
+  ],
   ['Click a point to select its pair in the table.', 'Klik sebuah titik untuk memilih pasangannya di tabel.'],
   ['Exclude self-crosses', 'Kecualikan persilangan sendiri'],
   ['Exclude duplicate parent pairs', 'Kecualikan pasangan tetua duplikat'],

@@ -65,6 +65,7 @@ export default function Scatter({
   highlighted?: ReadonlySet<number>;
   /** Which end of each axis holds the better values, marked with an arrow. */
   better?: { x: BetterEnd; y: BetterEnd };
+  /** A click on a point, or Enter on the one read from the keyboard. */
   onPointClick?: (index: number) => void;
 }) {
   // The keyboard walks the points from left to right.
@@ -76,7 +77,7 @@ export default function Scatter({
     sorted.forEach((point, step) => (at[point] = step));
     return { order: sorted, place: at };
   }, [points]);
-  const keys = useChartKeyboard(order.length);
+  const keys = useChartKeyboard(order.length, onPointClick && ((step) => onPointClick(order[step])));
   const { xDomain, yDomain } = useMemo(() => {
     const xs = points.map((point) => point.x);
     const ys = points.map((point) => point.y);

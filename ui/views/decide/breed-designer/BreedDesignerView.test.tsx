@@ -775,5 +775,15 @@ describe('BreedDesignerView trade-off plot', () => {
     await user.click(points[0]);
     expect(scroll.mock.contexts).toContain(first);
     scroll.mockRestore();
+
+    // From the keyboard: the plot says which ends are better, and Enter on a read point picks its row.
+    const drawing = within(plot).getByRole('img');
+    expect(drawing).toHaveAccessibleName(
+      /Grain Yield \(GY\): higher is better\. Stem Rot \(NO\): lower is better\.$/,
+    );
+    drawing.focus();
+    await user.keyboard('{End}{Enter}');
+    expect(third).toHaveFocus();
+    expect(third).toHaveAttribute('aria-current', 'true');
   });
 });

@@ -49,6 +49,15 @@ export default function TradeOffScatter({
     [rows, saved],
   );
   const title = t('{y} against {x}', { x: name(xAxis), y: name(yAxis) });
+  const better = { x: betterEnd(rows, xAxis), y: betterEnd(rows, yAxis) };
+  const betterText = (axis: TradeOffAxis, end: 'higher' | 'lower' | null) =>
+    end === 'higher'
+      ? [t('{axis}: higher is better.', { axis: name(axis) })]
+      : end === 'lower'
+        ? [t('{axis}: lower is better.', { axis: name(axis) })]
+        : [];
+  // Said with the plot's name, for those who cannot see the arrows.
+  const betterTexts = [...betterText(xAxis, better.x), ...betterText(yAxis, better.y)];
   const pairText = (row: ResultRow) => `${row.candidateId} · ${row.parentA} × ${row.parentB}`;
 
   const axisSelect = (which: 0 | 1, label: string) => (
@@ -74,11 +83,14 @@ export default function TradeOffScatter({
         <Scatter
           points={points}
           highlighted={highlighted}
-          better={{ x: betterEnd(rows, xAxis), y: betterEnd(rows, yAxis) }}
+          better={better}
           onPointClick={(index) => onSelect(rows[index].candidateId)}
           texts={{
             title,
-            description: t('Use the arrow keys to read the points.'),
+            description: [
+              t('Use the arrow keys to read the points, and Enter to select a pair in the table.'),
+              ...betterTexts,
+            ].join(' '),
             better: t('better'),
             xLabel: name(xAxis),
             yLabel: name(yAxis),

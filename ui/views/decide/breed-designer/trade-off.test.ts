@@ -1,7 +1,7 @@
 // The axes the trade-off plot offers and keeps: traits every ranked pair has, the score, a valid chosen pair.
 import { describe, expect, it } from 'vitest';
 import type { ResultRow } from './breed-designer-logic';
-import { axisValue, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
+import { axisValue, betterEnd, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
 
 function row(predictions: Record<string, number>, score = 0.5): ResultRow {
   return {
@@ -64,5 +64,23 @@ describe('axisValue', () => {
       0.75,
       Number.NaN,
     ]);
+  });
+});
+
+describe('betterEnd', () => {
+  const ranked = (objectives: Record<string, 'maximize' | 'minimize'>) => {
+    const answer = row({ GY: 1, DTF: 90 });
+    answer.analysis.objectives = objectives;
+    return [answer];
+  };
+  it.each<[string, ResultRow[], TradeOffAxis, 'higher' | 'lower' | null]>([
+    ['a higher score', [row({ GY: 1 })], 'score', 'higher'],
+    ['more yield, as ranked', ranked({ GY: 'maximize' }), 'GY', 'higher'],
+    ['less disease, fixed even when the answer does not say', [row({ NO: 1 })], 'NO', 'lower'],
+    ['earlier flowering when ranked so', ranked({ DTF: 'minimize' }), 'DTF', 'lower'],
+    ['later flowering when ranked so', ranked({ DTF: 'maximize' }), 'DTF', 'higher'],
+    ['no end for flowering when nothing says which', [row({ DTF: 90 })], 'DTF', null],
+  ])('%s', (_, rows, axis, expected) => {
+    expect(betterEnd(rows, axis)).toBe(expected);
   });
 });
