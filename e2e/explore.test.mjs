@@ -385,6 +385,8 @@ describe('exploration views in serve mode', () => {
     await visit(page, '/pedigree?line=GID_1233');
     const details = page.getByRole('region', { name: 'Selected line details' });
     await details.getByRole('heading', { name: 'GID_1233' }).waitFor(WAIT);
+    // The details panel can be ready before the canvas has drawn; the graph's nodes arrive in one render.
+    await page.locator('.react-flow__node[data-id="GID_1233"]').waitFor(WAIT);
     const nodeIds = await page
       .locator('.react-flow__node')
       .evaluateAll((nodes) => nodes.map((n) => n.dataset.id));
