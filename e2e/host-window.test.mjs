@@ -1,7 +1,7 @@
 // The real window under Xvfb and openbox: geometry, rendering, and closing through the window manager.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -64,8 +64,9 @@ describe('window', () => {
     await x?.stop();
   });
 
-  async function launch() {
-    const home = mkdtempSync(path.join(tmpdir(), 'tandura-window-'));
+  /** Starts the app on `home` (a fresh one when absent; removed by cleanup unless given). */
+  async function launch(given) {
+    const home = given ?? mkdtempSync(path.join(tmpdir(), 'tandura-window-'));
     const child = spawn(appPath(), [], {
       env: {
         ...x.env,
@@ -99,10 +100,10 @@ describe('window', () => {
     const cleanup = async () => {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
       await exited;
-      rmSync(home, { recursive: true, force: true });
+      if (!given) rmSync(home, { recursive: true, force: true });
     };
     const hostLog = () => readFileSync(path.join(home, 'state', 'tandura', 'logs', 'host.log'), 'utf8');
-    return { child, id, xdo, geometry, colours, exited, hostLog, stderr: () => stderr, cleanup };
+    return { child, id, xdo, geometry, colours, exited, hostLog, stderr: () => stderr, cleanup, home };
   }
 
   test('opens centred at 1280×800, renders the interface, keeps its minimum size and closes through the window manager', async () => {
@@ -155,6 +156,69 @@ describe('window', () => {
         assert.equal(alive(engine.pid), false, 'the engine ended with the window');
     } finally {
       await app.cleanup();
+    }
+  });
+
+  test('keeps its size and place across a restart, fitted onto the screen when the kept ones no longer fit', async () => {
+    const home = mkdtempSync(path.join(tmpdir(), 'tandura-window-'));
+    const closeAndWait = async (app) => {
+      await run('wmctrl', ['-c', 'Tandura'], { env: x.env });
+      assert.deepEqual(await Promise.race([app.exited, sleep(20000).then(() => 'still open')]), {
+        code: 0,
+        signal: null,
+      });
+    };
+    try {
+      const first = await launch(home);
+      let left;
+      try {
+        await until(async () => (await first.colours()) > 16, 60000, 'the interface to render');
+        await first.xdo('windowsize', first.id, '1400', '900');
+        await first.xdo('windowmove', first.id, '120', '70');
+        left = await until(
+          async () => {
+            const now = await first.geometry();
+            return now.WIDTH === 1400 && now.HEIGHT === 900 && now.X < 400 && now;
+          },
+          20000,
+          'the window manager to move and resize the window',
+        );
+        await closeAndWait(first);
+      } finally {
+        await first.cleanup();
+      }
+
+      const second = await launch(home);
+      try {
+        const opened = await second.geometry();
+        assert.deepEqual(
+          [opened.X, opened.Y, opened.WIDTH, opened.HEIGHT],
+          [left.X, left.Y, left.WIDTH, left.HEIGHT],
+        );
+        await closeAndWait(second);
+      } finally {
+        await second.cleanup();
+      }
+
+      // Kept on a larger screen, far off this one: the window opens on it, no larger than it.
+      writeFileSync(
+        path.join(home, 'config', 'com.tandura.desktop', 'window-geometry'),
+        '3000 2000 2560 1600\n',
+      );
+      const third = await launch(home);
+      try {
+        const opened = await third.geometry();
+        assert.ok(opened.WIDTH <= screen.width && opened.HEIGHT <= screen.height, JSON.stringify(opened));
+        assert.ok(opened.WIDTH >= 1024 && opened.HEIGHT >= 640, JSON.stringify(opened));
+        // The kept size is the page's, without the title bar the window manager adds: the title bar is on
+        // the screen, where the window can be taken and moved.
+        assert.ok(opened.X >= 0 && opened.X + opened.WIDTH <= screen.width, JSON.stringify(opened));
+        assert.ok(opened.Y >= 0 && opened.Y < screen.height / 2, JSON.stringify(opened));
+      } finally {
+        await third.cleanup();
+      }
+    } finally {
+      rmSync(home, { recursive: true, force: true });
     }
   });
 

@@ -369,7 +369,8 @@ int main(int argc, char** argv) {
                                               assets::icon_files(), std::string(facilities::k_identity.name),
                                               [desktop = platform::desktop_links()](const std::string& url) {
                                                   return facilities::open_followed_link(url, desktop);
-                                              }});
+                                              },
+                                              context.paths.config_dir / "window-geometry"});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
     platform::app_window* shown = opened.value().get();

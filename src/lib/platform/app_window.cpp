@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/facilities/window/window_geometry.hpp"
 #include "lib/log/host_log.hpp"
 #include "lib/platform/gobject_ptr.hpp"
 #include "lib/platform/main_thread.hpp"
@@ -123,8 +124,21 @@ struct app_window::impl {
         }
     }
 
+    // Kept as the window was last left unmaximised: a maximised window's size says nothing of the breeder's.
+    void save_geometry() const {
+        if (options.geometry_file.empty() || window == nullptr || gtk_widget_get_visible(window) == FALSE ||
+            gtk_window_is_maximized(GTK_WINDOW(window)) != FALSE)
+            return;
+        facilities::window_geometry geometry;
+        gtk_window_get_position(GTK_WINDOW(window), &geometry.x, &geometry.y);
+        gtk_window_get_size(GTK_WINDOW(window), &geometry.width, &geometry.height);
+        if (auto saved = facilities::write_geometry(options.geometry_file, geometry); !saved)
+            log::warning("window", "the window's size and place were not kept: " + saved.failure().message);
+    }
+
     void destroy_window() {
         if (destroyed) return;
+        save_geometry();
         destroyed = true;
         stop_reload_timer();
         if (fallback_timer != 0) {
@@ -138,6 +152,26 @@ struct app_window::impl {
 namespace {
 
 using impl = app_window::impl;
+
+// Where the window was left, fitted onto the monitor nearest that place; centred at the default size when
+// nothing was kept.
+void place_window(GtkWindow* window, const std::filesystem::path& geometry_file) {
+    const auto stored = geometry_file.empty() ? std::nullopt : facilities::read_geometry(geometry_file);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = stored && display != nullptr
+                              ? gdk_display_get_monitor_at_point(display, stored->x, stored->y)
+                              : nullptr;
+    if (monitor == nullptr) {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        return;
+    }
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    const auto fitted = facilities::fit_to_screen(*stored, {area.x, area.y, area.width, area.height},
+                                                  k_min_width, k_min_height);
+    gtk_window_set_default_size(window, fitted.width, fitted.height);
+    gtk_window_move(window, fitted.x, fitted.y);
+}
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<impl*>(data);
@@ -429,6 +463,7 @@ void app_window::present() {
 
 app_window::~app_window() {
     if (m_impl && !m_impl->destroyed && m_impl->window != nullptr) {
+        m_impl->save_geometry();
         m_impl->destroyed = true;
         gtk_widget_destroy(m_impl->window);
     }
@@ -486,7 +521,7 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
     hints.min_width = k_min_width;
     hints.min_height = k_min_height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    place_window(window, options.geometry_file);
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_decorated(window, TRUE);
     if (GList* icons = load_icons(options.icons); icons != nullptr) {

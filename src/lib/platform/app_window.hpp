@@ -27,6 +27,8 @@ struct window_options {
     std::string name;                              // the window's title, and the name automation reports
     // A link the page followed with a user gesture, outside the interface; null: dropped.
     std::function<status(const std::string& url)> follow_link;
+    // Where the window's place and size are kept between runs; empty: always the default place.
+    std::filesystem::path geometry_file;
 };
 
 class app_window final : public facilities::window_control {
