@@ -27,6 +27,7 @@
 #include "lib/facilities/app/app_identity.hpp"
 #include "lib/facilities/dialog/chosen_files.hpp"
 #include "lib/facilities/dialog/dialog_commands.hpp"
+#include "lib/facilities/dialog/remembered_folder.hpp"
 #include "lib/facilities/dialog/scripted_chooser.hpp"
 #include "lib/facilities/event/event_commands.hpp"
 #include "lib/facilities/event/event_hub.hpp"
@@ -236,7 +237,7 @@ void start_log(const facilities::host_paths& paths, bool serve) {
 }
 
 // The seam is named in the environment the host starts with; serve mode without it has no dialog at all.
-facilities::file_chooser make_file_chooser(bool serve) {
+facilities::file_chooser make_file_chooser(bool serve, const std::filesystem::path& config_dir) {
     if (const char* answers = std::getenv(facilities::dialog_answers_variable);
         answers != nullptr && *answers != '\0') {
         std::fprintf(stderr, "tandura: file dialogs answered from %s (test seam)\n", answers);
@@ -244,7 +245,10 @@ facilities::file_chooser make_file_chooser(bool serve) {
         return facilities::scripted_chooser(answers);
     }
     if (serve) return {};
-    return platform::choose_files;
+    const auto documents = platform::user_folder_path(facilities::user_folder::documents);
+    return facilities::remembering_chooser(
+        platform::choose_files, std::make_shared<facilities::remembered_folder>(
+                                    config_dir / "last-folder", documents.value_or(std::filesystem::path{})));
 }
 
 // The facilities reach the desktop only through what they are handed here.
@@ -309,7 +313,8 @@ int main(int argc, char** argv) {
         fatal("running the application failed: " + started.failure().message);
     }
     facilities::register_sql_commands(registry, facility_context);
-    const facilities::file_chooser file_chooser = make_file_chooser(context.flags.serve);
+    const facilities::file_chooser file_chooser =
+        make_file_chooser(context.flags.serve, context.paths.config_dir);
     facilities::register_dialog_commands(registry, chosen_files, file_chooser);
     facilities::event_hub hub(events);
     facilities::register_event_commands(registry, hub);

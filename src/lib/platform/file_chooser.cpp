@@ -58,6 +58,8 @@ void choose_files(const file_request& request, file_choice done) {
                                                                request.save ? "_Save" : "_Open", "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    if (!request.start_folder.empty())
+        gtk_file_chooser_set_current_folder(chooser, request.start_folder.c_str());
     if (request.save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         if (!request.suggested_name.empty())

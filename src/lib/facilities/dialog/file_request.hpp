@@ -18,7 +18,8 @@ struct file_request {
     std::string title;
     std::string suggested_name;  // save: the name offered
     std::vector<file_filter> filters;
-    bool multiple = false;  // open: several files may be chosen
+    bool multiple = false;               // open: several files may be chosen
+    std::filesystem::path start_folder;  // where the dialog opens; empty: where the chooser itself would
 };
 
 // Receives the chosen files on the main loop; empty when the user cancelled.
