@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
-import { chooseLanguage, visit } from './support/page-steps.mjs';
+import { chooseLanguage, trainedForEveryTrait, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -122,6 +122,32 @@ describe('plots in serve mode', () => {
         }
       }
     });
+
+  test('Cross Lab’s strips keep their ticks distinct and inside the drawing at 1024 and 1280 px in both languages', async () => {
+    const [parentA, parentB] = await trainedForEveryTrait(page);
+    for (const language of ['english', 'indonesian']) {
+      await chooseLanguage(page, language, WAIT);
+      for (const viewport of WIDTHS) {
+        await page.setViewportSize(viewport);
+        await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
+        // The slots' labels change with the language; their values say the view has taken the parents.
+        await page.waitForFunction(
+          (ids) =>
+            ids.every((id) =>
+              [...globalThis.document.querySelectorAll('input')].some((input) => input.value === id),
+            ),
+          [parentA, parentB],
+          WAIT,
+        );
+        await page.getByRole('button', { name: /^(Analyze Cross|Analisis Persilangan)$/ }).click();
+        const figure = page.locator('figure[data-chart]');
+        await figure.first().waitFor(WAIT);
+        assert.deepEqual(await layoutFaults(page), [], `cross lab at ${viewport.width} px in ${language}`);
+        await shoot(page, `cross-lab-${language}-${viewport.width}`, figure);
+      }
+    }
+    await chooseLanguage(page, 'english', WAIT);
+  });
 
   test('the trade-off plot marks its better ends, lays out cleanly and a click picks the pair’s row', async () => {
     await chooseLanguage(page, 'english', WAIT);
