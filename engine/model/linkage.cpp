@@ -1,8 +1,10 @@
 // The progeny kernel as a sum of exponentials, its tables, and the running sums that apply it.
 //
 // The hot loops keep their running sums in small fixed arrays that the compiler vectorises; they are compiled
-// for AVX-512, AVX2 and the baseline and chosen at run time. Only element-wise operations are vectorised and
-// no fused multiply-add is formed, so every version gives the same numbers.
+// for AVX-512, AVX2 and the baseline and chosen at run time. Only element-wise operations are vectorised, so
+// the order of every sum is the same in each version; but the AVX-512 one forms fused multiply-adds (its
+// target brings FMA with it) and the others do not, so progeny variances can differ in their last bits
+// between processors. On one processor they are the same every time.
 #include "linkage.hpp"
 
 #include <Eigen/Dense>

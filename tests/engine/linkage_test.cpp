@@ -173,12 +173,16 @@ TEST(cross_products, every_instruction_set_matches_a_double_product_on_and_above
         }
         std::vector<sparse_row> rows(n);
         for (std::size_t i = 0; i < n; ++i) rows[i] = {index[i].data(), value[i].data(), index[i].size()};
+        // Products of dosage deviations (±0.5, ±1) are exact, so fused multiply-add or not, every version
+        // gives the same bits: a usefulness rank then picks the same pairs on any processor.
+        std::vector<double> baseline;
         for (instruction_set isa :
              {instruction_set::baseline, instruction_set::avx2, instruction_set::avx512}) {
             if (!supported(isa)) continue;
             SCOPED_TRACE("isa " + std::to_string(static_cast<int>(isa)) + ", n " + std::to_string(n));
             std::vector<double> out(n * n, 1.0);  // the product is added to what is there
             add_upper_sparse_products(rows, dense, depth, out, isa);
+            if (baseline.empty()) baseline = out;
             for (std::size_t i = 0; i < n; ++i) {
                 for (std::size_t j = i; j < n; ++j) {
                     double want = 1.0;
@@ -189,6 +193,7 @@ TEST(cross_products, every_instruction_set_matches_a_double_product_on_and_above
                         scale += std::abs(term);
                     }
                     ASSERT_NEAR(out[i * n + j], want, 1e-6 * scale + 1e-12) << i << "," << j;
+                    ASSERT_EQ(out[i * n + j], baseline[i * n + j]) << i << "," << j;
                 }
             }
         }
