@@ -6,26 +6,16 @@
 #include <array>
 
 #include "common/json_text.hpp"
+#include "common/shown_bytes.hpp"
 
 namespace tandura::csv {
 namespace {
 
 constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
+// An encoding fault is about the raw bytes, so everything outside printable ASCII shows as \xNN.
 std::string shown(std::string_view bytes) {
-    std::string out;
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && byte >= 0x20) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        }
-    }
-    return out;
+    return shown_bytes::escaped(bytes, shown_bytes::non_ascii::escaped);
 }
 
 // The start of an over-long field, enough to recognise it in the file.

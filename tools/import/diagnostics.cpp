@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "common/shown_bytes.hpp"
+
 namespace tandura::import {
 namespace {
 
@@ -26,19 +28,7 @@ location bounded(location where) {
 
 // Control characters shown as \xNN, so a value cannot garble the terminal or cut the line.
 std::string printable(const std::string& value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        }
-    }
-    return out;
+    return shown_bytes::escaped(value, shown_bytes::non_ascii::kept);
 }
 
 }  // namespace
