@@ -24,7 +24,7 @@ using engine::model::direction;
 using engine::model::trait;
 using engine::model::trait_definition;
 using engine::model::trait_kind;
-using files = std::vector<std::pair<std::string, std::string>>;
+using files = bundle_files;
 
 constexpr const char* too_few = "only 3 lines with records; at least 8 are needed";
 
@@ -234,23 +234,10 @@ TEST_F(own_traits, a_table_of_many_traits_predicts_and_ranks_each_with_its_own_m
     }
 }
 
-std::vector<std::pair<std::string, std::string_view>> views(const files& f) {
-    std::vector<std::pair<std::string, std::string_view>> out;
-    for (const auto& [name, bytes] : f) out.emplace_back(name, bytes);
-    return out;
-}
-
-std::string& part(files& f, const std::string& name) {
-    for (auto& [n, bytes] : f) {
-        if (n == name) return bytes;
-    }
-    throw std::out_of_range(name);
-}
-
 void edit_metadata(files& f, const std::function<void(json&)>& edit) {
-    json metadata = json::parse(part(f, "metadata.json"));
+    json metadata = json::parse(file_named(f, "metadata.json"));
     edit(metadata);
-    part(f, "metadata.json") = metadata.dump(2) + "\n";
+    file_named(f, "metadata.json") = metadata.dump(2) + "\n";
 }
 
 TEST(trait_tables, a_table_that_is_unsafe_inconsistent_or_out_of_step_with_the_models_is_refused) {
@@ -317,12 +304,12 @@ TEST(trait_tables, a_table_that_is_unsafe_inconsistent_or_out_of_step_with_the_m
          "HR lists training parents but has no model"},
     };
     const files good = engine::bundle::encode(relabelled_bundle(own_programme()));
-    ASSERT_TRUE(engine::bundle::decode(views(good)));
+    ASSERT_TRUE(engine::bundle::decode(file_views(good)));
     for (const damage_case& c : cases) {
         SCOPED_TRACE(c.name);
         files f = good;
         edit_metadata(f, c.damage);
-        auto decoded = engine::bundle::decode(views(f));
+        auto decoded = engine::bundle::decode(file_views(f));
         const error refused = [&] {
             if (!decoded) return decoded.failure();
             auto built = engine::bundle::build_model(std::move(decoded).value());
@@ -401,7 +388,7 @@ TEST(trait_tables, a_bundle_from_before_trait_tables_is_read_as_the_four_fixed_t
             if (!lb_modelled) c.traits.mark_not_modelled(3, "dropped");
             return c;
         }());
-        part(f, "models.bin") = padded_models(contents);
+        file_named(f, "models.bin") = padded_models(contents);
         edit_metadata(f, [](json& m) { m.erase("trait_table"); });
         const auto old = serve(write_files(f));
         ASSERT_NE(old, nullptr);

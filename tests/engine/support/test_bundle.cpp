@@ -30,6 +30,19 @@ cleanup& registry() {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string_view>> file_views(const bundle_files& files) {
+    std::vector<std::pair<std::string, std::string_view>> out;
+    for (const auto& [name, bytes] : files) out.emplace_back(name, bytes);
+    return out;
+}
+
+std::string& file_named(bundle_files& files, const std::string& name) {
+    for (auto& [n, bytes] : files) {
+        if (n == name) return bytes;
+    }
+    throw std::out_of_range(name);
+}
+
 std::string temporary_directory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tandura-engine-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +31,12 @@ struct relabelled_trait {
 };
 // The synthetic bundle as such a programme: its table, models and metadata `traits` entries relabelled.
 [[nodiscard]] engine::bundle::contents relabelled_bundle(const std::vector<relabelled_trait>& traits);
+
+// A bundle as its named files: what encode gives, and (as views) what decode takes.
+using bundle_files = std::vector<std::pair<std::string, std::string>>;
+[[nodiscard]] std::vector<std::pair<std::string, std::string_view>> file_views(const bundle_files& files);
+// The bytes of the file called `name`, to change in place; throws std::out_of_range when there is none.
+[[nodiscard]] std::string& file_named(bundle_files& files, const std::string& name);
 
 // A fresh temporary directory, removed at exit.
 [[nodiscard]] std::string temporary_directory();
