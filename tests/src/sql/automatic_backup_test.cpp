@@ -16,22 +16,19 @@
 #include "lib/commands/automatic_backup.hpp"
 #include "lib/facilities/sql/automatic_backups.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "support/command_call.hpp"
 
 namespace tandura::facilities {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using namespace std::chrono_literals;
 
 struct null_sink : bridge::event_sink {
     void to_channel(bridge::channel_id /*channel*/, bridge::json /*message*/) override {}
 };
 
-struct answer {
-    bool ok;
-    json value;
-};
+using answer = tandura::testing::command_answer;
 
 // 2027-01-03T09:00:00Z plus whole days and hours.
 std::chrono::system_clock::time_point at(int day, int hour = 0) {
@@ -58,16 +55,7 @@ protected:
     }
 
     answer call(const std::string& name, const json& args) {
-        const bridge::command* command = m_registry.find(name);
-        EXPECT_NE(command, nullptr) << name;
-        if (command == nullptr) return {false, nullptr};
-        auto promise = std::make_shared<std::promise<answer>>();
-        auto future = promise->get_future();
-        (*command)(args, bridge::reply([promise](bool ok, const std::string& text) {
-                       promise->set_value({ok, json::parse(text)});
-                   }));
-        EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
-        return future.get();
+        return tandura::testing::call_command(m_registry, name, args);
     }
 
     void add_candidate(const std::string& id) {

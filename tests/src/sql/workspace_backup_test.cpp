@@ -18,6 +18,7 @@
 #include "lib/facilities/dialog/scripted_chooser.hpp"
 #include "lib/facilities/sql/migrations.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
+#include "support/command_call.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -29,10 +30,7 @@ struct null_sink : bridge::event_sink {
     void to_channel(bridge::channel_id /*channel*/, bridge::json /*message*/) override {}
 };
 
-struct answer {
-    bool ok;
-    json value;
-};
+using answer = tandura::testing::command_answer;
 
 class workspace_backup : public ::testing::Test {
 protected:
@@ -53,16 +51,7 @@ protected:
     }
 
     answer call(const std::string& name, const json& args = json::object()) {
-        const bridge::command* command = m_registry.find(name);
-        EXPECT_NE(command, nullptr) << name;
-        if (command == nullptr) return {false, nullptr};
-        auto promise = std::make_shared<std::promise<answer>>();
-        auto future = promise->get_future();
-        (*command)(args, bridge::reply([promise](bool ok, const std::string& text) {
-                       promise->set_value({ok, json::parse(text)});
-                   }));
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-        return future.get();
+        return tandura::testing::call_command(m_registry, name, args);
     }
 
     // The next dialog answers with `path`, as the user would choose it.
