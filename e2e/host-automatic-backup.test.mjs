@@ -6,18 +6,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { openBrowser } from './support/browser.mjs';
+import { candidateRow, INSERT_CANDIDATE, WORKSPACE_DB } from './support/candidate-rows.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
-const DB = 'sqlite:tandura.db';
-const INSERT =
-  'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, ' +
-  'updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)';
-
-function candidate(id) {
-  const now = '2025-06-01T08:30:00.000Z';
-  return [id, `pair ${id}`, 'IRGA 424', 'El Paso 144', '', 'manual', 'draft', '[]', now, now, null];
-}
 
 // The copy is made on a worker after start-up, and a host stopped before it begins makes none: wait for the host's
 // own word that it was kept.
@@ -33,7 +25,7 @@ async function backupKept(host) {
 const ids = async (host) =>
   (
     await host.invoke('plugin:sql|select', {
-      db: DB,
+      db: WORKSPACE_DB,
       query: 'SELECT id FROM candidates ORDER BY id',
       values: [],
     })
@@ -50,7 +42,11 @@ describe('automatic backups in serve mode', () => {
   test('a workspace emptied outside Tandura is offered its latest backup, and one press brings the candidates back', async () => {
     const first = await startServe({ configDir });
     for (const id of ['a', 'b', 'c']) {
-      await first.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate(id) });
+      await first.invoke('plugin:sql|execute', {
+        db: WORKSPACE_DB,
+        query: INSERT_CANDIDATE,
+        values: candidateRow(id),
+      });
     }
     await first.stop();
     // A sound start keeps the day's copy of the workspace as it opened.

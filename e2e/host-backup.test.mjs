@@ -4,17 +4,8 @@ import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { candidateRow, INSERT_CANDIDATE, WORKSPACE_DB } from './support/candidate-rows.mjs';
 import { startServe } from './support/serve.mjs';
-
-const DB = 'sqlite:tandura.db';
-const INSERT =
-  'INSERT INTO candidates (id, name, parent_a, parent_b, notes, source, review_status, tags, created_at, ' +
-  'updated_at, analysis_json) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)';
-
-function candidate(id) {
-  const now = '2025-06-01T08:30:00.000Z';
-  return [id, `pair ${id}`, 'IRGA 424', 'El Paso 144', '', 'manual', 'draft', '[]', now, now, null];
-}
 
 describe('workspace backup and restore in serve mode', () => {
   let host;
@@ -26,7 +17,7 @@ describe('workspace backup and restore in serve mode', () => {
   const ids = async () =>
     (
       await host.invoke('plugin:sql|select', {
-        db: DB,
+        db: WORKSPACE_DB,
         query: 'SELECT id FROM candidates ORDER BY id',
         values: [],
       })
@@ -45,7 +36,11 @@ describe('workspace backup and restore in serve mode', () => {
 
   test('a backup restored after the candidates were deleted brings them back; a damaged file changes nothing', async () => {
     for (const id of ['a', 'b']) {
-      await host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate(id) });
+      await host.invoke('plugin:sql|execute', {
+        db: WORKSPACE_DB,
+        query: INSERT_CANDIDATE,
+        values: candidateRow(id),
+      });
     }
 
     answerNext(`${folder}/`);
@@ -55,7 +50,11 @@ describe('workspace backup and restore in serve mode', () => {
     assert.equal(backedUp.path, saved.path);
     assert.ok(existsSync(saved.path));
 
-    await host.invoke('plugin:sql|execute', { db: DB, query: 'DELETE FROM candidates', values: [] });
+    await host.invoke('plugin:sql|execute', {
+      db: WORKSPACE_DB,
+      query: 'DELETE FROM candidates',
+      values: [],
+    });
     assert.deepEqual(await ids(), []);
 
     // A file that is no workspace backup is refused with its reason, and the workspace stays as it is.
@@ -84,7 +83,7 @@ describe('workspace backup and restore in serve mode', () => {
     );
     // The history came back with them, and the workspace keeps working.
     const history = await host.invoke('plugin:sql|select', {
-      db: DB,
+      db: WORKSPACE_DB,
       query: "SELECT candidate_id FROM candidate_events WHERE kind = 'created' ORDER BY candidate_id",
       values: [],
     });
@@ -92,7 +91,11 @@ describe('workspace backup and restore in serve mode', () => {
       history.map((row) => row.candidate_id),
       ['a', 'b'],
     );
-    await host.invoke('plugin:sql|execute', { db: DB, query: INSERT, values: candidate('c') });
+    await host.invoke('plugin:sql|execute', {
+      db: WORKSPACE_DB,
+      query: INSERT_CANDIDATE,
+      values: candidateRow('c'),
+    });
     assert.deepEqual(await ids(), ['a', 'b', 'c']);
   });
 });
