@@ -1,51 +1,18 @@
 // Start-up with a real window under Xvfb and openbox: one host per configuration folder, and a refusal shown
 // in a dialog rather than only on a terminal nobody sees.
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { appPath, startServe } from './support/serve.mjs';
+import { spawnHost, until } from './support/desktop-host.mjs';
+import { startServe } from './support/serve.mjs';
 import { startXvfb } from './support/xvfb.mjs';
 
 const run = promisify(execFile);
-
-async function until(check, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
-
-/** A host on `home`'s folders; `exited` resolves with {code, signal}. */
-function spawnHost(home, env, args = []) {
-  const child = spawn(appPath(), args, {
-    env: {
-      ...env,
-      XDG_CONFIG_HOME: path.join(home, 'config'),
-      XDG_DATA_HOME: path.join(home, 'data'),
-      XDG_STATE_HOME: path.join(home, 'state'),
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (chunk) => {
-    stderr += chunk;
-  });
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-    await exited;
-  };
-  return { child, exited, stderr: () => stderr, stop };
-}
 
 /** A workspace that a later Tandura migrated: this one refuses it at start-up. */
 function newerWorkspace(home) {

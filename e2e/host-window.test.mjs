@@ -1,27 +1,18 @@
 // The real window under Xvfb and openbox: geometry, rendering, and closing through the window manager.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
+import { spawnHost, until } from './support/desktop-host.mjs';
 import { appPath } from './support/serve.mjs';
 import { startXvfb } from './support/xvfb.mjs';
 
 const run = promisify(execFile);
 const screen = { width: 1920, height: 1080 };
-
-async function until(check, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
 
 /** Every process below `root`, as {pid, name}. */
 async function descendants(root) {
@@ -67,21 +58,8 @@ describe('window', () => {
   /** Starts the app on `home` (a fresh one when absent; removed by cleanup unless given). */
   async function launch(given) {
     const home = given ?? mkdtempSync(path.join(tmpdir(), 'tandura-window-'));
-    const child = spawn(appPath(), [], {
-      env: {
-        ...x.env,
-        XDG_CONFIG_HOME: path.join(home, 'config'),
-        XDG_DATA_HOME: path.join(home, 'data'),
-        XDG_STATE_HOME: path.join(home, 'state'),
-      },
-      stdio: ['ignore', 'ignore', 'pipe'],
-    });
-    let stderr = '';
-    child.stderr.setEncoding('utf8');
-    child.stderr.on('data', (chunk) => {
-      stderr += chunk;
-    });
-    const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+    const host = spawnHost(home, x.env, [], { stdout: 'ignore' });
+    const { child, exited } = host;
     const xdo = (...args) => run('xdotool', args, { env: x.env }).then(({ stdout }) => stdout.trim());
     const id = await until(
       async () => (await xdo('search', '--onlyvisible', '--name', '^Tandura$')).split('\n')[0],
@@ -98,12 +76,11 @@ describe('window', () => {
     const colours = async () =>
       Number((await run('import', ['-window', id, '-format', '%k', 'info:'], { env: x.env })).stdout.trim());
     const cleanup = async () => {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-      await exited;
+      await host.stop();
       if (!given) rmSync(home, { recursive: true, force: true });
     };
     const hostLog = () => readFileSync(path.join(home, 'state', 'tandura', 'logs', 'host.log'), 'utf8');
-    return { child, id, xdo, geometry, colours, exited, hostLog, stderr: () => stderr, cleanup, home };
+    return { child, id, xdo, geometry, colours, exited, hostLog, stderr: host.stderr, cleanup, home };
   }
 
   test('opens centred at 1280×800, renders the interface, keeps its minimum size and closes through the window manager', async () => {
