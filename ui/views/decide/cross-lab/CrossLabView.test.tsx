@@ -23,6 +23,7 @@ import {
   withReferenceData,
   withServices,
 } from '@/test-support/services';
+import { bodyCells } from '@/test-support/table-cells';
 import { CrossLabView } from './CrossLabView';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
@@ -243,14 +244,7 @@ describe('CrossLabView analysis', () => {
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     const caption = 'Parents, cross mean and progeny spread';
     const table = await screen.findByRole('table', { name: caption });
-    const rows = within(table)
-      .getAllByRole('row')
-      .slice(1)
-      .map((row) =>
-        within(row)
-          .getAllByRole('cell')
-          .map((cell) => cell.textContent),
-      );
+    const rows = bodyCells(table);
     expect(rows).toEqual([
       // 4,123.46 ± 2 × 250.5; the parents' recorded GY means.
       ['GY', '3,900', '4,413', '4,123', '251', '3,622–4,624'],
@@ -678,14 +672,7 @@ describe('CrossLabView evidence for the pair', () => {
   beforeEach(() => setUp({ lines: FAMILY }));
 
   const descendantRows = () =>
-    within(screen.getByRole('table', { name: 'Recorded descendants of this cross' }))
-      .getAllByRole('row')
-      .slice(1)
-      .map((row) =>
-        within(row)
-          .getAllByRole('cell')
-          .map((cell) => cell.textContent),
-      );
+    bodyCells(screen.getByRole('table', { name: 'Recorded descendants of this cross' }));
   const countRow = () => screen.getByText('Recorded descendant count').nextElementSibling;
 
   it('counts and lists the recorded offspring from the pedigree before any analysis, for either order', async () => {

@@ -8,6 +8,7 @@ import type { Services } from '@/services/services';
 import { engineMetadata, withFakeEngine, type FakeEngine } from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
 import { importedProgramme, servicesOver, withActiveProgramme, withServices } from '@/test-support/services';
+import { bodyCells } from '@/test-support/table-cells';
 import { ModelInsightsView } from './ModelInsightsView';
 
 vi.setConfig({ testTimeout: 20_000 });
@@ -79,18 +80,6 @@ const METADATA: EngineMetadata = {
     NO: trait('modified SES IRRI rating points', ['minimize'], { family: 'gblup', records: 7121 }, [SHARED]),
   },
 };
-
-/** The text of each body row's cells, row by row. */
-function bodyCells(table: HTMLElement): (string | null)[][] {
-  return within(table)
-    .getAllByRole('row')
-    .slice(1)
-    .map((row) =>
-      within(row)
-        .getAllByRole('cell')
-        .map((cell) => cell.textContent),
-    );
-}
 
 let services: Services;
 let engine: FakeEngine;
