@@ -690,7 +690,11 @@ describe('BreedDesignerView recognises pairs the workspace holds', () => {
 });
 
 describe('BreedDesignerView trade-off plot', () => {
-  it('plots the ranked pairs on two chosen axes, lists the points as a table and marks a saved pair', async () => {
+  /**
+   * Pairs ranked on GY and NO (weight 1 each), GY rising and NO falling down the list, each pair scored below
+   * the one before when `scoredInOrder`; the view's trade-off plot of them.
+   */
+  async function tradeOffPlot({ scoredInOrder }: { scoredInOrder: boolean }) {
     engine.answer('rank', (request) => {
       const result = ranked(request);
       result.candidates.forEach((candidate, index) => {
@@ -698,7 +702,7 @@ describe('BreedDesignerView trade-off plot', () => {
           GY: { value: 4000 + 100 * index, units: 'kg/ha' },
           NO: { value: 3.5 - index, units: 'modified SES IRRI rating points' },
         };
-        candidate.application_prioritization_score = 1 - index / 8;
+        if (scoredInOrder) candidate.application_prioritization_score = 1 - index / 8;
       });
       return result;
     });
@@ -707,6 +711,11 @@ describe('BreedDesignerView trade-off plot', () => {
     await user.type(weightField('NO'), '1');
     await user.click(generateButton());
     const plot = await screen.findByRole('region', { name: 'Trade-off of the ranked pairs' });
+    return { user, plot };
+  }
+
+  it('plots the ranked pairs on two chosen axes, lists the points as a table and marks a saved pair', async () => {
+    const { user, plot } = await tradeOffPlot({ scoredInOrder: true });
     const table = () =>
       within(plot)
         .getAllByRole('row')
@@ -738,21 +747,7 @@ describe('BreedDesignerView trade-off plot', () => {
   });
 
   it('marks the better end of each axis and selects, scrolls to and focuses the row of a clicked point', async () => {
-    engine.answer('rank', (request) => {
-      const result = ranked(request);
-      result.candidates.forEach((candidate, index) => {
-        candidate.predictions = {
-          GY: { value: 4000 + 100 * index, units: 'kg/ha' },
-          NO: { value: 3.5 - index, units: 'modified SES IRRI rating points' },
-        };
-      });
-      return result;
-    });
-    const user = await renderView();
-    await user.clear(weightField('NO'));
-    await user.type(weightField('NO'), '1');
-    await user.click(generateButton());
-    const plot = await screen.findByRole('region', { name: 'Trade-off of the ranked pairs' });
+    const { user, plot } = await tradeOffPlot({ scoredInOrder: false });
     // More yield is better, less stem rot is better.
     expect(within(plot).getByTestId('scatter-better-x')).toHaveTextContent('better →');
     expect(within(plot).getByTestId('scatter-better-y')).toHaveTextContent('↓ better');
