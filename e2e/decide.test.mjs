@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
-import { openBrowser } from './support/browser.mjs';
+import { openApp, openBrowser } from './support/browser.mjs';
 import {
   chooseLanguage,
   modelReadyCount,
@@ -79,10 +79,8 @@ describe('decision views in serve mode', () => {
   before(async () => {
     host = await startServe();
     db = await host.invoke('plugin:sql|load', { db: 'sqlite:tandura.db' });
-    browser = await openBrowser({ viewport: WIDE });
+    browser = await openApp(host.url, { viewport: WIDE });
     page = browser.page;
-    await page.goto(host.url);
-    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
   });
 
   after(async () => {
@@ -613,10 +611,8 @@ describe('saves across a restart of the host', () => {
 
   async function start() {
     host = await startServe({ configDir });
-    browser = await openBrowser({ viewport: WIDE });
+    browser = await openApp(host.url, { viewport: WIDE });
     page = browser.page;
-    await page.goto(host.url);
-    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
   }
   async function stop() {
     await browser?.close();

@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { openBrowser } from './support/browser.mjs';
+import { openApp } from './support/browser.mjs';
 import { chooseLanguage, trainedForEveryTrait, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
@@ -90,10 +90,8 @@ describe('plots in serve mode', () => {
 
   before(async () => {
     host = await startServe();
-    browser = await openBrowser({ viewport: WIDTHS[1] });
+    browser = await openApp(host.url, { viewport: WIDTHS[1] });
     page = browser.page;
-    await page.goto(host.url);
-    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
   });
 
   after(async () => {

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { openBrowser } from './support/browser.mjs';
+import { openApp } from './support/browser.mjs';
 import { openSaveForTrainedCross, visit } from './support/page-steps.mjs';
 import { appPath, startServe } from './support/serve.mjs';
 
@@ -102,10 +102,8 @@ describe(
           '2026-12-15T08:30:00.000Z',
         ],
       });
-      browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+      browser = await openApp(host.url, { viewport: { width: 1280, height: 800 } });
       page = browser.page;
-      await page.goto(host.url);
-      await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
       await datasetIs(page, 'Sample programme (simulated)');
     });
 

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
-import { openBrowser } from './support/browser.mjs';
+import { openApp } from './support/browser.mjs';
 import { openSaveForTrainedCross, pickRowAction, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
@@ -113,10 +113,8 @@ describe('Candidate Workspace in serve mode', () => {
 
   before(async () => {
     host = await startServe({ configDir });
-    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    browser = await openApp(host.url, { viewport: { width: 1280, height: 800 } });
     page = browser.page;
-    await page.goto(host.url);
-    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
   });
 
   after(async () => {
@@ -309,10 +307,8 @@ describe('Candidate Workspace in serve mode', () => {
     await host.stop();
     // Started again with the file dialogs answered by the test seam, for the export to a chosen file below.
     host = await startServe({ configDir, env: { TANDURA_TEST_DIALOG_ANSWERS: answers } });
-    browser = await openBrowser({ viewport: { width: 1280, height: 800 } });
+    browser = await openApp(host.url, { viewport: { width: 1280, height: 800 } });
     page = browser.page;
-    await page.goto(host.url);
-    await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
     await visit(page, '/candidates');
     await page.getByRole('row', { name: /Blast check/ }).waitFor(WAIT);
     // A fresh view sorts by creation, newest first.

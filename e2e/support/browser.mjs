@@ -1,4 +1,4 @@
-// Headless Debian Chromium through playwright-core, with a throw-away profile.
+// Headless Debian Chromium through playwright-core, with a throw-away profile, and the app opened in it.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -36,4 +36,12 @@ export async function openBrowser({ viewport = { width: 1280, height: 800 } } = 
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/** A browser on `url` (a serve-mode host's), once the app's primary navigation is shown. */
+export async function openApp(url, { viewport, timeout = 90_000 } = {}) {
+  const browser = await openBrowser({ viewport });
+  await browser.page.goto(url);
+  await browser.page.getByRole('navigation', { name: 'Primary' }).waitFor({ timeout });
+  return browser;
 }
