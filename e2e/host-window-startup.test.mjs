@@ -44,6 +44,16 @@ describe('start-up with a window', () => {
       (out) => out.split('\n').filter(Boolean),
       () => [],
     );
+  // The one dialog a refused start shows, once it is the only one.
+  const failureDialog = async () => {
+    const [dialog] = await until(
+      async () =>
+        (await visible('^Tandura could not start$')).length === 1 && visible('^Tandura could not start$'),
+      60000,
+      'the failure dialog',
+    );
+    return dialog;
+  };
 
   test('a second launch brings the running window to the front and opens nothing of its own', async () => {
     home = mkdtempSync(path.join(tmpdir(), 'tandura-single-'));
@@ -99,12 +109,7 @@ describe('start-up with a window', () => {
       // A launch with a window has no window to bring forward: it says why in a dialog.
       const windowed = spawnHost(home, x.env);
       try {
-        const [dialog] = await until(
-          async () =>
-            (await visible('^Tandura could not start$')).length === 1 && visible('^Tandura could not start$'),
-          60000,
-          'the failure dialog',
-        );
+        const dialog = await failureDialog();
         await xdo('windowactivate', '--sync', dialog);
         await xdo('key', 'Return');
         const closed = await Promise.race([windowed.exited, sleep(20000).then(() => 'still running')]);
@@ -138,12 +143,7 @@ describe('start-up with a window', () => {
 
     const host = spawnHost(home, x.env);
     try {
-      const [dialog] = await until(
-        async () =>
-          (await visible('^Tandura could not start$')).length === 1 && visible('^Tandura could not start$'),
-        60000,
-        'the failure dialog',
-      );
+      const dialog = await failureDialog();
       assert.equal(host.child.exitCode, null, 'the host waits for the dialog to be read');
       assert.deepEqual(await visible('^Tandura$'), [], 'no window besides the dialog');
       await xdo('windowactivate', '--sync', dialog);
