@@ -38,6 +38,7 @@
 #include "lib/facilities/ui_thread.hpp"
 #include "lib/facilities/window/close_guard.hpp"
 #include "lib/facilities/window/window_commands.hpp"
+#include "lib/facilities/window/window_geometry.hpp"
 #include "lib/facilities/window/window_slot.hpp"
 #include "lib/log/host_log.hpp"
 #include "lib/platform/app_window.hpp"
@@ -369,13 +370,14 @@ int main(int argc, char** argv) {
             "--serve)");
     }
     facilities::close_guard close(hub);
-    auto opened = platform::app_window::open(*context.assets, dispatcher, close,
-                                             {context.paths.data_dir, context.flags.automation,
-                                              assets::icon_files(), std::string(facilities::k_identity.name),
-                                              [desktop = platform::desktop_links()](const std::string& url) {
-                                                  return facilities::open_followed_link(url, desktop);
-                                              },
-                                              context.paths.config_dir / "window-geometry"});
+    auto opened = platform::app_window::open(
+        *context.assets, dispatcher, close,
+        {context.paths.data_dir, context.flags.automation, assets::icon_files(),
+         std::string(facilities::k_identity.name),
+         [desktop = platform::desktop_links()](const std::string& url) {
+             return facilities::open_followed_link(url, desktop);
+         },
+         facilities::window_place_kept_in(context.paths.config_dir / "window-geometry")});
     if (!opened) fatal("running the application failed: " + opened.failure().message);
     window.attach(opened.value().get());
     platform::app_window* shown = opened.value().get();

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "lib/facilities/window/window_geometry.hpp"
 #include "lib/log/host_log.hpp"
 #include "lib/platform/gobject_ptr.hpp"
 #include "lib/platform/main_thread.hpp"
@@ -126,14 +125,13 @@ struct app_window::impl {
 
     // Kept as the window was last left unmaximised: a maximised window's size says nothing of the breeder's.
     void save_geometry() const {
-        if (options.geometry_file.empty() || window == nullptr || gtk_widget_get_visible(window) == FALSE ||
+        if (!options.place.keep || window == nullptr || gtk_widget_get_visible(window) == FALSE ||
             gtk_window_is_maximized(GTK_WINDOW(window)) != FALSE)
             return;
         facilities::window_geometry geometry;
         gtk_window_get_position(GTK_WINDOW(window), &geometry.x, &geometry.y);
         gtk_window_get_size(GTK_WINDOW(window), &geometry.width, &geometry.height);
-        if (auto saved = facilities::write_geometry(options.geometry_file, geometry); !saved)
-            log::warning("window", "the window's size and place were not kept: " + saved.failure().message);
+        options.place.keep(geometry);
     }
 
     void destroy_window() {
@@ -155,8 +153,8 @@ using impl = app_window::impl;
 
 // Where the window was left, fitted onto the monitor nearest that place; centred at the default size when
 // nothing was kept.
-void place_window(GtkWindow* window, const std::filesystem::path& geometry_file) {
-    const auto stored = geometry_file.empty() ? std::nullopt : facilities::read_geometry(geometry_file);
+void place_window(GtkWindow* window, const facilities::window_place& place) {
+    const auto stored = place.stored && place.fit ? place.stored() : std::nullopt;
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = stored && display != nullptr
                               ? gdk_display_get_monitor_at_point(display, stored->x, stored->y)
@@ -167,8 +165,8 @@ void place_window(GtkWindow* window, const std::filesystem::path& geometry_file)
     }
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    const auto fitted = facilities::fit_to_screen(*stored, {area.x, area.y, area.width, area.height},
-                                                  k_min_width, k_min_height);
+    const auto fitted =
+        place.fit(*stored, {area.x, area.y, area.width, area.height}, k_min_width, k_min_height);
     gtk_window_set_default_size(window, fitted.width, fitted.height);
     gtk_window_move(window, fitted.x, fitted.y);
 }
@@ -521,7 +519,7 @@ result<std::unique_ptr<app_window>> app_window::open(const assets::asset_table& 
     hints.min_width = k_min_width;
     hints.min_height = k_min_height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    place_window(window, options.geometry_file);
+    place_window(window, options.place);
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_decorated(window, TRUE);
     if (GList* icons = load_icons(options.icons); icons != nullptr) {

@@ -13,6 +13,7 @@
 #include "lib/bridge/transport.hpp"
 #include "lib/facilities/window/close_policy.hpp"
 #include "lib/facilities/window/window_control.hpp"
+#include "lib/facilities/window/window_place.hpp"
 
 namespace tandura::platform {
 
@@ -28,7 +29,7 @@ struct window_options {
     // A link the page followed with a user gesture, outside the interface; null: dropped.
     std::function<status(const std::string& url)> follow_link;
     // Where the window's place and size are kept between runs; empty: always the default place.
-    std::filesystem::path geometry_file;
+    facilities::window_place place;
 };
 
 class app_window final : public facilities::window_control {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "lib/atomic_file.hpp"
+#include "lib/log/host_log.hpp"
 
 namespace tandura::facilities {
 namespace {
@@ -58,6 +59,15 @@ std::optional<window_geometry> read_geometry(const std::filesystem::path& file) 
 
 status write_geometry(const std::filesystem::path& file, const window_geometry& geometry) {
     return replace_file_with(file, geometry_text(geometry));
+}
+
+window_place window_place_kept_in(const std::filesystem::path& file) {
+    return {[file] { return read_geometry(file); }, fit_to_screen,
+            [file](const window_geometry& geometry) {
+                if (auto saved = write_geometry(file, geometry); !saved)
+                    log::warning("window",
+                                 "the window's size and place were not kept: " + saved.failure().message);
+            }};
 }
 
 }  // namespace tandura::facilities

@@ -7,16 +7,9 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "lib/facilities/window/window_place.hpp"
 
 namespace tandura::facilities {
-
-struct window_geometry {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const window_geometry&) const = default;
-};
 
 // The stored geometry made to fit `screen` (the monitor's work area): no smaller than the window's minimum,
 // no larger than the screen unless the minimum is, and moved so that it lies on the screen, its top-left
@@ -32,5 +25,8 @@ std::optional<window_geometry> parse_geometry(std::string_view text);
 // Null when the file is missing or does not hold a geometry: the window then opens at its default place.
 std::optional<window_geometry> read_geometry(const std::filesystem::path& file);
 status write_geometry(const std::filesystem::path& file, const window_geometry& geometry);
+
+// The window's place kept in `file` between runs; a geometry that cannot be written is logged, not fatal.
+window_place window_place_kept_in(const std::filesystem::path& file);
 
 }  // namespace tandura::facilities
