@@ -9,6 +9,7 @@
 #include <string>
 
 #include "diagnostics.hpp"
+#include "genotype_filters.hpp"
 #include "genotype_reader.hpp"
 #include "map_reader.hpp"
 #include "pedigree_checks.hpp"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)read_phenotypes(*file, found);
             break;
         case 'm':
-            (void)read_map(*file, found);
+            (void)read_map(*file, found, filter_settings{}.cm_per_mb);
             break;
         case 'v':
         case 'H':
