@@ -1,6 +1,7 @@
 // Fuzzes the bridge's call parsing, its order of checks and the argument checks of the commands that run
 // without side effects beyond the process: every input gets exactly one answer, and every answer and
 // event is valid JSON.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "lib/facilities/app/app_commands.hpp"
 #include "lib/facilities/event/event_commands.hpp"
 #include "lib/facilities/event/event_hub.hpp"
+#include "lib/facilities/opener/opener.hpp"
 #include "lib/facilities/path/path_commands.hpp"
 #include "lib/facilities/window/window_commands.hpp"
 #include "lib/facilities/window/window_slot.hpp"
@@ -36,6 +38,27 @@ struct framing_sink final : bridge::event_sink {
     }
 };
 
+// The opener's desktop, minus the launch: a folder handed over must lie in the app's own folders (a chosen
+// file can only come from a dialog, which no input here can open), and only the allowed link schemes pass.
+facilities::desktop_links fuzz_desktop() {
+    return {[](std::string_view text) -> result<facilities::uri_parts> {
+                const auto colon = text.find(':');
+                if (colon == std::string_view::npos || colon == 0) return error{"argument", "not a URI"};
+                std::string scheme(text.substr(0, colon));
+                for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                return facilities::uri_parts{scheme, ""};
+            },
+            [](const std::filesystem::path& path) { return "file://" + path.string(); },
+            [](const std::string& uri) -> status {
+                std::string lower = uri.substr(0, 16);
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const bool link = lower.starts_with("http:") || lower.starts_with("https:") ||
+                                  lower.starts_with("mailto:") || lower.starts_with("tel:");
+                if (!link && !uri.starts_with("file:///home/u/")) std::abort();
+                return success();
+            }};
+}
+
 struct fixture {
     framing_sink sink;
     facilities::host_paths paths{"/opt/tandura", "/opt/tandura", "/opt/tandura/binaries", "/home/u/.config/t",
@@ -43,6 +66,8 @@ struct fixture {
     facilities::event_hub hub{sink};
     facilities::window_slot window{nullptr};
     bridge::command_registry registry;
+    facilities::chosen_files chosen;
+    facilities::desktop_links desktop = fuzz_desktop();
 
     fixture() {
         const facilities::facility_context context{paths, sink};
@@ -56,6 +81,9 @@ struct fixture {
             [](const char*) -> std::optional<std::string> { return std::nullopt; });
         facilities::register_app_commands(registry);
         facilities::register_window_commands(registry, window);
+        facilities::register_opener_commands(
+            registry, {{"/home/u/.config/t", "/home/u/.local/share/t", "/home/u/.local/state/t"}, chosen},
+            desktop);
     }
 };
 
