@@ -1058,6 +1058,17 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Exported as the download {name}', 'Diekspor sebagai unduhan {name}'],
   ['Updating…', 'Memperbarui…'],
   ['Export results', 'Ekspor hasil'],
+  ['Select all pairs', 'Pilih semua pasangan'],
+  ['{count} selected', '{count} dipilih'],
+  ['Save selected', 'Simpan yang dipilih'],
+  ['{count} pairs saved as candidates.', '{count} pasangan disimpan sebagai kandidat.'],
+  ['Select {name}', 'Pilih {name}'],
+  ['Add a second copy?', 'Tambahkan salinan kedua?'],
+  [
+    '{pair} is saved already. Adding it makes a second candidate of the same pair, named "{name}".',
+    '{pair} sudah disimpan. Menambahkannya membuat kandidat kedua dari pasangan yang sama, bernama "{name}".',
+  ],
+  ['Add a second copy', 'Tambahkan salinan kedua'],
   [
     'A breeding programme imported by its breeder: {lines} lines, {genotyped} of them genotyped at {markers} markers.',
     'Program pemuliaan yang diimpor oleh pemuliannya: {lines} galur, {genotyped} di antaranya bergenotipe pada {markers} penanda.',

@@ -512,7 +512,19 @@ describe('BreedDesignerView row saves', () => {
     const savedLink = await within(row).findByRole('link', { name: 'Saved' });
     expect(screen.getByRole('link', { name: 'Candidate Workspace' })).toHaveAttribute('href', '/candidates');
 
+    // "Add" on a saved pair asks first, naming the second candidate it makes; cancelling saves nothing.
     await pickByKeyboard(user, row, 'Add');
+    const asked = await screen.findByRole('alertdialog', { name: 'Add a second copy?' });
+    expect(asked).toHaveTextContent('L1 × L4 is saved already.');
+    expect(asked).toHaveTextContent('named "L1 × L4 (C-002)"');
+    await user.click(within(asked).getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    expect(await services.candidates.count()).toBe(1);
+    await pickByKeyboard(user, row, 'Add');
+    await user.click(
+      within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Add a second copy' }),
+    );
+    await waitFor(async () => expect(await services.candidates.count()).toBe(2));
     // Leaving and coming back keeps what each row says and where its link goes.
     cleanup();
     await renderView();
@@ -581,6 +593,33 @@ describe('BreedDesignerView row saves', () => {
       'notes',
       'tags',
     ]);
+  });
+
+  it('saves the ticked rows in one go, by keyboard, skipping a pair saved already, and says how many', async () => {
+    const user = await renderView();
+    await user.click(generateButton());
+    const rowOf = (id: string) => screen.getByText(id).closest<HTMLElement>('[role=row]')!;
+    await screen.findByText('C-003');
+    await pick(user, rowOf('C-002'), 'Save');
+    await within(rowOf('C-002')).findByRole('link', { name: 'Saved' });
+    const all = screen.getByRole('checkbox', { name: 'Select all pairs' });
+    all.focus();
+    await user.keyboard(' ');
+    expect(screen.getByText('3 selected')).toBeInTheDocument();
+    // Unticking one leaves "all" half ticked.
+    screen.getByRole('checkbox', { name: 'Select L1 × L2' }).focus();
+    await user.keyboard(' ');
+    expect(all).toHaveProperty('indeterminate', true);
+    await user.click(screen.getByRole('button', { name: 'Save selected' }));
+    expect(await screen.findByText('1 pairs saved as candidates.')).toBeInTheDocument();
+    expect(screen.getByText('0 selected')).toBeInTheDocument();
+    const names = (await services.candidates.list()).map((candidate) => candidate.name).sort();
+    expect(names).toEqual(['L1 × L4', 'L2 × L4']);
+    expect(within(rowOf('C-003')).getByRole('link', { name: 'Saved' })).toBeInTheDocument();
+    // Adding a pair not saved yet asks nothing.
+    await pick(user, rowOf('C-001'), 'Add');
+    await waitFor(async () => expect(await services.candidates.count()).toBe(3));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
   it('returns a row to "Save" with the store message when saving fails otherwise, leaving other rows alone', async () => {

@@ -1,5 +1,5 @@
 // The ranked pairs in the engine's order, mounted a slice at a time, with what saving them came to below.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { FileDownIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
@@ -7,9 +7,12 @@ import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
 import { FailureAlert } from '@/shell/status';
 import { noticeText } from '@/shell/notice';
-import type { ResultRow } from './breed-designer-logic';
+import type { ResultRow, SaveAction } from './breed-designer-logic';
 import { COLUMNS, ResultTableRow } from './ResultTableRow';
-import { IDLE } from './row-saves';
+import { IDLE, holdsCandidate } from './row-saves';
+import { AddCopyDialog } from './selection/AddCopyDialog';
+import { SelectionBar } from './selection/SelectionBar';
+import { useRowSelection } from './selection/use-row-selection';
 import { useResultsExport } from './use-results-export';
 import type { RowSaves } from './use-row-saves';
 
@@ -112,6 +115,19 @@ export function ResultTable({
     element?.focus({ preventScroll: true });
   }, [selected]);
   const { exporting, exported, exportRows } = useResultsExport(rows);
+  const selection = useRowSelection(rows);
+  // "Add" on a pair the workspace holds asks first: it makes a second candidate of the pair.
+  const [copying, setCopying] = useState<ResultRow | null>(null);
+  const states = useRef(saves.states);
+  states.current = saves.states;
+  const { save } = saves;
+  const requestSave = useCallback(
+    (row: ResultRow, action: SaveAction) => {
+      if (action === 'add' && holdsCandidate(states.current[row.candidateId] ?? IDLE)) setCopying(row);
+      else save(row, action);
+    },
+    [save],
+  );
 
   useEffect(() => {
     if (shown >= rows.length) return;
@@ -141,6 +157,7 @@ export function ResultTable({
         </Button>
       </div>
       {rows.length > 0 && <UnitsLine row={rows[0]} />}
+      {rows.length > 0 && <SelectionBar rowCount={rows.length} selection={selection} saves={saves} />}
       {exported !== null && (
         <p role="status" className="text-sm break-all text-muted-foreground">
           {noticeText(exported, t)}
@@ -176,8 +193,10 @@ export function ResultTable({
                     row={row}
                     selected={row.candidateId === selected?.id}
                     state={saves.states[row.candidateId] ?? IDLE}
-                    onSave={saves.save}
+                    onSave={requestSave}
                     onUpdate={saves.update}
+                    picked={selection.picked.has(row.candidateId)}
+                    onPick={selection.toggle}
                   />
                 ))
             )}
@@ -185,6 +204,14 @@ export function ResultTable({
         </div>
       </div>
       <SaveMessages saves={saves} />
+      <AddCopyDialog
+        row={copying}
+        onClose={() => setCopying(null)}
+        onConfirm={(row) => {
+          setCopying(null);
+          save(row, 'add');
+        }}
+      />
     </div>
   );
 }

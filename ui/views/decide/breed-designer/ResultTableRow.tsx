@@ -14,7 +14,7 @@ import type { SaveState } from './row-saves';
 // Two lines a row: the pair, its score, status and actions, then every trait's figures across the whole width.
 // The tracks are fixed or share what is left in fixed proportions, so the rows, each its own grid, line up.
 export const COLUMNS =
-  'grid grid-cols-[3.5rem_minmax(4.5rem,1fr)_minmax(4.5rem,1fr)_5.5rem_4.5rem_6rem_5rem_minmax(7rem,1.2fr)] items-center gap-x-1.5';
+  'grid grid-cols-[5rem_minmax(4.5rem,1fr)_minmax(4.5rem,1fr)_5.5rem_4.5rem_6rem_5rem_minmax(7rem,1.2fr)] items-center gap-x-1.5';
 const ROW = cn(COLUMNS, 'border-b border-border px-2 py-(--tnd-table-cell-padding) hover:bg-muted/50');
 const OFFSCREEN_SKIP = '[content-visibility:auto] [contain-intrinsic-size:auto_42px]';
 const chip =
@@ -35,6 +35,9 @@ export interface RowProps {
   state: SaveState;
   onSave: (row: ResultRow, action: SaveAction) => void;
   onUpdate: (row: ResultRow, candidateId: string) => void;
+  /** Ticked for "Save selected"; rows without a box when absent. */
+  picked?: boolean;
+  onPick?: (id: string) => void;
 }
 
 const HOLDER_MARKS = { saved: 'Saved', updated: 'Updated', exists: 'Already saved' } as const;
@@ -122,6 +125,8 @@ export const ResultTableRow = memo(function ResultTableRow({
   state,
   onSave,
   onUpdate,
+  picked,
+  onPick,
 }: RowProps) {
   const { t, locale } = useTranslate();
   return (
@@ -137,7 +142,18 @@ export const ResultTableRow = memo(function ResultTableRow({
         selected && 'bg-accent',
       )}
     >
-      <Cell className="font-mono font-medium">{row.candidateId}</Cell>
+      <Cell className="flex items-center gap-1.5 font-mono font-medium">
+        {onPick && (
+          <input
+            type="checkbox"
+            aria-label={t('Select {name}', { name: `${row.parentA} × ${row.parentB}` })}
+            checked={picked ?? false}
+            onChange={() => onPick(row.candidateId)}
+            className="size-4 shrink-0 cursor-pointer accent-primary"
+          />
+        )}
+        {row.candidateId}
+      </Cell>
       <Cell className="truncate font-mono text-xs">{row.parentA}</Cell>
       <Cell className="truncate font-mono text-xs">{row.parentB}</Cell>
       <Cell className="tabular-nums">{formatScore(row.analysis.applicationScore, locale)}</Cell>

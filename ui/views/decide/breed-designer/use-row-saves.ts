@@ -14,7 +14,7 @@ import { useViewState } from '@/shell/use-view-state';
 import { failureNotice, isNameConflict, saveFailureNotice, type Notice } from '@/shell/notice';
 import { rowCandidateInput, type ResultRow, type SaveAction } from './breed-designer-logic';
 import { predictableTraits, withEveryTrait } from '../shared/analysis-snapshot';
-import { IDLE, candidatesByPair, recognisedStates, type SaveState } from './row-saves';
+import { IDLE, candidatesByPair, holdsCandidate, recognisedStates, type SaveState } from './row-saves';
 
 /** What the rows' save actions say, for one ranking: kept in the view-state store, so "Saved" and "Conflict"
  * are still shown after leaving the view, and a save that ends while away is shown on return. */
@@ -77,15 +77,28 @@ export interface RowSaves {
   /** Ids of the rows whose pair is a candidate in the workspace. */
   savedRows: ReadonlySet<string>;
   save: (row: ResultRow, action: SaveAction) => void;
+  /** Saves each row whose pair is not a candidate yet, one after another; resolves with how many were saved. */
+  saveMany: (rows: readonly ResultRow[]) => Promise<number>;
   update: (row: ResultRow, candidateId: string) => void;
 }
 
-export function useRowSaves(rows: readonly ResultRow[], version: number): RowSaves {
+export interface RowSavesOptions {
+  /** Where the states are kept; each table of rows keeps its own. */
+  stateKey?: string;
+  /** Tags every candidate saved from these rows carries (a plan's name). */
+  tags?: readonly string[];
+}
+
+const NO_TAGS: readonly string[] = [];
+
+export function useRowSaves(
+  rows: readonly ResultRow[],
+  version: number,
+  { stateKey = 'breed-designer/row-states', tags = NO_TAGS }: RowSavesOptions = {},
+): RowSaves {
   const { t } = useTranslate();
   const { candidates, engine } = useServices();
-  const [kept, setKept] = useViewState<RowStates>('breed-designer/row-states', () =>
-    rowStatesOf(NO_ROW_STATES, version),
-  );
+  const [kept, setKept] = useViewState<RowStates>(stateKey, () => rowStatesOf(NO_ROW_STATES, version));
   const mine = rowStatesOf(kept, version);
   const { states } = mine;
   // Guards a second click that lands before the row has re-rendered as disabled.
@@ -132,25 +145,27 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
   }, [candidates, rows, version, setKept, patch]);
 
   /** Runs `work` for a row unless that row is already busy. */
-  const exclusive = useCallback(async (id: string, work: () => Promise<void>) => {
-    if (busyRows.current.has(id)) return;
+  const exclusive = useCallback(async <T>(id: string, work: () => Promise<T>): Promise<T | undefined> => {
+    if (busyRows.current.has(id)) return undefined;
     busyRows.current.add(id);
     try {
-      await work();
+      return await work();
     } finally {
       busyRows.current.delete(id);
     }
   }, []);
 
-  const save = useCallback(
-    (row: ResultRow, action: SaveAction) =>
-      void exclusive(row.candidateId, async () => {
+  /** Whether the row was saved as a new candidate. */
+  const saveRow = useCallback(
+    (row: ResultRow, action: SaveAction): Promise<boolean> =>
+      exclusive(row.candidateId, async () => {
         const id = row.candidateId;
         patch({ states: { [id]: { kind: 'saving' } }, message: null, note: null, touched: true });
-        const input = rowCandidateInput(row, action, t);
+        const input = { ...rowCandidateInput(row, action, t), tags: [...tags] };
         try {
           const created = await candidates.create({ ...input, analysis: await wholeAnalysis(engine, row) });
           patch({ states: { [id]: { kind: 'saved', candidateId: created.id } } });
+          return true;
         } catch (failure) {
           const conflict = isNameConflict(failure);
           const holder = conflict ? await holderOfPair(candidates, row, failure).catch(() => null) : null;
@@ -161,15 +176,31 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
               states: { [id]: { kind: 'exists', candidateId: holder.id } },
               note: { text: 'This pair is already saved as "{name}".', values: { name: holder.name } },
             });
-            return;
+            return false;
           }
           patch({
             states: { [id]: { kind: conflict ? 'conflict' : 'failed' } },
             message: saveFailureNotice(failure, input.name),
           });
+          return false;
         }
-      }),
-    [candidates, engine, exclusive, t, patch],
+      }).then((saved) => saved === true),
+    [candidates, engine, exclusive, t, tags, patch],
+  );
+
+  const save = useCallback((row: ResultRow, action: SaveAction) => void saveRow(row, action), [saveRow]);
+
+  // One after another: the store keeps its own order, and a failure names the row it stopped at.
+  const saveMany = useCallback(
+    async (chosen: readonly ResultRow[]) => {
+      let saved = 0;
+      for (const row of chosen) {
+        if (holdsCandidate(statesNow.current[row.candidateId] ?? IDLE)) continue;
+        if (await saveRow(row, 'save')) saved += 1;
+      }
+      return saved;
+    },
+    [saveRow],
   );
 
   const update = useCallback(
@@ -213,6 +244,7 @@ export function useRowSaves(rows: readonly ResultRow[], version: number): RowSav
     touched: mine.touched,
     savedRows,
     save,
+    saveMany,
     update,
   };
 }
