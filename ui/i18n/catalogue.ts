@@ -1023,6 +1023,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Loading research notes…', 'Memuat catatan penelitian…'],
   ['No research notes on this pair yet.', 'Belum ada catatan penelitian untuk pasangan ini.'],
   ['Research notes on this pair', 'Catatan penelitian untuk pasangan ini'],
+  ['Note of the candidate “{name}”', 'Catatan kandidat “{name}”'],
   ['Could not save the note. ', 'Tidak dapat menyimpan catatan. '],
   ['Could not update tags. ', 'Tidak dapat memperbarui tag. '],
   ['Could not export. ', 'Tidak dapat mengekspor. '],

@@ -219,6 +219,37 @@ describe('comparison CSV', () => {
     });
   });
 
+  it("carries the pair's research notes beside the candidate's own, in both CSVs", () => {
+    const notes: ResearchNote[] = [
+      {
+        id: 1,
+        parentA: 'GID_2',
+        parentB: 'GID_1',
+        text: 'flowers late',
+        createdAt: '2025-01-01T10:00:00.000Z',
+      },
+      {
+        id: 2,
+        parentA: 'GID_1',
+        parentB: 'GID_2',
+        text: '=cross again',
+        createdAt: '2025-01-02T10:00:00.000Z',
+      },
+      {
+        id: 3,
+        parentA: 'GID_3',
+        parentB: 'GID_4',
+        text: 'other pair',
+        createdAt: '2025-01-03T10:00:00.000Z',
+      },
+    ];
+    const kept = '2025-01-01T10:00:00.000Z: flowers late\n2025-01-02T10:00:00.000Z: =cross again';
+    const compared = comparisonCsv([candidate('a'), candidate('b', { parentA: 'GID_9' })], notes);
+    expect(byField(compared)['research notes']).toEqual([kept, '']);
+    const [row]: Record<string, string>[] = parse(exportCsv([candidate('a')], notes), { columns: true });
+    expect(row['research notes']).toBe(kept);
+  });
+
   it('keeps formula-like names and notes as text', () => {
     const text = comparisonCsv([
       candidate('a', { name: '=HYPERLINK("http://x.test/")', notes: '+cmd' }),
@@ -233,7 +264,10 @@ describe('comparison CSV', () => {
       dialog_save: () => ({ token: 't-9', path: '/home/breeder/compare.csv', name: 'compare.csv' }),
       dialog_write_text: () => ({ path: '/home/breeder/compare.csv', bytes: 1 }),
     });
-    const outcome = await exportComparison(host.client, [candidate('a'), candidate('b')]);
+    const outcome = await exportComparison({ host: host.client, notes: createSessionMemoryNoteStore() }, [
+      candidate('a'),
+      candidate('b'),
+    ]);
     expect(outcome).toEqual({ kind: 'written', path: '/home/breeder/compare.csv' });
     expect(host.calls[0].args).toEqual({
       suggestedName: 'tandura-comparison.csv',

@@ -87,8 +87,20 @@ export function exportDocument(
   return JSON.stringify(document, null, 2);
 }
 
+// The pair's research notes in one cell, oldest first, each after its time, so a spreadsheet shows the notes
+// written in Cross Lab beside the candidate's own.
+function researchNotesCell(notes: readonly ResearchNote[], candidate: Candidate): string {
+  return notes
+    .filter((note) => samePair(note, candidate))
+    .map((note) => `${note.createdAt}: ${note.text}`)
+    .join('\n');
+}
+
 /** Each candidate's fields and saved estimates as a table: a header and one row per candidate, in the order given. */
-function candidateTable(candidates: readonly Candidate[]): { header: string[]; rows: CsvValue[][] } {
+function candidateTable(
+  candidates: readonly Candidate[],
+  notes: readonly ResearchNote[],
+): { header: string[]; rows: CsvValue[][] } {
   const columns = analysisColumns(candidates.map((candidate) => candidate.analysis));
   const header = [
     'id',
@@ -99,6 +111,7 @@ function candidateTable(candidates: readonly Candidate[]): { header: string[]; r
     'review status',
     'tags',
     'notes',
+    'research notes',
     'created at',
     'updated at',
     'recorded historical cross',
@@ -113,6 +126,7 @@ function candidateTable(candidates: readonly Candidate[]): { header: string[]; r
     candidate.reviewStatus,
     candidate.tags.join('; '),
     candidate.notes,
+    researchNotesCell(notes, candidate),
     candidate.createdAt,
     candidate.updatedAt,
     typeof candidate.analysis?.isHistoricalPair === 'boolean'
@@ -124,8 +138,8 @@ function candidateTable(candidates: readonly Candidate[]): { header: string[]; r
 }
 
 /** One row per candidate, in the order given, with its saved estimates per trait and their units. */
-export function exportCsv(candidates: readonly Candidate[]): string {
-  const { header, rows } = candidateTable(candidates);
+export function exportCsv(candidates: readonly Candidate[], notes: readonly ResearchNote[] = []): string {
+  const { header, rows } = candidateTable(candidates, notes);
   return toCsv(header, rows);
 }
 
@@ -135,8 +149,8 @@ export const COMPARISON_FILE = 'tandura-comparison.csv';
  * The comparison as the dialog lays it out: one column per candidate, headed by its name, and one row per
  * field or saved figure, the same fields and figures as the candidate CSV.
  */
-export function comparisonCsv(candidates: readonly Candidate[]): string {
-  const { header, rows } = candidateTable(candidates);
+export function comparisonCsv(candidates: readonly Candidate[], notes: readonly ResearchNote[] = []): string {
+  const { header, rows } = candidateTable(candidates, notes);
   const named = header.indexOf('name');
   const fields = header.flatMap((field, at) =>
     at === named ? [] : [[field, ...rows.map((row) => row[at])]],
@@ -145,12 +159,15 @@ export function comparisonCsv(candidates: readonly Candidate[]): string {
 }
 
 /** Writes the comparison where the user chooses (a download without a file dialog). */
-export function exportComparison(host: HostClient, candidates: readonly Candidate[]): Promise<SaveOutcome> {
-  return saveTextFile(host, {
+export async function exportComparison(
+  services: Pick<ExportServices, 'host' | 'notes'>,
+  candidates: readonly Candidate[],
+): Promise<SaveOutcome> {
+  return saveTextFile(services.host, {
     suggestedName: COMPARISON_FILE,
     filter: EXPORT_FILTERS.csv,
     contentType: CSV_CONTENT_TYPE,
-    text: comparisonCsv(candidates),
+    text: comparisonCsv(candidates, await services.notes.all()),
   });
 }
 
@@ -182,13 +199,11 @@ export async function exportCandidates(
   format: ExportFormat,
   scope: ExportScope = candidates.length === 1 ? 'one' : 'visible',
 ): Promise<SaveOutcome> {
+  const notes = await services.notes.all();
   const text =
     format === 'csv'
-      ? exportCsv(candidates)
-      : exportDocument(candidates, {
-          events: await services.candidates.events(),
-          notes: await services.notes.all(),
-        });
+      ? exportCsv(candidates, notes)
+      : exportDocument(candidates, { events: await services.candidates.events(), notes });
   return saveTextFile(services.host, {
     suggestedName: exportFileName(candidates, format, scope),
     filter: EXPORT_FILTERS[format],

@@ -134,8 +134,11 @@ export function CandidateDetail({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
-  // The notes kept on the pair in Cross Lab, beside the candidate's own.
-  const pairNotes = usePairNotes(candidate?.parentA, candidate?.parentB);
+  // The pair's other notes (Cross Lab's and other candidates'), beside the candidate's own.
+  const pairNotes = usePairNotes(candidate?.parentA, candidate?.parentB, {
+    version: candidate?.updatedAt,
+    exceptCandidate: candidate?.id,
+  });
   if (!candidate) {
     return (
       <Card size="sm">

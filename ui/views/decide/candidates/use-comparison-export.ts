@@ -9,7 +9,7 @@ import { useAlive } from './use-alive';
 import { useBusy } from './use-busy';
 
 export function useComparisonExport() {
-  const { host } = useServices();
+  const { host, notes } = useServices();
   const alive = useAlive();
   const [exporting, begin, end] = useBusy();
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -19,7 +19,7 @@ export function useComparisonExport() {
       if (!begin()) return;
       setNotice(null);
       try {
-        const outcome = await exportComparison(host, candidates);
+        const outcome = await exportComparison({ host, notes }, candidates);
         if (alive.current) setNotice(saveOutcomeNotice(outcome));
       } catch (error) {
         if (alive.current) setNotice(failureNotice('Could not export. ', error));
@@ -27,7 +27,7 @@ export function useComparisonExport() {
         end();
       }
     },
-    [host, alive, begin, end],
+    [host, notes, alive, begin, end],
   );
   /** A new comparison starts without the last one's outcome. */
   const clear = useCallback(() => setNotice(null), []);

@@ -539,6 +539,33 @@ describe('CrossLabView research notes', () => {
       'first look',
     ]);
   });
+  it("lists the notes typed into the pair's saved candidates beside its research notes", async () => {
+    await services.candidates.create({
+      name: 'Earlier pick',
+      parentA: 'GID_2',
+      parentB: 'GID_1',
+      notes: 'kept from Breed Designer',
+    });
+    engine.answer('predict', (request) => prediction(String(request.parent_a), String(request.parent_b)));
+    const user = await renderView('/cross-lab?a=GID_1&b=GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    const list = () => screen.getByRole('list', { name: 'Research notes on this pair' });
+    const item = await within(await vi.waitFor(list)).findByText('kept from Breed Designer');
+    expect(item.closest('li')).toHaveTextContent('Note of the candidate “Earlier pick”');
+
+    // A candidate saved here shows its note at once.
+    await user.click(await screen.findByRole('button', { name: 'Save Candidate' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Save Cross Candidate' });
+    const name = within(dialog).getByRole('textbox', { name: 'Candidate name' });
+    await user.clear(name);
+    await user.type(name, 'Second look');
+    await user.type(
+      within(dialog).getByRole('textbox', { name: 'Research notes' }),
+      'cross in the dry season',
+    );
+    await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
+    expect(await within(list()).findByText('cross in the dry season')).toBeInTheDocument();
+  });
 });
 
 describe('CrossLabView saving', () => {

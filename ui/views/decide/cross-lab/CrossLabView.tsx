@@ -25,7 +25,11 @@ export function CrossLabView() {
   const lab = useCrossLab(saving.closeStale);
   const { lineA, lineB, phase, prediction, historical } = lab;
   const notedPair = lab.bothResolved && !lab.conflict;
-  const note = useResearchNote(notedPair ? lineA?.id : undefined, notedPair ? lineB?.id : undefined);
+  const note = useResearchNote(
+    notedPair ? lineA?.id : undefined,
+    notedPair ? lineB?.id : undefined,
+    saving.savedMessage,
+  );
   const shown = { result: prediction, historical };
 
   const reset = () => {

@@ -1,18 +1,22 @@
 // Cross Lab's research notes on the shown pair: the list kept in the workspace, and the dialog that adds one.
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useServices } from '@/shell/services-context';
 import { failureNotice, type Notice } from '@/shell/notice';
 import { usePairNotes } from '../shared/use-pair-notes';
 
-/** `idA` and `idB` name the pair when both slots hold distinct lines. */
-export function useResearchNote(idA: string | undefined, idB: string | undefined) {
+/**
+ * `idA` and `idB` name the pair when both slots hold distinct lines; a new `savedCandidate` (the save flow's
+ * outcome) loads the notes again, so a candidate's note shows here as soon as it is saved.
+ */
+export function useResearchNote(idA: string | undefined, idB: string | undefined, savedCandidate?: unknown) {
   const { notes } = useServices();
   const [open, setOpen] = useState(false);
   const [text, setText] = useState('');
   const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState<Notice | null>(null);
   const [version, setVersion] = useState(0);
-  const pairNotes = usePairNotes(idA, idB, version);
+  const reload = useMemo(() => ({ version, savedCandidate }), [version, savedCandidate]);
+  const pairNotes = usePairNotes(idA, idB, { version: reload });
 
   const start = () => {
     setText('');
@@ -43,7 +47,7 @@ export function useResearchNote(idA: string | undefined, idB: string | undefined
     saving,
     message,
     pairNotes,
-    latest: pairNotes.notes?.[0]?.text ?? null,
+    latest: pairNotes.notes?.find((kept) => kept.kind === 'research')?.text ?? null,
     start,
     save,
   };

@@ -1,4 +1,5 @@
-// The research notes kept on a parent pair, newest first, each with its date.
+// The notes kept on a parent pair, newest first, each with its date and, for a saved candidate's note, the
+// candidate it was written in.
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { PairNotes } from './use-pair-notes';
@@ -19,8 +20,13 @@ export function PairNotesList({ notes, failed }: PairNotes) {
       aria-label={t('Research notes on this pair')}
     >
       {notes.map((note) => (
-        <li key={note.id} className="rounded-md border border-border bg-secondary/40 px-3 py-2 text-sm">
-          <div className="text-xs text-muted-foreground tabular-nums">{format.dateTime(note.createdAt)}</div>
+        <li key={note.key} className="rounded-md border border-border bg-secondary/40 px-3 py-2 text-sm">
+          <div className="text-xs text-muted-foreground">
+            <span className="tabular-nums">{format.dateTime(note.at)}</span>
+            {note.kind === 'candidate' && (
+              <span> · {t('Note of the candidate “{name}”', { name: note.candidateName })}</span>
+            )}
+          </div>
           <p className="break-words whitespace-pre-wrap">{note.text}</p>
         </li>
       ))}

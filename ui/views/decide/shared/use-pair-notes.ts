@@ -1,20 +1,22 @@
-// The research notes of one parent pair, loaded again whenever the pair or the `version` changes.
+// The notes kept on one parent pair (research notes and saved candidates' notes), loaded again whenever the
+// pair or the `version` changes.
 import { useEffect, useState } from 'react';
-import type { ResearchNote } from '@/services/research-notes';
+import { loadPairNotes, type PairNote } from '@/services/pair-notes';
 import { useServices } from '@/shell/services-context';
 
 export interface PairNotes {
   /** Newest first; null until the first load has answered. */
-  notes: ResearchNote[] | null;
+  notes: PairNote[] | null;
   failed: boolean;
 }
 
 export function usePairNotes(
   parentA: string | undefined,
   parentB: string | undefined,
-  version = 0,
+  options: { version?: unknown; exceptCandidate?: string } = {},
 ): PairNotes {
-  const { notes: store } = useServices();
+  const { notes, candidates } = useServices();
+  const { version, exceptCandidate } = options;
   const [loaded, setLoaded] = useState<PairNotes>({ notes: null, failed: false });
   useEffect(() => {
     if (!parentA || !parentB) {
@@ -23,13 +25,13 @@ export function usePairNotes(
     }
     let current = true;
     setLoaded({ notes: null, failed: false });
-    store.forPair(parentA, parentB).then(
-      (notes) => current && setLoaded({ notes, failed: false }),
+    loadPairNotes({ notes, candidates }, parentA, parentB, exceptCandidate).then(
+      (found) => current && setLoaded({ notes: found, failed: false }),
       () => current && setLoaded({ notes: [], failed: true }),
     );
     return () => {
       current = false;
     };
-  }, [store, parentA, parentB, version]);
+  }, [notes, candidates, parentA, parentB, version, exceptCandidate]);
   return loaded;
 }
