@@ -79,7 +79,7 @@ describe('exploration views in serve mode', () => {
     assert.match(await text(page.getByText(/^Simulated rice breeding programme/)), /not real data/);
 
     await visit(page, '/settings');
-    await page.getByText('Verified by the model loader').waitFor(WAIT);
+    await page.getByText('Checked when loaded').waitFor(WAIT);
     assert.match(await text(page.getByText(/_internal\/bundles\/final-v1$/)), /final-v1/);
 
     await visit(page, '/about');
@@ -465,7 +465,7 @@ describe('exploration views in serve mode', () => {
     await visit(page, '/settings');
     const engineCard = page
       .locator('[data-slot=card]')
-      .filter({ has: page.getByRole('heading', { name: 'Inference Engine' }) });
+      .filter({ has: page.getByRole('heading', { name: 'Local analysis' }) });
     await engineCard.getByRole('alert').waitFor(WAIT);
     assert.equal(
       await text(engineCard.getByRole('alert')),
@@ -474,9 +474,9 @@ describe('exploration views in serve mode', () => {
 
     await engineCard.getByRole('button', { name: 'Restart local analysis' }).click();
     await engineCard
-      .getByText('The analysis service is ready. Bundle integrity was verified during loading.')
+      .getByText('The analysis service is ready. Its model files were checked as they loaded.')
       .waitFor(WAIT);
-    await engineCard.getByText('Verified by the model loader').waitFor(WAIT);
+    await engineCard.getByText('Checked when loaded').waitFor(WAIT);
     assert.equal(await engineCard.getByRole('alert').count(), 0);
   });
 
@@ -488,7 +488,7 @@ describe('exploration views in serve mode', () => {
       ['/lines', 'Baris 1–10', 'Rows 1–10'],
       ['/pedigree', 'Atur Ulang Grafik', 'Reset Graph'],
       ['/model-insights', 'Ikhtisar Model', 'Model Overview'],
-      ['/settings', 'Mesin Inferensi', 'Inference Engine'],
+      ['/settings', 'Analisis lokal', 'Local analysis'],
       ['/about', 'Atribusi Dataset', 'Dataset Attribution'],
     ];
     for (const [path, indonesian, english] of expectations) {

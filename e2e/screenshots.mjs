@@ -105,7 +105,7 @@ const VIEWS = [
     },
     '/candidates',
   ],
-  ['settings', true, (page) => page.getByText('Verified by the model loader').waitFor(WAIT), '/settings'],
+  ['settings', true, (page) => page.getByText('Checked when loaded').waitFor(WAIT), '/settings'],
   ['about', true, (page) => page.getByText('Dataset Attribution').waitFor(WAIT), '/about'],
 ];
 

@@ -73,10 +73,7 @@ const ROUTE_HEADERS: ReadonlyMap<string, RouteHeader> = new Map([
       subtitle: 'Understand model performance, validation protocols, and limitations.',
     },
   ],
-  [
-    '/settings',
-    { title: 'Settings', subtitle: 'Configure appearance, local storage, and the inference engine.' },
-  ],
+  ['/settings', { title: 'Settings', subtitle: 'Configure appearance, local storage, and local analysis.' }],
   [
     '/about',
     { title: 'About Tandura', subtitle: 'Product information, attribution, and scientific limitations.' },

@@ -96,8 +96,8 @@ export function EngineCard({ data, error, busy, status, onAction }: EngineCardPr
   const support = data && rankingSupport(data.metadata);
   const unavailable = t('Unavailable');
   return (
-    <SettingsCard icon={<CpuIcon />} title={t('Inference Engine')}>
-      <SettingRow label={t('Model bundle location')} stacked>
+    <SettingsCard icon={<CpuIcon />} title={t('Local analysis')}>
+      <SettingRow label={t('Model files location')} stacked>
         <div className="flex flex-col items-start gap-2">
           <div className="w-full rounded-md border border-border bg-secondary/50 px-2.5 py-1.5 font-mono text-xs break-all">
             {data ? data.bundleLocation : unavailable}
@@ -108,15 +108,15 @@ export function EngineCard({ data, error, busy, status, onAction }: EngineCardPr
           </Button>
         </div>
       </SettingRow>
-      <SettingRow label={t('Model bundle version')}>
+      <SettingRow label={t('Model version')}>
         {data ? <Mono>{data.metadata.bundle_version}</Mono> : unavailable}
       </SettingRow>
-      <SettingRow label={t('Bundle integrity status')}>
+      <SettingRow label={t('Model files')}>
         <Badge variant={data ? 'secondary' : 'outline'}>
-          {data ? t('Verified by the model loader') : t('Not checked')}
+          {data ? t('Checked when loaded') : t('Not checked')}
         </Badge>
       </SettingRow>
-      <SettingRow label={t('Local inference availability')}>
+      <SettingRow label={t('On this computer')}>
         <span className="inline-flex items-center gap-1.5">
           <span
             aria-hidden
@@ -140,7 +140,7 @@ export function EngineCard({ data, error, busy, status, onAction }: EngineCardPr
         <div className="flex flex-wrap gap-2">
           <Button variant="outline" size="sm" disabled={busy} onClick={() => onAction('check')}>
             <DatabaseIcon aria-hidden />
-            {busy ? t('Checking...') : t('Test inference connection')}
+            {busy ? t('Checking...') : t('Check the analysis service')}
           </Button>
           <Button variant="outline" size="sm" disabled={busy} onClick={() => onAction('restart')}>
             {t('Restart local analysis')}

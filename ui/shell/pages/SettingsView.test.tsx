@@ -61,12 +61,12 @@ afterEach(async () => {
 describe('SettingsView', () => {
   it('fills every loaded row from the engine and the host', async () => {
     renderSettings();
-    const engineCard = card('Inference Engine');
+    const engineCard = card('Local analysis');
     expect(within(engineCard).getByText('Not checked')).toBeInTheDocument();
     expect(
       await within(engineCard).findByText('/opt/tandura/_internal/bundles/final-v1'),
     ).toBeInTheDocument();
-    expect(within(engineCard).getByText('Verified by the model loader')).toBeInTheDocument();
+    expect(within(engineCard).getByText('Checked when loaded')).toBeInTheDocument();
     expect(within(engineCard).getByText('Available - offline')).toBeInTheDocument();
     expect(
       within(card('Data and Storage')).getByText('/home/u/.config/com.tandura.desktop'),
@@ -84,8 +84,8 @@ describe('SettingsView', () => {
       within(scope).getByText(label).parentElement?.nextElementSibling;
     const storage = card('Data and Storage');
     expect(await within(storage).findByText('4.9 MB (reference data)')).toBeInTheDocument();
-    const engineCard = card('Inference Engine');
-    await within(engineCard).findByText('Verified by the model loader');
+    const engineCard = card('Local analysis');
+    await within(engineCard).findByText('Checked when loaded');
     expect(row(engineCard, 'Predictive ranking')).toHaveTextContent(
       '1 of 4 traits meet the validation criterion',
     );
@@ -94,7 +94,7 @@ describe('SettingsView', () => {
 
   it('says the size is unavailable rather than guess it when the host cannot tell', async () => {
     renderSettings();
-    await within(card('Inference Engine')).findByText('Verified by the model loader');
+    await within(card('Local analysis')).findByText('Checked when loaded');
     expect(
       within(card('Data and Storage')).getByText('Database size').parentElement?.nextElementSibling,
     ).toHaveTextContent('Unavailable');
@@ -104,7 +104,7 @@ describe('SettingsView', () => {
     engine.answer('metadata', () => INCOMPATIBLE);
     const user = userEvent.setup();
     renderSettings();
-    const engineCard = card('Inference Engine');
+    const engineCard = card('Local analysis');
     expect(await within(engineCard).findByRole('alert')).toHaveTextContent(
       'Local Tandura data or services could not be loaded.',
     );
@@ -112,9 +112,9 @@ describe('SettingsView', () => {
 
     engine.answer('metadata', () => engineMetadata());
     await user.click(within(engineCard).getByRole('button', { name: 'Restart local analysis' }));
-    expect(await within(engineCard).findByText('Verified by the model loader')).toBeInTheDocument();
+    expect(await within(engineCard).findByText('Checked when loaded')).toBeInTheDocument();
     expect(within(engineCard).getByRole('status')).toHaveTextContent(
-      'The analysis service is ready. Bundle integrity was verified during loading.',
+      'The analysis service is ready. Its model files were checked as they loaded.',
     );
     expect(within(engineCard).queryByRole('alert')).not.toBeInTheDocument();
     expect(spawns()).toHaveLength(2);
@@ -122,8 +122,8 @@ describe('SettingsView', () => {
 
   it('runs one health check for two quick presses and disables the engine buttons meanwhile', async () => {
     renderSettings();
-    const engineCard = card('Inference Engine');
-    await within(engineCard).findByText('Verified by the model loader');
+    const engineCard = card('Local analysis');
+    await within(engineCard).findByText('Checked when loaded');
     let finish!: () => void;
     engine.answer('metadata', () => new Promise((resolve) => (finish = () => resolve(engineMetadata()))));
     const check = within(engineCard).getByRole('button', { name: 'Check' });
@@ -135,20 +135,20 @@ describe('SettingsView', () => {
     expect(within(engineCard).getByRole('button', { name: 'Checking...' })).toBeDisabled();
     expect(within(engineCard).getByRole('button', { name: 'Restart local analysis' })).toBeDisabled();
     await act(async () => finish());
-    expect(within(engineCard).getByRole('button', { name: 'Test inference connection' })).toBeEnabled();
+    expect(within(engineCard).getByRole('button', { name: 'Check the analysis service' })).toBeEnabled();
   });
 
   it('reports a failed check with the engine message table and keeps the loaded rows', async () => {
     const user = userEvent.setup();
     renderSettings();
-    const engineCard = card('Inference Engine');
-    await within(engineCard).findByText('Verified by the model loader');
+    const engineCard = card('Local analysis');
+    await within(engineCard).findByText('Checked when loaded');
     engine.answer('metadata', () => INCOMPATIBLE);
-    await user.click(within(engineCard).getByRole('button', { name: 'Test inference connection' }));
+    await user.click(within(engineCard).getByRole('button', { name: 'Check the analysis service' }));
     expect(
       await within(engineCard).findByText('The local Tandura analysis service could not be loaded.'),
     ).toBeInTheDocument();
-    expect(within(engineCard).getByText('Verified by the model loader')).toBeInTheDocument();
+    expect(within(engineCard).getByText('Checked when loaded')).toBeInTheDocument();
   });
 
   it('backs up to the chosen file and names it; a restore the host refuses says why and reloads nothing', async () => {

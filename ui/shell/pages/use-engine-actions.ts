@@ -4,7 +4,7 @@ import { engineErrorText } from '@/engine/engine-error-text';
 import type { EngineClientApi } from '@/engine/types';
 import { EngineActionGuard } from './settings-data';
 
-export const READY_MESSAGE = 'The analysis service is ready. Bundle integrity was verified during loading.';
+export const READY_MESSAGE = 'The analysis service is ready. Its model files were checked as they loaded.';
 
 export type EngineAction = 'check' | 'restart';
 
