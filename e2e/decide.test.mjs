@@ -128,9 +128,13 @@ describe('decision views in serve mode', () => {
       points.filter(([, saved]) => saved === 'Yes'),
       [[`${parentA} × ${parentB}`, 'Yes']],
     );
-    // "Add" stores a second candidate of the pair; once it is stored, the row links to it instead.
+    // "Add" stores a second candidate of the pair, once confirmed; once it is stored, the row links to it instead.
     const firstHref = await savedLink.getAttribute('href');
     await pickRowAction(page, first, 'Add', WAIT);
+    await page
+      .getByRole('alertdialog', { name: 'Add a second copy?' })
+      .getByRole('button', { name: 'Add a second copy' })
+      .click();
     await savedLink.and(page.locator(`:not([href="${firstHref}"])`)).waitFor(WAIT);
     const rows = (await candidates()).filter((row) => row.source === 'breed-designer');
     await page.getByText('Saved candidates go to your').waitFor(WAIT);
@@ -155,16 +159,26 @@ describe('decision views in serve mode', () => {
     assert.deepEqual(analysis.objectives, { GY: 'maximize' });
     assert.equal(analysis.isHistoricalPair, false);
 
-    // "Export results": one CSV row per ranked pair in rank order, with the figures the rows were saved with
-    // (serve mode has no file dialog, so the file is a download).
+    // "Export results": the settings the ranking was made with, then one CSV row per ranked pair in rank order,
+    // with the figures the rows were saved with, in each trait's decimals (serve mode has no file dialog, so the
+    // file is a download).
+    await page.getByRole('button', { name: 'Export results' }).click();
     const [results] = await Promise.all([
       page.waitForEvent('download', WAIT),
-      page.getByRole('button', { name: 'Export results' }).click(),
+      page.getByRole('menuitem', { name: 'Results with their settings (CSV)' }).click(),
     ]);
     assert.match(results.suggestedFilename(), /^tandura-breed-designer-results-\d{4}-\d{2}-\d{2}\.csv$/);
-    const records = parse(readFileSync(await results.path(), 'utf8'), { columns: true });
+    const [block, table] = readFileSync(await results.path(), 'utf8').split('\r\n\r\n');
+    const settings = Object.fromEntries(
+      parse(block, { columns: true }).map((row) => [row.setting, row.value]),
+    );
     assert.deepEqual(
-      records.map((record) => [record.rank, record.candidate]),
+      [settings.model, settings.criterion, settings['pairs asked for'], settings['max uses per parent']],
+      ['final-v1', 'predicted mean', '50', 'no limit'],
+    );
+    const records = parse(table, { columns: true });
+    assert.deepEqual(
+      records.map((record) => [record.rank, record.cross]),
       Array.from({ length: 50 }, (_, at) => [String(at + 1), `C-${String(at + 1).padStart(3, '0')}`]),
     );
     const [top] = records;
@@ -173,11 +187,18 @@ describe('decision views in serve mode', () => {
         .map(([code, value]) => `${code} ${value}`)
         .join('; ');
     assert.deepEqual(
-      [top['parent A'], top['parent B'], top['GY units'], top['model bundle'], top.objectives, top.weights],
+      [
+        top['female (parent A)'],
+        top['male (parent B)'],
+        top['GY units'],
+        top['model bundle'],
+        top.objectives,
+        top.weights,
+      ],
       [parentA, parentB, 'kg/ha', 'final-v1', pairs(analysis.objectives), pairs(analysis.weights)],
     );
-    assert.equal(Number(top['GY estimate']), analysis.predictions.GY.value);
-    assert.equal(Number(top.score), analysis.applicationScore);
+    assert.equal(top['GY estimate'], String(Math.round(analysis.predictions.GY.value)));
+    assert.equal(top.score, String(Number(analysis.applicationScore.toFixed(4))));
 
     // The row links to the candidate it saved last, the first one having linked to the first.
     const ids = await host.invoke('plugin:sql|select', {

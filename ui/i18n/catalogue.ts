@@ -1070,6 +1070,9 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     '{pair} sudah disimpan. Menambahkannya membuat kandidat kedua dari pasangan yang sama, bernama "{name}".',
   ],
   ['Add a second copy', 'Tambahkan salinan kedua'],
+  ['Results with their settings (CSV)', 'Hasil beserta pengaturannya (CSV)'],
+  ['Wishlist for the crossing app (CSV)', 'Daftar keinginan untuk aplikasi persilangan (CSV)'],
+  ['BrAPI planned crosses (JSON)', 'Rencana persilangan BrAPI (JSON)'],
   [
     'A breeding programme imported by its breeder: {lines} lines, {genotyped} of them genotyped at {markers} markers.',
     'Program pemuliaan yang diimpor oleh pemuliannya: {lines} galur, {genotyped} di antaranya bergenotipe pada {markers} penanda.',

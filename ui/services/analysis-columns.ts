@@ -2,6 +2,7 @@
 // engine gave for it (progeny SD, usefulness…), then the score and the ranking's objectives and weights.
 import type { AnalysisSnapshot, PredictionEntry } from './candidate-types';
 import type { CsvValue } from './csv';
+import { roundTo } from './rounding';
 import { TRAIT_CODES } from '@/programme/traits';
 
 export interface AnalysisColumns {
@@ -9,8 +10,11 @@ export interface AnalysisColumns {
   values(analysis: AnalysisSnapshot | undefined): CsvValue[];
 }
 
-const number = (value: unknown): CsvValue =>
-  typeof value === 'number' && Number.isFinite(value) ? value : null;
+export interface ColumnRounding {
+  /** Each trait's decimals by its code: its figures are written rounded to them. */
+  decimalsOf: (code: string) => number | undefined;
+  scoreDecimals: number;
+}
 
 function pairs(record: Record<string, unknown> | undefined): string {
   return Object.entries(record ?? {})
@@ -18,8 +22,14 @@ function pairs(record: Record<string, unknown> | undefined): string {
     .join('; ');
 }
 
-/** Columns for these analyses: the four traits always, any other trait code and member as the rows hold them. */
-export function analysisColumns(analyses: readonly (AnalysisSnapshot | undefined)[]): AnalysisColumns {
+/**
+ * Columns for these analyses: the four traits always, any other trait code and member as the rows hold them.
+ * With `rounding`, each figure is written to its trait's decimals and the score to its own.
+ */
+export function analysisColumns(
+  analyses: readonly (AnalysisSnapshot | undefined)[],
+  rounding?: ColumnRounding,
+): AnalysisColumns {
   const codes: string[] = [...TRAIT_CODES];
   const extras: string[] = [];
   for (const analysis of analyses) {
@@ -52,13 +62,14 @@ export function analysisColumns(analyses: readonly (AnalysisSnapshot | undefined
     header,
     values(analysis) {
       const entry = (code: string): Partial<PredictionEntry> => analysis?.predictions?.[code] ?? {};
+      const figure = (code: string, value: unknown) => roundTo(value, rounding?.decimalsOf(code));
       return [
         ...codes.flatMap((code) => [
-          number(entry(code).value),
+          figure(code, entry(code).value),
           typeof entry(code).units === 'string' ? entry(code).units : null,
-          ...extras.map((member) => number(entry(code)[member])),
+          ...extras.map((member) => figure(code, entry(code)[member])),
         ]),
-        number(analysis?.applicationScore),
+        roundTo(analysis?.applicationScore, rounding?.scoreDecimals),
         pairs(analysis?.objectives),
         pairs(analysis?.weights),
         analysis?.bundleVersion ?? null,

@@ -3,9 +3,12 @@ import { Suspense, lazy, useRef, useState, type Ref } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
+import { TRAITS } from '@/programme/traits';
+import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { AlertLine } from '../shared/AlertLine';
 import type { ResultRow } from './breed-designer-logic';
 import { BreedDesignerSidebar } from './BreedDesignerSidebar';
+import { rankedExport } from './export/ranked-export';
 import { GenerationCard } from './GenerationCard';
 import { PoolCard } from './PoolCard';
 import { ResultTable } from './ResultTable';
@@ -17,8 +20,17 @@ const TradeOffScatter = lazy(() => import('./TradeOffScatter'));
 
 const NO_ROWS: readonly ResultRow[] = [];
 
-function ResultsCard({ results, headingRef }: { results: Results | null; headingRef: Ref<HTMLDivElement> }) {
+function ResultsCard({
+  results,
+  names,
+  headingRef,
+}: {
+  results: Results | null;
+  names: ReadonlyMap<string, string>;
+  headingRef: Ref<HTMLDivElement>;
+}) {
   const { t } = useTranslate();
+  const programme = useProgrammeIdentity()?.name ?? '';
   const saves = useRowSaves(results?.rows ?? NO_ROWS, results?.version ?? -1);
   // The pair picked on the plot, with a count so picking the same point again brings its row back to view.
   const [selected, setSelected] = useState<{ id: string; times: number } | null>(null);
@@ -34,7 +46,13 @@ function ResultsCard({ results, headingRef }: { results: Results | null; heading
               <TradeOffScatter rows={results.rows} saved={saves.savedRows} onSelect={select} />
             </Suspense>
           )}
-          <ResultTable key={results.version} rows={results.rows} saves={saves} selected={selected} />
+          <ResultTable
+            key={results.version}
+            rows={results.rows}
+            saves={saves}
+            selected={selected}
+            buildExport={() => rankedExport(results.rows, results.ranked, programme, names, TRAITS)}
+          />
         </>
       ) : (
         <p className="text-sm text-muted-foreground">{t('Generate candidate pairs to see results.')}</p>
@@ -83,7 +101,7 @@ export function BreedDesignerView() {
 
         {/* The results take the full width: seven columns do not fit beside the sidebar. */}
         <div className="min-w-0 @[60rem]:col-span-2">
-          <ResultsCard results={results} headingRef={resultsHeading} />
+          <ResultsCard results={results} names={designer.names} headingRef={resultsHeading} />
         </div>
       </div>
     </div>

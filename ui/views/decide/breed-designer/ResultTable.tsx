@@ -1,9 +1,7 @@
 // The ranked pairs in the engine's order, mounted a slice at a time, with what saving them came to below.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
-import { FileDownIcon, Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
-import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
 import { FailureAlert } from '@/shell/status';
 import { noticeText } from '@/shell/notice';
@@ -13,7 +11,8 @@ import { IDLE, holdsCandidate } from './row-saves';
 import { AddCopyDialog } from './selection/AddCopyDialog';
 import { SelectionBar } from './selection/SelectionBar';
 import { useRowSelection } from './selection/use-row-selection';
-import { useResultsExport } from './use-results-export';
+import type { CrossesExport } from './export/export-files';
+import { ExportCrossesMenu } from './export/ExportCrossesMenu';
 import type { RowSaves } from './use-row-saves';
 
 // Up to 500 rows: they are mounted a slice per task, and each row is its own grid whose layout and paint the
@@ -96,9 +95,12 @@ export function ResultTable({
   rows,
   saves,
   selected,
+  buildExport,
 }: {
   rows: readonly ResultRow[];
   saves: RowSaves;
+  /** The rows as a file to export, with what they were made with. */
+  buildExport: () => CrossesExport;
   /** The pair picked elsewhere (on the plot): its row is mounted, scrolled to, focused and marked. */
   selected: { id: string; times: number } | null;
 }) {
@@ -114,7 +116,6 @@ export function ResultTable({
     element?.scrollIntoView({ block: 'nearest' });
     element?.focus({ preventScroll: true });
   }, [selected]);
-  const { exporting, exported, exportRows } = useResultsExport(rows);
   const selection = useRowSelection(rows);
   // "Add" on a pair the workspace holds asks first: it makes a second candidate of the pair.
   const [copying, setCopying] = useState<ResultRow | null>(null);
@@ -146,23 +147,10 @@ export function ResultTable({
             'Relative application score used to prioritize candidate pairs; not a probability of breeding success.',
           )}
         </p>
-        <Button
-          size="sm"
-          variant="outline"
-          disabled={exporting || rows.length === 0}
-          onClick={() => void exportRows()}
-        >
-          {exporting ? <Loader2Icon className="animate-spin" aria-hidden /> : <FileDownIcon aria-hidden />}
-          {t('Export results')}
-        </Button>
+        <ExportCrossesMenu label="Export results" disabled={rows.length === 0} build={buildExport} />
       </div>
       {rows.length > 0 && <UnitsLine row={rows[0]} />}
       {rows.length > 0 && <SelectionBar rowCount={rows.length} selection={selection} saves={saves} />}
-      {exported !== null && (
-        <p role="status" className="text-sm break-all text-muted-foreground">
-          {noticeText(exported, t)}
-        </p>
-      )}
       {/* Positioned, so the visually hidden header stays inside the scroller instead of lengthening the page. */}
       <div className="relative w-full overflow-x-auto">
         <div

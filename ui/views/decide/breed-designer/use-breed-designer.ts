@@ -24,6 +24,7 @@ import {
   type Weights,
 } from './breed-designer-logic';
 import { DEFAULT_BREED_SETTINGS, type BreedSettings } from './breed-settings';
+import { rankedWith, type RankedWith } from './export/ranked-export';
 import { useStoredBreedSettings } from './use-stored-breed-settings';
 
 async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
@@ -39,6 +40,8 @@ export interface Results {
   version: number;
   /** The pasted list the pool was narrowed to when ranked. */
   pasted: readonly string[] | null;
+  /** What the ranking was made with, for its exports. */
+  ranked: RankedWith;
 }
 
 export function useBreedDesigner() {
@@ -80,6 +83,10 @@ export function useBreedDesigner() {
   const versions = useViewRef('breed-designer/versions', 0);
 
   const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
+  const names = useMemo(
+    () => new Map<string, string>((inputs?.lines ?? []).map((line) => [line.id, line.name])),
+    [inputs],
+  );
   const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
   const pool = useMemo(
     () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights, pasted, modelReady) : []),
@@ -158,10 +165,11 @@ export function useBreedDesigner() {
     const mine = generation.current;
     const rankedPasted = pasted;
     const request = buildRankRequest(weights, dtfPriority, maxCandidates);
+    const ids = pool.map((line) => line.id);
     try {
       const result = await rankParentPairs(
         engine,
-        pool.map((line) => line.id),
+        ids,
         request.objectives,
         request.weights,
         request.limit,
@@ -173,7 +181,13 @@ export function useBreedDesigner() {
       const version = versions.current;
       // Up to 500 rows: let React render them in slices rather than in one long task.
       startTransition(() =>
-        setResults({ rows, eligible: result.eligible_candidate_count, version, pasted: rankedPasted }),
+        setResults({
+          rows,
+          eligible: result.eligible_candidate_count,
+          version,
+          pasted: rankedPasted,
+          ranked: rankedWith(ids, request.limit, result),
+        }),
       );
       return true;
     } catch (failure) {
@@ -187,6 +201,8 @@ export function useBreedDesigner() {
 
   return {
     loaded: inputs !== undefined,
+    /** Each line's name by its id, for the files that name the parents. */
+    names,
     loadError,
     filters,
     weights,

@@ -1,22 +1,22 @@
-// "Export results": the ranked rows to a chosen CSV file, and what came of it.
+// Exporting a list of crosses in one of its three forms, and what came of the last export.
 import { useState } from 'react';
 import { useServices } from '@/shell/services-context';
 import { failureNotice, type Notice } from '@/shell/notice';
 import { saveOutcomeNotice } from '@/shell/save-outcome';
-import type { ResultRow } from './breed-designer-logic';
-import { exportResults } from './results-export';
+import { exportCrosses, type CrossesExport, type CrossesFormat } from './export-files';
 
-export function useResultsExport(rows: readonly ResultRow[]) {
+/** `build` makes the file's contents when asked, so its export time is the moment of the export. */
+export function useCrossesExport(build: () => CrossesExport) {
   const { host } = useServices();
   const [exporting, setExporting] = useState(false);
   const [exported, setExported] = useState<Notice | null>(null);
 
-  const exportRows = async () => {
+  const exportAs = async (format: CrossesFormat) => {
     if (exporting) return;
     setExporting(true);
     setExported(null);
     try {
-      setExported(saveOutcomeNotice(await exportResults(host, rows)));
+      setExported(saveOutcomeNotice(await exportCrosses(host, format, build())));
     } catch (failure) {
       setExported(failureNotice('Could not export. ', failure));
     } finally {
@@ -24,5 +24,5 @@ export function useResultsExport(rows: readonly ResultRow[]) {
     }
   };
 
-  return { exporting, exported, exportRows };
+  return { exporting, exported, exportAs };
 }
