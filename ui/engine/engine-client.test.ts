@@ -517,6 +517,31 @@ describe('the page client', () => {
     );
   });
 
+  it('plans through the started engine, and refuses a plan answer it cannot show', async () => {
+    let answer: unknown = { plan: { crosses: [] }, frontier: [], eligible_candidate_count: 0 };
+    const launcher = new FakeLauncher([
+      (request, process) =>
+        process.answer(request.request_id, request.operation === 'metadata' ? metadata() : answer),
+    ]);
+    const client = new EngineClient(launcher);
+    await client.start();
+    const request = {
+      pools: { pool: ['A', 'B'] },
+      crosses: 1,
+      objectives: { GY: 'maximize' },
+      weights: { GY: 1 },
+      criterion: 'mean',
+    } as const;
+    await expect(client.plan(request)).rejects.toEqual(failure('IPC_INVALID', 'Invalid plan response'));
+    answer = {
+      plan: { crosses: [], gain: 0, coancestry: 0, distinct_parents: 0, uses: [], method: 'exhaustive' },
+      frontier: [],
+      eligible_candidate_count: 1,
+    };
+    expect((await client.plan(request)).plan.method).toBe('exhaustive');
+    expect(JSON.parse(launcher.processes[0].lines[1])).toMatchObject({ operation: 'plan', pool: ['A', 'B'] });
+  });
+
   it('is created once per page and stops the engine once when the page unloads', () => {
     globalThis.__tanduraClient = undefined;
     const client = getEngineClient();

@@ -2,6 +2,8 @@
 import { pageHostClient } from '@/host/host';
 import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
 import { checkEngineMetadata } from './capability-check';
+import { isPlanResult } from './plan-protocol';
+import type { PlanRequest, PlanResult } from './plan-types';
 import {
   describeFailure,
   hostProcessLauncher,
@@ -37,6 +39,8 @@ export const TIME_LIMITS = {
   historical: 5000,
   // Usefulness over a whole pool's half a million pairs takes seconds of CPU, many more on a loaded machine.
   rank: 120000,
+  // A plan solves one problem per frontier point over the same pairs.
+  plan: 120000,
   default: 30000,
 } as const;
 
@@ -240,6 +244,12 @@ export class EngineClient implements EngineClientApi {
     return result;
   }
 
+  async plan(request: PlanRequest): Promise<PlanResult> {
+    const result = await this.request({ operation: 'plan', plan: request }, TIME_LIMITS.plan);
+    if (!isPlanResult(result)) throw new EngineError('IPC_INVALID', 'Invalid plan response');
+    return result;
+  }
+
   async restart(): Promise<EngineMetadata> {
     const inFlight = this.startup;
     await this.stop();
@@ -335,6 +345,7 @@ export const pageEngineClient: EngineClientApi = {
   historical: (parentA, parentB) => getEngineClient().historical(parentA, parentB),
   rank: (pairs, objectives, weights, limit, options) =>
     getEngineClient().rank(pairs, objectives, weights, limit, options),
+  plan: (request) => getEngineClient().plan(request),
 };
 
 function stopOnUnload(client: EngineClientApi): void {

@@ -1,5 +1,7 @@
 // The engine's wire format: one JSON request per line out, one JSON response per line in.
 import type { TraitCode } from '@/programme/traits';
+import { planWireMembers } from './plan-wire';
+import type { PlanRequest } from './plan-types';
 import {
   EngineError,
   type Direction,
@@ -15,6 +17,7 @@ export type EngineRequest =
   | { operation: 'metadata' }
   | { operation: 'predict'; parent_a: string; parent_b: string; traits?: readonly TraitCode[] }
   | { operation: 'historical_pair'; parent_a: string; parent_b: string }
+  | { operation: 'plan'; plan: PlanRequest }
   | ({
       operation: 'rank';
       objectives: Readonly<Record<string, Direction>>;
@@ -49,6 +52,9 @@ export function encodeRequest(requestId: string, request: EngineRequest): string
     case 'historical_pair':
       envelope.parent_a = request.parent_a;
       envelope.parent_b = request.parent_b;
+      break;
+    case 'plan':
+      Object.assign(envelope, planWireMembers(request.plan));
       break;
     case 'rank':
       if (request.pool !== undefined) envelope.pool = request.pool;

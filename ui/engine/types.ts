@@ -1,6 +1,7 @@
 // Engine protocol results and the error value every engine-link failure takes.
 
 import type { Direction, TraitCode } from '@/programme/traits';
+import type { PlanRequest, PlanResult } from './plan-types';
 
 export type { Direction };
 
@@ -135,4 +136,6 @@ export interface EngineClientApi {
     limit?: number,
     options?: RankOptions,
   ): Promise<RankResult>;
+  /** A crossing plan and its frontier. */
+  plan(request: PlanRequest): Promise<PlanResult>;
 }
