@@ -13,6 +13,7 @@
 
 #include "byte_codec.hpp"
 #include "model/genotype_packing.hpp"
+#include "progeny_json.hpp"
 #include "trait_table_json.hpp"
 
 namespace tandura::engine::bundle {
@@ -291,6 +292,8 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
     files.emplace_back("lines.bin", encode_lines(bundle.lines));
     files.emplace_back("map.bin", encode_map(bundle.map));
     nlohmann::ordered_json metadata = bundle.metadata;
+    metadata.erase(progeny_member);
+    if (auto progeny = progeny_json(bundle.map)) metadata[progeny_member] = std::move(*progeny);
     metadata[trait_table_member] = trait_table_json(bundle.traits);
     files.emplace_back("metadata.json", metadata.dump(2) + "\n");
     files.emplace_back("models.bin",
@@ -370,6 +373,7 @@ result<contents> decode(const std::vector<std::pair<std::string, std::string_vie
     auto map = decode_map(by_name["map.bin"], bundle.genotypes.marker_count);
     if (!map) return map.failure();
     bundle.map = std::move(map).value();
+    if (status progeny = read_progeny(bundle.metadata, bundle.map); !progeny) return progeny.failure();
     auto pairs = decode_pairs(by_name["historical_pairs.bin"]);
     if (!pairs) return pairs.failure();
     bundle.historical_pairs = std::move(pairs).value();

@@ -4,8 +4,9 @@
 // Directory layout (all binary numbers little-endian):
 //   manifest.json          {"bundle_version","artifact_version","files":[{"path","bytes","sha256"}...]}
 //   metadata.json          the engine's `metadata` answer, as served; `trait_table` (trait_table_json.hpp,
-//                          absent in bundles of the four fixed traits); per modelled trait under `traits`
-//                          its `training_parent_ids`
+//                          absent in bundles of the four fixed traits); `progeny` (progeny_json.hpp, absent
+//                          for recombinant inbred lines at F∞); per modelled trait under `traits` its
+//                          `training_parent_ids`
 //   lines.bin              "TBLINE01" u32 n; n x {u16 len, id bytes, u8 flags (bit 0: genotyped)}
 //   genotypes.bin          "TBGENO01" u32 G, u32 M; G x {u16 len, id}; G x ceil(M/4) packed bytes
 //   models.bin             "TBMODL03" u32 traits, u32 G, u32 M; per trait of the table, in its order,

@@ -65,9 +65,16 @@ exponential_sum series_remainder_rule() {
     return rule;
 }
 
-exponential_sum kernel_terms(progeny_kernel kernel) {
+exponential_sum kernel_terms(progeny_kernel kernel, std::uint8_t generation) {
     if (kernel == progeny_kernel::doubled_haploid) return {{1.0}, {2.0}};
     exponential_sum terms;
+    if (generation != fully_inbred) {
+        for (int m = 1; m < generation; ++m) {
+            terms.weights.push_back(std::ldexp(1.0, -m));
+            terms.rates.push_back(2.0 * m);
+        }
+        return terms;
+    }
     for (std::size_t k = 1; k <= kept_series_terms; ++k) {
         terms.weights.push_back(std::ldexp(1.0, -static_cast<int>(k)));
         terms.rates.push_back(2.0 * static_cast<double>(k));
@@ -80,6 +87,7 @@ exponential_sum kernel_terms(progeny_kernel kernel) {
 
 struct tables {
     std::size_t terms;
+    double self;
     const double* weights;
     const double* step;
     const double* decay;
@@ -178,7 +186,7 @@ template <std::size_t T>
             below += running[l];
             running[l] += t.weights[l] * v;
         }
-        below += v;
+        below += t.self * v;
         store_lanes(out + (j - first) * lanes, below);
     }
 #pragma GCC unroll 16
@@ -206,6 +214,16 @@ template <std::size_t T>
     forms_of<1>(t, index, value, count, width, out);
 }
 
+// Plants selected at F4 and F6: three and five terms.
+[[gnu::noinline]] void three_term_forms(const tables& t, const std::uint32_t* index, const double* value,
+                                        std::size_t count, std::size_t width, double* out) {
+    forms_of<3>(t, index, value, count, width, out);
+}
+[[gnu::noinline]] void five_term_forms(const tables& t, const std::uint32_t* index, const double* value,
+                                       std::size_t count, std::size_t width, double* out) {
+    forms_of<5>(t, index, value, count, width, out);
+}
+
 __attribute__((target_clones("avx512f", "avx2", "default"))) void series_forms(
     const tables& t, const std::uint32_t* index, const double* value, std::size_t count, std::size_t width,
     double* out) {
@@ -226,6 +244,10 @@ status check_map(const marker_map& map) {
         return error{"BUNDLE_INVALID", "marker map: chromosome and position counts differ"};
     if (map.kernel != progeny_kernel::doubled_haploid && map.kernel != progeny_kernel::recombinant_inbred)
         return error{"BUNDLE_INVALID", "marker map: unknown progeny kernel"};
+    if (!known_generation(map.generation))
+        return error{"BUNDLE_INVALID", "marker map: selection at an unknown selfing generation"};
+    if (map.kernel == progeny_kernel::doubled_haploid && map.generation != fully_inbred)
+        return error{"BUNDLE_INVALID", "marker map: doubled haploids have no selfing generation"};
     for (std::size_t j = 0; j < markers; ++j) {
         if (!std::isfinite(map.positions_cm[j]))
             return error{"BUNDLE_INVALID", "marker map: a position is not finite"};
@@ -245,7 +267,8 @@ result<linkage_kernel> linkage_kernel::build(const marker_map& map) {
     const std::size_t markers = map.chromosomes.size();
     linkage_kernel kernel;
     kernel.m_marker_count = markers;
-    const exponential_sum terms = kernel_terms(map.kernel);
+    const exponential_sum terms = kernel_terms(map.kernel, map.generation);
+    if (map.generation != fully_inbred) kernel.m_self = 1.0 - std::ldexp(1.0, 1 - map.generation);
     const std::size_t count = terms.weights.size();
     if (count == 0) return error{"BUNDLE_INVALID", "marker map: the progeny kernel has no terms"};
     kernel.m_weights = terms.weights;
@@ -298,8 +321,8 @@ double linkage_kernel::quadratic_form(std::span<const double> a) const {
 }
 
 void linkage_kernel::quadratic_forms(std::span<const sparse_markers> vectors, std::span<double> out) const {
-    const tables t{term_count(),    m_weights.data(), m_step.data(), m_decay.data(),
-                   m_growth.data(), m_section.data(), m_carry.data()};
+    const tables t{term_count(),   m_self,          m_weights.data(), m_step.data(),
+                   m_decay.data(), m_growth.data(), m_section.data(), m_carry.data()};
     std::size_t at = 0;
     std::vector<std::size_t> cursor(vectors.size(), 0);
     for (const sparse_markers& s : vectors) {
@@ -307,7 +330,7 @@ void linkage_kernel::quadratic_forms(std::span<const sparse_markers> vectors, st
             double diagonal = 0.0;
             for (std::size_t k = 0; k < s.index.size(); ++k)
                 diagonal += s.value[k * s.width + c] * s.value[k * s.width + c];
-            out[at + c] = diagonal;
+            out[at + c] = m_self * diagonal;
         }
         at += s.width;
     }
@@ -322,10 +345,19 @@ void linkage_kernel::quadratic_forms(std::span<const sparse_markers> vectors, st
             if (k > begin) {
                 const std::uint32_t* index = s.index.data() + begin;
                 const double* value = s.value.data() + begin * s.width;
-                if (term_count() == 1) {
-                    single_term_forms(t, index, value, k - begin, s.width, &out[at]);
-                } else {
-                    series_forms(t, index, value, k - begin, s.width, &out[at]);
+                switch (term_count()) {
+                    case 1:
+                        single_term_forms(t, index, value, k - begin, s.width, &out[at]);
+                        break;
+                    case 3:
+                        three_term_forms(t, index, value, k - begin, s.width, &out[at]);
+                        break;
+                    case 5:
+                        five_term_forms(t, index, value, k - begin, s.width, &out[at]);
+                        break;
+                    default:
+                        series_forms(t, index, value, k - begin, s.width, &out[at]);
+                        break;
                 }
             }
             at += s.width;
@@ -336,18 +368,30 @@ void linkage_kernel::quadratic_forms(std::span<const sparse_markers> vectors, st
 void linkage_kernel::apply(std::span<const double> w, std::span<double> out, std::size_t first,
                            std::size_t last) const {
     if (first >= last) return;
-    const tables t{term_count(),    m_weights.data(), m_step.data(), m_decay.data(),
-                   m_growth.data(), m_section.data(), m_carry.data()};
-    if (term_count() == 1) {
-        apply_of<1>(t, w.data(), out.data(), first, last);
-    } else {
-        series_apply(t, w.data(), out.data(), first, last);
+    const tables t{term_count(),   m_self,          m_weights.data(), m_step.data(),
+                   m_decay.data(), m_growth.data(), m_section.data(), m_carry.data()};
+    switch (term_count()) {
+        case 1:
+            apply_of<1>(t, w.data(), out.data(), first, last);
+            break;
+        case 3:
+            apply_of<3>(t, w.data(), out.data(), first, last);
+            break;
+        case 5:
+            apply_of<5>(t, w.data(), out.data(), first, last);
+            break;
+        default:
+            series_apply(t, w.data(), out.data(), first, last);
+            break;
     }
 }
 
-double linkage_kernel::exact(progeny_kernel kernel, double morgans) noexcept {
+double linkage_kernel::exact(progeny_kernel kernel, double morgans, std::uint8_t generation) noexcept {
     const double decay = std::exp(-2.0 * morgans);  // 1 − 2c for Haldane's c
-    return kernel == progeny_kernel::doubled_haploid ? decay : decay / (2.0 - decay);
+    if (kernel == progeny_kernel::doubled_haploid) return decay;
+    const double inbred = decay / (2.0 - decay);
+    if (generation == fully_inbred) return inbred;
+    return inbred * (1.0 - std::pow(decay / 2.0, generation - 1));
 }
 
 }  // namespace tandura::engine::model

@@ -5,11 +5,14 @@
 // exponentials K(d) = Σ_l c_l e^(−θ_l d), each term is a running sum along the chromosome, so the double sum
 // costs O(markers × terms) instead of O(markers²):
 //   - doubled haploids: K = 1 − 2c = e^(−2d), one term, exact;
-//   - recombinant inbred lines: K = (1 − 2c)/(1 + 2c) = Σ_k 2^(−k) e^(−2kd). The first 8 terms are kept as
-//     they are; the rest of the series, Σ_(k>8) 2^(−k) e^(−2kd), is replaced by an 8-node Gauss rule of the
-//     measure Σ_(k>8) 2^(−k) δ(θ − 2k), which matches it within 1e-12 at every distance. Its weights are
-//     positive, so the kernel stays positive semi-definite and no variance comes out negative.
-// A marker's own term (d = 0 with itself) is added exactly.
+//   - recombinant inbred lines at F∞: K = (1 − 2c)/(1 + 2c) = Σ_k 2^(−k) e^(−2kd). The first 8 terms are kept
+//     as they are; the rest of the series, Σ_(k>8) 2^(−k) e^(−2kd), is replaced by an 8-node Gauss rule of
+//     the measure Σ_(k>8) 2^(−k) δ(θ − 2k), which matches it within 1e-12 at every distance. Its weights are
+//     positive, so the kernel stays positive semi-definite and no variance comes out negative;
+//   - plants of generation F_k of single-seed descent, partly heterozygous: the same series cut after k − 1
+//     terms, K = Σ_(m<k) 2^(−m) e^(−2md) = (1 − 2c)/(1 + 2c) · (1 − ((1 − 2c)/2)^(k−1)), exact.
+// A marker's own term (d = 0 with itself) is added exactly: K(0) = 1, or 1 − 2^(1−k) at F_k (its dosage
+// variance, (1 + F)/2 with the inbreeding coefficient F of generation k).
 //
 // For a pair, only markers where the parents differ count. Those running sums are kept scaled,
 // Σ_(i<j) a_i e^(−θ(p_j − p_i)) = e^(−θ p_j) Σ_(i<j) a_i e^(θ p_i) with positions measured from an anchor, so
@@ -61,13 +64,15 @@ public:
     static constexpr std::size_t apply_lanes = 8;
     void apply(std::span<const double> w, std::span<double> out, std::size_t first, std::size_t last) const;
 
-    // K at distance `morgans` by its closed form, for checks.
-    [[nodiscard]] static double exact(progeny_kernel kernel, double morgans) noexcept;
+    // K at distance `morgans` by its closed form, for checks; `generation` as in marker_map.
+    [[nodiscard]] static double exact(progeny_kernel kernel, double morgans,
+                                      std::uint8_t generation = fully_inbred) noexcept;
 
 private:
     linkage_kernel() = default;
 
     std::size_t m_marker_count = 0;
+    double m_self = 1.0;            // K(0): a marker with itself
     std::vector<double> m_weights;  // c_l
     std::vector<double> m_rates;    // θ_l, per Morgan
     // Marker-major tables (entry j * terms + l): e^(−θ_l Δp) back to the previous marker (0 at a chromosome's

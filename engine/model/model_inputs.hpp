@@ -33,17 +33,28 @@ struct trait_model {
     std::vector<double> marker_effects;   // per marker, per dosage unit (dosages 0, 1, 2)
 };
 
-// How linkage between two markers shows in the inbred progeny of a cross (d: Haldane distance in Morgans).
+// How the programme makes lines from a cross, and so how linkage between two markers shows in the progeny
+// the breeder selects among (d: Haldane distance in Morgans, c = (1 - e^(-2d)) / 2; docs/model.md derives
+// each kernel).
 enum class progeny_kernel : std::uint8_t {
-    doubled_haploid = 0,     // K = 1 - 2c = e^(-2d)
-    recombinant_inbred = 1,  // K = (1 - 2c) / (1 + 2c)
+    doubled_haploid = 0,     // from the F1, one meiosis: K = 1 - 2c = e^(-2d)
+    recombinant_inbred = 1,  // single-seed descent; at F∞ K = (1 - 2c) / (1 + 2c)
 };
+
+// The selfing generations at which selection among recombinant inbred lines may happen; 0 stands for F∞.
+inline constexpr std::uint8_t fully_inbred = 0;
+[[nodiscard]] constexpr bool known_generation(std::uint8_t generation) noexcept {
+    return generation == fully_inbred || generation == 2 || generation == 4 || generation == 6;
+}
 
 // Markers in genotype column order, sorted by chromosome and then position.
 struct marker_map {
     progeny_kernel kernel = progeny_kernel::recombinant_inbred;
     std::vector<std::uint8_t> chromosomes;
     std::vector<double> positions_cm;
+    // Recombinant inbred lines: the generation F_k whose plants are selected (fully_inbred for F∞). Doubled
+    // haploids are made from the F1 and are always fully_inbred here.
+    std::uint8_t generation = fully_inbred;
 };
 
 struct model_inputs {

@@ -1,5 +1,5 @@
 // The running sums of the linkage kernel against the plain double sum over marker pairs, on random maps and
-// vectors, for both progeny kernels; and the pool-wide cross products against a double-precision product.
+// vectors, for every kind of progeny; and the pool-wide cross products against a double-precision product.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +14,22 @@ namespace {
 
 using namespace engine::model;
 
-marker_map random_map(std::mt19937_64& random, progeny_kernel kernel) {
+// Each kind of progeny the programme can select among: doubled haploids, and recombinant inbred lines at F∞,
+// F2, F4 and F6.
+struct design {
+    progeny_kernel kernel;
+    std::uint8_t generation;
+};
+const std::vector<design> designs{{progeny_kernel::doubled_haploid, fully_inbred},
+                                  {progeny_kernel::recombinant_inbred, fully_inbred},
+                                  {progeny_kernel::recombinant_inbred, 2},
+                                  {progeny_kernel::recombinant_inbred, 4},
+                                  {progeny_kernel::recombinant_inbred, 6}};
+
+marker_map random_map(std::mt19937_64& random, design kind) {
     marker_map map;
-    map.kernel = kernel;
+    map.kernel = kind.kernel;
+    map.generation = kind.generation;
     std::uniform_int_distribution<int> chromosomes(1, 4);
     std::uniform_int_distribution<int> markers(1, 250);
     const int count = chromosomes(random);
@@ -50,7 +63,7 @@ double double_sum(const marker_map& map, const std::vector<double>& a, const std
         for (std::size_t k = 0; k < b.size(); ++k) {
             if (map.chromosomes[j] != map.chromosomes[k]) continue;
             const double morgans = std::abs(map.positions_cm[j] - map.positions_cm[k]) / 100.0;
-            sum += a[j] * b[k] * linkage_kernel::exact(map.kernel, morgans);
+            sum += a[j] * b[k] * linkage_kernel::exact(map.kernel, morgans, map.generation);
         }
     }
     return sum;
@@ -63,7 +76,7 @@ std::vector<double> dense_apply(const marker_map& map, const std::vector<double>
         for (std::size_t k = 0; k < w.size(); ++k) {
             if (map.chromosomes[j] != map.chromosomes[k]) continue;
             const double morgans = std::abs(map.positions_cm[j] - map.positions_cm[k]) / 100.0;
-            out[j] += linkage_kernel::exact(map.kernel, morgans) * w[k];
+            out[j] += linkage_kernel::exact(map.kernel, morgans, map.generation) * w[k];
         }
     }
     return out;
@@ -71,11 +84,11 @@ std::vector<double> dense_apply(const marker_map& map, const std::vector<double>
 
 TEST(linkage_kernel, running_sums_equal_the_double_sum_over_marker_pairs) {
     std::mt19937_64 random(20261215);
-    for (progeny_kernel kernel : {progeny_kernel::doubled_haploid, progeny_kernel::recombinant_inbred}) {
+    for (design kind : designs) {
         for (int trial = 0; trial < 24; ++trial) {
-            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)) + ", trial " +
-                         std::to_string(trial));
-            const marker_map map = random_map(random, kernel);
+            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kind.kernel)) + ", generation " +
+                         std::to_string(kind.generation) + ", trial " + std::to_string(trial));
+            const marker_map map = random_map(random, kind);
             auto built = linkage_kernel::build(map);
             ASSERT_TRUE(built) << built.failure().message;
             const linkage_kernel& k = built.value();
@@ -127,14 +140,17 @@ TEST(linkage_kernel, running_sums_equal_the_double_sum_over_marker_pairs) {
 }
 
 TEST(linkage_kernel, two_markers_give_the_kernel_of_their_distance) {
-    for (progeny_kernel kernel : {progeny_kernel::doubled_haploid, progeny_kernel::recombinant_inbred}) {
+    for (design kind : designs) {
         for (double cm : {0.0, 0.01, 0.5, 3.0, 17.0, 50.0, 120.0, 400.0}) {
-            const marker_map map{kernel, {1, 1}, {10.0, 10.0 + cm}};
+            const marker_map map{kind.kernel, {1, 1}, {10.0, 10.0 + cm}, kind.generation};
             auto k = linkage_kernel::build(map);
             ASSERT_TRUE(k);
-            // (a + b)ᵀ K (a + b) with unit a, b = 2 + 2 K(d).
-            const double kernel_value = (k.value().quadratic_form(std::vector<double>{1.0, 1.0}) - 2.0) / 2.0;
-            EXPECT_NEAR(kernel_value, linkage_kernel::exact(kernel, cm / 100.0), 1e-12) << cm << " cM";
+            // (a + b)ᵀ K (a + b) with unit a, b = 2 K(0) + 2 K(d).
+            const double self = linkage_kernel::exact(kind.kernel, 0.0, kind.generation);
+            const double kernel_value =
+                (k.value().quadratic_form(std::vector<double>{1.0, 1.0}) - 2.0 * self) / 2.0;
+            EXPECT_NEAR(kernel_value, linkage_kernel::exact(kind.kernel, cm / 100.0, kind.generation), 1e-12)
+                << cm << " cM, generation " << int{kind.generation};
         }
     }
     // The closed forms themselves: 1 − 2c and (1 − 2c)/(1 + 2c) with Haldane's c = (1 − e^(−2d)) / 2.
@@ -144,13 +160,16 @@ TEST(linkage_kernel, two_markers_give_the_kernel_of_their_distance) {
                      (1.0 - 2.0 * c) / (1.0 + 2.0 * c));
 }
 
-TEST(linkage_kernel, refuses_maps_out_of_order_or_of_unknown_kernel) {
+TEST(linkage_kernel, refuses_maps_out_of_order_or_of_unknown_kernel_or_generation) {
     const std::vector<marker_map> bad{
         {progeny_kernel::recombinant_inbred, {1, 1}, {5.0, 4.0}},
         {progeny_kernel::recombinant_inbred, {2, 1}, {1.0, 2.0}},
         {progeny_kernel::recombinant_inbred, {1, 1}, {1.0, std::nan("")}},
         {static_cast<progeny_kernel>(7), {1}, {1.0}},
         {progeny_kernel::doubled_haploid, {1, 1}, {1.0}},
+        {progeny_kernel::recombinant_inbred, {1, 1}, {1.0, 2.0}, 3},
+        {progeny_kernel::recombinant_inbred, {1, 1}, {1.0, 2.0}, 1},
+        {progeny_kernel::doubled_haploid, {1, 1}, {1.0, 2.0}, 4},
     };
     for (const marker_map& map : bad) EXPECT_FALSE(linkage_kernel::build(map)) << map.chromosomes.size();
 }

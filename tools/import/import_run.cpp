@@ -326,7 +326,9 @@ private:
                                  std::move(years),
                                  std::move(record_years),
                                  std::move(trials),
-                                 m_options.name};
+                                 m_options.name,
+                                 m_options.progeny,
+                                 m_options.selection_generation};
         // Each trait's steps are stages of their own, so done and total always count one thing; the trainer
         // may report from its worker threads.
         std::mutex lock;

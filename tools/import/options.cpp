@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "bundle/progeny_json.hpp"
 #include "values.hpp"
 
 namespace tandura::import {
@@ -50,6 +51,28 @@ cli::parser make_parser(import_options& target) {
         .option("cm-per-mb", "X",
                 "without a map: cM per million base pairs (default " + short_number(defaults.cm_per_mb) + ")",
                 number("--cm-per-mb", 0.01, 100, target.filters.cm_per_mb, &target.cm_per_mb_given))
+        .option("progeny-type", "TYPE",
+                "how lines are made from a cross: ril (single-seed descent, the default) or dh (doubled\n"
+                "      haploids of the F1); sets the progeny spread's linkage kernel",
+                [&target](const std::string& value) -> status {
+                    const auto kernel = engine::bundle::progeny_type_named(value);
+                    if (!kernel)
+                        return error{"argument", "--progeny-type must be ril or dh, got \"" + value + "\""};
+                    target.progeny = *kernel;
+                    return success();
+                })
+        .option(
+            "generation", "K",
+            "ril: the selfing generation whose plants are selected, 2, 4, 6 or inf (F2, F4, F6, F∞;\n"
+            "      default inf)",
+            [&target](const std::string& value) -> status {
+                const auto generation = engine::bundle::generation_named(value);
+                if (!generation)
+                    return error{"argument", "--generation must be 2, 4, 6 or inf, got \"" + value + "\""};
+                target.selection_generation = *generation;
+                target.generation_given = true;
+                return success();
+            })
         .text("name", "TEXT", "the programme's display name (default: the folder's name)", target.name)
         .text("out", "DIR", "the programme folder to create; it must not exist", target.out)
         .option("min-marker-call-rate", "X",
@@ -91,6 +114,10 @@ result<import_options> parse_command_line(const std::vector<std::string>& argume
         if (value->empty()) return error{"argument", std::string(flag) + " is required"};
     if (!parsed.map.empty() && parsed.cm_per_mb_given)
         return error{"argument", "give --map or --cm-per-mb, not both"};
+    if (parsed.progeny == engine::model::progeny_kernel::doubled_haploid && parsed.generation_given)
+        return error{"argument",
+                     "doubled haploids are made from the F1 and selected fully inbred: --generation is for "
+                     "--progeny-type ril"};
     if (parsed.name.empty()) {
         std::filesystem::path folder(parsed.out);
         if (!folder.has_filename()) folder = folder.parent_path();

@@ -7,6 +7,7 @@
 #include "common/command_line.hpp"
 #include "common/result.hpp"
 #include "genotype_filters.hpp"
+#include "model/model_inputs.hpp"
 
 namespace tandura::import {
 
@@ -19,6 +20,11 @@ struct import_options {
     std::string name;    // display name; the output folder's name when not given
     std::string out;
     filter_settings filters;
+    // How the programme makes lines: its progeny spread's kernel (recombinant inbred lines at F∞ unless
+    // given).
+    engine::model::progeny_kernel progeny = engine::model::progeny_kernel::recombinant_inbred;
+    std::uint8_t selection_generation = engine::model::fully_inbred;
+    bool generation_given = false;
     bool cm_per_mb_given = false;
     bool json_progress = false;
     cli::request request = cli::request::run;
@@ -26,7 +32,8 @@ struct import_options {
 
 cli::parser make_parser(import_options& target);
 
-// Reads the options; refuses a run without the three input files or --out, and --cm-per-mb beside --map.
+// Reads the options; refuses a run without the three input files or --out, --cm-per-mb beside --map, and
+// --generation for doubled haploids.
 result<import_options> parse_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace tandura::import

@@ -36,6 +36,8 @@ result<trained_model> train_model(training_request request, const training_progr
     in.trials = std::move(request.trials);
     in.source_dataset = request.programme_name + " (imported)";
     in.simulated = false;
+    in.progeny = request.progeny;
+    in.selection_generation = request.selection_generation;
     auto trained = train::train(in, train::training_options{}, [&](const train::training_progress& p) {
         if (progress) progress(p.trait, p.stage, p.done, p.total);
     });

@@ -28,6 +28,8 @@ struct training_request {
     std::unordered_map<std::string, int> record_years;  // first year with a record
     tools::trial_tallies trials;                        // per trait and line: the contemporary groups
     std::string programme_name;
+    engine::model::progeny_kernel progeny = engine::model::progeny_kernel::recombinant_inbred;
+    std::uint8_t selection_generation = engine::model::fully_inbred;
 };
 
 struct trained_model {

@@ -38,7 +38,16 @@ constexpr const char* data_notice =
     "The reference data this bundle was trained on are simulated (a seeded simulation of a rice breeding "
     "programme), not records of a real programme; its estimates say nothing about real germplasm.";
 constexpr const char* model_family = "single-step GBLUP";
-constexpr const char* progeny_kernel_name = "recombinant inbred lines";
+constexpr const char* partly_inbred_limitation =
+    "Progeny spread assumes additive effects among the plants of the selection generation; it is corrected "
+    "for the shrinkage of the marker effects.";
+
+// The kind of progeny as Model Insights names it; recombinant inbred lines at F∞ keep their first name.
+std::string progeny_kernel_name(progeny_kernel kernel, std::uint8_t generation) {
+    if (kernel == progeny_kernel::doubled_haploid) return "doubled haploids";
+    if (generation == fully_inbred) return "recombinant inbred lines";
+    return "recombinant inbred lines, plants selected at F" + std::to_string(generation);
+}
 constexpr double bp_per_mb = 1'000'000.0;
 
 using id_pair = std::pair<std::string, std::string>;
@@ -72,7 +81,8 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t salt) {
 
 json trait_json(const trait_definition& definition, const trait_summary& summary,
                 const std::vector<std::string>& parent_ids, std::size_t markers, double genomic_weight_used,
-                bool simulated) {
+                const training_inputs& inputs) {
+    const bool simulated = inputs.simulated;
     json entry;
     entry["prediction_enabled"] = true;
     entry["ranking_enabled"] = true;
@@ -94,12 +104,17 @@ json trait_json(const trait_definition& definition, const trait_summary& summary
         {"records", summary.record_count},
         {"markers", markers},
         {"solver", "PCG"},
-        {"progeny_kernel", progeny_kernel_name},
+        {"progeny_kernel", progeny_kernel_name(inputs.progeny, inputs.selection_generation)},
         {"spread_scale", figure(summary.spread_scale)},
     };
     json limitations = json::array();
     if (simulated) limitations.push_back(simulated_limitation);
-    for (const char* text : known_limitations) limitations.push_back(text);
+    for (const char* text : known_limitations) {
+        const bool fully_inbred_text = text == known_limitations[1];
+        limitations.push_back(fully_inbred_text && inputs.selection_generation != fully_inbred
+                                  ? partly_inbred_limitation
+                                  : text);
+    }
     entry["known_limitations"] = limitations;
     const validation_figures& v = summary.validation;
     entry["validation"] = {
@@ -359,8 +374,8 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         model.breeding_values = fit.breeding_values;  // genotyped_ids order: the genotype block's rows
         model.marker_effects = fit.marker_effects;
 
-        traits_json[definition.code] = trait_json(definition, summary, out.genotyped_ids, markers,
-                                                  relationships.genomic.weight, inputs.simulated);
+        traits_json[definition.code] =
+            trait_json(definition, summary, out.genotyped_ids, markers, relationships.genomic.weight, inputs);
     }
     if (modelled == 0)
         return error{"data", "no trait has records of at least " + std::to_string(options.minimum_records) +
@@ -368,8 +383,8 @@ result<training_output> train(const training_inputs& inputs, const training_opti
 
     out.marker_chromosomes = matrix.chromosomes;
     out.marker_cm = std::move(positions).value();
-    // Lines are derived by several generations of selfing: the recombinant-inbred kernel.
-    bundle.map = {progeny_kernel::recombinant_inbred, out.marker_chromosomes, out.marker_cm};
+    // The programme's kind of progeny: without a setting, recombinant inbred lines at F∞.
+    bundle.map = {inputs.progeny, out.marker_chromosomes, out.marker_cm, inputs.selection_generation};
     for (const reference_line& line : inputs.lines) bundle.lines.push_back(line);
     std::sort(bundle.lines.begin(), bundle.lines.end(),
               [](const auto& a, const auto& b) { return a.id < b.id; });

@@ -57,6 +57,10 @@ struct training_inputs {
     std::unordered_map<std::string, int> record_years;
     std::string source_dataset;  // empty: a text saying what the data are
     bool simulated = false;
+    // How the programme makes lines, which sets the progeny spread's linkage kernel: recombinant inbred
+    // lines selected at a selfing generation (fully_inbred: F∞), or doubled haploids.
+    engine::model::progeny_kernel progeny = engine::model::progeny_kernel::recombinant_inbred;
+    std::uint8_t selection_generation = engine::model::fully_inbred;
 };
 
 struct training_options {

@@ -56,12 +56,32 @@ TEST(import_command, a_wrong_command_line_exits_2_and_writes_nothing) {
         with({"--min-marker-call-rate", "1,5"}),
         with({"--map", (base / "map.csv").string(), "--cm-per-mb", "3"}),
         with({"--progress=xml"}),
+        with({"--progeny-type", "f1"}),
+        with({"--generation", "3"}),
+        with({"--progeny-type", "dh", "--generation", "4"}),
     };
     for (const auto& arguments : cases) {
         const auto run = run_import(arguments);
         EXPECT_EQ(run.exit_code, 2) << arguments.back();
         EXPECT_FALSE(fs::exists(out));
         EXPECT_FALSE(fs::exists(out.string() + ".partial"));
+    }
+}
+
+TEST(import_command, the_progeny_type_and_generation_reach_the_bundle) {
+    for (const auto& [extra, member] : std::vector<std::pair<std::vector<std::string>, json>>{
+             {{"--progeny-type", "ril", "--generation", "4"}, {{"type", "ril"}, {"generation", "4"}}},
+             {{"--progeny-type", "dh"}, {{"type", "dh"}}},
+             {{"--generation", "inf"}, nullptr}}) {
+        tandura::testing::temporary_directory scratch;
+        auto arguments = base_arguments(scratch.path() / "programme");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto run = run_import(arguments);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        const json metadata =
+            json::parse(std::ifstream(scratch.path() / "programme" / "bundle" / "metadata.json"));
+        EXPECT_EQ(metadata.contains("progeny") ? metadata.at("progeny") : json(nullptr), member)
+            << extra.back();
     }
 }
 
