@@ -466,21 +466,21 @@ describe('decision views in serve mode', () => {
     await page.getByText(/^12 of [\d,]+ lines$/).waitFor(WAIT);
     // The table shows ten rows a page; all twelve go.
     await page.getByRole('button', { name: 'Use these 12 lines as Breed Designer pool' }).click();
-    await page.getByText('Pasted list · 12 lines').waitFor(WAIT);
+    await page.getByText('Rows from Line Explorer · 12 lines').waitFor(WAIT);
     const selected = page.getByText(/^Selected: [\d,]+ lines$/);
     const inPool = async () => Number((await selected.textContent()).match(/\d+/)[0]);
     const narrowed = await inPool();
     assert.ok(narrowed > 0 && narrowed <= 12, `${narrowed} of the 12 lines`);
 
-    await page.getByRole('button', { name: 'Clear pasted list' }).click();
-    await page.getByRole('status').filter({ hasText: 'Pasted list removed.' }).waitFor(WAIT);
+    await page.getByRole('button', { name: 'Clear the rows from Line Explorer' }).click();
+    await page.getByRole('status').filter({ hasText: 'Rows from Line Explorer removed.' }).waitFor(WAIT);
     await page.waitForFunction(
       (count) => !globalThis.document.body.textContent.includes(`Selected: ${count} lines`),
       narrowed,
       WAIT,
     );
     await page.getByRole('button', { name: 'Undo' }).click();
-    await page.getByText('Pasted list · 12 lines').waitFor(WAIT);
+    await page.getByText('Rows from Line Explorer · 12 lines').waitFor(WAIT);
     await page.getByText(`Selected: ${narrowed} lines`, { exact: true }).waitFor(WAIT);
   });
 

@@ -844,6 +844,9 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ],
   ['(at most {limit} lines)', '(paling banyak {limit} galur)'],
   ['Pasted list removed.', 'Daftar tempelan dihapus.'],
+  ['Rows from Line Explorer · {count} lines', 'Baris dari Penjelajah Galur · {count} galur'],
+  ['Clear the rows from Line Explorer', 'Hapus baris dari Penjelajah Galur'],
+  ['Rows from Line Explorer removed.', 'Baris dari Penjelajah Galur dihapus.'],
   ['Undo', 'Urungkan'],
   ['Reset to defaults', 'Kembalikan ke bawaan'],
   [

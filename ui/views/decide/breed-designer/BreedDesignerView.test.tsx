@@ -438,17 +438,17 @@ describe('BreedDesignerView across views', () => {
 
     services.views.set(BREED_DESIGNER_POOL_IDS, ['L4', 'L1', 'U3']);
     await renderView();
-    expect(screen.getByText('Pasted list · 3 lines')).toBeInTheDocument();
+    expect(screen.getByText('Rows from Line Explorer · 3 lines')).toBeInTheDocument();
     // U3 is not genotyped, so the default filter keeps it out even though it was pasted.
     expect(poolSize()).toBe('Selected: 2 lines');
     expect(screen.getByText('Generate candidate pairs to see results.')).toBeInTheDocument();
-    await user.click(screen.getByRole('button', { name: 'Clear pasted list' }));
+    await user.click(screen.getByRole('button', { name: 'Clear the rows from Line Explorer' }));
     expect(poolSize()).toBe('Selected: 3 lines');
 
     // The removal can be undone, and a list handed over afterwards takes the Undo's place.
-    expect(screen.getByRole('status')).toHaveTextContent('Pasted list removed.');
+    expect(screen.getByRole('status')).toHaveTextContent('Rows from Line Explorer removed.');
     await user.click(screen.getByRole('button', { name: 'Undo' }));
-    expect(screen.getByText('Pasted list · 3 lines')).toBeInTheDocument();
+    expect(screen.getByText('Rows from Line Explorer · 3 lines')).toBeInTheDocument();
     expect(poolSize()).toBe('Selected: 2 lines');
     expect(screen.queryByRole('button', { name: 'Undo' })).toBeNull();
   });

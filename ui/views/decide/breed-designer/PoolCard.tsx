@@ -56,8 +56,13 @@ export function PoolCard({ designer }: { designer: BreedDesigner }) {
           </SelectContent>
         </Select>
       </div>
-      {pasted && <PastedListChip count={pasted.length} onClear={designer.clearPasted} />}
-      {designer.canUndoClearPasted && <RemovedListStatus onUndo={designer.undoClearPasted} />}
+      {/* Breed Designer's list always comes from Line Explorer's filtered rows. */}
+      {pasted && (
+        <PastedListChip count={pasted.length} onClear={designer.clearPasted} source="line-explorer" />
+      )}
+      {designer.canUndoClearPasted && (
+        <RemovedListStatus onUndo={designer.undoClearPasted} source="line-explorer" />
+      )}
       <p className="text-sm">
         {t('Selected:')}{' '}
         <span className="font-semibold tabular-nums">{formatCount(designer.pool.length, locale)}</span>{' '}
