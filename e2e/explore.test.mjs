@@ -262,10 +262,19 @@ describe('exploration views in serve mode', () => {
     assert.equal(await more.textContent(), `+${children.length - 12} more`);
     assert.equal(await drawn(), 12);
 
-    // By keyboard: a click aims at a position, which the graph's first fit to the view can still move.
+    // By keyboard: a click aims at a position, which the graph's first fit to the view can still move. The
+    // family opens in place: the view does not move, and focus goes to the first box that was folded.
+    const viewport = page.locator('.react-flow__viewport');
+    const framed = await viewport.evaluate((element) => element.style.transform);
     await more.press('Enter');
     await more.waitFor({ state: 'detached', ...WAIT });
     assert.equal(await drawn(), children.length);
+    await page.locator('.react-flow__node button:focus').waitFor(WAIT);
+    const focused = await page.evaluate(
+      () => document.activeElement?.closest('.react-flow__node')?.dataset.id,
+    );
+    assert.ok(children.includes(focused), `focus is on ${focused}`);
+    assert.equal(await viewport.evaluate((element) => element.style.transform), framed);
 
     // Another view and back: the same line, still expanded, and named in the address.
     await visit(page, '/lines');

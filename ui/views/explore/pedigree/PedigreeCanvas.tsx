@@ -1,7 +1,7 @@
 // The pedigree graph canvas (loaded on demand): fixed node boxes, smooth-step edges, captions that move with
 // the graph, pan, zoom out to an overview, and fits, once the boxes are measured, to the older generations and the
 // first rows of descendants at a zoom that keeps labels at 11 px or more.
-import { memo, useImperativeHandle, useState, type CSSProperties, type Ref } from 'react';
+import { memo, useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type Ref } from 'react';
 import {
   Background,
   Handle,
@@ -22,6 +22,7 @@ import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import {
   FIT_PADDING,
   GENERATIONS,
+  MORE_NODE_ID,
   GRID_GAP,
   NODE_HEIGHT,
   NODE_WIDTH,
@@ -149,14 +150,32 @@ function Canvas({
   animateFit,
 }: PedigreeCanvasProps) {
   const flow = useReactFlow();
-  const [liveNodes, , onNodesChange] = useNodesState<GidNode>(
-    nodes.map((node) => ({
+  const live = (from: readonly CanvasNode[]): GidNode[] =>
+    from.map((node) => ({
       ...node,
       width: NODE_WIDTH,
       height: NODE_HEIGHT,
       data: { ...node.data, onOpen, onExpand },
-    })),
-  );
+    }));
+  const [liveNodes, setLiveNodes, onNodesChange] = useNodesState<GidNode>(live(nodes));
+  // A family opened from its "+N more" node grows in place: the view stays where it is, the boxes already drawn
+  // keep their places, and focus goes to the first box that was folded.
+  const shown = useRef(nodes);
+  useEffect(() => {
+    if (shown.current === nodes) return;
+    const before = new Set(shown.current.map((node) => node.id));
+    shown.current = nodes;
+    setLiveNodes(live(nodes));
+    const revealed = nodes.find((node) => node.column === 'descendant' && !before.has(node.id));
+    if (revealed && before.has(MORE_NODE_ID)) {
+      requestAnimationFrame(() =>
+        document
+          .querySelector<HTMLElement>(`.react-flow__node[data-id="${CSS.escape(revealed.id)}"] button`)
+          ?.focus(),
+      );
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the boxes follow the nodes only
+  }, [nodes]);
   const fitOptions = (column?: PedigreeColumn) => ({
     nodes: fitNodeIds(nodes, column).map((id) => ({ id })),
     padding: FIT_PADDING,
@@ -172,8 +191,8 @@ function Canvas({
       fitView: () => void flow.fitView(fitOptions()),
       showColumn: (column: PedigreeColumn) => void flow.fitView({ ...fitOptions(column), duration: 200 }),
     }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the nodes are fixed for the canvas's life
-    [flow],
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a fit reads the nodes drawn at the time
+    [flow, nodes],
   );
 
   const captionBoxes = generationCaptions(nodes);

@@ -152,7 +152,7 @@ function PedigreeContent({
             <div className="relative min-h-0 flex-1">
               <Suspense fallback={null}>
                 <PedigreeCanvas
-                  key={`${resets}-${expanded}`}
+                  key={resets}
                   nodes={nodes}
                   edges={edges}
                   onOpen={onRecentre}
