@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -131,6 +132,13 @@ struct app_window::impl {
         facilities::window_geometry geometry;
         gtk_window_get_position(GTK_WINDOW(window), &geometry.x, &geometry.y);
         gtk_window_get_size(GTK_WINDOW(window), &geometry.width, &geometry.height);
+        // The title bar and borders are the window manager's: only the frame's extents tell their size.
+        if (GdkWindow* shown = gtk_widget_get_window(window); shown != nullptr) {
+            GdkRectangle frame{};
+            gdk_window_get_frame_extents(shown, &frame);
+            geometry.frame_width = std::max(0, frame.width - geometry.width);
+            geometry.frame_height = std::max(0, frame.height - geometry.height);
+        }
         options.place.keep(geometry);
     }
 

@@ -35,16 +35,27 @@ TEST(window_geometry, fits_the_stored_geometry_onto_the_current_screen_and_the_w
          {400, 300, 1280, 800},
          {0, 0, 800, 600},
          {0, 0, k_min_width, k_min_height}},
+        {"a title bar counts: the frame fits the work area, so the content is that much lower",
+         {0, 0, 1920, 1048, 0, 37},
+         {0, 32, 1920, 1048},
+         {0, 32, 1920, 1011, 0, 37}},
+        {"borders count across, and the minimum stays the content's",
+         {0, 0, 900, 800, 10, 45},
+         {0, 0, 1366, 768},
+         {0, 0, k_min_width, 723, 10, 45}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fit_to_screen(c.stored, c.screen, k_min_width, k_min_height), c.expected) << c.what;
 }
 
 TEST(window_geometry, reads_back_what_it_wrote_and_refuses_damaged_text) {
-    const window_geometry geometry{-40, 25, 1300, 820};
+    const window_geometry geometry{-40, 25, 1300, 820, 2, 37};
     EXPECT_EQ(parse_geometry(geometry_text(geometry)), geometry);
-    for (const char* bad : {"", "10 20 1280", "10 20 1280 800 5", "10 20 0 800", "10 20 1280 -800", "a b c d",
-                            "10 20 1280 800x", "99999999999 0 1280 800"})
+    // A file kept before the decorations were recorded.
+    EXPECT_EQ(parse_geometry("-40 25 1300 820\n"), (window_geometry{-40, 25, 1300, 820}));
+    for (const char* bad :
+         {"", "10 20 1280", "10 20 1280 800 5", "10 20 0 800", "10 20 1280 -800", "a b c d",
+          "10 20 1280 800x", "99999999999 0 1280 800", "10 20 1280 800 0 -37", "10 20 1280 800 0 37 1"})
         EXPECT_EQ(parse_geometry(bad), std::nullopt) << '"' << bad << '"';
 
     const auto folder = std::filesystem::path(testing::TempDir()) / "tandura-window-geometry";

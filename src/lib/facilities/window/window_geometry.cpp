@@ -24,29 +24,36 @@ std::pair<int, int> fit_axis(int start, int length, int screen_start, int screen
 
 window_geometry fit_to_screen(const window_geometry& stored, const window_geometry& screen, int min_width,
                               int min_height) {
-    const auto [x, width] = fit_axis(stored.x, stored.width, screen.x, screen.width, min_width);
-    const auto [y, height] = fit_axis(stored.y, stored.height, screen.y, screen.height, min_height);
-    return {x, y, width, height};
+    const int frame_width = std::max(0, stored.frame_width), frame_height = std::max(0, stored.frame_height);
+    const auto [x, outer_width] =
+        fit_axis(stored.x, stored.width + frame_width, screen.x, screen.width, min_width + frame_width);
+    const auto [y, outer_height] =
+        fit_axis(stored.y, stored.height + frame_height, screen.y, screen.height, min_height + frame_height);
+    return {x, y, outer_width - frame_width, outer_height - frame_height, frame_width, frame_height};
 }
 
 std::string geometry_text(const window_geometry& geometry) {
     return std::to_string(geometry.x) + ' ' + std::to_string(geometry.y) + ' ' +
-           std::to_string(geometry.width) + ' ' + std::to_string(geometry.height) + '\n';
+           std::to_string(geometry.width) + ' ' + std::to_string(geometry.height) + ' ' +
+           std::to_string(geometry.frame_width) + ' ' + std::to_string(geometry.frame_height) + '\n';
 }
 
 std::optional<window_geometry> parse_geometry(std::string_view text) {
-    std::array<int, 4> values{};
+    std::array<int, 6> values{};
+    std::size_t read = 0;
     const char* at = text.data();
     const char* end = text.data() + text.size();
     for (int& value : values) {
         while (at < end && *at == ' ') ++at;
+        if (read == 4 && (at == end || *at == '\n')) break;
         const auto [next, problem] = std::from_chars(at, end, value);
         if (problem != std::errc{}) return std::nullopt;
         at = next;
+        ++read;
     }
     while (at < end && (*at == ' ' || *at == '\n')) ++at;
-    if (at != end || values[2] <= 0 || values[3] <= 0) return std::nullopt;
-    return window_geometry{values[0], values[1], values[2], values[3]};
+    if (at != end || values[2] <= 0 || values[3] <= 0 || values[4] < 0 || values[5] < 0) return std::nullopt;
+    return window_geometry{values[0], values[1], values[2], values[3], values[4], values[5]};
 }
 
 std::optional<window_geometry> read_geometry(const std::filesystem::path& file) {

@@ -7,11 +7,15 @@
 
 namespace tandura::facilities {
 
+// The window's content size at the frame's top-left corner; `frame_width` and `frame_height` are what the
+// window manager's decorations (title bar, borders) add to that size, zero when there are none.
 struct window_geometry {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
+    int frame_width = 0;
+    int frame_height = 0;
     bool operator==(const window_geometry&) const = default;
 };
 
