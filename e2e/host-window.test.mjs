@@ -177,11 +177,13 @@ describe('window', () => {
         await second.cleanup();
       }
 
+      // What the window manager's title bar and borders add is kept beside the size.
+      const kept = path.join(home, 'config', 'com.tandura.desktop', 'window-geometry');
+      const [, , , , frameWidth, frameHeight] = readFileSync(kept, 'utf8').trim().split(' ').map(Number);
+      assert.ok(frameHeight > 0 && frameWidth >= 0, readFileSync(kept, 'utf8'));
+
       // Kept on a larger screen, far off this one: the window opens on it, no larger than it.
-      writeFileSync(
-        path.join(home, 'config', 'com.tandura.desktop', 'window-geometry'),
-        '3000 2000 2560 1600\n',
-      );
+      writeFileSync(kept, `3000 2000 2560 1600 ${frameWidth} ${frameHeight}\n`);
       const third = await launch(home);
       try {
         const opened = await third.geometry();
@@ -191,6 +193,9 @@ describe('window', () => {
         // the screen, where the window can be taken and moved.
         assert.ok(opened.X >= 0 && opened.X + opened.WIDTH <= screen.width, JSON.stringify(opened));
         assert.ok(opened.Y >= 0 && opened.Y < screen.height / 2, JSON.stringify(opened));
+        // The content leaves room for the title bar and borders, so the whole frame fits the screen.
+        assert.ok(opened.HEIGHT + frameHeight <= screen.height, JSON.stringify(opened));
+        assert.ok(opened.WIDTH + frameWidth <= screen.width, JSON.stringify(opened));
       } finally {
         await third.cleanup();
       }
