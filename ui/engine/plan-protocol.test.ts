@@ -16,10 +16,7 @@ function cross(a: string, b: string, extra: Record<string, unknown> = {}) {
   };
 }
 
-function planAnswer(
-  overrides: Record<string, unknown> = {},
-  planOverrides: Record<string, unknown> = {},
-) {
+function planAnswer(overrides: Record<string, unknown> = {}, planOverrides: Record<string, unknown> = {}) {
   const crosses = [cross('F1', 'M1'), cross('F2', 'M1')];
   return {
     plan: {
@@ -112,11 +109,17 @@ describe('a plan answer', () => {
   it('is taken with its bound and gap, or without them', () => {
     expect(isPlanResult(planAnswer())).toBe(true);
     expect(isPlanResult(planAnswer({}, { bound: null, gap: undefined }))).toBe(true);
+    // Lines less alike than two random ones have a negative kinship; one trait's plan has no index SD.
+    expect(
+      isPlanResult(
+        planAnswer({}, { coancestry: -0.002, crosses: [cross('F1', 'M1', { index_progeny_sd: null })] }),
+      ),
+    ).toBe(true);
   });
 
   it.each([
     ['no frontier', planAnswer({ frontier: undefined })],
-    ['a negative coancestry', planAnswer({}, { coancestry: -0.01 })],
+    ['a coancestry that is no number', planAnswer({}, { coancestry: 'low' })],
     ['a fractional use', planAnswer({}, { uses: [{ line_id: 'M1', uses: 1.5 }] })],
     ['a self-cross', planAnswer({}, { crosses: [cross('F1', 'F1')] })],
     ['a cross without its kinship', planAnswer({}, { crosses: [cross('F1', 'M1', { pair_kinship: null })] })],

@@ -18,14 +18,15 @@ function isPlannedCross(cross: unknown): boolean {
     isFinite(cross.pair_kinship) &&
     typeof cross.included === 'boolean' &&
     (cross.index_progeny_sd === undefined ||
+      cross.index_progeny_sd === null ||
       (isFinite(cross.index_progeny_sd) && cross.index_progeny_sd >= 0)) &&
     isRecord(cross.predictions) &&
     Object.values(cross.predictions).every(isPredictionEntry)
   );
 }
 
-/** Coancestry is a mean kinship: finite and not negative (kinship can exceed 1 only with inbreeding). */
-const isCoancestry = (value: unknown) => isFinite(value) && value >= 0;
+/** Coancestry is a mean genomic kinship: finite, and below 0 only for lines less alike than two random ones. */
+const isCoancestry = isFinite;
 
 function isPlan(plan: unknown): boolean {
   if (!isRecord(plan) || !Array.isArray(plan.crosses) || !Array.isArray(plan.uses)) return false;

@@ -32,7 +32,8 @@ export interface PlannedCross {
   parent_a: string;
   parent_b: string;
   score: number;
-  index_progeny_sd?: number;
+  /** σ_I, when the score is the usefulness of several traits. */
+  index_progeny_sd?: number | null;
   predictions: Record<string, PredictionEntry>;
   pair_kinship: number;
   /** Asked for by the breeder ("must be in"), not chosen. */
@@ -58,19 +59,24 @@ export interface CrossingPlan {
   gap?: number | null;
   /** How the plan was solved, in words. */
   method: string;
+  /** Proven optimal: the search finished. */
+  exact?: boolean;
   [member: string]: unknown;
 }
 
-export interface FrontierPlan {
+/** A plan of the frontier: the plan's shape, with the weight on coancestry it was made with. */
+export interface FrontierPlan extends Partial<CrossingPlan> {
   gain: number;
   coancestry: number;
   distinct_parents: number;
   coancestry_weight: number;
   crosses: PlannedCross[];
-  [member: string]: unknown;
 }
 
 export interface PlanResult {
+  bundle_version?: string;
+  criterion?: RankCriterion;
+  selected_fraction?: number;
   plan: CrossingPlan;
   frontier: FrontierPlan[];
   eligible_candidate_count: number;

@@ -20,7 +20,9 @@ export class EngineRefusal {
 /** Gives the result of one request (or a promise of it); throwing an EngineRefusal answers with an error. */
 export type EngineAnswer = (request: EngineRequestLine) => unknown;
 
-export type EngineScript = Partial<Record<'metadata' | 'predict' | 'historical_pair' | 'rank', EngineAnswer>>;
+export type EngineScript = Partial<
+  Record<'metadata' | 'predict' | 'historical_pair' | 'rank' | 'plan', EngineAnswer>
+>;
 
 const trait = (units: string, directions: string[], parents: string[]) => ({
   prediction_enabled: true,

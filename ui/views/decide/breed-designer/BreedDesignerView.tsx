@@ -5,10 +5,13 @@ import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
 import { TRAITS } from '@/programme/traits';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
+import { useViewState } from '@/shell/use-view-state';
 import { AlertLine } from '../shared/AlertLine';
 import type { ResultRow } from './breed-designer-logic';
 import { BreedDesignerSidebar } from './BreedDesignerSidebar';
 import { rankedExport } from './export/ranked-export';
+import { ModeSwitch, type DesignerMode } from './plan/ModeSwitch';
+import { PlanModeSteps } from './plan/PlanMode';
 import { GenerationCard } from './GenerationCard';
 import { PoolCard } from './PoolCard';
 import { ResultTable } from './ResultTable';
@@ -68,6 +71,7 @@ export function BreedDesignerView() {
   const alert = loadError ?? designer.message;
   // "Generate" is disabled while it runs, which drops the focus; it goes on to what the run produced.
   const resultsHeading = useRef<HTMLDivElement>(null);
+  const [mode, setMode] = useViewState<DesignerMode>('breed-designer/mode', 'ranked');
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -88,8 +92,13 @@ export function BreedDesignerView() {
               {t('eligible pairs not yet crossed | best first')}
             </p>
           )}
+          <ModeSwitch mode={mode} onMode={setMode} />
           <PoolCard designer={designer} />
-          <GenerationCard designer={designer} onResults={() => resultsHeading.current?.focus()} />
+          {mode === 'plan' ? (
+            <PlanModeSteps designer={designer} />
+          ) : (
+            <GenerationCard designer={designer} onResults={() => resultsHeading.current?.focus()} />
+          )}
         </div>
 
         <BreedDesignerSidebar
@@ -100,9 +109,11 @@ export function BreedDesignerView() {
         />
 
         {/* The results take the full width: seven columns do not fit beside the sidebar. */}
-        <div className="min-w-0 @[60rem]:col-span-2">
-          <ResultsCard results={results} names={designer.names} headingRef={resultsHeading} />
-        </div>
+        {mode === 'ranked' && (
+          <div className="min-w-0 @[60rem]:col-span-2">
+            <ResultsCard results={results} names={designer.names} headingRef={resultsHeading} />
+          </div>
+        )}
       </div>
     </div>
   );

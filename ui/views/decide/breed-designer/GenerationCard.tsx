@@ -41,12 +41,21 @@ function GenerationRules() {
   );
 }
 
-/** `onResults` is told when a run put new results on screen. */
-export function GenerationCard({ designer, onResults }: { designer: BreedDesigner; onResults: () => void }) {
+/** `onResults` is told when a run put new results on screen. With `objectiveOnly` (a crossing plan, which sets
+ * its own count and caps) only the weights, the DTF priority and the criterion are shown. */
+export function GenerationCard({
+  designer,
+  onResults,
+  objectiveOnly = false,
+}: {
+  designer: BreedDesigner;
+  onResults: () => void;
+  objectiveOnly?: boolean;
+}) {
   const { t, locale } = useTranslate();
   const { weights, busy } = designer;
   return (
-    <StepCard step={2} title={t('Configure Cross Generation')}>
+    <StepCard step={2} title={objectiveOnly ? t('Objective') : t('Configure Cross Generation')}>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
         {TRAIT_CODES.map((code) => (
           <Label key={code}>
@@ -79,16 +88,18 @@ export function GenerationCard({ designer, onResults }: { designer: BreedDesigne
           ]}
           onValueChange={(value: DtfPriority) => designer.chooseDtfPriority(value)}
         />
-        <Label>
-          {t('Maximum candidate count')}
-          <NumberField
-            value={designer.maxCandidates}
-            parse={maxCandidatesFromInput}
-            onValue={designer.setMaxCandidates}
-            min={1}
-            max={500}
-          />
-        </Label>
+        {!objectiveOnly && (
+          <Label>
+            {t('Maximum candidate count')}
+            <NumberField
+              value={designer.maxCandidates}
+              parse={maxCandidatesFromInput}
+              onValue={designer.setMaxCandidates}
+              min={1}
+              max={500}
+            />
+          </Label>
+        )}
       </div>
       <div className="grid gap-3 sm:grid-cols-2">
         <LabelledSelect
@@ -101,40 +112,44 @@ export function GenerationCard({ designer, onResults }: { designer: BreedDesigne
           ]}
           onValueChange={(value: RankCriterion) => designer.chooseCriterion(value)}
         />
-        <Label>
-          {t('Use each parent at most N times')}
-          <NumberField
-            value={designer.parentCap}
-            parse={parentCapFromInput}
-            show={(value) => (value === NO_PARENT_CAP ? '' : String(value))}
-            onValue={designer.setParentCap}
-            min={1}
-            step={1}
-            placeholder={t('No limit')}
+        {!objectiveOnly && (
+          <Label>
+            {t('Use each parent at most N times')}
+            <NumberField
+              value={designer.parentCap}
+              parse={parentCapFromInput}
+              show={(value) => (value === NO_PARENT_CAP ? '' : String(value))}
+              onValue={designer.setParentCap}
+              min={1}
+              step={1}
+              placeholder={t('No limit')}
+              disabled={busy}
+            />
+          </Label>
+        )}
+      </div>
+      {!objectiveOnly && <GenerationRules />}
+      {!objectiveOnly && (
+        <div className="flex flex-wrap gap-2">
+          <Button
+            className="w-fit"
+            onClick={() => void designer.generate().then((shown) => shown && onResults())}
+            disabled={busy || !designer.loaded}
+          >
+            {busy && <Loader2Icon className="animate-spin" aria-hidden />}
+            {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
+          </Button>
+          <Button
+            variant="outline"
+            className="w-fit"
+            onClick={designer.resetToDefaults}
             disabled={busy}
-          />
-        </Label>
-      </div>
-      <GenerationRules />
-      <div className="flex flex-wrap gap-2">
-        <Button
-          className="w-fit"
-          onClick={() => void designer.generate().then((shown) => shown && onResults())}
-          disabled={busy || !designer.loaded}
-        >
-          {busy && <Loader2Icon className="animate-spin" aria-hidden />}
-          {busy ? t('Analyzing…') : t('Generate Candidate Pairs')}
-        </Button>
-        <Button
-          variant="outline"
-          className="w-fit"
-          onClick={designer.resetToDefaults}
-          disabled={busy}
-          title={t('Weights, criterion, cap and pool filters return to their defaults for this programme.')}
-        >
-          {t('Reset to defaults')}
-        </Button>
-      </div>
+            title={t('Weights, criterion, cap and pool filters return to their defaults for this programme.')}
+          >
+            {t('Reset to defaults')}
+          </Button>
+        </div>
+      )}
     </StepCard>
   );
 }

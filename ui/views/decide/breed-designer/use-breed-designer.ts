@@ -1,6 +1,6 @@
 // Breed Designer's state: the pool's inputs (kept across views), the eligible pool they give, and the ranking
 // with its generations, so an answer to inputs since changed is dropped.
-import { startTransition, useMemo } from 'react';
+import { startTransition, useCallback, useMemo } from 'react';
 import { rankParentPairs } from '@/engine/engine-client';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { modelReadyIds } from '@/engine/model-ready';
@@ -199,8 +199,16 @@ export function useBreedDesigner() {
     }
   }
 
+  /** Another pool built with the same tools and the same weighted traits (a plan's male pool). */
+  const poolOf = useCallback(
+    (own: PoolFilters, ownPasted: readonly string[] | null) =>
+      inputs && parents ? computePool(inputs.lines, parents, own, weights, ownPasted, modelReady) : [],
+    [inputs, parents, weights, modelReady],
+  );
+
   return {
     loaded: inputs !== undefined,
+    poolOf,
     /** Each line's name by its id, for the files that name the parents. */
     names,
     loadError,
