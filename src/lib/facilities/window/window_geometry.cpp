@@ -24,7 +24,8 @@ std::pair<int, int> fit_axis(int start, int length, int screen_start, int screen
 
 window_geometry fit_to_screen(const window_geometry& stored, const window_geometry& screen, int min_width,
                               int min_height) {
-    const int frame_width = std::max(0, stored.frame_width), frame_height = std::max(0, stored.frame_height);
+    const int frame_width = std::max(0, stored.frame_width);
+    const int frame_height = std::max(0, stored.frame_height);
     const auto [x, outer_width] =
         fit_axis(stored.x, stored.width + frame_width, screen.x, screen.width, min_width + frame_width);
     const auto [y, outer_height] =
