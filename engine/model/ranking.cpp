@@ -42,8 +42,8 @@ std::vector<line_pair> eligible_candidates(const prediction_model& model,
 // A line listed again in a pool only repeats pairs its first listing already made (or pairs it with itself),
 // and the first listing's pair always comes first in the expansion, with the same parent A: so the pool's
 // eligible pairs are those of its distinct eligible lines, in order of first listing.
-std::vector<line_pair> eligible_pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
-                                           std::uint32_t required) {
+std::vector<line_pair> pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
+                                  std::uint32_t required) {
     std::vector<std::uint32_t> lines;
     std::vector<std::uint8_t> listed(model.line_count(), 0);
     for (std::uint32_t line : pool) {
@@ -161,29 +161,58 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
     const std::vector<double> scores = screening_scores(model, pairs, objectives, options, intensity);
     const std::vector<std::uint32_t> chosen =
         choose_pairs(pairs, scores, options.limit, options.max_uses_per_parent, model.line_count());
-
-    // The reported figures come from each chosen pair's own running sums, as `predict` gives them, and the
-    // score is recomputed from them: the pool-wide product only chose the pairs.
     std::vector<line_pair> chosen_pairs;
     chosen_pairs.reserve(chosen.size());
     for (std::uint32_t k : chosen) chosen_pairs.push_back(pairs[k]);
+    ranking described = describe_pairs(model, chosen_pairs, objectives, options);
+    out.best = std::move(described.best);
+    out.estimates = std::move(described.estimates);
+    if (options.by == criterion::usefulness)
+        sort_by_recomputed_score(chosen, objectives.size(), out.best, out.estimates);
+    return out;
+}
+
+}  // namespace
+
+std::vector<line_pair> eligible_pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
+                                           std::span<const objective> objectives) {
+    return pool_pairs(model, pool, required_traits(objectives));
+}
+
+bool eligible_parent(const prediction_model& model, std::uint32_t line,
+                     std::span<const objective> objectives) {
+    return eligible_line(model, line, required_traits(objectives));
+}
+
+std::vector<double> pair_scores(const prediction_model& model, std::span<const line_pair> pairs,
+                                std::span<const objective> objectives, const rank_options& options) {
+    return screening_scores(model, pairs, objectives, options,
+                            selection_intensity(options.selected_fraction));
+}
+
+ranking describe_pairs(const prediction_model& model, std::span<const line_pair> pairs,
+                       std::span<const objective> objectives, const rank_options& options) {
+    // The reported figures come from each pair's own running sums, as `predict` gives them, and the score
+    // is recomputed from them: a pool-wide product only chose the pairs.
+    ranking out;
+    out.eligible_count = pairs.size();
+    const double intensity = selection_intensity(options.selected_fraction);
     std::vector<std::size_t> traits;
     std::vector<direction> better;
     for (const objective& o : objectives) {
         traits.push_back(o.t);
         better.push_back(o.d);
     }
-    std::vector<trait_estimate> estimates(chosen.size() * traits.size());
-    estimate_pairs(model, traits, better, intensity, chosen_pairs, estimates);
-    out.best.resize(chosen.size());
+    std::vector<trait_estimate> estimates(pairs.size() * traits.size());
+    estimate_pairs(model, traits, better, intensity, pairs, estimates);
+    out.best.resize(pairs.size());
     const bool index_spread = uses_index_spread(objectives, options);
     if (index_spread) {
         const std::vector<double> index = index_marker_effects(model, objectives);
         const effect_vector vector{index, 1.0};
-        std::vector<double> variances(chosen.size());
-        model.progeny_variances({&vector, 1}, chosen_pairs, variances);
-        for (std::size_t r = 0; r < chosen.size(); ++r)
-            out.best[r].index_progeny_sd = std::sqrt(variances[r]);
+        std::vector<double> variances(pairs.size());
+        model.progeny_variances({&vector, 1}, pairs, variances);
+        for (std::size_t r = 0; r < pairs.size(); ++r) out.best[r].index_progeny_sd = std::sqrt(variances[r]);
     }
     const double weights = weight_sum(objectives);
     for (std::size_t c = 0; c < objectives.size(); ++c) {
@@ -191,7 +220,7 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
         const double factor = mean_factor(model, o, weights);
         const double spread = spread_factor(model, o, weights, intensity);
         const double centre = model.scale(o.t).mean;
-        for (std::size_t r = 0; r < chosen.size(); ++r) {
+        for (std::size_t r = 0; r < pairs.size(); ++r) {
             const trait_estimate& e = estimates[r * traits.size() + c];
             ranked_candidate& row = out.best[r];
             row.score += factor * (e.mean - centre);
@@ -201,17 +230,13 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
     if (index_spread) {
         for (ranked_candidate& row : out.best) row.score += intensity * *row.index_progeny_sd;
     }
-    for (std::size_t r = 0; r < chosen.size(); ++r) {
-        out.best[r].a = chosen_pairs[r].first;
-        out.best[r].b = chosen_pairs[r].second;
+    for (std::size_t r = 0; r < pairs.size(); ++r) {
+        out.best[r].a = pairs[r].first;
+        out.best[r].b = pairs[r].second;
     }
-    if (options.by == criterion::usefulness)
-        sort_by_recomputed_score(chosen, traits.size(), out.best, estimates);
     out.estimates = std::move(estimates);
     return out;
 }
-
-}  // namespace
 
 ranking rank_candidates(const prediction_model& model, std::span<const candidate> candidates,
                         std::span<const objective> objectives, const rank_options& options) {
@@ -221,8 +246,7 @@ ranking rank_candidates(const prediction_model& model, std::span<const candidate
 
 ranking rank_pool(const prediction_model& model, std::span<const std::uint32_t> pool,
                   std::span<const objective> objectives, const rank_options& options) {
-    return rank_eligible(model, eligible_pool_pairs(model, pool, required_traits(objectives)), objectives,
-                         options);
+    return rank_eligible(model, pool_pairs(model, pool, required_traits(objectives)), objectives, options);
 }
 
 }  // namespace tandura::engine::model

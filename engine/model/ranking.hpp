@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cross_estimates.hpp"
+#include "pair_selection.hpp"
 #include "prediction_model.hpp"
 #include "trait_table.hpp"
 
@@ -77,5 +78,21 @@ struct ranking {
 // `pool`: line indices (no_line for unknown ids) in the order given.
 [[nodiscard]] ranking rank_pool(const prediction_model& model, std::span<const std::uint32_t> pool,
                                 std::span<const objective> objectives, const rank_options& options);
+
+// The pieces a crossing plan shares with ranking, so both judge and describe a pair alike.
+// A line accepted as a parent for every objective trait.
+[[nodiscard]] bool eligible_parent(const prediction_model& model, std::uint32_t line,
+                                   std::span<const objective> objectives);
+// The pool's eligible pairs (historical crosses left out) in its expansion order.
+[[nodiscard]] std::vector<line_pair> eligible_pool_pairs(const prediction_model& model,
+                                                         std::span<const std::uint32_t> pool,
+                                                         std::span<const objective> objectives);
+// Each eligible pair's score as ranking screens it (by the pool-wide product).
+[[nodiscard]] std::vector<double> pair_scores(const prediction_model& model, std::span<const line_pair> pairs,
+                                              std::span<const objective> objectives,
+                                              const rank_options& options);
+// The rows ranking reports for these pairs, in the given order, scores recomputed from each pair's own sums.
+[[nodiscard]] ranking describe_pairs(const prediction_model& model, std::span<const line_pair> pairs,
+                                     std::span<const objective> objectives, const rank_options& options);
 
 }  // namespace tandura::engine::model

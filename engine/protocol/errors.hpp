@@ -12,7 +12,11 @@
 // |                        | number above 1000 (weights are in (0, 1000]); the line is longer than the engine  |
 // |                        | reads (64 MiB)                                                                    |
 // | PROTOCOL_UNSUPPORTED   | `protocol_version` is a string other than "1.0.0"                                 |
-// | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair or rank                     |
+// |                        | (`plan`) `crosses` is missing or not an integer 1..1000; neither `pool` nor both  |
+// |                        | `female_pool` and `male_pool`, or both kinds; `include`/`exclude` not arrays of   |
+// |                        | pairs; a plan number out of its range; both `coancestry_max` and                  |
+// |                        | `coancestry_weight`                                                               |
+// | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair, rank or plan               |
 // | PARENT_MALFORMED       | a parent id (also in `candidates` or `pool`) is missing, not a string, empty      |
 // |                        | after trimming white space, longer than 128 bytes, or holds a control character   |
 // | TRAIT_INVALID          | `traits` is empty or names a code outside the bundle's trait table, or a trait    |
@@ -29,6 +33,8 @@
 // | SELF_CROSS             | both parents name the same line                                                   |
 // | GENOTYPE_UNAVAILABLE   | a parent is a reference line without a recorded genotype                          |
 // | PARENT_INELIGIBLE      | a genotyped parent is not an accepted parent of every requested trait             |
+// | PLAN_INFEASIBLE        | `plan`: the pools, use limits, kinship cap, required crosses or coancestry target |
+// |                        | leave no plan of N crosses (the message says which)                               |
 // | BUNDLE_INVALID         | (unsolicited, at start) a bundle file is missing, altered or unreadable           |
 //
 // clang-format on
@@ -53,6 +59,7 @@ inline constexpr std::string_view parent_unknown = "PARENT_UNKNOWN";
 inline constexpr std::string_view self_cross = "SELF_CROSS";
 inline constexpr std::string_view genotype_unavailable = "GENOTYPE_UNAVAILABLE";
 inline constexpr std::string_view parent_ineligible = "PARENT_INELIGIBLE";
+inline constexpr std::string_view plan_infeasible = "PLAN_INFEASIBLE";
 inline constexpr std::string_view bundle_invalid = "BUNDLE_INVALID";
 inline constexpr std::string_view internal_error = "INTERNAL_ERROR";
 

@@ -13,6 +13,7 @@
 #include "common/line_id.hpp"
 #include "common/result.hpp"
 #include "model/cross_estimates.hpp"
+#include "model/plan_builder.hpp"
 #include "model/ranking.hpp"
 #include "model/trait_table.hpp"
 
@@ -52,7 +53,23 @@ struct rank_request {
     model::rank_options options;
 };
 
-using request_body = std::variant<metadata_request, historical_pair_request, predict_request, rank_request>;
+inline constexpr std::int64_t max_plan_crosses = 1000;
+inline constexpr std::int64_t max_frontier_points = 50;
+
+// Ids are trimmed and view the parser's buffer, as in rank.
+struct plan_request {
+    std::vector<std::string_view> pool;
+    std::vector<std::string_view> female_pool;
+    std::vector<std::string_view> male_pool;
+    bool two_pools = false;
+    std::vector<std::array<std::string_view, 2>> include;
+    std::vector<std::array<std::string_view, 2>> exclude;
+    std::vector<model::objective> objectives;
+    model::plan_options options;
+};
+
+using request_body =
+    std::variant<metadata_request, historical_pair_request, predict_request, rank_request, plan_request>;
 
 struct parsed_request {
     std::optional<std::string> request_id;  // absent when it could not be read as a string
@@ -98,6 +115,17 @@ struct rank_result {
     model::rank_options options;
     std::size_t eligible_candidate_count = 0;
     std::vector<ranked_row> candidates;
+};
+
+// Answered as {"bundle_version", "criterion", "selected_fraction", "plan", "frontier",
+// "eligible_candidate_count"}; a plan is {"crosses": [{"parent_a", "parent_b", "score", "index_progeny_sd"
+// (usefulness of several traits only), "predictions", "pair_kinship", "included"}], "gain",
+// "coancestry", "distinct_parents", "uses": [{"line_id", "uses"}], "bound", "gap", "exact",
+// "coancestry_weight", "method"}, and each frontier entry is a plan of the same shape.
+struct plan_result {
+    std::vector<model::objective> objectives;
+    model::plan_options options;
+    model::plan_outcome outcome;
 };
 
 }  // namespace tandura::engine::protocol

@@ -116,6 +116,18 @@ struct uses_field {
     std::size_t value = 0;
 };
 
+struct number_field {
+    bool present = false;
+    issue_list issues;
+    double value = 0.0;
+};
+
+struct flag_field {
+    bool present = false;
+    issue_list issues;
+    bool value = true;
+};
+
 struct fields {
     text_field protocol_version;
     text_field request_id;
@@ -131,6 +143,18 @@ struct fields {
     criterion_field criterion;
     fraction_field selected_fraction;
     uses_field max_uses_per_parent;
+    // plan
+    pool_field female_pool;
+    pool_field male_pool;
+    candidates_field include;
+    candidates_field exclude;
+    number_field crosses;
+    number_field min_uses_per_parent;
+    number_field max_pair_kinship;
+    number_field coancestry_max;
+    number_field coancestry_weight;
+    number_field frontier_points;
+    flag_field exclude_historical;
 };
 
 // A JSON syntax error inside a member: the whole line is then not a valid request.
@@ -342,13 +366,14 @@ void for_each_element(od::value& value, issue_list& issues, std::string_view wha
     }
 }
 
-void read_candidates(od::value& value, candidates_field& field) {
+// `list`: the member's name; `item`: how one entry is named in messages ("candidate 3").
+void read_pairs(od::value& value, candidates_field& field, std::string_view list, std::string_view item) {
     field = candidates_field{};
     field.present = true;
-    for_each_element(value, field.issues, "candidates", [&](od::value& pair_value, std::size_t position) {
+    for_each_element(value, field.issues, list, [&](od::value& pair_value, std::size_t position) {
+        const std::string where = std::string(item) + " " + std::to_string(position);
         if (type_of(pair_value) != od::json_type::array) {
-            field.issues.add(codes::request_invalid,
-                             "candidate " + std::to_string(position) + " is not a pair");
+            field.issues.add(codes::request_invalid, where + " is not a pair");
             return;
         }
         od::array pair_array;
@@ -359,28 +384,53 @@ void read_candidates(od::value& value, candidates_field& field) {
             od::value id_value;
             check(id_element.get(id_value));
             if (count < 2) {
-                const auto id =
-                    read_listed_id(id_value, "candidate " + std::to_string(position), field.issues);
+                const auto id = read_listed_id(id_value, where, field.issues);
                 if (id) ids[count] = *id;
             }
             ++count;
         }
         if (count != 2) {
-            field.issues.add(codes::request_invalid,
-                             "candidate " + std::to_string(position) + " is not a pair");
+            field.issues.add(codes::request_invalid, where + " is not a pair");
         } else {
             field.pairs.push_back(ids);
         }
     });
 }
 
-void read_pool(od::value& value, pool_field& field) {
+void read_pool(od::value& value, pool_field& field, std::string_view name = "pool") {
     field = pool_field{};
     field.present = true;
-    for_each_element(value, field.issues, "pool", [&](od::value& id_value, std::size_t position) {
-        const auto id = read_listed_id(id_value, "pool entry " + std::to_string(position), field.issues);
+    for_each_element(value, field.issues, name, [&](od::value& id_value, std::size_t position) {
+        const auto id =
+            read_listed_id(id_value, std::string(name) + " entry " + std::to_string(position), field.issues);
         if (id) field.ids.push_back(*id);
     });
+}
+
+// A number in [low, high], whole when `whole`; otherwise REQUEST_INVALID with `rule` ("crosses is ...").
+void read_number(od::value& value, number_field& field, double low, double high, bool whole,
+                 std::string_view rule) {
+    field = number_field{};
+    if (absent(value)) return;
+    field.present = true;
+    double number = 0.0;
+    if (type_of(value) != od::json_type::number || value.get_double().get(number) != simdjson::SUCCESS ||
+        !std::isfinite(number) || number < low || number > high || (whole && number != std::floor(number))) {
+        field.issues.add(codes::request_invalid, std::string(rule));
+        return;
+    }
+    field.value = number;
+}
+
+void read_flag(od::value& value, flag_field& field, std::string_view rule) {
+    field = flag_field{};
+    if (absent(value)) return;
+    field.present = true;
+    if (type_of(value) != od::json_type::boolean) {
+        field.issues.add(codes::request_invalid, std::string(rule));
+        return;
+    }
+    check(value.get_bool().get(field.value));
 }
 
 void read_criterion(od::value& value, criterion_field& field) {
@@ -424,6 +474,37 @@ void read_max_uses(od::value& value, uses_field& field) {
     field.value = static_cast<std::size_t>(number);
 }
 
+void read_plan_member(std::string_view key, od::value& value, fields& f) {
+    if (key == "female_pool") {
+        read_pool(value, f.female_pool, "female_pool");
+    } else if (key == "male_pool") {
+        read_pool(value, f.male_pool, "male_pool");
+    } else if (key == "include") {
+        read_pairs(value, f.include, "include", "include entry");
+    } else if (key == "exclude") {
+        read_pairs(value, f.exclude, "exclude", "exclude entry");
+    } else if (key == "crosses") {
+        read_number(value, f.crosses, 1, static_cast<double>(max_plan_crosses), true,
+                    "crosses is not an integer from 1 to 1000");
+    } else if (key == "min_uses_per_parent") {
+        read_number(value, f.min_uses_per_parent, 0, static_cast<double>(max_rank_limit), true,
+                    "min_uses_per_parent is not an integer from 0 to 1000000");
+    } else if (key == "max_pair_kinship") {
+        read_number(value, f.max_pair_kinship, -1e9, 1e9, false, "max_pair_kinship is not a number");
+    } else if (key == "coancestry_max") {
+        read_number(value, f.coancestry_max, 0, 1e9, false, "coancestry_max is not a number of 0 or more");
+    } else if (key == "coancestry_weight") {
+        read_number(value, f.coancestry_weight, 0, 1e9, false,
+                    "coancestry_weight is not a number of 0 or more");
+    } else if (key == "frontier_points") {
+        read_number(value, f.frontier_points, 0, static_cast<double>(max_frontier_points), true,
+                    "frontier_points is not an integer from 0 to 50");
+    } else if (key == "exclude_historical") {
+        read_flag(value, f.exclude_historical, "exclude_historical is not true or false");
+    }
+    // Other members are ignored: a newer client may send more.
+}
+
 void read_member(std::string_view key, od::value& value, const trait_table& table, fields& f) {
     if (key == "protocol_version") {
         read_text(value, f.protocol_version);
@@ -444,7 +525,7 @@ void read_member(std::string_view key, od::value& value, const trait_table& tabl
     } else if (key == "limit") {
         read_limit(value, f.limit);
     } else if (key == "candidates") {
-        read_candidates(value, f.candidates);
+        read_pairs(value, f.candidates, "candidates", "candidate");
     } else if (key == "pool") {
         read_pool(value, f.pool);
     } else if (key == "criterion") {
@@ -453,6 +534,8 @@ void read_member(std::string_view key, od::value& value, const trait_table& tabl
         read_selected_fraction(value, f.selected_fraction);
     } else if (key == "max_uses_per_parent") {
         read_max_uses(value, f.max_uses_per_parent);
+    } else {
+        read_plan_member(key, value, f);
     }
     // Other members are ignored: a newer client may send more.
 }
@@ -518,15 +601,71 @@ std::vector<double> weights_of(const trait_table& table, const fields& f, issue_
     return weight;
 }
 
-result<request_body> rank_body(const trait_table& table, fields& f) {
-    issue_list issues;
-    rank_request rank;
+// The objectives with their weights, in table order; what is wrong with them goes to `issues`.
+std::vector<model::objective> objectives_of(const trait_table& table, const fields& f, issue_list& issues) {
     if (!f.objectives.present) issues.add(codes::objective_invalid, "objectives is missing");
     issues.merge(f.objectives.issues);
     if (f.objectives.present && f.objectives.entries.empty() && !f.objectives.issues.first()) {
         issues.add(codes::objective_invalid, "objectives is empty");
     }
     const std::vector<double> weight = weights_of(table, f, issues);
+    std::vector<model::objective> objectives;
+    for (std::size_t t = 0; t < table.size(); ++t) {
+        for (const auto& [objective_trait, d] : f.objectives.entries) {
+            if (objective_trait == t) objectives.push_back(model::objective{t, d, weight[t]});
+        }
+    }
+    return objectives;
+}
+
+result<request_body> plan_body(const trait_table& table, fields& f) {
+    issue_list issues;
+    plan_request plan;
+    plan.objectives = objectives_of(table, f, issues);
+    issues.merge(f.criterion.issues);
+    issues.merge(f.selected_fraction.issues);
+    issues.merge(f.max_uses_per_parent.issues);
+    for (const issue_list* list :
+         {&f.crosses.issues, &f.min_uses_per_parent.issues, &f.max_pair_kinship.issues,
+          &f.coancestry_max.issues, &f.coancestry_weight.issues, &f.frontier_points.issues,
+          &f.exclude_historical.issues})
+        issues.merge(*list);
+    if (!f.crosses.present) issues.add(codes::request_invalid, "crosses is missing");
+    const bool two_pools = f.female_pool.present || f.male_pool.present;
+    if (two_pools == f.pool.present || f.female_pool.present != f.male_pool.present)
+        issues.add(codes::request_invalid, "give either pool, or both female_pool and male_pool");
+    if (f.coancestry_max.present && f.coancestry_weight.present)
+        issues.add(codes::request_invalid, "give at most one of coancestry_max and coancestry_weight");
+    if (f.candidates.present) issues.add(codes::request_invalid, "plan takes pools, not candidates");
+    for (const issue_list* list :
+         {&f.pool.issues, &f.female_pool.issues, &f.male_pool.issues, &f.include.issues, &f.exclude.issues})
+        issues.merge(*list);
+    if (issues.first()) return *issues.first();
+
+    plan.pool = std::move(f.pool.ids);
+    plan.female_pool = std::move(f.female_pool.ids);
+    plan.male_pool = std::move(f.male_pool.ids);
+    plan.two_pools = two_pools;
+    plan.include = std::move(f.include.pairs);
+    plan.exclude = std::move(f.exclude.pairs);
+    model::plan_options& o = plan.options;
+    o.by = f.criterion.value;
+    o.selected_fraction = f.selected_fraction.value;
+    o.crosses = static_cast<std::size_t>(f.crosses.value);
+    o.min_uses = static_cast<std::size_t>(f.min_uses_per_parent.value);
+    o.max_uses = f.max_uses_per_parent.value;
+    if (f.max_pair_kinship.present) o.max_pair_kinship = f.max_pair_kinship.value;
+    if (f.coancestry_max.present) o.coancestry_max = f.coancestry_max.value;
+    o.coancestry_weight = f.coancestry_weight.value;
+    o.exclude_historical = f.exclude_historical.value;
+    o.frontier_points = f.frontier_points.present ? static_cast<std::size_t>(f.frontier_points.value) : 10;
+    return request_body{std::move(plan)};
+}
+
+result<request_body> rank_body(const trait_table& table, fields& f) {
+    issue_list issues;
+    rank_request rank;
+    rank.objectives = objectives_of(table, f, issues);
     issues.merge(f.limit.issues);
     issues.merge(f.criterion.issues);
     issues.merge(f.selected_fraction.issues);
@@ -537,11 +676,6 @@ result<request_body> rank_body(const trait_table& table, fields& f) {
     issues.merge(f.pool.issues);
     if (issues.first()) return *issues.first();
 
-    for (std::size_t t = 0; t < table.size(); ++t) {
-        for (const auto& [objective_trait, d] : f.objectives.entries) {
-            if (objective_trait == t) rank.objectives.push_back(model::objective{t, d, weight[t]});
-        }
-    }
     rank.options.limit = static_cast<std::size_t>(f.limit.value);
     rank.options.by = f.criterion.value;
     rank.options.selected_fraction = f.selected_fraction.value;
@@ -555,6 +689,7 @@ result<request_body> rank_body(const trait_table& table, fields& f) {
 result<request_body> operation_body(std::string_view operation, const trait_table& table, fields& f) {
     if (operation == "metadata") return request_body{metadata_request{}};
     if (operation == "historical_pair" || operation == "predict") return pair_body(operation, table, f);
+    if (operation == "plan") return plan_body(table, f);
     return rank_body(table, f);
 }
 
@@ -700,7 +835,7 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
     }
     const std::string& operation = f.operation.value;
     if (operation != "metadata" && operation != "predict" && operation != "historical_pair" &&
-        operation != "rank") {
+        operation != "rank" && operation != "plan") {
         return {id(), error{std::string(codes::operation_unknown), "unknown operation: " + operation}};
     }
     return {id(), operation_body(operation, m_impl->traits, f)};

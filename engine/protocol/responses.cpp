@@ -78,6 +78,59 @@ json to_json(const rank_result& result, const model::trait_table& traits) {
     return out;
 }
 
+namespace {
+
+json plan_json(const model::crossing_plan& plan, std::span<const model::objective> objectives,
+               const model::prediction_model& model) {
+    const model::trait_table& traits = model.traits();
+    json crosses = json::array();
+    for (const model::plan_cross& cross : plan.crosses) {
+        std::vector<prediction_entry> entries;
+        for (std::size_t c = 0; c < objectives.size(); ++c)
+            entries.push_back({objectives[c].t, cross.estimates[c]});
+        json row;
+        row["parent_a"] = model.id(cross.row.a);
+        row["parent_b"] = model.id(cross.row.b);
+        row["score"] = cross.row.score;
+        if (cross.row.index_progeny_sd) row["index_progeny_sd"] = *cross.row.index_progeny_sd;
+        row["predictions"] = predictions_json(entries, traits);
+        row["pair_kinship"] = cross.pair_kinship;
+        row["included"] = cross.included;
+        crosses.push_back(std::move(row));
+    }
+    json uses = json::array();
+    for (const auto& [line, count] : plan.uses)
+        uses.push_back({{"line_id", model.id(line)}, {"uses", count}});
+    json out;
+    out["crosses"] = std::move(crosses);
+    out["gain"] = plan.gain;
+    out["coancestry"] = plan.coancestry;
+    out["distinct_parents"] = plan.distinct_parents;
+    out["uses"] = std::move(uses);
+    out["bound"] = plan.bound;
+    out["gap"] = plan.gap;
+    out["exact"] = plan.exact;
+    out["coancestry_weight"] = plan.coancestry_weight;
+    out["method"] = plan.method;
+    return out;
+}
+
+}  // namespace
+
+json to_json(const plan_result& result, const model::prediction_model& model) {
+    json out;
+    out["bundle_version"] = bundle_version;
+    out["criterion"] = criterion_name(result.options.by);
+    out["selected_fraction"] = result.options.selected_fraction;
+    out["plan"] = plan_json(result.outcome.plan, result.objectives, model);
+    json frontier = json::array();
+    for (const model::crossing_plan& plan : result.outcome.frontier)
+        frontier.push_back(plan_json(plan, result.objectives, model));
+    out["frontier"] = std::move(frontier);
+    out["eligible_candidate_count"] = result.outcome.eligible_count;
+    return out;
+}
+
 json historical_pair_json(bool is_historical_pair) {
     return {{"is_historical_pair", is_historical_pair}};
 }

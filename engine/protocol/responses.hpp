@@ -15,6 +15,8 @@ namespace tandura::engine::protocol {
 // table wherever they appear.
 [[nodiscard]] nlohmann::ordered_json to_json(const predict_result& result, const model::trait_table& traits);
 [[nodiscard]] nlohmann::ordered_json to_json(const rank_result& result, const model::trait_table& traits);
+// Line ids are looked up in `model`.
+[[nodiscard]] nlohmann::ordered_json to_json(const plan_result& result, const model::prediction_model& model);
 [[nodiscard]] nlohmann::ordered_json historical_pair_json(bool is_historical_pair);
 
 // `result_json` is already serialised on one line (the stored metadata document, say).

@@ -86,6 +86,7 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
 
     if (const auto* request = std::get_if<protocol::predict_request>(&body))
         return predict(request_id, *request);
+    if (const auto* request = std::get_if<protocol::plan_request>(&body)) return plan(request_id, *request);
     return rank(request_id, std::get<protocol::rank_request>(body));
 }
 
@@ -167,6 +168,37 @@ std::string engine_server::rank(const std::string& request_id, const protocol::r
         result.candidates.push_back(std::move(row));
     }
     return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
+}
+
+std::string engine_server::plan(const std::string& request_id, const protocol::plan_request& request) {
+    const auto lines_of = [&](const std::vector<std::string_view>& ids) {
+        std::vector<std::uint32_t> lines;
+        lines.reserve(ids.size());
+        for (std::string_view id : ids) lines.push_back(m_model.find(id));
+        return lines;
+    };
+    model::plan_lines lines;
+    lines.pool = lines_of(request.pool);
+    lines.female_pool = lines_of(request.female_pool);
+    lines.male_pool = lines_of(request.male_pool);
+    lines.two_pools = request.two_pools;
+    // A required cross must name reference lines; an excluded one that names none excludes nothing.
+    for (const auto& [a, b] : request.include) {
+        for (std::string_view id : {a, b}) {
+            if (m_model.find(id) == no_line) {
+                return protocol::error_line(request_id, protocol::codes::parent_unknown,
+                                            "include names " + std::string(id) + ", not a reference line");
+            }
+        }
+        lines.include.emplace_back(m_model.find(a), m_model.find(b));
+    }
+    for (const auto& [a, b] : request.exclude) lines.exclude.emplace_back(m_model.find(a), m_model.find(b));
+    result<model::plan_outcome> outcome =
+        model::make_plan(m_model, lines, request.objectives, request.options);
+    if (!outcome)
+        return protocol::error_line(request_id, protocol::codes::plan_infeasible, outcome.failure().message);
+    protocol::plan_result result{request.objectives, request.options, std::move(outcome).value()};
+    return protocol::success_line(request_id, protocol::to_json(result, m_model));
 }
 
 }  // namespace tandura::engine::server

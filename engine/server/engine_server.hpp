@@ -22,6 +22,7 @@ private:
     std::string handle(const std::string& request_id, const protocol::request_body& body);
     std::string predict(const std::string& request_id, const protocol::predict_request& request);
     std::string rank(const std::string& request_id, const protocol::rank_request& request);
+    std::string plan(const std::string& request_id, const protocol::plan_request& request);
 
     std::string m_metadata_json;
     model::prediction_model m_model;
