@@ -1,5 +1,5 @@
 // The Candidate Workspace over the preview's session-memory store: list states, dialogs, status, comparison, deletion.
-import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -7,6 +7,7 @@ import type { Candidate, CandidateInput, CandidateStore } from '@/services/candi
 import type { Services } from '@/services/services';
 import { previewServices, withServices } from '@/test-support/services';
 import { CandidateWorkspaceView } from './CandidateWorkspaceView';
+import { parseWorkspaceColumns } from './workspace-columns';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
 configure({ asyncUtilTimeout: 5000 });
@@ -464,5 +465,23 @@ describe('Candidate Workspace', () => {
 
     await chooseOption(user, 'Sort candidates', 'Name: A–Z');
     expect(rowNames()).toEqual(['High', 'Low', 'Manual', 'Older save']);
+
+    // The choice outlasts the page: a new one, with the same workspace, reads the list by GY and DTF.
+    cleanup();
+    services = { ...previewServices(), candidates: services.candidates };
+    await renderView();
+    expect(headers()).not.toContain('Score');
+    expect(headers()).toEqual(expect.arrayContaining(['GY', 'DTF']));
+  });
+});
+
+describe('kept workspace columns', () => {
+  it.each([
+    ['a list in another order', ['DTF', 'score'], ['score', 'DTF']],
+    ['names the list does not offer, and repeats', ['GY', '<b>', 'GY', 7], ['GY']],
+    ['nothing chosen', [], []],
+    ['a damaged value', 'GY', ['score', 'GY']],
+  ])('reads %s back as the columns the list offers, in its order', (_case, stored, expected) => {
+    expect(parseWorkspaceColumns(stored)).toEqual(expected);
   });
 });

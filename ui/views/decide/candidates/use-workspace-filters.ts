@@ -1,6 +1,8 @@
 // The workspace's query: search, source and status filters, sort order, layout and the list's figure columns.
 import { useCallback, useState } from 'react';
+import { useKeptPerProgramme } from '@/shell/use-kept-per-programme';
 import { useViewState } from '@/shell/use-view-state';
+import { KEPT_WORKSPACE_COLUMNS } from './workspace-columns';
 import {
   INITIAL_COLUMNS,
   nextColumnSort,
@@ -18,8 +20,9 @@ export function useWorkspaceFilters() {
   const [status, setStatus] = useState<StatusFilter>('all');
   const [sort, setSortKey] = useState<SortKey>('created-newest');
   const [layout, setLayout] = useState<Layout>('list');
-  // Kept while the page lives: the breeder chose which figures to read the list by.
+  // The breeder chose which figures to read the list by: kept per programme, across restarts too.
   const [columns, setColumns] = useViewState<readonly ListColumn[]>('candidates/columns', INITIAL_COLUMNS);
+  useKeptPerProgramme(KEPT_WORKSPACE_COLUMNS, columns, setColumns);
   /** A column header's order, which the toolbar's order only breaks ties of; choosing a toolbar order drops it. */
   const [columnSort, setColumnSort] = useState<ColumnSort | null>(null);
   const setSort = useCallback((next: SortKey) => {
