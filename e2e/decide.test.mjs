@@ -707,7 +707,7 @@ describe('saves across a restart of the host', () => {
   });
 });
 
-describe('Breed Designer settings across a restart of the host', () => {
+describe('Breed Designer settings and workspace columns across a restart of the host', () => {
   const configDir = mkdtempSync(path.join(tmpdir(), 'tandura-config-'));
   let host;
   let browser;
@@ -759,6 +759,31 @@ describe('Breed Designer settings across a restart of the host', () => {
     await assertValue(field(page, 'GY weight'), '1');
     await assertValue(field(page, 'Use each parent at most N times'), '');
     await page.getByRole('combobox', { name: 'Rank by' }).filter({ hasText: 'Predicted mean' }).waitFor(WAIT);
+  });
+
+  test("the workspace list's chosen figure columns are kept after a restart", async () => {
+    const { page } = browser;
+    const openColumns = async () => {
+      await page.goto(host.url);
+      await page.getByRole('navigation', { name: 'Primary' }).waitFor(WAIT);
+      await visit(page, '/candidates');
+      await page.getByRole('button', { name: 'Columns' }).click();
+    };
+    const ticked = (name) => page.getByRole('menuitemcheckbox', { name }).getAttribute('aria-checked');
+    await openColumns();
+    await page.getByRole('menuitemcheckbox', { name: 'DTF' }).click();
+    await page.getByRole('menuitemcheckbox', { name: 'Score' }).click();
+    await page.getByRole('menuitemcheckbox', { name: 'Score', checked: false }).waitFor(WAIT);
+
+    const port = new URL(host.url).port;
+    await host.stop();
+    await startHost(port);
+    await openColumns();
+    await page.getByRole('menuitemcheckbox', { name: 'DTF', checked: true }).waitFor(WAIT);
+    assert.deepEqual(
+      [await ticked('Score'), await ticked('GY'), await ticked('DTF')],
+      ['false', 'true', 'true'],
+    );
   });
 });
 
