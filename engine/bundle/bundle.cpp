@@ -415,12 +415,21 @@ result<loaded> load_bundle(const fs::path& directory) {
     auto decoded = decode(files);
     if (!decoded) return decoded.failure();
     // Served with the table as read: a bundle from before trait tables gets it appended.
-    nlohmann::ordered_json& metadata = decoded.value().metadata;
+    nlohmann::ordered_json metadata = std::move(decoded.value().metadata);
     metadata[trait_table_member] = trait_table_json(decoded.value().traits);
-    std::string metadata_text =
-        metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    decoded.value().metadata = metadata;
     auto built = build_model(std::move(decoded).value());
     if (!built) return built.failure();
+    // A trait whose spread the engine withholds says so in its table entry, as `predict` does.
+    const model::prediction_model& model = built.value();
+    for (std::size_t t = 0; t < model.traits().size(); ++t) {
+        if (const auto& withheld = model.spread_withheld(t)) {
+            metadata[trait_table_member][t]["spread_unavailable"] = {{"code", withheld->code},
+                                                                     {"reason", withheld->reason}};
+        }
+    }
+    std::string metadata_text =
+        metadata.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return loaded{std::move(metadata_text), std::move(built).value()};
 }
 

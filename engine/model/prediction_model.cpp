@@ -96,6 +96,7 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
     if (inputs.models.size() != table_size || inputs.training_parents.size() != table_size)
         return invalid("the models or the training parents do not match the trait table");
     model.m_traits.resize(table_size);
+    const std::optional<spread_limit> map_limit = map_spread_limit(inputs.map);
     for (std::size_t t = 0; t < table_size; ++t) {
         trait_model& m = inputs.models[t];
         const std::vector<std::string>& parents = inputs.training_parents[t];
@@ -105,6 +106,7 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         if (!m.has_model) continue;
         trait_state& state = model.m_traits[t];
         state.scale = {m.mean, m.sd, m.spread_scale};
+        state.spread_withheld = trait_spread_limit(map_limit, m.spread_scale);
         state.breeding_values = std::move(m.breeding_values);
         state.marker_effects = std::move(m.marker_effects);
     }

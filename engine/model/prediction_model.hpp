@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "flat_pair_set.hpp"
 #include "linkage.hpp"
 #include "model_inputs.hpp"
+#include "spread_availability.hpp"
 #include "trait_table.hpp"
 #include "traits.hpp"
 
@@ -72,6 +74,11 @@ public:
         return m_traits[t].breeding_values[m_row[line]];
     }
     [[nodiscard]] const trait_scale& scale(std::size_t t) const noexcept { return m_traits[t].scale; }
+    // Why trait t's progeny spread and usefulness are not offered, or nothing when they are
+    // (spread_availability.hpp). The variances below are computed either way.
+    [[nodiscard]] const std::optional<spread_limit>& spread_withheld(std::size_t t) const noexcept {
+        return m_traits[t].spread_withheld;
+    }
 
     // Predicted variance of the cross's inbred progeny (spread scale applied), by the running sums.
     [[nodiscard]] double progeny_variance(std::size_t t, std::uint32_t a, std::uint32_t b) const;
@@ -120,6 +127,7 @@ private:
 
     struct trait_state {
         trait_scale scale;
+        std::optional<spread_limit> spread_withheld;
         std::vector<double> breeding_values;  // per genotype row
         std::vector<double> marker_effects;
     };

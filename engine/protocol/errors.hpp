@@ -35,6 +35,8 @@
 // | PARENT_INELIGIBLE      | a genotyped parent is not an accepted parent of every requested trait             |
 // | PLAN_INFEASIBLE        | `plan`: the pools, use limits, kinship cap, required crosses or coancestry target |
 // |                        | leave no plan of N crosses (the message says which)                               |
+// | SPREAD_UNAVAILABLE     | `rank` by usefulness names an objective trait whose progeny spread the markers    |
+// |                        | cannot carry (the message gives the reason; rank by mean instead)                 |
 // | BUNDLE_INVALID         | (unsolicited, at start) a bundle file is missing, altered or unreadable           |
 //
 // clang-format on
@@ -60,6 +62,7 @@ inline constexpr std::string_view self_cross = "SELF_CROSS";
 inline constexpr std::string_view genotype_unavailable = "GENOTYPE_UNAVAILABLE";
 inline constexpr std::string_view parent_ineligible = "PARENT_INELIGIBLE";
 inline constexpr std::string_view plan_infeasible = "PLAN_INFEASIBLE";
+inline constexpr std::string_view spread_unavailable = "SPREAD_UNAVAILABLE";
 inline constexpr std::string_view bundle_invalid = "BUNDLE_INVALID";
 inline constexpr std::string_view internal_error = "INTERNAL_ERROR";
 

@@ -15,6 +15,7 @@
 #include "model/cross_estimates.hpp"
 #include "model/plan_builder.hpp"
 #include "model/ranking.hpp"
+#include "model/spread_availability.hpp"
 #include "model/trait_table.hpp"
 
 namespace tandura::engine::protocol {
@@ -76,9 +77,12 @@ struct parsed_request {
     result<request_body> body;
 };
 
+// With `withheld`, the spread and usefulness are answered as null with the reason
+// ("spread_unavailable": {"code", "reason"}) instead of the estimate's numbers.
 struct prediction_entry {
     std::size_t t = 0;
     model::trait_estimate estimate;
+    std::optional<model::spread_limit> withheld;
 };
 
 // Two traits' correlation within the cross; none where either does not segregate in it.
@@ -91,7 +95,7 @@ struct trait_correlation {
 // Answered as {"bundle_version", "parent_ids", "predictions": {code: {"value", "units", "progeny_sd",
 // "usefulness", "usefulness_direction"}}, "is_historical_pair"}, and with two traits or more
 // "genetic_correlations": [{"traits": [code, code], "correlation": r or null}] for every pair of them in
-// trait order.
+// trait order (null also where either trait's spread is withheld).
 struct predict_result {
     std::string parent_a;
     std::string parent_b;

@@ -15,13 +15,16 @@ std::string dump(const json& value) {
 json predictions_json(const std::vector<prediction_entry>& entries, const model::trait_table& traits) {
     json out = json::object();
     for (const prediction_entry& e : entries) {
-        out[traits[e.t].code] = {
+        json entry = {
             {"value", e.estimate.mean},
             {"units", traits[e.t].unit},
-            {"progeny_sd", e.estimate.progeny_sd},
-            {"usefulness", e.estimate.usefulness},
+            {"progeny_sd", e.withheld ? json(nullptr) : json(e.estimate.progeny_sd)},
+            {"usefulness", e.withheld ? json(nullptr) : json(e.estimate.usefulness)},
             {"usefulness_direction", model::direction_name(e.estimate.better)},
         };
+        if (e.withheld)
+            entry["spread_unavailable"] = {{"code", e.withheld->code}, {"reason", e.withheld->reason}};
+        out[traits[e.t].code] = std::move(entry);
     }
     return out;
 }
@@ -87,7 +90,7 @@ json plan_json(const model::crossing_plan& plan, std::span<const model::objectiv
     for (const model::plan_cross& cross : plan.crosses) {
         std::vector<prediction_entry> entries;
         for (std::size_t c = 0; c < objectives.size(); ++c)
-            entries.push_back({objectives[c].t, cross.estimates[c]});
+            entries.push_back({objectives[c].t, cross.estimates[c], model.spread_withheld(objectives[c].t)});
         json row;
         row["parent_a"] = model.id(cross.row.a);
         row["parent_b"] = model.id(cross.row.b);

@@ -115,19 +115,43 @@ std::string engine_server::predict(const std::string& request_id, const protocol
     for (std::size_t c = 0; c < request.traits.size(); ++c) {
         const std::size_t t = request.traits[c];
         result.predictions.push_back(
-            {t, model::estimate_from_variance(m_model, t, m_model.traits()[t].preferred(), intensity, a, b,
-                                              spread.variances[c])});
+            {t,
+             model::estimate_from_variance(m_model, t, m_model.traits()[t].preferred(), intensity, a, b,
+                                           spread.variances[c]),
+             m_model.spread_withheld(t)});
     }
     result.is_historical_pair = m_model.is_historical(a, b);
     std::size_t k = 0;
     for (std::size_t i = 0; i < request.traits.size(); ++i) {
-        for (std::size_t j = i + 1; j < request.traits.size(); ++j)
-            result.correlations.push_back({request.traits[i], request.traits[j], spread.correlations[k++]});
+        for (std::size_t j = i + 1; j < request.traits.size(); ++j) {
+            // A correlation within the cross needs both spreads.
+            const bool withheld =
+                m_model.spread_withheld(request.traits[i]) || m_model.spread_withheld(request.traits[j]);
+            result.correlations.push_back(
+                {request.traits[i], request.traits[j], withheld ? std::nullopt : spread.correlations[k]});
+            ++k;
+        }
     }
     return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
 }
 
+// Usefulness without a spread that means something would rank on noise: refused, not quietly by mean.
+std::optional<error> engine_server::usefulness_refused(std::span<const model::objective> objectives,
+                                                       model::criterion by) const {
+    if (by != model::criterion::usefulness) return std::nullopt;
+    for (const model::objective& o : objectives) {
+        if (const auto& withheld = m_model.spread_withheld(o.t)) {
+            return fail(protocol::codes::spread_unavailable, "usefulness of " + m_model.traits()[o.t].code +
+                                                                 " is not available: " + withheld->reason +
+                                                                 "; rank by mean instead");
+        }
+    }
+    return std::nullopt;
+}
+
 std::string engine_server::rank(const std::string& request_id, const protocol::rank_request& request) {
+    if (const auto refused = usefulness_refused(request.objectives, request.options.by))
+        return protocol::error_line(request_id, refused->code, refused->message);
     model::ranking ranking;
     if (request.from_pool) {
         std::vector<std::uint32_t> pool;
@@ -162,7 +186,8 @@ std::string engine_server::rank(const std::string& request_id, const protocol::r
         row.parent_a = m_model.id(ranked.a);
         row.parent_b = m_model.id(ranked.b);
         for (std::size_t c = 0; c < width; ++c)
-            row.predictions.push_back({request.objectives[c].t, ranking.estimates[r * width + c]});
+            row.predictions.push_back({request.objectives[c].t, ranking.estimates[r * width + c],
+                                       m_model.spread_withheld(request.objectives[c].t)});
         row.index_progeny_sd = ranked.index_progeny_sd;
         row.score = ranked.score;
         result.candidates.push_back(std::move(row));
@@ -171,6 +196,8 @@ std::string engine_server::rank(const std::string& request_id, const protocol::r
 }
 
 std::string engine_server::plan(const std::string& request_id, const protocol::plan_request& request) {
+    if (const auto refused = usefulness_refused(request.objectives, request.options.by))
+        return protocol::error_line(request_id, refused->code, refused->message);
     const auto lines_of = [&](const std::vector<std::string_view>& ids) {
         std::vector<std::uint32_t> lines;
         lines.reserve(ids.size());

@@ -23,6 +23,9 @@ private:
     std::string predict(const std::string& request_id, const protocol::predict_request& request);
     std::string rank(const std::string& request_id, const protocol::rank_request& request);
     std::string plan(const std::string& request_id, const protocol::plan_request& request);
+    // SPREAD_UNAVAILABLE when usefulness is asked of an objective trait whose spread is withheld.
+    [[nodiscard]] std::optional<error> usefulness_refused(std::span<const model::objective> objectives,
+                                                          model::criterion by) const;
 
     std::string m_metadata_json;
     model::prediction_model m_model;
