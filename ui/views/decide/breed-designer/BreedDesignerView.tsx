@@ -12,6 +12,8 @@ import { BreedDesignerSidebar } from './BreedDesignerSidebar';
 import { rankedExport } from './export/ranked-export';
 import { ModeSwitch, type DesignerMode } from './plan/ModeSwitch';
 import { PlanModeSteps } from './plan/PlanMode';
+import { PlanResultsCard } from './plan/PlanResultsCard';
+import { useCrossingPlan } from './plan/use-crossing-plan';
 import { GenerationCard } from './GenerationCard';
 import { PoolCard } from './PoolCard';
 import { ResultTable } from './ResultTable';
@@ -72,6 +74,8 @@ export function BreedDesignerView() {
   // "Generate" is disabled while it runs, which drops the focus; it goes on to what the run produced.
   const resultsHeading = useRef<HTMLDivElement>(null);
   const [mode, setMode] = useViewState<DesignerMode>('breed-designer/mode', 'ranked');
+  const plan = useCrossingPlan(designer);
+  const planHeading = useRef<HTMLDivElement>(null);
 
   return (
     <div className="@container mx-auto w-full max-w-[1208px]">
@@ -95,7 +99,7 @@ export function BreedDesignerView() {
           <ModeSwitch mode={mode} onMode={setMode} />
           <PoolCard designer={designer} />
           {mode === 'plan' ? (
-            <PlanModeSteps designer={designer} />
+            <PlanModeSteps designer={designer} plan={plan} resultsHeading={planHeading} />
           ) : (
             <GenerationCard designer={designer} onResults={() => resultsHeading.current?.focus()} />
           )}
@@ -109,11 +113,13 @@ export function BreedDesignerView() {
         />
 
         {/* The results take the full width: seven columns do not fit beside the sidebar. */}
-        {mode === 'ranked' && (
-          <div className="min-w-0 @[60rem]:col-span-2">
+        <div className="min-w-0 @[60rem]:col-span-2">
+          {mode === 'ranked' ? (
             <ResultsCard results={results} names={designer.names} headingRef={resultsHeading} />
-          </div>
-        )}
+          ) : (
+            <PlanResultsCard plan={plan} names={designer.names} headingRef={planHeading} />
+          )}
+        </div>
       </div>
     </div>
   );

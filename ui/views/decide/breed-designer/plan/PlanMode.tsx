@@ -1,17 +1,21 @@
-// Plan mode below the parent pool: the male pool of a two-pool plan, the objective, the plan's settings and
-// the plan made, the focus going to its heading once made.
-import { useRef } from 'react';
+// Plan mode's steps below the parent pool: the male pool of a two-pool plan, the objective and the plan's
+// settings; the focus goes to the plan's heading once one is made.
+import type { RefObject } from 'react';
 import { GenerationCard } from '../GenerationCard';
 import type { BreedDesigner } from '../use-breed-designer';
 import { MalePoolCard } from './MalePoolCard';
-import { PlanResultsCard } from './PlanResultsCard';
 import { PlanSettingsCard } from './PlanSettingsCard';
-import { useCrossingPlan } from './use-crossing-plan';
+import type { CrossingPlanState } from './use-crossing-plan';
 
-export function PlanModeSteps({ designer }: { designer: BreedDesigner }) {
-  const plan = useCrossingPlan(designer);
-  // "Make crossing plan" is disabled while it runs, which drops the focus; it goes on to the plan made.
-  const resultsHeading = useRef<HTMLDivElement>(null);
+export function PlanModeSteps({
+  designer,
+  plan,
+  resultsHeading,
+}: {
+  designer: BreedDesigner;
+  plan: CrossingPlanState;
+  resultsHeading: RefObject<HTMLDivElement | null>;
+}) {
   return (
     <>
       {plan.settings.twoPools && <MalePoolCard plan={plan} />}
@@ -19,9 +23,9 @@ export function PlanModeSteps({ designer }: { designer: BreedDesigner }) {
       <PlanSettingsCard
         plan={plan}
         disabled={!designer.loaded}
+        // "Make crossing plan" is disabled while it runs, which drops the focus; it goes on to the plan made.
         onPlanned={() => resultsHeading.current?.focus()}
       />
-      <PlanResultsCard plan={plan} names={designer.names} headingRef={resultsHeading} />
     </>
   );
 }
