@@ -441,6 +441,20 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Equation solver', 'Metode penyelesaian persamaan'],
   ['Progeny', 'Keturunan'],
   ['Progeny spread correction', 'Koreksi sebaran keturunan'],
+  ['Recombinant inbred lines, selected at F∞', 'Galur inbrida rekombinan, diseleksi pada F∞'],
+  [
+    'Recombinant inbred lines, plants selected at F{generation}',
+    'Galur inbrida rekombinan, tanaman diseleksi pada F{generation}',
+  ],
+  ['Doubled haploids of the F1', 'Haploid ganda dari F1'],
+  ['doubled haploids', 'haploid ganda'],
+  ['recombinant inbred lines, plants selected at F2', 'galur inbrida rekombinan, tanaman diseleksi pada F2'],
+  ['recombinant inbred lines, plants selected at F4', 'galur inbrida rekombinan, tanaman diseleksi pada F4'],
+  ['recombinant inbred lines, plants selected at F6', 'galur inbrida rekombinan, tanaman diseleksi pada F6'],
+  [
+    'Progeny spread assumes additive effects among the plants of the selection generation; it is corrected for the shrinkage of the marker effects.',
+    'Sebaran keturunan mengasumsikan efek aditif di antara tanaman generasi seleksi; sebaran ini dikoreksi terhadap penyusutan efek marka.',
+  ],
   [
     "contemporary groups (trials: each line's mean split into its trials' means)",
     'kelompok sezaman (percobaan: rata-rata tiap galur dibagi menjadi rata-rata per percobaan)',

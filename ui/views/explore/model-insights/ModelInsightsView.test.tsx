@@ -231,6 +231,23 @@ describe('ModelInsightsView', () => {
     expect(page).not.toMatch(/INIA|Pending|Completed|frozen model cards|sign-off/);
   });
 
+  it.each([
+    ['the sample, which names none', undefined, 'Recombinant inbred lines, selected at F∞'],
+    [
+      'lines selected at F4',
+      { type: 'ril', generation: '4' },
+      'Recombinant inbred lines, plants selected at F4',
+    ],
+    ['doubled haploids', { type: 'dh' }, 'Doubled haploids of the F1'],
+  ])('says which progeny the spread describes: %s', async (_case, progeny, text) => {
+    const host = fakeHost();
+    engine = withFakeEngine(host, { metadata: () => ({ ...METADATA, ...(progeny ? { progeny } : {}) }) });
+    services = servicesOver(host);
+    renderView();
+    const label = (await screen.findAllByText('Progeny')).find((node) => node.tagName === 'DT');
+    expect(label?.nextElementSibling).toHaveTextContent(text);
+  });
+
   it('lists each shared limitation once, and not the bundle’s review status, a developer’s note', async () => {
     renderView();
     const list = await screen.findByRole('list');

@@ -1,6 +1,7 @@
 // Model Insights: what the running engine's model bundle is, how each trait model is set up, and its limitations.
 import { Suspense, lazy } from 'react';
 import { TriangleAlertIcon } from 'lucide-react';
+import { progenySetting, progenyText } from '@/engine/progeny-setting';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
@@ -47,6 +48,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
   const traits = traitEntries(metadata);
   const training = trainingRecords(metadata);
   const support = rankingSupport(metadata);
+  const progeny = progenyText(progenySetting(metadata));
   const overview: [string, string][] = [
     ['Programme', identity?.name ?? '—'],
     ['Model bundle', metadata.bundle_version],
@@ -68,6 +70,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
         total: formatCount(support.total, locale),
       }),
     ],
+    ['Progeny', t(progeny.text, progeny.params)],
   ];
 
   return (
