@@ -1,11 +1,13 @@
 // Screenshots of every view for the docs, light and dark: each at 1024 px (`<view>-1024-<theme>.png`), and at
 // 1280 px the views no end-to-end test pictures (`<view>-<theme>.png`; TANDURA_SCREENSHOTS=1 with the decide,
-// workspace and programmes tests refreshes the others).
+// workspace and programmes tests refreshes the others). Then every view in Bahasa Indonesia, light, at both
+// widths (`<view>-1024-id.png`, `<view>-id.png`).
 // Usage: TANDURA_APP=build/app/tandura node e2e/screenshots.mjs [output-dir]
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { openBrowser } from './support/browser.mjs';
-import { pickRowAction, trainedForEveryTrait, visit } from './support/page-steps.mjs';
+import { shownIn } from './support/catalogue.mjs';
+import { chooseLanguage, pickRowAction, trainedForEveryTrait, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const outDir = path.resolve(process.argv[2] ?? 'docs/screenshots');
@@ -43,13 +45,21 @@ async function saveFirstThree(page) {
   }
 }
 
-// [file name, shown at 1280 px too, how to get there]
+/** A candidate's compare box, named "Compare <name>" in the language `t` shows. */
+const compareBox = (t) => new RegExp(`^${t('Compare {name}').replace('{name}', '')}`);
+
+// [file name, shown at 1280 px too in English, how to know it is drawn (given the language's texts), how to get there]
 const VIEWS = [
-  ['overview', true, (page) => page.getByText('Recorded lines').waitFor(WAIT), '/'],
+  ['overview', true, (page, t) => page.getByText(t('Recorded lines')).waitFor(WAIT), '/'],
   [
     'line-explorer',
     true,
-    (page) => page.getByRole('region', { name: 'Line detail' }).getByRole('heading').first().waitFor(WAIT),
+    (page, t) =>
+      page
+        .getByRole('region', { name: t('Line detail') })
+        .getByRole('heading')
+        .first()
+        .waitFor(WAIT),
     '/lines?select=GID_1233',
   ],
   [
@@ -58,13 +68,13 @@ const VIEWS = [
     (page) => page.locator('.react-flow__node').first().waitFor(WAIT),
     '/pedigree?line=GID_1233',
   ],
-  ['model-insights', true, (page) => page.getByText('Model Overview').waitFor(WAIT), '/model-insights'],
+  ['model-insights', true, (page, t) => page.getByText(t('Model Overview')).waitFor(WAIT), '/model-insights'],
   [
     'cross-lab',
     false,
-    async (page) => {
-      await page.getByRole('button', { name: 'Analyze Cross' }).click();
-      await page.getByText('Analysis complete').waitFor(WAIT);
+    async (page, t) => {
+      await page.getByRole('button', { name: t('Analyze Cross') }).click();
+      await page.getByText(t('Analysis complete')).waitFor(WAIT);
     },
     async (page) => {
       const [a, b] = await trainedForEveryTrait(page);
@@ -74,22 +84,24 @@ const VIEWS = [
   [
     'breed-designer',
     false,
-    async (page) => {
+    async (page, t) => {
       await page
-        .getByRole('region', { name: 'Trade-off of the ranked pairs' })
+        .getByRole('region', { name: t('Trade-off of the ranked pairs') })
         .getByRole('img')
         .first()
         .waitFor(WAIT);
-      await page.getByText('Candidate Results').evaluate((title) => title.scrollIntoView({ block: 'start' }));
+      await page
+        .getByText(t('Candidate Results'))
+        .evaluate((title) => title.scrollIntoView({ block: 'start' }));
     },
     '/breed-designer',
   ],
   [
     'candidate-workspace',
     false,
-    (page) =>
+    (page, t) =>
       page
-        .getByRole('checkbox', { name: /^Compare / })
+        .getByRole('checkbox', { name: compareBox(t) })
         .first()
         .waitFor(WAIT),
     '/candidates',
@@ -97,17 +109,31 @@ const VIEWS = [
   [
     'candidate-compare',
     false,
-    async (page) => {
-      const boxes = page.getByRole('checkbox', { name: /^Compare / });
+    async (page, t) => {
+      const boxes = page.getByRole('checkbox', { name: compareBox(t) });
       for (let box = 0; box < 3; box += 1) await boxes.nth(box).check();
-      await page.getByRole('button', { name: /^Compare candidates/ }).click();
-      await page.getByRole('dialog', { name: 'Compare saved candidates' }).waitFor(WAIT);
+      await page.getByRole('button', { name: new RegExp(`^${t('Compare candidates')}`) }).click();
+      await page.getByRole('dialog', { name: t('Compare saved candidates') }).waitFor(WAIT);
     },
     '/candidates',
   ],
-  ['settings', true, (page) => page.getByText('Checked when loaded').waitFor(WAIT), '/settings'],
-  ['about', true, (page) => page.getByText('Dataset Attribution').waitFor(WAIT), '/about'],
+  ['settings', true, (page, t) => page.getByText(t('Checked when loaded')).waitFor(WAIT), '/settings'],
+  ['about', true, (page, t) => page.getByText(t('Dataset Attribution')).waitFor(WAIT), '/about'],
 ];
+
+/** Each picture of one view: at each size, reached, drawn, settled, then taken. */
+async function shoot(name, ready, route, pictures, language = 'english') {
+  const t = (text) => shownIn(language, text);
+  for (const [size, file] of pictures) {
+    await page.setViewportSize(size);
+    await visit(page, typeof route === 'function' ? await route(page) : route);
+    await ready(page, t);
+    await page.waitForTimeout(700); // fonts, fit-to-view and entry animations settle
+    await page.screenshot({ path: path.join(outDir, file) });
+    console.log(path.join(outDir, file));
+    await page.keyboard.press('Escape');
+  }
+}
 
 const host = await startServe();
 const browser = await openBrowser({ viewport: WIDE });
@@ -123,21 +149,29 @@ try {
     await page.getByText('Recorded lines').waitFor(WAIT);
     await rank(page);
     if (theme === 'light') await saveFirstThree(page);
-    for (const [name, wide, ready, route] of VIEWS) {
-      for (const [size, file] of [
+    for (const [name, wide, ready, route] of VIEWS)
+      await shoot(name, ready, route, [
         [NARROW, `${name}-1024-${theme}.png`],
         ...(wide ? [[WIDE, `${name}-${theme}.png`]] : []),
-      ]) {
-        await page.setViewportSize(size);
-        await visit(page, typeof route === 'function' ? await route(page) : route);
-        await ready(page);
-        await page.waitForTimeout(700); // fonts, fit-to-view and entry animations settle
-        await page.screenshot({ path: path.join(outDir, file) });
-        console.log(path.join(outDir, file));
-        await page.keyboard.press('Escape');
-      }
-    }
+      ]);
   }
+  // Bahasa Indonesia, light: the language changes in place, so the ranking and the saved candidates stay.
+  await page.evaluate(() => globalThis.localStorage.setItem('tandura-theme', 'light'));
+  await page.goto(host.url);
+  await page.getByText('Recorded lines').waitFor(WAIT);
+  await rank(page);
+  await chooseLanguage(page, 'indonesian', WAIT);
+  for (const [name, , ready, route] of VIEWS)
+    await shoot(
+      name,
+      ready,
+      route,
+      [
+        [NARROW, `${name}-1024-id.png`],
+        [WIDE, `${name}-id.png`],
+      ],
+      'indonesian',
+    );
 } finally {
   await browser.close();
   await host.stop();

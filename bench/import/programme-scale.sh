@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tandura-import at the real programme's scale: a generated programme (19,447 lines with pedigree, 965
-# genotyped lines x 61,260 SNPs in a VCF) imported and trained. Prints each stage's time, the peak memory,
+# genotyped lines x 61,260 SNPs in a VCF, six traits: the simulator's four plus plant height and a 1-9 chalk
+# score made from them, defined in a traits file) imported and trained. Prints each stage's time, the peak memory,
 # and the VCF reading speed against zcat of the same file. Targets: under 3 minutes and 4 GB on 2 cores.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,6 +13,15 @@ trap 'rm -rf "$work"' EXIT
 
 echo "generating the programme (simulated data)"
 "$simulate" --lines 19447 --genotyped 965 --markers 61260 --export "$work/files" | sed 's/^/  /'
+# Two more traits on every plot with a yield: plant height (cm) and a chalk score, seeded, so each run
+# imports the same six traits.
+awk -F, -v OFS=, 'BEGIN { srand(7) }
+  NR == 1 { print $0, "PH", "CHALK"; next }
+  { ph = ""; chalk = ""
+    if ($4 != "") { ph = sprintf("%.0f", 80 + $4 / 250 + 8 * rand()); chalk = int(1 + 9 * rand()) }
+    print $0, ph, chalk }' "$work/files/phenotypes.csv" >"$work/files/phenotypes-six.csv"
+printf 'code,name,unit,decimals,directions,kind,min,max\nPH,Plant height,cm,0,lower,continuous,,\nCHALK,Chalk score,1-9 score,0,lower,rating,1,9\n' \
+  >"$work/files/traits.csv"
 vcf="$work/files/genotypes.vcf.gz"
 compressed_mb=$(awk -v b="$(stat -c %s "$vcf")" 'BEGIN { printf "%.1f", b / 1e6 }')
 plain_bytes=$(zcat "$vcf" | wc -c)
@@ -24,8 +34,8 @@ zcat_seconds=$(for _ in 1 2 3; do
   /usr/bin/time -f "%e" zcat "$vcf" 2>&1 >/dev/null | tail -1
 done | sort -n | head -1)
 
-/usr/bin/time -v "$import" --pedigree "$work/files/pedigree.csv" --phenotypes "$work/files/phenotypes.csv" \
-  --genotypes "$vcf" --map "$work/files/map.csv" --name "Benchmark (simulated)" --out "$work/programme" \
+/usr/bin/time -v "$import" --pedigree "$work/files/pedigree.csv" --phenotypes "$work/files/phenotypes-six.csv" \
+  --traits "$work/files/traits.csv" --genotypes "$vcf" --map "$work/files/map.csv" --name "Benchmark (simulated)" --out "$work/programme" \
   >"$work/summary.txt" 2>"$work/stderr.txt"
 
 echo "stages"
@@ -45,4 +55,6 @@ awk -v wall="$wall" -v cpu="$cpu" -v load="$load" -v kb="$peak_kb" -v plain="$pl
   printf "zcat            %.1f MB/s (%.2f s)\n", plain / 1e6 / zcat, zcat
   printf "ratio           reading takes %.1fx as long as zcat\n", read / zcat
 }'
-grep -E '^  (lines|trials|markers|genotyped lines) ' "$work/summary.txt"
+grep -E '^  (lines|trials|markers|genotyped lines|traits) ' "$work/summary.txt"
+python3 -c 'import json, sys; print("  traits in the bundle:", " ".join(t["code"] for t in json.load(open(sys.argv[1]))["trait_table"]))' \
+  "$work/programme/bundle/metadata.json"
