@@ -19,6 +19,8 @@ export const ENGINE_ERROR_TEXTS: Readonly<Record<string, string>> = {
   OBJECTIVE_INVALID: 'Select a supported priority direction for this trait.',
   WEIGHTS_INVALID: 'Each selected trait must have a positive numeric weight.',
   IPC_TIMEOUT: 'Local analysis timed out. Check the service or use the restart control.',
+  SPREAD_UNAVAILABLE:
+    'The markers cannot carry the progeny spread of a trait of this objective, so there is no usefulness to rank by. Rank by mean instead.',
 };
 
 /** Returns the English text (also the catalogue key) for a failure, after logging the failure. */

@@ -134,12 +134,21 @@ function isDirection(value: unknown): value is Direction {
   return value === 'maximize' || value === 'minimize';
 }
 
+function isSpreadUnavailable(value: unknown): boolean {
+  return isRecord(value) && typeof value.code === 'string' && typeof value.reason === 'string';
+}
+
 /**
  * An entry the views can show: a finite `value`; and the progeny members, where the engine sends them, a
- * finite SD that is not negative, a finite usefulness and a known direction.
+ * finite SD that is not negative, a finite usefulness and a known direction; or both null, with the reason
+ * the spread is withheld.
  */
 export function isPredictionEntry(entry: unknown): entry is PredictionEntry {
   if (!isRecord(entry) || !isFiniteNumber(entry.value)) return false;
+  const withheld = 'spread_unavailable' in entry;
+  if (withheld && !isSpreadUnavailable(entry.spread_unavailable)) return false;
+  if (withheld && (entry.progeny_sd !== null || entry.usefulness !== null)) return false;
+  if (withheld) return !('usefulness_direction' in entry) || isDirection(entry.usefulness_direction);
   if ('progeny_sd' in entry && !(isFiniteNumber(entry.progeny_sd) && entry.progeny_sd >= 0)) return false;
   if ('usefulness' in entry && !isFiniteNumber(entry.usefulness)) return false;
   if ('usefulness_direction' in entry && !isDirection(entry.usefulness_direction)) return false;

@@ -5,14 +5,24 @@ import type { PlanRequest, PlanResult } from './plan-types';
 
 export type { Direction };
 
+/** Why the engine withholds a trait's progeny spread: `few_markers`, `short_map` or `spread_scale`, in words. */
+export interface SpreadUnavailable {
+  code: string;
+  reason: string;
+}
+
 export interface PredictionEntry {
   value: number;
   units: string;
-  /** Predicted SD of the cross's inbred progeny; absent in analyses saved before the engine gave it. */
-  progeny_sd?: number;
+  /**
+   * Predicted SD of the cross's progeny; absent in analyses saved before the engine gave it, null where the
+   * markers cannot carry it (`spread_unavailable` says why).
+   */
+  progeny_sd?: number | null;
   /** Mean of the cross's best progeny (the selected fraction), looked for towards `usefulness_direction`. */
-  usefulness?: number;
+  usefulness?: number | null;
   usefulness_direction?: Direction;
+  spread_unavailable?: SpreadUnavailable;
   [member: string]: unknown;
 }
 

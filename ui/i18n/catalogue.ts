@@ -447,6 +447,10 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Galur inbrida rekombinan, tanaman diseleksi pada F{generation}',
   ],
   ['Doubled haploids of the F1', 'Haploid ganda dari F1'],
+  [
+    'The markers cannot carry the progeny spread of a trait of this objective, so there is no usefulness to rank by. Rank by mean instead.',
+    'Marka tidak dapat mendukung sebaran keturunan salah satu sifat tujuan ini, sehingga tidak ada kegunaan untuk dijadikan dasar peringkat. Urutkan berdasarkan rerata.',
+  ],
   ['doubled haploids', 'haploid ganda'],
   ['recombinant inbred lines, plants selected at F2', 'galur inbrida rekombinan, tanaman diseleksi pada F2'],
   ['recombinant inbred lines, plants selected at F4', 'galur inbrida rekombinan, tanaman diseleksi pada F4'],

@@ -43,8 +43,10 @@ function Pending({ phase, children }: { phase: Phase; children: ReactNode }) {
 export function EstimatesCard({ phase, estimates, entries, anyResolved, validation }: EstimatesCardProps) {
   const { t, locale } = useTranslate();
   const identity = useProgrammeIdentity();
-  const shown = (code: TraitCode, value: number | undefined) =>
-    value === undefined || phase !== 'done' ? MISSING_VALUE : formatTrait(code, value, locale);
+  const shown = (code: TraitCode, value: number | null | undefined) =>
+    value === undefined || value === null || phase !== 'done'
+      ? MISSING_VALUE
+      : formatTrait(code, value, locale);
   return (
     <Card size="sm">
       <CardHeader>
@@ -92,7 +94,7 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved, validati
                   <TableCell className="whitespace-normal tabular-nums">
                     <Pending phase={phase}>
                       {shown(trait.code, entry?.usefulness)}
-                      {phase === 'done' && entry?.usefulness !== undefined && direction && (
+                      {phase === 'done' && typeof entry?.usefulness === 'number' && direction && (
                         <span className="block text-xs text-muted-foreground">
                           {t(BEST_PROGENY[direction])}
                         </span>
