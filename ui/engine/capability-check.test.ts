@@ -1,5 +1,6 @@
 // The capability check on engine metadata.
 import { describe, expect, it } from 'vitest';
+import { engineMetadataWithTable, OTHER_TRAIT_TABLE } from '@/test-support/fake-engine';
 import { checkEngineMetadata } from './capability-check';
 
 const trait = (units: string, ranking_directions: unknown, extra: Record<string, unknown> = {}) => ({
@@ -69,6 +70,64 @@ describe('checkEngineMetadata', () => {
       'two broken traits, reported in trait order',
       metadata({ traits: { LB: null, DTF: null } }),
       'Invalid DTF capabilities',
+    ],
+  ])('judges %s', (_case, value, message) => {
+    if (message === null) {
+      expect(() => checkEngineMetadata(value)).not.toThrow();
+    } else {
+      expect(() => checkEngineMetadata(value)).toThrow(
+        expect.objectContaining({ name: 'EngineError', code: 'BUNDLE_INCOMPATIBLE', message }),
+      );
+    }
+  });
+});
+
+describe('checkEngineMetadata on a programme of its own traits', () => {
+  const [ph, chalk, hr] = OTHER_TRAIT_TABLE;
+  const withTable = (table: unknown, traits?: Record<string, unknown>) => ({
+    ...engineMetadataWithTable(),
+    trait_table: table,
+    ...(traits ? { traits } : {}),
+  });
+  const capabilities = engineMetadataWithTable().traits;
+
+  it.each([
+    ['PH, CHALK and HR without a model, and no GY, DTF, NO or LB', withTable(OTHER_TRAIT_TABLE), null],
+    ['a table of one trait', withTable([ph], { PH: capabilities.PH }), null],
+    [
+      'HR listed with its own capabilities although not modelled',
+      withTable(OTHER_TRAIT_TABLE, { ...capabilities, HR: {} }),
+      null,
+    ],
+    ['no trait with a model', withTable([{ ...ph, modelled: false }, hr]), 'No modelled trait'],
+    ['an empty table', withTable([]), 'Invalid trait table'],
+    ['a table that is not a list', withTable({ PH: ph }), 'Invalid trait table'],
+    ['a code twice', withTable([ph, ph]), 'Invalid trait table'],
+    ['a rating without its scale', withTable([ph, { ...chalk, scale: undefined }]), 'Invalid trait table'],
+    [
+      'a rating scale upside down',
+      withTable([{ ...chalk, scale: { min: 9, max: 1 } }]),
+      'Invalid trait table',
+    ],
+    ['an unknown direction', withTable([{ ...ph, directions: ['up'] }]), 'Invalid trait table'],
+    ['decimals out of range', withTable([{ ...ph, decimals: 7 }]), 'Invalid trait table'],
+    [
+      'a modelled trait without capabilities',
+      withTable(OTHER_TRAIT_TABLE, { PH: capabilities.PH }),
+      'Invalid CHALK capabilities',
+    ],
+    [
+      'PH capabilities ranking one way only',
+      withTable(OTHER_TRAIT_TABLE, {
+        ...capabilities,
+        PH: { ...capabilities.PH, ranking_directions: ['minimize'] },
+      }),
+      'Invalid PH capabilities',
+    ],
+    [
+      'CHALK capabilities in another unit',
+      withTable(OTHER_TRAIT_TABLE, { ...capabilities, CHALK: { ...capabilities.CHALK, units: 'score' } }),
+      'Invalid CHALK capabilities',
     ],
   ])('judges %s', (_case, value, message) => {
     if (message === null) {

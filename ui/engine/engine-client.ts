@@ -1,9 +1,10 @@
 // The single EngineClient: owns the engine process, its start-up, its requests and its shutdown.
 import { pageHostClient } from '@/host/host';
-import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
+import type { TraitCode } from '@/programme/traits';
 import { checkEngineMetadata } from './capability-check';
 import { isPlanResult } from './plan-protocol';
 import type { PlanRequest, PlanResult } from './plan-types';
+import { modelledCodes } from './model-ready';
 import {
   describeFailure,
   hostProcessLauncher,
@@ -203,7 +204,8 @@ export class EngineClient implements EngineClientApi {
       { operation: 'predict', parent_a: parentA, parent_b: parentB, traits },
       TIME_LIMITS.predict,
     );
-    const requested = traits && traits.length > 0 ? traits : TRAIT_CODES;
+    // Without a list the engine answers for every modelled trait of its table.
+    const requested = traits && traits.length > 0 ? traits : modelledCodes(this.metadata ?? {});
     if (!isPredictResult(result, requested)) {
       throw new EngineError('IPC_INVALID', 'Invalid prediction response');
     }

@@ -1,6 +1,8 @@
 // The user texts for engine-link failures.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { engineErrorText } from './engine-error-text';
+import { SAMPLE_TRAITS, traitsFromTable } from '@/programme/traits';
+import { OTHER_TRAIT_TABLE } from '@/test-support/fake-engine';
+import { engineErrorText, engineFailureText } from './engine-error-text';
 import { EngineError } from './types';
 
 const GENERAL = 'The local Tandura analysis service could not be loaded.';
@@ -43,5 +45,24 @@ describe('engineErrorText', () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(engineErrorText(failure)).toBe(text);
     expect(log).toHaveBeenCalledWith('Tandura diagnostic', failure);
+  });
+});
+
+describe('engineFailureText', () => {
+  it.each([
+    ['the sample', SAMPLE_TRAITS, { text: 'Select GY, DTF, NO, or LB.' }],
+    [
+      'a programme of its own traits, naming only the modelled ones',
+      traitsFromTable(OTHER_TRAIT_TABLE),
+      { text: 'Select one of this programme’s traits: {codes}.', values: { codes: 'PH, CHALK' } },
+    ],
+  ])('names the traits of %s when one is refused', (_case, traits, expected) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(engineFailureText(new EngineError('TRAIT_INVALID', 'HR is not modelled'), traits)).toEqual(
+      expected,
+    );
+    expect(engineFailureText(new EngineError('SELF_CROSS', 'x'), traits)).toEqual({
+      text: 'Select two different parents.',
+    });
   });
 });

@@ -1,9 +1,9 @@
 // Engine protocol results and the error value every engine-link failure takes.
 
-import type { Direction, TraitCode } from '@/programme/traits';
+import type { Direction, EngineTraitEntry, TraitCode } from '@/programme/traits';
 import type { PlanRequest, PlanResult } from './plan-types';
 
-export type { Direction };
+export type { Direction, EngineTraitEntry };
 
 /** Why the engine withholds a trait's progeny spread: `few_markers`, `short_map` or `spread_scale`, in words. */
 export interface SpreadUnavailable {
@@ -46,7 +46,10 @@ export interface EngineMetadata {
   source_dataset: string;
   review_status: string;
   historical_pair_registry: { pair_count: number; [member: string]: unknown };
-  traits: Partial<Record<TraitCode, TraitCapabilities>> & Record<string, TraitCapabilities>;
+  /** Capabilities by code, for the modelled traits (a trait without a model may have none). */
+  traits: Record<TraitCode, TraitCapabilities>;
+  /** The programme's traits in its order; absent from an engine that predates tables (the sample's four). */
+  trait_table?: EngineTraitEntry[];
   [member: string]: unknown;
 }
 

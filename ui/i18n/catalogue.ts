@@ -678,6 +678,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Select two different parents.', 'Pilih dua tetua berbeda.'],
   ['Use a valid Tandura parent ID.', 'Gunakan ID tetua Tandura yang valid.'],
   ['Select GY, DTF, NO, or LB.', 'Pilih GY, DTF, NO, atau LB.'],
+  ['Select one of this programme’s traits: {codes}.', 'Pilih salah satu sifat program ini: {codes}.'],
+  ['Lower / Higher', 'Lebih rendah / Lebih tinggi'],
   [
     'Select a supported priority direction for this trait.',
     'Pilih arah prioritas yang didukung untuk sifat ini.',

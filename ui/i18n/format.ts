@@ -1,5 +1,5 @@
 // The one place numbers and dates become text: each trait's decimals, and the language's marks and date form.
-import { SCORE_DECIMALS, TRAITS, type TraitCode } from '@/programme/traits';
+import { SAMPLE_TRAITS, SCORE_DECIMALS, type Trait } from '@/programme/traits';
 import type { NumberLocale } from './translate';
 
 export const MISSING_VALUE = '—';
@@ -28,9 +28,14 @@ export function isFiniteNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
 }
 
-/** A trait code's display decimals; an unknown code (a stored analysis from elsewhere) takes the widest. */
-export function traitDecimals(code: string): number {
-  return TRAITS.find((trait) => trait.code === code)?.decimals ?? Math.max(...TRAITS.map((t) => t.decimals));
+/**
+ * A trait code's display decimals among `traits`; an unknown code (a stored analysis from elsewhere) takes the
+ * widest of them.
+ */
+export function traitDecimals(code: string, traits: readonly Trait[] = SAMPLE_TRAITS): number {
+  return (
+    traits.find((trait) => trait.code === code)?.decimals ?? Math.max(0, ...traits.map((t) => t.decimals))
+  );
 }
 
 /**
@@ -41,9 +46,14 @@ export function formatNumber(value: unknown, locale: NumberLocale, decimals?: nu
   return isFiniteNumber(value) ? numberFormat(locale, decimals, true).format(value) : MISSING_VALUE;
 }
 
-/** A value of a trait (a line's mean, an estimate, a spread) with that trait's decimals. */
-export function formatTrait(code: TraitCode | string, value: unknown, locale: NumberLocale): string {
-  return formatNumber(value, locale, traitDecimals(code));
+/** A value of a trait (a line's mean, an estimate, a spread) with that trait's decimals among `traits`. */
+export function formatTrait(
+  code: string,
+  value: unknown,
+  locale: NumberLocale,
+  traits: readonly Trait[] = SAMPLE_TRAITS,
+): string {
+  return formatNumber(value, locale, traitDecimals(code, traits));
 }
 
 export function formatScore(value: unknown, locale: NumberLocale): string {

@@ -2,6 +2,7 @@
 import { useMemo, type ReactNode } from 'react';
 import { NavLink, Outlet, useLocation } from 'react-router';
 import { useTranslate } from '@/i18n/language';
+import { ActiveTraitTable } from './ActiveTraitTable';
 import { PRIMARY_NAV, SECONDARY_NAV, routeHeaderFor, type NavItem } from './navigation';
 import { useServices } from './services-context';
 import { StartupGate, startupServicesOf } from './StartupGate';
@@ -20,7 +21,9 @@ export function AppLayout() {
         <main className="min-h-0 flex-1 overflow-auto" data-testid="content">
           <div className="min-h-full p-6">
             <StartupGate hostMode={services.host.available} services={stages}>
-              <Outlet />
+              <ActiveTraitTable>
+                <Outlet />
+              </ActiveTraitTable>
             </StartupGate>
           </div>
         </main>

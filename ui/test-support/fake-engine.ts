@@ -1,6 +1,6 @@
 // The engine behind a fake host's process commands: each request line is answered by the test's script.
 import { PROTOCOL_VERSION } from '@/engine/protocol';
-import type { EngineMetadata } from '@/engine/types';
+import type { EngineMetadata, EngineTraitEntry } from '@/engine/types';
 import type { FakeHost } from './fake-host';
 
 export interface EngineRequestLine {
@@ -57,6 +57,55 @@ export function engineMetadata(
     },
     ...overrides,
   };
+}
+
+/** A programme of other traits than the sample's: PH in cm (either direction), CHALK (a 1–9 rating), HR (not modelled). */
+export const OTHER_TRAIT_TABLE: EngineTraitEntry[] = [
+  {
+    code: 'PH',
+    name: 'Plant height',
+    unit: 'cm',
+    decimals: 0,
+    directions: ['minimize', 'maximize'],
+    kind: 'continuous',
+    modelled: true,
+  },
+  {
+    code: 'CHALK',
+    name: 'Chalk score',
+    unit: '1-9 score',
+    decimals: 1,
+    directions: ['minimize'],
+    kind: 'rating',
+    scale: { min: 1, max: 9 },
+    modelled: true,
+  },
+  {
+    code: 'HR',
+    name: 'Head rice',
+    unit: '%',
+    decimals: 1,
+    directions: ['maximize'],
+    kind: 'continuous',
+    modelled: false,
+    not_modelled_reason: 'only 3 lines with records; at least 8 are needed',
+  },
+];
+
+/** Metadata of an engine serving `table`: capabilities for each modelled trait, each with `parents`. */
+export function engineMetadataWithTable(
+  table: EngineTraitEntry[] = OTHER_TRAIT_TABLE,
+  parents: string[] = [],
+  overrides: Partial<EngineMetadata> = {},
+): EngineMetadata {
+  const modelled = table.filter((entry) => entry.modelled);
+  return engineMetadata([], {
+    traits: Object.fromEntries(
+      modelled.map((entry) => [entry.code, trait(entry.unit, [...entry.directions], parents)]),
+    ),
+    trait_table: table,
+    ...overrides,
+  });
 }
 
 export interface FakeEngine {

@@ -24,7 +24,12 @@ vi.setConfig({ testTimeout: 40_000 });
 configure({ asyncUtilTimeout: 5000 });
 
 // Values as long as arithmetic leaves them.
-const RAW = { GY: 9209.333333333334, DTF: 96.66666666666667, NO: 5.123456789, LB: 3.0000000000000004 };
+const RAW: Record<string, number> = {
+  GY: 9209.333333333334,
+  DTF: 96.66666666666667,
+  NO: 5.123456789,
+  LB: 3.0000000000000004,
+};
 const estimates = (scale: number) =>
   TRAITS.map((trait) => ({
     trait: trait.code,
