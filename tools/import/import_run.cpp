@@ -102,11 +102,18 @@ private:
         auto trained = train(database.string(), std::move(filtered), std::move(built.line_years),
                              std::move(built.record_years), std::move(built.trials));
         if (!trained) {
-            if (trained.failure().code != "data") return internal_failure(trained.failure());
-            // Every trait was checked above; what is left is about the genotyped lines' relationships.
-            m_found.error("cannot_train", trained.failure().message, {m_genotypes->file, 0, 0, {}, {}});
+            const std::string& code = trained.failure().code;
+            if (code != "data" && code != "fit") return internal_failure(trained.failure());
+            // "data": the genotyped lines' relationships; "fit": every trait's fit failed on its records.
+            m_found.error("cannot_train", trained.failure().message,
+                          {code == "fit" ? m_phenotypes->file : m_genotypes->file, 0, 0, {}, {}});
             return finish(exit_bad_input);
         }
+        // Each kind of training problem is one warning group, with the traits it struck as its examples.
+        for (const training_warning& w : trained.value().warnings)
+            m_found.warn("training_" + w.code, training_summary(w.code),
+                         w.trait + ": " + w.message + (w.not_modelled ? " (not modelled)" : ""),
+                         {m_phenotypes->file, 0, 0, w.trait, {}});
         m_report["validation"] = trained.value().validation;
         m_report["traits"] = traits_document(trained.value().bundle.traits);
 

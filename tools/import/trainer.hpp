@@ -32,15 +32,27 @@ struct training_request {
     std::uint8_t selection_generation = engine::model::fully_inbred;
 };
 
+// Something that went wrong fitting one trait: the import reports it as a warning.
+struct training_warning {
+    std::string trait;  // its code
+    std::string code;   // the kind of problem, e.g. solver_not_converged
+    std::string message;
+    bool not_modelled = false;  // it left the trait without a model
+};
+
 struct trained_model {
     engine::bundle::contents bundle;
     nlohmann::ordered_json validation;  // per modelled trait's code: the figures computable without truth
+    std::vector<training_warning> warnings;
 };
 
 // `trait` is a trait code, or empty while the trainer works on all traits at once; `step` the part of the
 // work ("validation" is shown as its own stage), or empty.
 using training_progress =
     std::function<void(std::string_view trait, std::string_view step, std::size_t done, std::size_t total)>;
+
+// The words for a kind of training problem, as the report's warning group names it.
+[[nodiscard]] std::string training_summary(std::string_view code);
 
 [[nodiscard]] result<trained_model> train_model(training_request request, const training_progress& progress);
 

@@ -19,18 +19,6 @@ std::uint64_t splitmix64(std::uint64_t& state) noexcept {
     return z ^ (z >> 31U);
 }
 
-trait_records without(const trait_records& records, const std::vector<std::uint8_t>& masked) {
-    trait_records kept;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (masked[i] != 0) continue;
-        kept.individual.push_back(records.individual[i]);
-        kept.value.push_back(records.value[i]);
-        kept.weight.push_back(records.weight[i]);
-        if (!records.parts.empty()) kept.parts.push_back(records.parts[i]);
-    }
-    return kept;
-}
-
 double cross_prediction(const single_step_relationships& relationships, const mme_solution& solution,
                         const historical_cross& cross) {
     return solution.mean + 0.5 * (solution.u(relationships.genotyped[cross.a]) +
@@ -63,6 +51,8 @@ void refit_and_predict(held_out_predictions& out, const single_step_relationship
     if (test.empty() || train.empty()) return;
     const mixed_model_equations equations(relationships, without(records, masked));
     const mme_solution solution = equations.solve(lambda, &full);
+    ++out.refits;
+    if (!solution.converged) ++out.unconverged_refits;
     predict_into(out, relationships, solution, crosses, test, mean_observed(crosses, train));
 }
 
@@ -87,6 +77,18 @@ double kept_mean_observed(const std::vector<historical_cross>& crosses, const tr
 }
 
 }  // namespace
+
+trait_records without(const trait_records& records, const std::vector<std::uint8_t>& masked) {
+    trait_records kept;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (masked[i] != 0) continue;
+        kept.individual.push_back(records.individual[i]);
+        kept.value.push_back(records.value[i]);
+        kept.weight.push_back(records.weight[i]);
+        if (!records.parts.empty()) kept.parts.push_back(records.parts[i]);
+    }
+    return kept;
+}
 
 std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::uint64_t seed) {
     std::vector<std::size_t> order(count);
@@ -226,6 +228,8 @@ held_out_predictions forward_in_time(const single_step_relationships& relationsh
     const double baseline = kept_mean_observed(all, records, masked);
     const trait_fit fit = fit_trait(relationships, genotypes, without(records, masked), std::nullopt, &full,
                                     /*with_markers=*/false);
+    ++out.refits;
+    if (!fit.solution.converged) ++out.unconverged_refits;
     std::vector<std::size_t> test(held.size());
     for (std::size_t c = 0; c < held.size(); ++c) test[c] = c;
     predict_into(out, relationships, fit.solution, held, test, baseline);
@@ -253,6 +257,9 @@ validation_figures summarise(held_out_predictions cross_validated, const held_ou
         figures.forward_baseline_mae = mean_absolute_error(forward.baseline, forward.observed);
         figures.forward_pairs = forward.predicted.size();
     }
+    figures.refits = cross_validated.refits + disjoint.refits + forward.refits;
+    figures.unconverged_refits =
+        cross_validated.unconverged_refits + disjoint.unconverged_refits + forward.unconverged_refits;
     figures.cross_validated = std::move(cross_validated);
     figures.forward = std::move(forward);
     return figures;

@@ -18,12 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "line_validation.hpp"
 #include "single_step.hpp"
 
 namespace tandura::train {
 
 // Deterministic fold labels 0..folds-1 for `count` items: a seeded shuffle dealt round-robin.
 [[nodiscard]] std::vector<std::size_t> fold_labels(std::size_t count, std::size_t folds, std::uint64_t seed);
+
+// The records left when those marked in `masked` (one flag per record) are held out.
+[[nodiscard]] trait_records without(const trait_records& records, const std::vector<std::uint8_t>& masked);
 
 struct historical_cross {
     std::uint32_t a = 0;  // slots in relationships.genotyped
@@ -42,6 +46,8 @@ struct held_out_predictions {
     std::vector<double> observed;
     std::vector<double> baseline;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // genotyped slots
+    std::size_t refits = 0;
+    std::size_t unconverged_refits = 0;
 };
 
 struct validation_figures {
@@ -57,6 +63,9 @@ struct validation_figures {
     double forward_baseline_mae = none;
     double forward_mae = none;
     std::size_t forward_pairs = 0;
+    line_level_figures line_level;  // computed only when asked for
+    std::size_t refits = 0;         // held-out solves, and those that stopped short of converging
+    std::size_t unconverged_refits = 0;
     held_out_predictions cross_validated;  // kept for plots of predicted against observed
     held_out_predictions forward;          // kept for comparison with a known truth
 };
@@ -64,6 +73,8 @@ struct validation_figures {
 struct validation_options {
     std::size_t folds = 5;
     std::size_t parent_groups = 4;
+    bool line_level =
+        false;  // the line folds: the import asks for them; the sample bundle's metadata is fixed
     std::uint64_t seed = 0x7A4D0B5EEDULL;
 };
 

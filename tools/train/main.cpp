@@ -12,6 +12,14 @@ namespace {
 
 constexpr int exit_usage = 64;
 
+// Problems are warnings here: a trait they leave without a model says so in the bundle's trait table.
+void print_problems(const tandura::train::training_output& trained) {
+    for (std::size_t t = 0; t < trained.summaries.size(); ++t)
+        for (const auto& problem : trained.summaries[t].problems)
+            std::fprintf(stderr, "tandura-train: warning: %s: %s%s\n", trained.bundle.traits[t].code.c_str(),
+                         problem.message.c_str(), problem.fatal ? " (not modelled)" : "");
+}
+
 int run(int argc, char** argv) {
     std::string reference_db;
     std::string genotypes;
@@ -20,10 +28,11 @@ int run(int argc, char** argv) {
     std::string record_years;
     std::string trial_records;
     bool without_validation = false;
+    bool line_level = false;
     tandura::cli::parser parser(
         "tandura-train",
         "--reference-db FILE --genotypes FILE --output DIR [--years FILE] [--record-years FILE]\n"
-        "       [--trial-records FILE] [--without-validation]",
+        "       [--trial-records FILE] [--without-validation] [--line-level-validation]",
         "Trains the model bundle final-v1 from the reference database and the genotypes.");
     parser.text("reference-db", "FILE", "the reference database written by tandura-simulate", reference_db)
         .text("genotypes", "FILE", "genotypes.bin written by tandura-simulate", genotypes)
@@ -37,7 +46,10 @@ int run(int argc, char** argv) {
               "recorded plots and their sum per line, trait and trial: the contemporary groups",
               trial_records)
         .flag("without-validation", "fit the models only: no held-out figures (for timing large programmes)",
-              without_validation);
+              without_validation)
+        .flag("line-level-validation",
+              "add the line folds' figures to the metadata (the sample bundle is built without them)",
+              line_level);
     auto asked = parser.parse(argc, argv);
     if (asked && parser.answer(asked.value(), parser.program())) return 0;
     if (asked && (reference_db.empty() || genotypes.empty() || output.empty()))
@@ -81,6 +93,7 @@ int run(int argc, char** argv) {
 
     tandura::train::training_options options;
     options.validate = !without_validation;
+    options.validation.line_level = line_level;
     auto trained =
         tandura::train::train(inputs.value(), options, [](const tandura::train::training_progress& p) {
             std::fprintf(stderr, "  %s: %.*s %zu/%zu\n", std::string(p.trait).c_str(),
@@ -90,6 +103,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "tandura-train: %s\n", trained.failure().message.c_str());
         return 1;
     }
+    print_problems(trained.value());
     if (auto written = tandura::engine::bundle::write_bundle(output, trained.value().bundle); !written) {
         std::fprintf(stderr, "tandura-train: %s\n", written.failure().message.c_str());
         return 1;

@@ -54,6 +54,49 @@ void split_prior(const Eigen::SparseMatrix<double>& a_inverse, const std::vector
     }
 }
 
+bool every_marker_monomorphic(const tools::genotype_matrix& genotypes,
+                              const std::vector<std::uint32_t>& rows) {
+    const std::size_t markers = genotypes.marker_count();
+    const auto row_start = [&](std::uint32_t row) {
+        return genotypes.dosages.data() + static_cast<std::size_t>(row) * markers;
+    };
+    const std::uint8_t* first = row_start(rows.front());
+    return std::all_of(rows.begin(), rows.end(),
+                       [&](std::uint32_t row) { return std::equal(first, first + markers, row_start(row)); });
+}
+
+// The genotyped lines' block of the coefficient matrix: ZᵀNZ + λ(A⁻¹ + G_w⁻¹ − A22⁻¹) on those lines.
+Eigen::MatrixXd genotyped_block(const single_step_relationships& relationships,
+                                const std::vector<std::int32_t>& genotyped_slot,
+                                const Eigen::VectorXd& record_weight, double lambda) {
+    const auto& genotyped = relationships.genotyped;
+    Eigen::MatrixXd block = lambda * relationships.correction;
+    for (std::size_t s = 0; s < genotyped.size(); ++s) {
+        const auto column = static_cast<Eigen::Index>(genotyped[s]);
+        for (Eigen::SparseMatrix<double>::InnerIterator it(relationships.a_inverse, column); it; ++it) {
+            const std::int32_t slot = genotyped_slot[static_cast<std::size_t>(it.row())];
+            if (slot >= 0) block(slot, static_cast<Eigen::Index>(s)) += lambda * it.value();
+        }
+        block(static_cast<Eigen::Index>(s), static_cast<Eigen::Index>(s)) += record_weight(column);
+    }
+    return block;
+}
+
+// [b; u] to start PCG from: a previous solution's levels (its mean for a group it lacks) and u, or zero.
+Eigen::VectorXd starting_point(const mme_solution* start, const std::vector<std::uint32_t>& group_number,
+                               Eigen::Index individuals) {
+    const auto p = static_cast<Eigen::Index>(group_number.size());
+    Eigen::VectorXd x = Eigen::VectorXd::Zero(p + individuals);
+    if (start == nullptr || start->u.size() != individuals) return x;
+    for (Eigen::Index g = 0; g < p; ++g) {
+        const std::uint32_t number = group_number[static_cast<std::size_t>(g)];
+        const bool known = number < start->level.size() && std::isfinite(start->level[number]);
+        x(g) = known ? start->level[number] : start->mean;
+    }
+    x.tail(individuals) = start->u;
+    return x;
+}
+
 }  // namespace
 
 result<single_step_relationships> build_relationships(const std::vector<pedigree_entry>& pedigree,
@@ -77,7 +120,15 @@ result<single_step_relationships> build_relationships(const std::vector<pedigree
         out.genotyped.push_back(position->second);
         out.genotype_rows.push_back(row->second);
     }
-    if (out.genotyped.size() < 2) return error{"data", "fewer than two genotyped lines"};
+    if (out.genotyped.size() < 2)
+        return error{"data", std::to_string(out.genotyped.size()) + " genotyped line" +
+                                 (out.genotyped.size() == 1 ? "" : "s") +
+                                 ": genomic relationships need at least two lines with genotypes"};
+    if (genotypes.marker_count() == 0) return error{"data", "no markers: genomic relationships need markers"};
+    if (every_marker_monomorphic(genotypes, out.genotype_rows))
+        return error{"data", "every marker has the same genotype in all " +
+                                 std::to_string(out.genotyped.size()) +
+                                 " genotyped lines: the markers carry no relationship between them"};
 
     const Eigen::MatrixXd a22 = relationship_block(out.pedigree, out.mendelian, out.genotyped);
     const bool with_pedigree = std::any_of(pedigree.begin(), pedigree.end(), [](const pedigree_entry& e) {
@@ -173,33 +224,22 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
     diagonal.head(p) = m_group_weight;
     for (Eigen::Index k = 0; k < n; ++k)
         diagonal(p + k) = m_record_weight(k) + lambda * a_inverse.coeff(k, k);
-    Eigen::MatrixXd block = lambda * m_relationships.correction;
-    for (Eigen::Index s = 0; s < m; ++s) {
-        const Eigen::Index column = genotyped[s];
-        for (Eigen::SparseMatrix<double>::InnerIterator it(a_inverse, column); it; ++it) {
-            const std::int32_t slot = m_genotyped_slot[it.row()];
-            if (slot >= 0) block(slot, s) += lambda * it.value();
-        }
-        block(s, s) += m_record_weight(column);
-    }
+    const Eigen::MatrixXd block = genotyped_block(m_relationships, m_genotyped_slot, m_record_weight, lambda);
     const Eigen::LLT<Eigen::MatrixXd> block_factor(block);
+    // A block that is not positive definite (a non-finite or negative λ, a broken relationship matrix)
+    // has no Cholesky factor; its diagonal still preconditions, and the caller hears of it.
+    const bool factorised = block_factor.info() == Eigen::Success;
+    for (Eigen::Index s = 0; s < m && !factorised; ++s) diagonal(p + genotyped[s]) = block(s, s);
     auto precondition = [&](const Eigen::VectorXd& r, Eigen::VectorXd& z) {
         z = r.cwiseQuotient(diagonal);
+        if (!factorised) return;
         Eigen::VectorXd part(m);
         for (Eigen::Index s = 0; s < m; ++s) part(s) = r(p + genotyped[s]);
         part = block_factor.solve(part);
         for (Eigen::Index s = 0; s < m; ++s) z(p + genotyped[s]) = part(s);
     };
 
-    Eigen::VectorXd x = Eigen::VectorXd::Zero(p + n);
-    if (start != nullptr && start->u.size() == n) {
-        for (Eigen::Index g = 0; g < p; ++g) {
-            const std::uint32_t number = m_group_number[g];
-            const bool known = number < start->level.size() && std::isfinite(start->level[number]);
-            x(g) = known ? start->level[number] : start->mean;
-        }
-        x.tail(n) = start->u;
-    }
+    Eigen::VectorXd x = starting_point(start, m_group_number, n);
     Eigen::VectorXd r;
     apply(lambda, x, r);
     r = m_rhs - r;
@@ -210,6 +250,7 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
     double rz = r.dot(z);
     Eigen::VectorXd q;
     mme_solution out;
+    out.preconditioner_factorised = factorised;
     for (; out.iterations < max_iterations; ++out.iterations) {
         if (r.norm() <= target) {
             out.converged = true;
@@ -224,6 +265,10 @@ mme_solution mixed_model_equations::solve(double lambda, const mme_solution* sta
         direction = z + (next / rz) * direction;
         rz = next;
     }
+    if (!out.converged && r.norm() <= target) out.converged = true;
+    const double rhs_norm = m_rhs.norm();
+    out.relative_residual = rhs_norm > 0.0 ? r.norm() / rhs_norm : r.norm();
+    if (!std::isfinite(out.relative_residual)) out.converged = false;
     const std::uint32_t highest = m_group_number.empty() ? 0 : m_group_number.back();
     out.level.assign(highest + 1, std::numeric_limits<double>::quiet_NaN());
     for (Eigen::Index g = 0; g < p; ++g) out.level[m_group_number[g]] = x(g);
@@ -327,8 +372,10 @@ mixed_model_equations::deviance_value mixed_model_equations::reml_deviance(doubl
 
     const auto n = static_cast<double>(m_relationships.pedigree.size());
     const double degrees = static_cast<double>(m_rows) - static_cast<double>(p);
-    out.residual_variance = (m_weighted_square - explained) / degrees;
-    if (degrees <= 0.0 || !(out.residual_variance > 0.0)) return out;
+    const double residual = m_weighted_square - explained;
+    out.residual_variance = residual / degrees;
+    // A residual within rounding of yᵀNy's own size is none: records that are all equal, or fitted exactly.
+    if (degrees <= 0.0 || !(residual > 1e-10 * m_weighted_square)) return out;
     out.deviance = degrees * std::log(out.residual_variance) - n * std::log(lambda) + log_determinant;
     return out;
 }

@@ -70,13 +70,16 @@ struct mme_solution {
     Eigen::VectorXd u;          // per pedigree position
     std::size_t iterations = 0;
     bool converged = false;
+    double relative_residual = 0.0;         // ‖rhs − C x‖ / ‖rhs‖ where the solve stopped
+    bool preconditioner_factorised = true;  // false: the genotyped block's factor failed, the diagonal served
 };
 
 class mixed_model_equations {
 public:
     mixed_model_equations(const single_step_relationships& relationships, const trait_records& records);
 
-    // PCG from `start` (or zero) to a relative residual of `tolerance`.
+    // PCG from `start` (or zero) to a relative residual of `tolerance`, or until `max_iterations`: the
+    // solution says whether it got there and whether its preconditioner could be factorised.
     [[nodiscard]] mme_solution solve(double lambda, const mme_solution* start = nullptr,
                                      double tolerance = 1e-9, std::size_t max_iterations = 5000) const;
 

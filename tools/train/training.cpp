@@ -81,7 +81,7 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t salt) {
 
 json trait_json(const trait_definition& definition, const trait_summary& summary,
                 const std::vector<std::string>& parent_ids, std::size_t markers, double genomic_weight_used,
-                const training_inputs& inputs) {
+                const training_inputs& inputs, bool line_level) {
     const bool simulated = inputs.simulated;
     json entry;
     entry["prediction_enabled"] = true;
@@ -133,6 +133,24 @@ json trait_json(const trait_definition& definition, const trait_summary& summary
          {{"predicted", rounded_list(v.cross_validated.predicted)},
           {"observed", rounded_list(v.cross_validated.observed)}}},
     };
+    if (line_level) {
+        const line_level_figures& l = v.line_level;
+        json& figures = entry["validation"];
+        figures["line_r"] = figure(l.r);
+        figures["line_r_low"] = figure(l.r_low);
+        figures["line_r_high"] = figure(l.r_high);
+        figures["line_mae"] = figure(l.mae);
+        figures["line_baseline_mae"] = figure(l.baseline_mae);
+        figures["line_count"] = l.lines;
+        figures["line_folds"] = l.folds;
+    }
+    // Only when there are any, so a clean fit's metadata reads as it always has.
+    if (!summary.problems.empty()) {
+        json problems = json::array();
+        for (const training_problem& p : summary.problems)
+            problems.push_back({{"code", p.code}, {"message", p.message}});
+        entry["training_problems"] = problems;
+    }
     return entry;
 }
 
@@ -243,7 +261,8 @@ trait_data collect_records(std::size_t t, const training_inputs& inputs,
     return out;
 }
 
-// The held-out figures of one trait; `step` hears 0…3 as the three views finish.
+// The held-out figures of one trait; `step` hears 0…3 as the three cross views finish, and 4 after the
+// line folds.
 validation_figures validate_trait(const single_step_relationships& relationships,
                                   const tools::genotype_matrix& genotypes, const trait_data& data,
                                   const std::vector<historical_cross>& crosses, const trait_fit& fit,
@@ -260,7 +279,16 @@ validation_figures validate_trait(const single_step_relationships& relationships
     held_out_predictions forward =
         forward_in_time(relationships, genotypes, data.records, data.parents, data.years, fit.solution);
     step(3);
-    return summarise(std::move(folds), disjoint, std::move(forward));
+    validation_figures figures = summarise(std::move(folds), disjoint, std::move(forward));
+    if (options.line_level) {
+        const line_predictions lines = line_cross_validate(relationships, data.records, fit.variances.lambda,
+                                                           fit.solution, options.folds, mix(seed, 3));
+        figures.line_level = summarise_lines(lines, options.folds);
+        figures.refits += lines.refits;
+        figures.unconverged_refits += lines.unconverged_refits;
+        step(4);
+    }
+    return figures;
 }
 
 // Every reference line and every pedigree row's line, once, in id order: positions, and so every sum, follow
@@ -280,6 +308,54 @@ std::vector<pedigree_entry> pedigree_entries(const training_inputs& inputs) {
         if (!listed.contains(row.line_id)) entries.push_back({row.line_id, row.parent_1, row.parent_2});
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return entries;
+}
+
+// Each trait's reason, so a fit that failed is not mistaken for missing records.
+std::string not_modelled_reasons(const trait_table& table) {
+    std::string reasons;
+    for (const trait_definition& definition : table)
+        reasons += (reasons.empty() ? "" : "; ") + definition.code + ": " + definition.not_modelled_reason;
+    return reasons;
+}
+
+// Everything but the trait models: the map, the lines, the packed genotypes, the pair registry and the
+// metadata's programme-wide members.
+void assemble_bundle(training_output& out, const training_inputs& inputs,
+                     const single_step_relationships& relationships, std::vector<double> positions) {
+    const tools::genotype_matrix& matrix = inputs.genotypes;
+    const std::size_t markers = matrix.marker_count();
+    engine::bundle::contents& bundle = out.bundle;
+    out.marker_chromosomes = matrix.chromosomes;
+    out.marker_cm = std::move(positions);
+    // The programme's kind of progeny: without a setting, recombinant inbred lines at F∞.
+    bundle.map = {inputs.progeny, out.marker_chromosomes, out.marker_cm, inputs.selection_generation};
+    for (const reference_line& line : inputs.lines) bundle.lines.push_back(line);
+    std::sort(bundle.lines.begin(), bundle.lines.end(),
+              [](const auto& a, const auto& b) { return a.id < b.id; });
+    bundle.genotypes.marker_count = markers;
+    bundle.genotypes.line_ids = out.genotyped_ids;
+    const std::size_t row_bytes = packed_row_bytes(markers);
+    bundle.genotypes.rows.assign(out.genotyped_ids.size() * row_bytes, 0);
+    for (std::size_t i = 0; i < out.genotyped_ids.size(); ++i) {
+        const std::uint32_t row = relationships.genotype_rows[i];
+        pack_dosages({matrix.dosages.data() + static_cast<std::size_t>(row) * markers, markers},
+                     {bundle.genotypes.rows.data() + i * row_bytes, row_bytes});
+    }
+    bundle.historical_pairs = recorded_pairs(inputs.pedigree);
+
+    json& meta = bundle.metadata;
+    meta["bundle_version"] = engine::bundle_version;
+    meta["artifact_version"] = engine::artifact_version;
+    meta["input_markers"] = markers;
+    meta["source_dataset"] = !inputs.source_dataset.empty() ? inputs.source_dataset
+                             : inputs.simulated             ? simulated_source
+                                                            : imported_source;
+    meta["simulated"] = inputs.simulated;
+    meta["review_status"] = review_status;
+    if (inputs.simulated) meta["data_notice"] = data_notice;
+    meta["historical_pair_registry"] = {{"pair_count", bundle.historical_pairs.size()}};
+    meta["reference_line_count"] = bundle.lines.size();
+    meta["ranking"] = {{"formula", ranking_formula}, {"default_weight", 1}, {"ties", "submission order"}};
 }
 
 }  // namespace
@@ -339,11 +415,16 @@ result<training_output> train(const training_inputs& inputs, const training_opti
                                                     std::to_string(options.minimum_records) + " are needed");
             continue;
         }
-        ++modelled;
 
         report(definition.code, "variance", 0, 1);
-        const trait_fit fit = fit_trait(relationships, matrix, records);
+        const trait_fit fit = fit_trait(relationships, matrix, records, std::nullopt, nullptr,
+                                        /*with_markers=*/true, options.fit);
         report(definition.code, "solve", 1, 1);
+        summary.problems = fit_problems(fit, options.fit);
+        if (const std::string reason = fatal_reason(summary.problems); !reason.empty()) {
+            bundle.traits.mark_not_modelled(ti, "not fitted: " + reason);
+            continue;
+        }
         summary.parent_count = out.genotyped_ids.size();
         summary.variances = fit.variances;
         const double line_variance = 2.0 * fit.variances.genetic_variance;
@@ -360,11 +441,16 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         const std::vector<historical_cross> crosses = historical_crosses(relationships, records, parents);
         summary.cross_count = crosses.size();
         if (options.validate) {
+            const std::size_t steps = options.validation.line_level ? 4 : 3;
             summary.validation =
                 validate_trait(relationships, matrix, data, crosses, fit,
                                mix(options.validation.seed, ti + 1), options.validation,
-                               [&](std::size_t done) { report(definition.code, "validation", done, 3); });
+                               [&](std::size_t done) { report(definition.code, "validation", done, steps); });
+            std::vector<training_problem> refits =
+                validation_problems(summary.validation.unconverged_refits, summary.validation.refits);
+            summary.problems.insert(summary.problems.end(), refits.begin(), refits.end());
         }
+        ++modelled;
 
         trait_model& model = bundle.models[ti];
         model.has_model = true;
@@ -375,44 +461,14 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         model.marker_effects = fit.marker_effects;
 
         traits_json[definition.code] =
-            trait_json(definition, summary, out.genotyped_ids, markers, relationships.genomic.weight, inputs);
+            trait_json(definition, summary, out.genotyped_ids, markers, relationships.genomic.weight, inputs,
+                       options.validate && options.validation.line_level);
     }
     if (modelled == 0)
-        return error{"data", "no trait has records of at least " + std::to_string(options.minimum_records) +
-                                 " lines: there is nothing to fit a model to"};
+        return error{"fit", "no trait could be modelled (" + not_modelled_reasons(bundle.traits) + ")"};
 
-    out.marker_chromosomes = matrix.chromosomes;
-    out.marker_cm = std::move(positions).value();
-    // The programme's kind of progeny: without a setting, recombinant inbred lines at F∞.
-    bundle.map = {inputs.progeny, out.marker_chromosomes, out.marker_cm, inputs.selection_generation};
-    for (const reference_line& line : inputs.lines) bundle.lines.push_back(line);
-    std::sort(bundle.lines.begin(), bundle.lines.end(),
-              [](const auto& a, const auto& b) { return a.id < b.id; });
-    bundle.genotypes.marker_count = markers;
-    bundle.genotypes.line_ids = out.genotyped_ids;
-    const std::size_t row_bytes = packed_row_bytes(markers);
-    bundle.genotypes.rows.assign(out.genotyped_ids.size() * row_bytes, 0);
-    for (std::size_t i = 0; i < out.genotyped_ids.size(); ++i) {
-        const std::uint32_t row = relationships.genotype_rows[i];
-        pack_dosages({matrix.dosages.data() + static_cast<std::size_t>(row) * markers, markers},
-                     {bundle.genotypes.rows.data() + i * row_bytes, row_bytes});
-    }
-    bundle.historical_pairs = recorded_pairs(inputs.pedigree);
-
-    json& meta = bundle.metadata;
-    meta["bundle_version"] = engine::bundle_version;
-    meta["artifact_version"] = engine::artifact_version;
-    meta["input_markers"] = markers;
-    meta["source_dataset"] = !inputs.source_dataset.empty() ? inputs.source_dataset
-                             : inputs.simulated             ? simulated_source
-                                                            : imported_source;
-    meta["simulated"] = inputs.simulated;
-    meta["review_status"] = review_status;
-    if (inputs.simulated) meta["data_notice"] = data_notice;
-    meta["historical_pair_registry"] = {{"pair_count", bundle.historical_pairs.size()}};
-    meta["reference_line_count"] = bundle.lines.size();
-    meta["ranking"] = {{"formula", ranking_formula}, {"default_weight", 1}, {"ties", "submission order"}};
-    meta["traits"] = std::move(traits_json);
+    assemble_bundle(out, inputs, relationships, std::move(positions).value());
+    out.bundle.metadata["traits"] = std::move(traits_json);
     return out;
 }
 

@@ -22,6 +22,8 @@
 #include "cross_validation.hpp"
 #include "genotype_file.hpp"
 #include "model/traits.hpp"
+#include "training_problems.hpp"
+#include "trait_fit.hpp"
 #include "trial_tally.hpp"
 #include "variance_estimation.hpp"
 
@@ -67,6 +69,7 @@ struct training_options {
     validation_options validation;
     bool validate = true;  // the held-out figures; off for fits made only to compare
     std::size_t minimum_records = 8;
+    fit_settings fit;  // the variance search's and the solver's limits
 };
 
 struct training_progress {
@@ -87,6 +90,7 @@ struct trait_summary {
     std::size_t group_count = 1;  // contemporary groups fitted
     const char* fixed_effects = "overall mean";
     validation_figures validation;
+    std::vector<training_problem> problems;  // of the fit and its validation, in the order found
     // What the bundle stores for the trait.
     double mean = 0.0;
     double sd = 0.0;
@@ -108,8 +112,9 @@ struct training_output {
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> recorded_pairs(
     const std::vector<pedigree_row>& pedigree);
 
-// A trait with fewer than `minimum_records` lines with records is left without a model, the reason in the
-// table; it fails only when no trait can be modelled.
+// A trait with fewer than `minimum_records` lines with records, or whose fit fails (a solver that does not
+// converge, a deviance that cannot be computed), is left without a model, the reason in the table; it fails
+// only when no trait can be modelled. Lesser problems are kept in the trait's summary and its metadata.
 [[nodiscard]] result<training_output> train(const training_inputs& inputs, const training_options& options,
                                             const progress_callback& progress = {});
 

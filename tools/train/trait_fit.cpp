@@ -21,15 +21,15 @@ std::pair<double, double> pair_mean_spread(const std::vector<double>& values) {
 
 trait_fit fit_trait(const single_step_relationships& relationships, const tools::genotype_matrix& genotypes,
                     const trait_records& records, std::optional<double> lambda, const mme_solution* start,
-                    bool with_markers) {
+                    bool with_markers, const fit_settings& settings) {
     const mixed_model_equations equations(relationships, records);
     trait_fit fit;
     if (lambda) {
         fit.variances.lambda = *lambda;
     } else {
-        fit.variances = estimate_variances(equations);
+        fit.variances = estimate_variances(equations, settings.search);
     }
-    fit.solution = equations.solve(fit.variances.lambda, start);
+    fit.solution = equations.solve(fit.variances.lambda, start, 1e-9, settings.max_iterations);
 
     const auto& genotyped = relationships.genotyped;
     const auto m = static_cast<Eigen::Index>(genotyped.size());

@@ -26,11 +26,18 @@ struct trait_fit {
     double spread_scale = 1.0;
 };
 
+// How far the variance search and the solver may go.
+struct fit_settings {
+    variance_search search;
+    std::size_t max_iterations = 5000;  // of the PCG solve
+};
+
 // REML chooses λ unless `lambda` is given (then only the equations are solved).
 [[nodiscard]] trait_fit fit_trait(const single_step_relationships& relationships,
                                   const tools::genotype_matrix& genotypes, const trait_records& records,
                                   std::optional<double> lambda = std::nullopt,
-                                  const mme_solution* start = nullptr, bool with_markers = true);
+                                  const mme_solution* start = nullptr, bool with_markers = true,
+                                  const fit_settings& settings = {});
 
 // Mean and SD of (v_i + v_j)/2 over all unordered pairs i < j, exactly, in O(n).
 [[nodiscard]] std::pair<double, double> pair_mean_spread(const std::vector<double>& values);

@@ -13,20 +13,21 @@ namespace {
 // Memoises f, counts the evaluations, and reads a non-finite value as +∞ so the search steps away from it.
 class counted_function {
 public:
-    counted_function(const std::function<double(double)>& f, std::size_t& evaluations)
-        : m_f(f), m_evaluations(evaluations) {}
+    counted_function(const std::function<double(double)>& f, minimum_search& search)
+        : m_f(f), m_search(search) {}
 
     double operator()(double x) {
         const auto it = m_seen.find(x);
         if (it != m_seen.end()) return it->second;
-        ++m_evaluations;
+        ++m_search.evaluations;
         const double v = m_f(x);
+        if (!std::isfinite(v)) ++m_search.non_finite;
         return m_seen.emplace(x, std::isfinite(v) ? v : std::numeric_limits<double>::max()).first->second;
     }
 
 private:
     const std::function<double(double)>& m_f;
-    std::size_t& m_evaluations;
+    minimum_search& m_search;
     std::map<double, double> m_seen;
 };
 
@@ -87,14 +88,19 @@ void keep_best(brent_state& s, double u, double fu) {
 
 // Brent's method on [a, b] from `best`, a point of it no worse than the ends: parabolic steps where they
 // are safe, golden-section steps otherwise.
-double brent(counted_function& value, double a, double b, double best, double tolerance) {
+double brent(counted_function& value, double a, double b, double best, double tolerance,
+             std::size_t max_iterations, bool& iteration_limit) {
     constexpr double golden = 0.3819660112501051;
     const double f_best = value(best);
     brent_state s{a, b, best, best, best, f_best, f_best, f_best};
     const double tol = tolerance / 2.0;
-    for (int iteration = 0; iteration < 100; ++iteration) {
+    iteration_limit = true;
+    for (std::size_t iteration = 0; iteration < max_iterations; ++iteration) {
         const double middle = 0.5 * (s.a + s.b);
-        if (std::abs(s.x - middle) <= 2.0 * tol - 0.5 * (s.b - s.a)) break;
+        if (std::abs(s.x - middle) <= 2.0 * tol - 0.5 * (s.b - s.a)) {
+            iteration_limit = false;
+            break;
+        }
         if (!take_parabolic_step(s, middle, tol)) {
             s.e = (s.x >= middle ? s.a : s.b) - s.x;
             s.d = golden * s.e;
@@ -109,7 +115,15 @@ double brent(counted_function& value, double a, double b, double best, double to
 
 double minimise_from(const std::function<double(double)>& f, double start, double step, double low,
                      double high, double tolerance, std::size_t& evaluations) {
-    counted_function value(f, evaluations);
+    minimum_search search;
+    const double x = minimise_from(f, start, step, low, high, tolerance, 100, search);
+    evaluations = search.evaluations;
+    return x;
+}
+
+double minimise_from(const std::function<double(double)>& f, double start, double step, double low,
+                     double high, double tolerance, std::size_t max_iterations, minimum_search& search) {
+    counted_function value(f, search);
     double best = std::clamp(start, low, high);
     // Walk downhill in steps of `step` until the next point is no better or the interval ends.
     double direction = value(std::min(high, best + step)) < value(best) ? 1.0 : -1.0;
@@ -118,15 +132,24 @@ double minimise_from(const std::function<double(double)>& f, double start, doubl
         if (next == best || value(next) >= value(best)) break;
         best = next;
     }
-    return brent(value, std::max(low, best - step), std::min(high, best + step), best, tolerance);
+    return brent(value, std::max(low, best - step), std::min(high, best + step), best, tolerance,
+                 max_iterations, search.iteration_limit);
 }
 
 variance_estimate estimate_variances(const mixed_model_equations& equations, const variance_search& search) {
     variance_estimate out;
+    minimum_search searched;
+    const double low = std::log(search.lowest_lambda);
+    const double high = std::log(search.highest_lambda);
     const double log_lambda =
         minimise_from([&](double l) { return equations.reml_deviance(std::exp(l)).deviance; },
-                      std::log(search.start_lambda), search.step, std::log(search.lowest_lambda),
-                      std::log(search.highest_lambda), search.tolerance, out.evaluations);
+                      std::log(search.start_lambda), search.step, low, high, search.tolerance,
+                      search.max_iterations, searched);
+    out.evaluations = searched.evaluations;
+    out.non_finite_evaluations = searched.non_finite;
+    out.iteration_limit = searched.iteration_limit;
+    out.at_lowest = log_lambda - low <= search.tolerance;
+    out.at_highest = high - log_lambda <= search.tolerance;
     out.lambda = std::exp(log_lambda);
     const auto at = equations.reml_deviance(out.lambda);
     out.deviance = at.deviance;

@@ -39,8 +39,8 @@ std::string phenotypes_with_points() {
     return text;
 }
 
-// The base phenotypes with the GY of every row set to `value`.
-std::string phenotypes_with_gy(const std::string& value) {
+// The base phenotypes with the traits of every row, GY to LB, set to `value`.
+std::string phenotypes_with_traits(const std::string& value) {
     std::istringstream in(phenotypes_with_points());
     std::string line;
     std::string out;
@@ -49,7 +49,7 @@ std::string phenotypes_with_gy(const std::string& value) {
             std::vector<std::string> cells;
             std::stringstream split(line);
             for (std::string cell; std::getline(split, cell, ';');) cells.push_back(cell);
-            if (cells.size() > 3) cells[3] = value;
+            for (std::size_t c = 3; c < std::min<std::size_t>(cells.size(), 7); ++c) cells[c] = value;
             line.clear();
             for (std::size_t i = 0; i < cells.size(); ++i) line += (i > 0 ? ";" : "") + cells[i];
             line += ";";
@@ -93,9 +93,9 @@ std::vector<hostile_case> hostile_cases() {
         {"a yield of 1e308", "phenotypes", "phenotypes.csv",
          text([] { return replace_once(phenotypes_with_points(), "7948.5", "1e308"); }), "implausible_value",
          2, "outside the plausible range"},
-        {"a yield the same for every plot", "phenotypes", "phenotypes.csv",
-         text([] { return phenotypes_with_gy("0"); }), "model_refused", 0,
-         "GY model has no positive SD of cross means"},
+        {"every trait the same on every plot", "phenotypes", "phenotypes.csv",
+         text([] { return phenotypes_with_traits("0"); }), "cannot_train", 0,
+         "GY: not fitted: the REML deviance is not finite"},
         {"a year of five digits", "phenotypes", "phenotypes.csv", text([] {
              return replace_once(base_text("phenotypes.csv"), "L01;AYT-2015;2015", "L01;AYT-2015;20150");
          }),

@@ -68,6 +68,9 @@ const std::vector<expected_problem> problems = {
      "heterozygosity 0.333"},
     {"extra-columns", "phenotypes", "phenotypes.csv", 0, "extra_columns", 1, 9, "notes",
      "ignored columns: notes"},
+    // A trait whose fit fails is left without a model, and the others are imported.
+    {"constant-trait", "phenotypes", "phenotypes.csv", 0, "training_deviance_not_finite", 0, 0, "",
+     "GY: the REML deviance is not finite"},
 };
 
 std::map<std::string, std::string> base_inputs() {
@@ -138,7 +141,7 @@ TEST(import_fixtures, the_problems_of_every_file_are_reported_in_one_run) {
     const json report = outcome_of(run)["report"];
     EXPECT_EQ(report["error_count"], 3);
     for (const char* code : {"pedigree_cycle", "not_a_number", "duplicate_sample"})
-        EXPECT_EQ(reported(report, code).size(), 1u) << code;
+        EXPECT_EQ(reported(report, code).size(), 1U) << code;
 }
 
 TEST(import_fixtures, a_clean_programme_reports_its_separators_and_writes_the_whole_folder) {
@@ -171,7 +174,10 @@ TEST(import_fixtures, a_clean_programme_reports_its_separators_and_writes_the_wh
         EXPECT_EQ(report["inputs"][c.role][c.detail], c.expected);
         EXPECT_EQ(report["counts"]["lines"], 16);
         EXPECT_EQ(report["counts"]["markers"]["kept"], 12);
-        EXPECT_EQ(report["warnings"], json::array());
+        // The fixture's NO shows no genetic variance; the trainer says so, and nothing else is amiss.
+        ASSERT_EQ(report["warnings"].size(), 1U) << report["warnings"];
+        EXPECT_EQ(report["warnings"][0]["code"], "training_reml_at_bound");
+        EXPECT_EQ(report["warnings"][0]["examples"][0]["column_name"], "NO");
     }
 }
 
