@@ -93,12 +93,20 @@ void counts_text(std::string& out, const document& c) {
 
 void validation_text(std::string& out, const document& validation) {
     out += "Validation (without truth)\n";
-    for (const auto& [code, v] : validation.items())
+    for (const auto& [code, v] : validation.items()) {
+        const auto figure_of = [&](const char* key) { return figure_text(v.value(key, document())); };
         line(out, code,
-             "cross-validated r " + figure_text(v.value("cross_validated_spearman", document())) +
-                 ", forward in time r " + figure_text(v.value("forward_r", document())) +
-                 ", parent-disjoint r " + figure_text(v.value("parent_disjoint_spearman", document())) +
+             "cross-validated r " + figure_of("cross_validated_spearman") + ", forward in time r " +
+                 figure_of("forward_r") + ", parent-disjoint r " + figure_of("parent_disjoint_spearman") +
                  " (" + count_text(v.value("training_pair_count", document())) + " historical crosses)");
+        // Line folds need no crosses: the figures a programme without a pedigree is judged by.
+        if (v.contains("line_r"))
+            line(out, "",
+                 "line-level r " + figure_of("line_r") + " (95% " + figure_of("line_r_low") + " to " +
+                     figure_of("line_r_high") + "), MAE " + figure_of("line_mae") + " against " +
+                     figure_of("line_baseline_mae") + " for the mean (" +
+                     count_text(v.value("line_count", document())) + " lines)");
+    }
 }
 
 void problems_text(std::string& out, const document& report) {

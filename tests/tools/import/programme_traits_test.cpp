@@ -151,6 +151,14 @@ TEST_F(programme_traits, one_trait_and_no_recorded_parents_make_a_programme_of_t
     // Without parents the genomic relationships stand alone, not blended with the founders' identity.
     EXPECT_EQ(metadata["traits"]["GY"]["model_configuration"]["genomic_weight"].get<double>(), 1.0);
     EXPECT_EQ(codes_of(programme_json["trait_table"]), std::vector<std::string>{"GY"});
+    // Without recorded crosses the line folds still validate the model: GY is heritable in the simulation.
+    const json& validation = programme_json["validation"]["GY"];
+    EXPECT_TRUE(validation["cross_validated_mae"].is_null());
+    ASSERT_TRUE(validation["line_r"].is_number()) << validation;
+    EXPECT_GT(validation["line_r_low"].get<double>(), 0.0);
+    EXPECT_LT(validation["line_mae"].get<double>(), validation["line_baseline_mae"].get<double>());
+    EXPECT_EQ(validation["line_folds"], 5);
+    EXPECT_EQ(report_json["validation"], programme_json["validation"]);
 }
 
 TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_names_are_taken) {
