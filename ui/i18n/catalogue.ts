@@ -447,6 +447,23 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Galur inbrida rekombinan, tanaman diseleksi pada F{generation}',
   ],
   ['Doubled haploids of the F1', 'Haploid ganda dari F1'],
+  ['Progeny spread and usefulness: not available.', 'Sebaran keturunan dan kegunaan: tidak tersedia.'],
+  [
+    'Too few markers on a chromosome to predict the progeny spread.',
+    'Marka pada suatu kromosom terlalu sedikit untuk memprediksi sebaran keturunan.',
+  ],
+  [
+    'The markers cover too little of the genome to predict the progeny spread.',
+    'Marka mencakup terlalu sedikit bagian genom untuk memprediksi sebaran keturunan.',
+  ],
+  [
+    'The marker effects carry too little of the genetic variance to predict the progeny spread.',
+    'Efek marka membawa terlalu sedikit ragam genetik untuk memprediksi sebaran keturunan.',
+  ],
+  [
+    'The model cannot predict the progeny spread of this trait.',
+    'Model tidak dapat memprediksi sebaran keturunan sifat ini.',
+  ],
   [
     'The markers cannot carry the progeny spread of a trait of this objective, so there is no usefulness to rank by. Rank by mean instead.',
     'Marka tidak dapat mendukung sebaran keturunan salah satu sifat tujuan ini, sehingga tidak ada kegunaan untuk dijadikan dasar peringkat. Urutkan berdasarkan rerata.',

@@ -48,6 +48,16 @@ const SAMPLE_TABLE: EngineTraitEntry[] = [
 const t = (text: string) => `«${text}»`;
 
 describe('traitsFromTable', () => {
+  it('carries the reason the engine withholds a trait’s spread, and nothing where it offers one', () => {
+    const withheld = { code: 'spread_scale', reason: 'spread scale 14' };
+    const [gy, dtf] = traitsFromTable([
+      { ...SAMPLE_TABLE[0], spread_unavailable: withheld },
+      SAMPLE_TABLE[1],
+    ]);
+    expect(gy.spreadUnavailable).toEqual(withheld);
+    expect(dtf.spreadUnavailable).toBeUndefined();
+  });
+
   it('takes the sample four for a missing table, and the same traits from the sample bundle’s table', () => {
     expect(traitsFromTable(undefined)).toBe(SAMPLE_TRAITS);
     expect(traitsFromTable(null)).toBe(SAMPLE_TRAITS);

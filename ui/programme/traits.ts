@@ -15,6 +15,7 @@ export interface EngineTraitEntry {
   scale?: { min: number; max: number };
   modelled: boolean;
   not_modelled_reason?: string;
+  spread_unavailable?: { code: string; reason: string };
 }
 
 export interface Trait {
@@ -42,6 +43,8 @@ export interface Trait {
   /** False where the engine holds no model for the trait; it is listed, never predicted. */
   modelled: boolean;
   notModelledReason?: string;
+  /** Why the engine withholds this trait's progeny spread and usefulness, where it does. */
+  spreadUnavailable?: { code: string; reason: string };
   /**
    * True for the sample's four: their name, short name, unit and profile label are catalogue keys. False for
    * a programme's own traits, whose texts are its data and are shown exactly as written.
@@ -145,6 +148,11 @@ function traitOf(entry: EngineTraitEntry): Trait {
     ...(entry.scale ? { scale: { min: entry.scale.min, max: entry.scale.max } } : {}),
     modelled: entry.modelled,
     ...(entry.not_modelled_reason !== undefined ? { notModelledReason: entry.not_modelled_reason } : {}),
+    ...(entry.spread_unavailable
+      ? {
+          spreadUnavailable: { code: entry.spread_unavailable.code, reason: entry.spread_unavailable.reason },
+        }
+      : {}),
   };
   const sample = sampleTraitFor(entry);
   // The sample's own trait keeps its translated texts; what the model holds comes from the table.

@@ -1,13 +1,6 @@
-// A rating's shown figures held within its scale, a continuous trait's as they are, and a withheld spread's
-// words.
+// A rating's shown figures held within its scale, a continuous trait's as they are.
 import { describe, expect, it } from 'vitest';
-import {
-  SPREAD_UNAVAILABLE_FALLBACK,
-  progenyBand,
-  spreadUnavailableText,
-  spreadWithheld,
-  withinScale,
-} from './spread-display';
+import { progenyBand, withinScale } from './spread-display';
 
 const rating = { kind: 'rating' as const, scale: { min: 0, max: 9 } };
 const continuous = { kind: 'continuous' as const };
@@ -27,19 +20,5 @@ describe('withinScale and progenyBand', () => {
     expect(progenyBand(rating, 1.2, 1.1)).toEqual([0, 1.2 + 2.2]);
     expect(progenyBand(rating, 8.5, 0.5)).toEqual([7.5, 9]);
     expect(progenyBand(continuous, 81.3, 59.6)).toEqual([81.3 - 119.2, 81.3 + 119.2]);
-  });
-});
-
-describe('spreadWithheld', () => {
-  it('reads the reason the engine gives, and nothing from figures or an old analysis', () => {
-    const withheld = { code: 'short_map', reason: 'the markers span 150 cM on 1 chromosome' };
-    expect(spreadWithheld({ value: 1, units: 'days', spread_unavailable: withheld })).toEqual(withheld);
-    expect(spreadWithheld({ value: 1, units: 'days', progeny_sd: 2 })).toBeNull();
-    expect(spreadWithheld(undefined)).toBeNull();
-  });
-
-  it('words each code, and one it does not know', () => {
-    expect(spreadUnavailableText({ code: 'few_markers', reason: '' })).toMatch(/Too few markers/);
-    expect(spreadUnavailableText({ code: 'later', reason: '' })).toBe(SPREAD_UNAVAILABLE_FALLBACK);
   });
 });

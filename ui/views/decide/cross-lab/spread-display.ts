@@ -1,7 +1,6 @@
-// What Cross Lab shows of a trait's progeny spread: a withheld spread's reason, and a rating's usefulness and
-// ± 2 SD band held within its scale. The engine's figures are the model's, on a linear scale that can pass a
-// rating's bounds; only what is shown is held.
-import type { PredictionEntry, SpreadUnavailable } from '@/engine/types';
+// What Cross Lab shows of a rating's progeny spread: its usefulness and ± 2 SD band held within its scale.
+// The engine's figures are the model's, on a linear scale that can pass a rating's bounds; only what is shown
+// is held.
 
 /** Progeny within two SDs of the cross mean: about 95% of them when the spread is normal. */
 export const SPREAD_SDS = 2;
@@ -33,26 +32,4 @@ export function progenyBand(trait: ScaledTrait, mean: number, sd: number): reado
     withinScale(trait, mean - SPREAD_SDS * sd).value,
     withinScale(trait, mean + SPREAD_SDS * sd).value,
   ] as const;
-}
-
-/** Why the engine gave no spread for this entry, or null when it gave one (or the entry predates it). */
-export function spreadWithheld(entry: Partial<PredictionEntry> | undefined): SpreadUnavailable | null {
-  const withheld = entry?.spread_unavailable;
-  return withheld && typeof withheld.code === 'string' && typeof withheld.reason === 'string'
-    ? withheld
-    : null;
-}
-
-/** The interface's own words for each reason the engine gives; the engine's reason adds the figures. */
-export const SPREAD_UNAVAILABLE_TEXTS: Readonly<Record<string, string>> = {
-  few_markers: 'Too few markers on a chromosome to predict the progeny spread.',
-  short_map: 'The markers cover too little of the genome to predict the progeny spread.',
-  spread_scale: 'The marker effects carry too little of the genetic variance to predict the progeny spread.',
-};
-export const SPREAD_UNAVAILABLE_FALLBACK = 'The model cannot predict the progeny spread of this trait.';
-
-export function spreadUnavailableText(withheld: SpreadUnavailable): string {
-  return Object.hasOwn(SPREAD_UNAVAILABLE_TEXTS, withheld.code)
-    ? SPREAD_UNAVAILABLE_TEXTS[withheld.code]
-    : SPREAD_UNAVAILABLE_FALLBACK;
 }

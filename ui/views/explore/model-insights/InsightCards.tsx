@@ -1,4 +1,6 @@
 // Model Insights' cards: the card frame with its heading, a scope note, and the two tables of the trait models.
+import { spreadUnavailableText } from '@/engine/spread-unavailable';
+import type { SpreadUnavailable } from '@/engine/types';
 import type { ReactNode } from 'react';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
@@ -11,7 +13,14 @@ import { countText, modelDetails, modelSummary } from './model-insights-data';
 type TraitEntries = readonly [string, TraitCapabilities][];
 
 /** Each trait's model in a breeder's words, with the figures behind it one click away. */
-export function TraitModelCard({ traits }: { traits: TraitEntries }) {
+export function TraitModelCard({
+  traits,
+  withheld = {},
+}: {
+  traits: TraitEntries;
+  /** Per trait code, why the engine withholds its progeny spread. */
+  withheld?: Readonly<Record<string, SpreadUnavailable>>;
+}) {
   const { t, locale } = useTranslate();
   return (
     <HeadedCard heading={t('Trait Model Summary')} className="gap-3">
@@ -30,6 +39,12 @@ export function TraitModelCard({ traits }: { traits: TraitEntries }) {
                 <TableCell className="align-top font-medium">{code}</TableCell>
                 <TableCell className="whitespace-normal">
                   <p>{modelSummary(entry.model_configuration, t, locale)}</p>
+                  {withheld[code] && (
+                    <p className="mt-1 text-sm text-muted-foreground" data-spread-unavailable={code}>
+                      {t('Progeny spread and usefulness: not available.')}{' '}
+                      {t(spreadUnavailableText(withheld[code]))} ({withheld[code].reason})
+                    </p>
+                  )}
                   {details.length > 0 && (
                     <details className="mt-1 text-muted-foreground">
                       <summary className="cursor-pointer text-xs">{t('Details')}</summary>

@@ -1,6 +1,6 @@
 // Model Insights over a fake host's scripted engine: load states, trait models in engine order, limitations
 // and translations.
-import { configure, fireEvent, render, screen, within } from '@testing-library/react';
+import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import { LanguageProvider } from '@/i18n/language';
@@ -246,6 +246,42 @@ describe('ModelInsightsView', () => {
     renderView();
     const label = (await screen.findAllByText('Progeny')).find((node) => node.tagName === 'DT');
     expect(label?.nextElementSibling).toHaveTextContent(text);
+  });
+
+  it('says where the spread is withheld, and why', async () => {
+    const host = fakeHost();
+    const table = [
+      {
+        code: 'GY',
+        name: 'Grain Yield',
+        unit: 'kg/ha',
+        decimals: 0,
+        directions: ['maximize'],
+        kind: 'continuous',
+        modelled: true,
+      },
+      {
+        code: 'DTF',
+        name: 'Days to Flowering',
+        unit: 'days',
+        decimals: 1,
+        directions: ['minimize', 'maximize'],
+        kind: 'continuous',
+        modelled: true,
+        spread_unavailable: { code: 'short_map', reason: 'the markers span 150 cM on 1 chromosome' },
+      },
+    ];
+    engine = withFakeEngine(host, { metadata: () => ({ ...METADATA, trait_table: table }) });
+    services = servicesOver(host);
+    renderView();
+    const note = await waitFor(() => {
+      const found = document.querySelector('[data-spread-unavailable="DTF"]');
+      expect(found).not.toBeNull();
+      return found!;
+    });
+    expect(note).toHaveTextContent('The markers cover too little of the genome');
+    expect(note).toHaveTextContent('150 cM on 1 chromosome');
+    expect(document.querySelector('[data-spread-unavailable="GY"]')).toBeNull();
   });
 
   it('lists each shared limitation once, and not the bundle’s review status, a developer’s note', async () => {

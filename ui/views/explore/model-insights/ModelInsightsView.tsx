@@ -18,6 +18,7 @@ import {
   trainingRecords,
   traitEntries,
   traitLine,
+  withheldSpreads,
 } from './model-insights-data';
 
 // The plots come with the chart library, loaded only when this view is first shown.
@@ -95,7 +96,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
             </div>
           </HeadedCard>
 
-          <TraitModelCard traits={traits} />
+          <TraitModelCard traits={traits} withheld={withheldSpreads(metadata)} />
 
           <ValidationResultsCard traits={traits} metadata={metadata} />
 

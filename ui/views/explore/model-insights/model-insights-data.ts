@@ -1,5 +1,6 @@
 // What Model Insights derives from the engine metadata: each trait's model in words and figures, per-trait lines and limitations.
-import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import { spreadWithheld } from '@/engine/spread-unavailable';
+import type { EngineMetadata, SpreadUnavailable, TraitCapabilities } from '@/engine/types';
 import { formatCount, formatNumber, isFiniteNumber } from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
 
@@ -142,4 +143,17 @@ export function limitations(metadata: Pick<EngineMetadata, 'traits'>): string[] 
     for (const text of Array.isArray(entry.known_limitations) ? entry.known_limitations : []) add(text);
   }
   return result;
+}
+
+/** Per trait code, why the engine withholds the trait's progeny spread (its trait table entry says so). */
+export function withheldSpreads(metadata: EngineMetadata): Record<string, SpreadUnavailable> {
+  const table = Array.isArray(metadata.trait_table) ? (metadata.trait_table as unknown[]) : [];
+  const out: Record<string, SpreadUnavailable> = {};
+  for (const entry of table) {
+    if (!entry || typeof entry !== 'object') continue;
+    const withheld = spreadWithheld(entry as { spread_unavailable?: unknown });
+    const code = (entry as { code?: unknown }).code;
+    if (withheld && typeof code === 'string') out[code] = withheld;
+  }
+  return out;
 }
