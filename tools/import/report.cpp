@@ -93,8 +93,10 @@ void counts_text(std::string& out, const document& c) {
 
 void validation_text(std::string& out, const document& validation) {
     out += "Validation (without truth)\n";
-    for (const auto& [code, v] : validation.items()) {
-        const auto figure_of = [&](const char* key) { return figure_text(v.value(key, document())); };
+    for (const auto& item : validation.items()) {
+        const document& v = item.value();
+        const std::string& code = item.key();
+        const auto figure_of = [&v](const char* key) { return figure_text(v.value(key, document())); };
         line(out, code,
              "cross-validated r " + figure_of("cross_validated_spearman") + ", forward in time r " +
                  figure_of("forward_r") + ", parent-disjoint r " + figure_of("parent_disjoint_spearman") +
