@@ -1,8 +1,8 @@
-// Ranking at scale on two processors, through the real engine process: the sample's 1,000 lines by the
-// usefulness of the four-trait index, and a 5,000-line pool by usefulness under parent caps (against the same
-// pool uncapped). No bundle of 5,000 genotyped lines ships, so one is made
-// from the sample's: each new line a recombinant of two sample lines along the map, its breeding values from
-// the sample's marker effects.
+// Ranking and crossing plans at scale on two processors, through the real engine process: the sample's 1,000
+// lines by the usefulness of the four-trait index, and a 5,000-line pool by usefulness under parent caps
+// (against the same pool uncapped); a plan of 100 crosses with its frontier on each. No bundle of 5,000
+// genotyped lines ships, so one is made from the sample's: each new line a recombinant of two sample lines
+// along the map, its breeding values from the sample's marker effects.
 #include <sched.h>
 #include <unistd.h>
 
@@ -155,21 +155,51 @@ struct timed {
     std::size_t rows;
 };
 
-timed time_rank(engine_process& p, const std::string& line, int runs) {
+// The median time of `runs` answers to one request line, and the last answer's result.
+std::pair<double, json> time_answer(engine_process& p, const std::string& line, int runs) {
     std::vector<double> times;
-    std::size_t rows = 0;
+    json result;
     for (int i = 0; i < runs; ++i) {
         const auto start = clock_type::now();
         p.send(line);
         const auto answer = p.read_line(std::chrono::minutes(10));
         times.push_back(ms(start));
-        if (!answer) throw std::runtime_error("no answer to a rank");
-        const json parsed = json::parse(*answer);
-        if (!parsed.at("ok").get<bool>()) throw std::runtime_error("rank failed: " + answer->substr(0, 300));
-        rows = parsed.at("result").at("candidates").size();
+        if (!answer) throw std::runtime_error("no answer");
+        json parsed = json::parse(*answer);
+        if (!parsed.at("ok").get<bool>())
+            throw std::runtime_error("request failed: " + answer->substr(0, 300));
+        result = std::move(parsed.at("result"));
     }
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], rows};
+    return {times[times.size() / 2], std::move(result)};
+}
+
+timed time_rank(engine_process& p, const std::string& line, int runs) {
+    const auto [median, result] = time_answer(p, line, runs);
+    return {median, result.at("candidates").size()};
+}
+
+// A plan of 100 crosses, each parent at most three times, by the four-trait index's usefulness, with a
+// frontier of 10 plans; prints its time and its figures.
+void time_plan(engine_process& p, const std::vector<std::string>& pool, const char* what, double target_s) {
+    json r = json::parse(rank_line(pool, {{"criterion", "usefulness"}}));
+    r.erase("limit");
+    r["operation"] = "plan";
+    r["crosses"] = 100;
+    r["max_uses_per_parent"] = 3;
+    r["frontier_points"] = 10;
+    const auto [median, result] = time_answer(p, r.dump() + "\n", 3);
+    const json& plan = result.at("plan");
+    const json& frontier = result.at("frontier");
+    std::printf(
+        "plan of %s, N = 100, at most 3 uses, frontier of %zu, 2 processors: median %.0f ms (target < %.0f "
+        "s)\n  gain only: gain %.4f, coancestry %.4f, %d parents, bound %.4f, gap %.2f%%; diversity first: "
+        "gain %.4f, coancestry %.4f, %d parents, gap %.1f%%\n",
+        what, frontier.size(), median, target_s, plan.at("gain").get<double>(),
+        plan.at("coancestry").get<double>(), plan.at("distinct_parents").get<int>(),
+        plan.at("bound").get<double>(), 100.0 * plan.at("gap").get<double>(),
+        frontier.back().at("gain").get<double>(), frontier.back().at("coancestry").get<double>(),
+        frontier.back().at("distinct_parents").get<int>(), 100.0 * frontier.back().at("gap").get<double>());
 }
 
 void bench_large_pool(const std::string& engine, const fs::path& sample_dir) {
@@ -191,6 +221,7 @@ void bench_large_pool(const std::string& engine, const fs::path& sample_dir) {
         const timed cap1 =
             time_rank(p, rank_line(pool, {{"criterion", "usefulness"}, {"max_uses_per_parent", 1}}), 3);
         const timed mean_cap1 = time_rank(p, rank_line(pool, {{"max_uses_per_parent", 1}}), 3);
+        time_plan(p, pool, "a 5,000-line pool", 20);
         p.close_input();
         p.wait_exit(std::chrono::minutes(1));
         std::printf(
@@ -223,6 +254,7 @@ void bench_index(const std::string& engine, const fs::path& sample_dir) {
     one_trait["objectives"] = {{"GY", "maximize"}};
     one_trait["weights"] = json::object();
     const timed single = time_rank(p, one_trait.dump() + "\n", 7);
+    time_plan(p, pool, "the sample's 1,000 genotyped lines", 2);
     p.close_input();
     p.wait_exit(std::chrono::minutes(1));
     std::printf(

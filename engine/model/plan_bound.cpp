@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -57,12 +58,27 @@ double plan_upper_bound(const bound_inputs& in, std::span<const std::uint32_t> w
     std::vector<double> best_y = y;
     std::vector<double> reduced;
     std::vector<std::uint32_t> degree(lines, 0);
-    const std::span<const std::uint32_t> fit =
-        working.size() >= in.crosses ? working : std::span<const std::uint32_t>{};
+    // The multipliers are fitted on the working crosses with the largest tangent weights: the others stay
+    // far below the N-th and only slow each step down.
+    std::vector<std::uint32_t> strongest(working.begin(), working.end());
+    const std::size_t kept = std::max<std::size_t>(20 * in.crosses, 5000);
+    if (strongest.size() > kept) {
+        const auto weight_of = [&](std::uint32_t e) {
+            const auto [i, j] = in.edges[e];
+            return in.scores[e] - in.weight * (in.field[i] + in.field[j]);
+        };
+        std::nth_element(strongest.begin(), strongest.begin() + static_cast<std::ptrdiff_t>(kept),
+                         strongest.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return weight_of(x) > weight_of(y); });
+        strongest.resize(kept);
+    }
+    const std::span<const std::uint32_t> fit = strongest.size() >= in.crosses
+                                                   ? std::span<const std::uint32_t>(strongest)
+                                                   : std::span<const std::uint32_t>{};
     double best = dual_value(in, y, fit, reduced, &degree);
     double step_scale = 1.0;
     int stalled = 0;
-    for (int iteration = 0; iteration < 60 && std::isfinite(best); ++iteration) {
+    for (int iteration = 0; iteration < 100 && std::isfinite(best); ++iteration) {
         const double value = dual_value(in, y, fit, reduced, &degree);
         if (value < best - 1e-12 * std::abs(best)) {
             best = value;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "flat_pair_set.hpp"
+#include "parallel.hpp"
 #include "plan_bound.hpp"
 #include "plan_kinship.hpp"
 #include "plan_solver.hpp"
@@ -207,8 +208,10 @@ public:
         if (auto problem = solve_frontier()) return infeasible(*problem);
         auto asked = solve_asked();
         if (!asked) return asked.failure();
-        for (solved& s : m_plans) bound(s);
-        if (!m_options.coancestry_max && m_options.coancestry_weight > 0.0) bound(asked.value());
+        std::vector<solved*> bounded;
+        for (solved& s : m_plans) bounded.push_back(&s);
+        if (!m_options.coancestry_max && m_options.coancestry_weight > 0.0) bounded.push_back(&asked.value());
+        bound(bounded);
 
         plan_outcome outcome;
         outcome.eligible_count = m_crosses.edges.size();
@@ -354,31 +357,41 @@ private:
         return solved{std::move(best), 0.0, 0.0};
     }
 
-    // The bound on gain − λ f over every eligible cross, with the tangent at the plan's own contributions.
-    void bound(solved& s) const {
-        const double f = s.choice.coancestry;
-        const double value = s.choice.gain - s.weight * f;
-        if (s.choice.exact && m_all_lines) {
-            s.bound_value = value;
-            return;
+    // The bound on gain − λ f over every eligible cross, with the tangent at each plan's own contributions:
+    // the fields of all plans in one pass over the lines, the bounds on the worker threads.
+    void bound(const std::vector<solved*>& plans) const {
+        std::vector<solved*> open;
+        std::vector<std::vector<double>> contributions;
+        for (solved* s : plans) {
+            if (s->choice.exact && m_all_lines) {
+                s->bound_value = s->choice.gain - s->weight * s->choice.coancestry;
+                continue;
+            }
+            std::vector<double> contribution(m_graph.lines, 0.0);
+            for (std::uint32_t e : s->choice.edges) {
+                contribution[m_graph.edges[e].first] += 0.5 / static_cast<double>(m_n);
+                contribution[m_graph.edges[e].second] += 0.5 / static_cast<double>(m_n);
+            }
+            open.push_back(s);
+            contributions.push_back(std::move(contribution));
         }
-        std::vector<double> contribution(m_graph.lines, 0.0);
-        for (std::uint32_t e : s.choice.edges) {
-            contribution[m_graph.edges[e].first] += 0.5 / static_cast<double>(m_n);
-            contribution[m_graph.edges[e].second] += 0.5 / static_cast<double>(m_n);
-        }
-        const std::vector<double> field = m_kinship.weighted(m_crosses.lines, m_local_lines, contribution);
+        if (open.empty()) return;
+        const std::vector<std::vector<double>> fields =
+            m_kinship.weighted(m_crosses.lines, m_local_lines, contributions);
         const std::vector<std::uint32_t> caps(m_crosses.lines.size(), static_cast<std::uint32_t>(m_max_uses));
-        bound_inputs in;
-        in.crosses = m_n;
-        in.edges = m_crosses.edges;
-        in.scores = m_scores;
-        in.barred = m_barred;
-        in.field = field;
-        in.max_uses = caps;
-        in.coancestry = f;
-        in.weight = s.weight;
-        s.bound_value = plan_upper_bound(in, m_edge_of, value);
+        parallel_for(open.size(), [&](std::size_t k) {
+            solved& s = *open[k];
+            bound_inputs in;
+            in.crosses = m_n;
+            in.edges = m_crosses.edges;
+            in.scores = m_scores;
+            in.barred = m_barred;
+            in.field = fields[k];
+            in.max_uses = caps;
+            in.coancestry = s.choice.coancestry;
+            in.weight = s.weight;
+            s.bound_value = plan_upper_bound(in, m_edge_of, s.choice.gain - s.weight * s.choice.coancestry);
+        });
     }
 
     // The plan's crosses as rank describes pairs, highest score first, with its totals and bound.

@@ -80,25 +80,36 @@ std::vector<double> genomic_kinship::among(std::span<const std::uint32_t> lines)
     return kinship;
 }
 
-std::vector<double> genomic_kinship::weighted(std::span<const std::uint32_t> lines,
-                                              std::span<const std::uint32_t> support,
-                                              std::span<const double> weights) const {
-    // K c = Z (Zᵀ c) m_scale with Z the centred dosages: one pass over the support, one over the lines.
+std::vector<std::vector<double>> genomic_kinship::weighted(
+    std::span<const std::uint32_t> lines, std::span<const std::uint32_t> support,
+    const std::vector<std::vector<double>>& weights) const {
+    // K c = Z (Zᵀ c) m_scale with Z the centred dosages: one pass over the support, one over the lines, for
+    // every c at once.
     const std::size_t markers = m_frequency.size();
-    std::vector<double> v(markers, 0.0);
+    const std::size_t count = weights.size();
+    std::vector<double> v(markers * count, 0.0);  // v[j * count + c]
     std::vector<float> row(markers);
     for (std::size_t s = 0; s < support.size(); ++s) {
         dosages(support[s], row.data());
-        for (std::size_t j = 0; j < markers; ++j) v[j] += weights[s] * (row[j] - 2.0 * m_frequency[j]);
+        for (std::size_t c = 0; c < count; ++c) {
+            const double w = weights[c][s];
+            if (w == 0.0) continue;
+            for (std::size_t j = 0; j < markers; ++j) v[j * count + c] += w * (row[j] - 2.0 * m_frequency[j]);
+        }
     }
-    std::vector<double> out(lines.size());
+    std::vector<std::vector<double>> out(count, std::vector<double>(lines.size(), 0.0));
     parallel_for((lines.size() + 63) / 64, [&](std::size_t b) {
         std::vector<float> own(markers);
+        std::vector<double> sums(count);
         for (std::size_t i = 64 * b; i < std::min(lines.size(), 64 * b + 64); ++i) {
             dosages(lines[i], own.data());
-            double sum = 0.0;
-            for (std::size_t j = 0; j < markers; ++j) sum += (own[j] - 2.0 * m_frequency[j]) * v[j];
-            out[i] = m_scale * sum;
+            std::fill(sums.begin(), sums.end(), 0.0);
+            for (std::size_t j = 0; j < markers; ++j) {
+                const double z = own[j] - 2.0 * m_frequency[j];
+                if (z == 0.0) continue;
+                for (std::size_t c = 0; c < count; ++c) sums[c] += z * v[j * count + c];
+            }
+            for (std::size_t c = 0; c < count; ++c) out[c][i] = m_scale * sums[c];
         }
     });
     return out;

@@ -23,10 +23,11 @@ public:
 
     // K among `lines` (genotyped), row-major m × m.
     [[nodiscard]] std::vector<double> among(std::span<const std::uint32_t> lines) const;
-    // (K c)_i for each of `lines`, c the weights of `support` lines.
-    [[nodiscard]] std::vector<double> weighted(std::span<const std::uint32_t> lines,
-                                               std::span<const std::uint32_t> support,
-                                               std::span<const double> weights) const;
+    // (K c)_i for each of `lines` and each c of `weights` (each the weights of the `support` lines):
+    // out[c][i].
+    [[nodiscard]] std::vector<std::vector<double>> weighted(
+        std::span<const std::uint32_t> lines, std::span<const std::uint32_t> support,
+        const std::vector<std::vector<double>>& weights) const;
 
 private:
     void dosages(std::uint32_t line, float* out) const;

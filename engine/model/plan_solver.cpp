@@ -82,6 +82,7 @@ public:
     [[nodiscard]] double score_sum() const { return m_score_sum; }
     [[nodiscard]] double coancestry() const { return m_coancestry; }
     [[nodiscard]] bool contains(std::uint32_t e) const { return m_in[e] != 0; }
+    [[nodiscard]] double lowest_field() const { return *std::min_element(m_field.begin(), m_field.end()); }
 
 private:
     void shift_field(std::uint32_t i, std::uint32_t j, double sign) {
@@ -116,19 +117,49 @@ bool start_with_forced(const plan_graph& graph, plan_state& state) {
     return state.count() <= graph.crosses;
 }
 
+// Each cross's own part of what it adds to gain − λ f, s_e / N − λ δᵀKδ, and the crosses in decreasing order
+// of it. The rest of what a cross adds, −λ (g_i + g_j) / N, is at most −2λ min g / N, so a scan in this
+// order can stop at the first cross whose own part cannot beat the best found.
+struct ranked_edges {
+    std::vector<double> own_part;
+    std::vector<std::uint32_t> order;
+};
+
+ranked_edges rank_edges(const plan_graph& graph, double weight, const plan_state& state) {
+    const auto n = static_cast<double>(graph.crosses);
+    ranked_edges out;
+    out.own_part.resize(graph.edges.size());
+    out.order.resize(graph.edges.size());
+    for (std::uint32_t e = 0; e < graph.edges.size(); ++e) {
+        out.own_part[e] = graph.scores[e] / n - weight * state.own(e);
+        out.order[e] = e;
+    }
+    std::stable_sort(out.order.begin(), out.order.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return out.own_part[x] > out.own_part[y]; });
+    return out;
+}
+
+// −2λ min g / N: the most the field can add to any cross's value.
+double field_allowance(const plan_state& state, double weight, double n) {
+    return -2.0 * weight * state.lowest_field() / n;
+}
+
 // The next cross of the greedy plan: the most lines short of their minimum it serves, then the most it adds
 // to gain − λ f; none (false) when no cross has room.
-bool next_greedy_cross(const plan_graph& graph, double weight, const plan_state& state, std::uint32_t& best) {
+bool next_greedy_cross(const plan_graph& graph, double weight, const ranked_edges& ranked,
+                       const plan_state& state, std::uint32_t& best) {
     const auto n = static_cast<double>(graph.crosses);
     const bool covering = state.deficit() > 0;
+    const double allowance = field_allowance(state, weight, n);
     int best_cover = -1;
     double best_value = -std::numeric_limits<double>::infinity();
-    for (std::uint32_t e = 0; e < graph.edges.size(); ++e) {
+    for (std::uint32_t e : ranked.order) {
+        if (!covering && best_cover >= 0 && ranked.own_part[e] + allowance <= best_value) break;
         if (!state.room_for(e)) continue;
         const auto [i, j] = graph.edges[e];
         const int cover =
             covering ? (state.short_of_minimum(i) ? 1 : 0) + (state.short_of_minimum(j) ? 1 : 0) : 0;
-        const double value = graph.scores[e] / n - weight * (state.coancestry_with(e) - state.coancestry());
+        const double value = ranked.own_part[e] - weight * state.field_sum(e) / n;
         if (cover > best_cover || (cover == best_cover && value > best_value)) {
             best = e;
             best_cover = cover;
@@ -139,10 +170,11 @@ bool next_greedy_cross(const plan_graph& graph, double weight, const plan_state&
 }
 
 bool greedy(const plan_graph& graph, double weight, plan_state& state) {
+    const ranked_edges ranked = rank_edges(graph, weight, state);
     while (state.count() < graph.crosses) {
         if (state.deficit() > 2 * (graph.crosses - state.count())) return false;
         std::uint32_t next = 0;
-        if (!next_greedy_cross(graph, weight, state, next)) return false;
+        if (!next_greedy_cross(graph, weight, ranked, state, next)) return false;
         state.add(next);
     }
     return state.deficit() == 0;
@@ -153,23 +185,25 @@ bool forced_edge(const plan_graph& graph, std::uint32_t e) {
 }
 
 // The best cross to put in place of `out` (just removed), or `out` itself when none beats `current`. With a
-// weight, a replacement's value is its own part s_e / N − λ δᵀKδ (`own_part`) less λ (g_k + g_l) / N.
+// target the value is the gain while f stays under it, so the scan in score order stops the same way.
 std::uint32_t best_replacement(const plan_graph& graph, const plan_goal& goal, const plan_state& state,
-                               std::span<const double> own_part, std::uint32_t out, double current) {
+                               const ranked_edges& ranked, std::uint32_t out, double current) {
     const auto n = static_cast<double>(graph.crosses);
     const auto [i, j] = graph.edges[out];
     const bool need_i = state.short_of_minimum(i);
     const bool need_j = state.short_of_minimum(j);
     const bool weighted = !goal.coancestry_max;
-    const double base = state.gain() - goal.weight * state.coancestry();
+    const double base = weighted ? state.gain() - goal.weight * state.coancestry() : state.gain();
+    const double allowance = weighted ? field_allowance(state, goal.weight, n) : 0.0;
     std::uint32_t best = out;
     double best_value = current;
-    for (std::uint32_t e = 0; e < graph.edges.size(); ++e) {
+    for (std::uint32_t e : ranked.order) {
+        if (base + ranked.own_part[e] + allowance <= best_value) break;
         if (e == out || !state.room_for(e)) continue;
         const auto [x, y] = graph.edges[e];
         if ((need_i && x != i && y != i) || (need_j && x != j && y != j)) continue;
         const double value =
-            weighted ? base + own_part[e] - goal.weight * state.field_sum(e) / n
+            weighted ? base + ranked.own_part[e] - goal.weight * state.field_sum(e) / n
                      : value_of(goal, (state.score_sum() + graph.scores[e]) / n, state.coancestry_with(e));
         if (value > best_value + 1e-12 * (1.0 + std::abs(best_value))) {
             best = e;
@@ -181,10 +215,7 @@ std::uint32_t best_replacement(const plan_graph& graph, const plan_goal& goal, c
 
 // One-for-one swaps while one improves the plan; each pass tries every removable cross once.
 void improve_by_swaps(const plan_graph& graph, const plan_goal& goal, plan_state& state) {
-    const auto n = static_cast<double>(graph.crosses);
-    std::vector<double> own_part(graph.edges.size());
-    for (std::uint32_t e = 0; e < graph.edges.size(); ++e)
-        own_part[e] = graph.scores[e] / n - goal.weight * state.own(e);
+    const ranked_edges ranked = rank_edges(graph, goal.coancestry_max ? 0.0 : goal.weight, state);
     for (int pass = 0; pass < 100; ++pass) {
         bool improved = false;
         const std::vector<std::uint32_t> snapshot = state.chosen();
@@ -192,7 +223,7 @@ void improve_by_swaps(const plan_graph& graph, const plan_goal& goal, plan_state
             if (forced_edge(graph, out)) continue;
             const double current = value_of(goal, state.gain(), state.coancestry());
             state.remove(out);
-            const std::uint32_t in = best_replacement(graph, goal, state, own_part, out, current);
+            const std::uint32_t in = best_replacement(graph, goal, state, ranked, out, current);
             state.add(in);
             improved = improved || in != out;
         }

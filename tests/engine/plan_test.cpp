@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bundle/bundle.hpp"
 #include "model/genotype_packing.hpp"
 #include "model/plan_builder.hpp"
 #include "model/prediction_model.hpp"
@@ -421,6 +422,38 @@ TEST(crossing_plan, answers_through_the_server) {
         ASSERT_FALSE(no["ok"].get<bool>());
         EXPECT_EQ(no["error"]["code"], r.code) << no.dump();
     }
+}
+
+// On the sample's 1,000 genotyped lines the plans come from the swaps, not from a proof: each reports its
+// bound and gap, and where diversity weighs little the gain is close to the bound.
+TEST(crossing_plan, large_plans_report_their_bound_and_gap) {
+    auto loaded = engine::bundle::load_bundle(TANDURA_SHIPPED_BUNDLE);
+    ASSERT_TRUE(loaded) << loaded.failure().message;
+    const prediction_model& model = loaded.value().model;
+    plan_lines lines;
+    for (std::uint32_t line = 0; line < model.line_count(); ++line) {
+        if (model.state(line) == line_state::genotyped) lines.pool.push_back(line);
+    }
+    ASSERT_EQ(lines.pool.size(), 1000U);
+    const std::vector<objective> four{{0, direction::maximize, 1.0},
+                                      {1, direction::minimize, 1.0},
+                                      {2, direction::minimize, 1.0},
+                                      {3, direction::minimize, 1.0}};
+    plan_options o;
+    o.by = criterion::usefulness;
+    o.crosses = 100;
+    o.max_uses = 3;
+    o.frontier_points = 4;
+    const result<plan_outcome> got = make_plan(model, lines, four, o);
+    ASSERT_TRUE(got) << got.failure().message;
+    for (const crossing_plan& plan : got.value().frontier) {
+        EXPECT_FALSE(plan.exact);
+        EXPECT_GE(plan.bound, plan.gain);
+        EXPECT_NEAR(plan.gap, (plan.bound - plan.gain) / std::abs(plan.bound), 1e-12);
+        EXPECT_NE(plan.method.find("bound"), std::string::npos);
+    }
+    EXPECT_LT(got.value().plan.gap, 0.02);
+    EXPECT_LT(got.value().frontier[1].gap, 0.02);
 }
 
 }  // namespace
