@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.hpp"
+#include "common/line_years_file.hpp"
 #include "common/sqlite.hpp"
 #include "reference/reference_schema.hpp"
 
@@ -207,6 +209,9 @@ struct snapshot_rows {
     std::vector<estimate_record> estimates;
     bool grouped = true;  // estimates already in line order: no regrouping needed
     std::map<std::string, nlohmann::json> summary;
+    // Per line its year; empty when the programme keeps no years (then no line has `year`).
+    std::vector<std::optional<int>> years;
+    bool has_years = false;
 };
 
 // Lines, in query order.
@@ -319,8 +324,9 @@ void append_estimate(std::string& out, const estimate_record& e, const interned_
     out += '}';
 }
 
-// The members of a line after its estimates.
-void append_line_tail(std::string& out, const line_record& line, std::string_view texts) {
+// The members of a line after its estimates; `year` only where the programme keeps years.
+void append_line_tail(std::string& out, const line_record& line, std::string_view texts,
+                      const std::optional<int>* year) {
     const std::string_view id = texts.substr(line.id_offset, line.id_length);
     out += line.genotyped ? R"(],"hasGenotype":true)" : R"(],"hasGenotype":false)";
     out += line.has_parent[0] || line.has_parent[1] ? R"(,"hasPedigree":true)" : R"(,"hasPedigree":false)";
@@ -338,11 +344,30 @@ void append_line_tail(std::string& out, const line_record& line, std::string_vie
     json_text::append_string(out, id);
     out += ",\"phenotypeObservations\":";
     json_text::append_integer(out, line.observations);
+    if (year != nullptr) {
+        out += ",\"year\":";
+        if (year->has_value()) {
+            json_text::append_integer(out, **year);
+        } else {
+            out += "null";
+        }
+    }
     out += '}';
 }
 
+// Each line's year from the table kept beside the database; ids the table does not name have none.
+void attach_years(snapshot_rows& rows, const line_years::year_table& table) {
+    rows.has_years = true;
+    rows.years.assign(rows.lines.size(), std::nullopt);
+    for (std::size_t i = 0; i < rows.lines.size(); ++i) {
+        const line_record& line = rows.lines[i];
+        const auto found = table.find(std::string(rows.texts.substr(line.id_offset, line.id_length)));
+        if (found != table.end()) rows.years[i] = found->second;
+    }
+}
+
 std::string write_snapshot(const snapshot_rows& rows) {
-    const auto& [texts, lines, interned, estimates, grouped, summary] = rows;
+    const auto& [texts, lines, interned, estimates, grouped, summary, years, has_years] = rows;
     // Group estimates by line, keeping their query order (a stable counting sort) unless already grouped.
     std::vector<std::uint32_t> first(lines.size() + 1, 0);
     for (const auto& e : estimates) ++first[e.line + 1];
@@ -355,7 +380,7 @@ std::string write_snapshot(const snapshot_rows& rows) {
     }
 
     // One allocation for the whole text: an upper bound of every piece, escaping included.
-    constexpr std::size_t line_fixed = 200;
+    constexpr std::size_t line_fixed = 216;
     constexpr std::size_t estimate_fixed = 56 + 20 + 24;
     const std::size_t capacity = texts.size() * 12 + lines.size() * line_fixed +
                                  estimates.size() * (estimate_fixed + 2 * interned.longest_written()) + 4096;
@@ -369,7 +394,7 @@ std::string write_snapshot(const snapshot_rows& rows) {
             if (k != first[i]) out += ',';
             append_estimate(out, estimates[grouped ? k : order[k]], interned);
         }
-        append_line_tail(out, lines[i], texts);
+        append_line_tail(out, lines[i], texts, has_years ? &years[i] : nullptr);
     }
     out += "],\"summary\":{";
     bool first_member = true;
@@ -404,6 +429,9 @@ result<std::string> read_database(const std::string& path, const read_options& o
     const line_index index(rows.texts, rows.lines);
     if (auto read = read_estimates(db, budget, index, rows); !read) return read.failure();
     if (auto read = read_summary(db, budget, rows); !read) return read.failure();
+    auto years = line_years::read_beside(path);
+    if (!years) return error{"reference", "Line years unavailable: " + years.failure().message};
+    if (years.value()) attach_years(rows, *years.value());
     return write_snapshot(rows);
 }
 

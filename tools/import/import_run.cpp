@@ -10,6 +10,7 @@
 #include "bundle/bundle.hpp"
 #include "bundle/trait_table_json.hpp"
 #include "common/csv_reader.hpp"
+#include "common/line_years_file.hpp"
 #include "common/version.hpp"
 #include "genotype_filters.hpp"
 #include "genotype_reader.hpp"
@@ -94,6 +95,10 @@ private:
             auto writing = m_folder.hold();
             if (auto written =
                     tools::write_reference_database(database.string(), reference_content(built, filtered));
+                !written)
+                return internal_failure(written.failure());
+            // Beside the database, where the app looks for each line's year.
+            if (auto written = line_years::write(line_years::path_beside(database), built.line_years);
                 !written)
                 return internal_failure(written.failure());
         }

@@ -71,6 +71,8 @@ status write_outputs(const simulate::command_line& options, const simulate::simu
          [&](const std::string& path) { return simulate::write_qtl_genotypes_file(path, dataset); }},
         {&options.years_path, true,
          [&](const std::string& path) { return simulate::write_years_file(path, dataset); }},
+        {&options.line_years_path, true,
+         [&](const std::string& path) { return simulate::write_line_years_file(path, dataset); }},
         {&options.record_years_path, true,
          [&](const std::string& path) { return simulate::write_record_years_file(path, dataset); }},
         {&options.trial_records_path, true,

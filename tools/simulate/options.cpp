@@ -13,16 +13,17 @@ constexpr std::uint64_t maximum_markers = 500'000;
 }  // namespace
 
 cli::parser make_parser(command_line& parsed) {
-    cli::parser parser("tandura-simulate",
-                       "[--seed N] [--lines N] [--markers N] [--genotyped N] [--small] [--out-db PATH]\n"
-                       "       [--out-genotypes PATH] [--out-truth PATH] [--out-true-model PATH] "
-                       "[--out-qtl-genotypes PATH]\n"
-                       "       [--out-years PATH] [--out-record-years PATH] [--export DIR]",
-                       "Simulates a rice breeding programme and writes the reference database, the genotypes "
-                       "and the true\n"
-                       "genetic values, or (--export) the programme as a breeder's files. The data are "
-                       "simulated; they\n"
-                       "describe no real programme.");
+    cli::parser parser(
+        "tandura-simulate",
+        "[--seed N] [--lines N] [--markers N] [--genotyped N] [--small] [--out-db PATH]\n"
+        "       [--out-genotypes PATH] [--out-truth PATH] [--out-true-model PATH] "
+        "[--out-qtl-genotypes PATH]\n"
+        "       [--out-years PATH] [--out-line-years PATH] [--out-record-years PATH] [--export DIR]",
+        "Simulates a rice breeding programme and writes the reference database, the genotypes "
+        "and the true\n"
+        "genetic values, or (--export) the programme as a breeder's files. The data are "
+        "simulated; they\n"
+        "describe no real programme.");
     const auto count = [](std::string_view name, std::uint64_t low, std::uint64_t high, std::size_t& target) {
         return [name, low, high, &target](const std::string& value) -> status {
             auto number = cli::parse_unsigned(name, value, low, high);
@@ -57,6 +58,9 @@ cli::parser make_parser(command_line& parsed) {
               parsed.true_model_path)
         .text("out-qtl-genotypes", "PATH", "write every line's QTL dosages here", parsed.qtl_genotypes_path)
         .text("out-years", "PATH", "write every line's first trial year here", parsed.years_path)
+        .text("out-line-years", "PATH",
+              "write every line's first trial year as a calendar year, for the app, here",
+              parsed.line_years_path)
         .text("out-record-years", "PATH", "write every recorded line's first year with a recorded plot here",
               parsed.record_years_path)
         .text("out-trial-records", "PATH",
@@ -79,7 +83,8 @@ result<command_line> parse_command_line(const std::vector<std::string>& argument
     if (parsed.request == cli::request::run && parsed.database_path.empty() &&
         parsed.genotypes_path.empty() && parsed.truth_path.empty() && parsed.export_directory.empty() &&
         parsed.true_model_path.empty() && parsed.qtl_genotypes_path.empty() && parsed.years_path.empty() &&
-        parsed.record_years_path.empty() && parsed.trial_records_path.empty())
+        parsed.line_years_path.empty() && parsed.record_years_path.empty() &&
+        parsed.trial_records_path.empty())
         return error{
             "argument",
             "nothing to write: give at least one of --out-db, --out-genotypes, --out-truth, --export"};

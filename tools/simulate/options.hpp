@@ -20,6 +20,7 @@ struct command_line {
     std::string true_model_path;     // beside truth: QTL and their effects
     std::string qtl_genotypes_path;  // every line's QTL dosages
     std::string years_path;          // every line's first trial year
+    std::string line_years_path;     // the same as calendar years, in the file the app reads
     std::string record_years_path;   // every recorded line's first year with a recorded plot
     std::string trial_records_path;  // recorded plots per line, trait and trial
     cli::request request = cli::request::run;

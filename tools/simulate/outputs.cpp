@@ -1,11 +1,13 @@
 // Output writers; each writes beside the target and renames, so a failed run never leaves a half file.
 #include "outputs.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <tuple>
 
+#include "common/line_years_file.hpp"
 #include "reference_database.hpp"
 
 namespace tandura::simulate {
@@ -98,6 +100,16 @@ status write_years_file(const std::string& path, const simulated_dataset& datase
     std::string text = "line_id\tyear\n";
     for (const auto& line : dataset.lines) text += line.id + "\t" + std::to_string(line.year) + "\n";
     return write_text_file(path, text);
+}
+
+status write_line_years_file(const std::string& path, const simulated_dataset& dataset) {
+    // A line's year counts from the programme's first year, the year of its earliest trial.
+    int first_year = 0;
+    for (const simulated_trial& trial : dataset.trials)
+        first_year = first_year == 0 ? trial.year : std::min(first_year, trial.year);
+    line_years::year_table years;
+    for (const auto& line : dataset.lines) years.emplace(line.id, first_year + line.year);
+    return line_years::write(path, years);
 }
 
 status write_record_years_file(const std::string& path, const simulated_dataset& dataset) {

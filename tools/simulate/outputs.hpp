@@ -35,6 +35,10 @@ status write_qtl_genotypes_file(const std::string& path, const simulated_dataset
 // One row per line: line_id and the year of its first trial (what a programme's records would show).
 status write_years_file(const std::string& path, const simulated_dataset& dataset);
 
+// One row per line: line_id and the calendar year of its first trial, as the app reads it beside the
+// reference database (line_years_file.hpp).
+status write_line_years_file(const std::string& path, const simulated_dataset& dataset);
+
 // One row per line with a recorded plot: line_id and the calendar year of its first recorded plot, the year
 // an import of the exported trial books sees (a lost trial book moves it later than the first trial year).
 status write_record_years_file(const std::string& path, const simulated_dataset& dataset);

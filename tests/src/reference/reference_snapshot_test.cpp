@@ -63,6 +63,11 @@ json line(const std::string& id, bool genotype, std::int64_t observations, std::
             {"estimates", estimates}};
 }
 
+json with_year(json record, json year) {
+    record["year"] = std::move(year);
+    return record;
+}
+
 json estimate(const std::string& trait, json value, const std::string& unit, std::int64_t count) {
     return {{"trait", trait}, {"value", value}, {"unit", unit}, {"observationCount", count}};
 }
@@ -200,6 +205,36 @@ TEST_F(reference_reader, writes_members_in_name_order_and_numbers_in_their_short
               "\"hasGenotype\":true,\"hasPedigree\":true,\"hasPhenotype\":true,\"id\":\"L1\","
               "\"knownParents\":[\"A\"],\"name\":\"L1\",\"phenotypeObservations\":2}],"
               "\"summary\":{\"a\":{\"x\":1,\"y\":1},\"z\":1}}");
+}
+
+TEST_F(reference_reader, lines_take_their_year_from_the_file_beside_the_database_when_there_is_one) {
+    make_database(std::string(schema) +
+                  "INSERT INTO lines VALUES('L1',1,2),('L2',0,0),('L3',1,1);"
+                  "INSERT INTO pedigree VALUES('L1','A',NULL);");
+    const fs::path years = m_resource_dir / "data" / "line-years.tsv";
+    const auto write_years = [&](const std::string& text) { std::ofstream(years, std::ios::binary) << text; };
+
+    auto without = read_reference_snapshot(m_resource_dir);
+    ASSERT_TRUE(without) << without.failure().message;
+    for (const auto& record : json::parse(without.value())["lines"])
+        EXPECT_FALSE(record.contains("year")) << "a programme without years gives no year member";
+
+    // L2 has no row; the ghost names no line.
+    write_years("line_id\tyear\nL3\t0\nL1\t1994\nghost\t2000\n");
+    auto with = read_reference_snapshot(m_resource_dir);
+    ASSERT_TRUE(with) << with.failure().message;
+    EXPECT_EQ(json::parse(with.value())["lines"], json::array({with_year(line("L1", true, 2, {"A"}), 1994),
+                                                               with_year(line("L2", false, 0, {}), nullptr),
+                                                               with_year(line("L3", true, 1, {}), 0)}));
+    EXPECT_NE(with.value().find(R"("phenotypeObservations":2,"year":1994})"), std::string::npos)
+        << "year is written last, in name order";
+
+    write_years("line_id\tyear\nL1\tlate\n");
+    auto broken = read_reference_snapshot(m_resource_dir);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.failure().message,
+              "Line years unavailable: line-years.tsv: line 2: the year is not a whole number from -1000000 "
+              "to 1000000");
 }
 
 TEST_F(reference_reader, a_missing_file_is_reported_with_its_path_and_read_once_it_exists) {
