@@ -26,6 +26,7 @@ constexpr std::string_view models_magic = "TBMODL03";
 constexpr std::string_view padded_models_magic = "TBMODL02";
 constexpr std::string_view map_magic = "TBMAP001";
 constexpr std::string_view pairs_magic = "TBPAIR01";
+constexpr std::string_view line_values_magic = "TBLVAL01";
 constexpr std::size_t max_id_bytes = 0xFFFF;
 
 error invalid(std::string message) {
@@ -95,6 +96,43 @@ std::string encode_pairs(const std::vector<std::pair<std::string, std::string>>&
         out.text(b);
     }
     return out.bytes();
+}
+
+std::string encode_line_values(const model::trait_table& traits, const model::line_breeding_values& values) {
+    byte_writer out;
+    out.raw(line_values_magic);
+    out.u32(static_cast<std::uint32_t>(traits.size()));
+    out.u32(static_cast<std::uint32_t>(values.line_ids.size()));
+    for (const model::trait_definition& trait : traits) out.text(trait.code);
+    for (std::size_t i = 0; i < values.line_ids.size(); ++i) {
+        out.text(values.line_ids[i]);
+        for (std::size_t t = 0; t < traits.size(); ++t) out.f64(values.values.at(i * traits.size() + t));
+    }
+    return out.bytes();
+}
+
+// The traits must be the table's, in its order: a value is read by its position.
+result<model::line_breeding_values> decode_line_values(std::string_view bytes,
+                                                       const model::trait_table& traits) {
+    byte_reader in(bytes);
+    if (!in.expect(line_values_magic)) return invalid("line_values.bin: not a list of line values");
+    const std::uint32_t trait_count = in.u32();
+    const std::uint32_t count = in.u32();
+    if (trait_count != traits.size()) return invalid("line_values.bin: its traits are not the table's");
+    for (const model::trait_definition& trait : traits) {
+        if (in.text() != trait.code) return invalid("line_values.bin: its traits are not the table's");
+    }
+    const std::size_t row_bytes = 2 + 8 * static_cast<std::size_t>(trait_count);
+    if (count > in.remaining() / row_bytes) return invalid("line_values.bin: truncated");
+    model::line_breeding_values values;
+    values.line_ids.resize(count);
+    values.values.resize(static_cast<std::size_t>(count) * trait_count);
+    for (std::size_t i = 0; i < count; ++i) {
+        values.line_ids[i] = in.text();
+        for (std::size_t t = 0; t < trait_count; ++t) values.values[i * trait_count + t] = in.f64();
+    }
+    if (!in.at_end()) return invalid("line_values.bin: truncated or padded");
+    return values;
 }
 
 result<std::vector<model::reference_line>> decode_lines(std::string_view bytes) {
@@ -254,7 +292,9 @@ bool ids_fit(const contents& bundle) {
     return std::all_of(bundle.lines.begin(), bundle.lines.end(), [&](const auto& l) { return fits(l.id); }) &&
            std::all_of(bundle.genotypes.line_ids.begin(), bundle.genotypes.line_ids.end(), fits) &&
            std::all_of(bundle.historical_pairs.begin(), bundle.historical_pairs.end(),
-                       [&](const auto& p) { return fits(p.first) && fits(p.second); });
+                       [&](const auto& p) { return fits(p.first) && fits(p.second); }) &&
+           (!bundle.line_values ||
+            std::all_of(bundle.line_values->line_ids.begin(), bundle.line_values->line_ids.end(), fits));
 }
 
 // One model per trait, every model sized to the genotype block and the map to its markers: encode relies on
@@ -266,7 +306,10 @@ bool shapes_fit(const contents& bundle) {
     const bool models_fit = std::all_of(bundle.models.begin(), bundle.models.end(), [&](const auto& m) {
         return !m.has_model || (m.breeding_values.size() == rows && m.marker_effects.size() == markers);
     });
-    return models_fit && bundle.map.chromosomes.size() == markers &&
+    const bool values_fit =
+        !bundle.line_values ||
+        bundle.line_values->values.size() == bundle.line_values->line_ids.size() * bundle.traits.size();
+    return models_fit && values_fit && bundle.map.chromosomes.size() == markers &&
            bundle.map.positions_cm.size() == markers;
 }
 
@@ -299,6 +342,9 @@ std::vector<std::pair<std::string, std::string>> encode(const contents& bundle) 
     files.emplace_back("models.bin",
                        encode_models(bundle.traits, bundle.models, bundle.genotypes.line_ids.size(),
                                      bundle.genotypes.marker_count));
+    if (bundle.line_values)
+        files.emplace_back(std::string(line_values_file),
+                           encode_line_values(bundle.traits, *bundle.line_values));
 
     nlohmann::ordered_json manifest;
     manifest["bundle_version"] = bundle_version;
@@ -377,6 +423,11 @@ result<contents> decode(const std::vector<std::pair<std::string, std::string_vie
     auto pairs = decode_pairs(by_name["historical_pairs.bin"]);
     if (!pairs) return pairs.failure();
     bundle.historical_pairs = std::move(pairs).value();
+    if (const auto found = by_name.find(line_values_file); found != by_name.end()) {
+        auto values = decode_line_values(found->second, bundle.traits);
+        if (!values) return values.failure();
+        bundle.line_values = std::move(values).value();
+    }
     return bundle;
 }
 
@@ -462,6 +513,7 @@ result<model::prediction_model> build_model(contents bundle) {
     inputs.models = std::move(bundle.models);
     inputs.map = std::move(bundle.map);
     inputs.historical_pairs = std::move(bundle.historical_pairs);
+    inputs.line_values = std::move(bundle.line_values);
     return model::prediction_model::build(std::move(inputs));
 }
 

@@ -17,10 +17,13 @@
 //   map.bin                "TBMAP001" u8 progeny kernel (0 doubled haploid, 1 recombinant inbred), u32 M;
 //                          M x {u8 chromosome, f64 cM} in genotype column order
 //   historical_pairs.bin   "TBPAIR01" u32 n; n x {u16 len, id, u16 len, id}
+//   line_values.bin        (optional) "TBLVAL01" u32 traits T, u32 n; T x {u16 len, code} in the table's
+//                          order; n x {u16 len, id, T x f64 breeding value, NaN where there is none}
 #pragma once
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +40,7 @@
 namespace tandura::engine::bundle {
 
 inline constexpr std::string_view manifest_file = "manifest.json";
+inline constexpr std::string_view line_values_file = "line_values.bin";  // optional: not in content_files
 inline constexpr std::array<std::string_view, 6> content_files{
     "genotypes.bin", "historical_pairs.bin", "lines.bin", "map.bin", "metadata.json", "models.bin"};
 
@@ -52,6 +56,7 @@ struct contents {
     std::vector<model::trait_model> models = std::vector<model::trait_model>(model::trait_count);
     model::marker_map map;
     std::vector<std::pair<std::string, std::string>> historical_pairs;
+    std::optional<model::line_breeding_values> line_values;  // written only when set
 };
 
 // Byte-exact serialisation: the same contents always give the same files.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,13 @@ struct marker_map {
     std::uint8_t generation = fully_inbred;
 };
 
+// Every reference line's breeding value per trait of the table, as the trainer solved them: the genotyped
+// lines' equal their values in `trait_model`; a line the records say nothing about has NaN.
+struct line_breeding_values {
+    std::vector<std::string> line_ids;
+    std::vector<double> values;  // line by line, one per trait of the table
+};
+
 struct model_inputs {
     std::vector<reference_line> lines;
     packed_genotypes genotypes;
@@ -66,6 +74,8 @@ struct model_inputs {
     // Per trait, the lines accepted as parents; every one needs a genotype row.
     std::vector<std::vector<std::string>> training_parents;
     std::vector<std::pair<std::string, std::string>> historical_pairs;
+    // Absent in bundles from before it was written: then only the genotyped lines have values.
+    std::optional<line_breeding_values> line_values;
 };
 
 }  // namespace tandura::engine::model

@@ -111,20 +111,59 @@ result<prediction_model> prediction_model::build(model_inputs inputs) {
         state.marker_effects = std::move(m.marker_effects);
     }
 
-    model.m_eligible.assign(line_count, 0);
-    for (std::size_t t = 0; t < table_size; ++t) {
-        for (const std::string& id : inputs.training_parents[t]) {
-            const std::uint32_t line = model.find(id);
-            if (line == no_line || model.m_row[line] == no_line)
-                return invalid(inputs.traits[t].code + " training parent without a carried genotype: " + id);
-            model.m_eligible[line] |= bit(t);
-        }
-    }
     model.m_table = std::move(inputs.traits);
+    if (status marked = model.mark_eligible(inputs.training_parents); !marked) return marked.failure();
+    if (status attached = model.attach_line_values(std::move(inputs.line_values)); !attached)
+        return attached.failure();
 
     model.m_registry_pair_count = fill_registry(
         inputs.historical_pairs, [&model](std::string_view id) { return model.find(id); }, model.m_registry);
     return model;
+}
+
+// Each trait's accepted parents, every one with a carried genotype.
+status prediction_model::mark_eligible(const std::vector<std::vector<std::string>>& training_parents) {
+    m_eligible.assign(m_ids.size(), 0);
+    for (std::size_t t = 0; t < m_table.size(); ++t) {
+        for (const std::string& id : training_parents[t]) {
+            const std::uint32_t line = find(id);
+            if (line == no_line || m_row[line] == no_line)
+                return invalid(m_table[t].code + " training parent without a carried genotype: " + id);
+            m_eligible[line] |= bit(t);
+        }
+    }
+    return success();
+}
+
+// Every line's values as the bundle gives them; without them, the genotyped lines' from their models.
+status prediction_model::attach_line_values(std::optional<line_breeding_values> given) {
+    const std::size_t traits = m_table.size();
+    m_line_values.assign(m_ids.size() * traits, std::numeric_limits<double>::quiet_NaN());
+    if (!given) {
+        for (std::uint32_t line = 0; line < m_ids.size(); ++line) {
+            if (m_row[line] == no_line) continue;
+            for (std::size_t t = 0; t < traits; ++t) {
+                if (m_table[t].modelled()) m_line_values[line * traits + t] = breeding_value(t, line);
+            }
+        }
+        return success();
+    }
+    if (given->values.size() != given->line_ids.size() * traits)
+        return invalid("line values do not match the trait table");
+    for (std::size_t i = 0; i < given->line_ids.size(); ++i) {
+        const std::uint32_t line = find(given->line_ids[i]);
+        if (line == no_line)
+            return invalid("line values name a line the reference does not list: " + given->line_ids[i]);
+        for (std::size_t t = 0; t < traits; ++t) {
+            const double value = given->values[i * traits + t];
+            if (std::isinf(value))
+                return invalid("line values of " + m_table[t].code + " for " + given->line_ids[i] +
+                               " are not finite");
+            // A trait the bundle carries no model for has no values, whatever the file says.
+            if (m_table[t].modelled()) m_line_values[line * traits + t] = value;
+        }
+    }
+    return success();
 }
 
 // Each genotype row to its line, checked; then each marker's most common dosage: the pool-wide spread

@@ -79,6 +79,11 @@ public:
     [[nodiscard]] const std::optional<spread_limit>& spread_withheld(std::size_t t) const noexcept {
         return m_traits[t].spread_withheld;
     }
+    // Any reference line's breeding value for `t`, NaN where the model has none (no model for the trait, or
+    // no record related to the line).
+    [[nodiscard]] double line_value(std::size_t t, std::uint32_t line) const noexcept {
+        return m_line_values[static_cast<std::size_t>(line) * m_table.size() + t];
+    }
 
     // Predicted variance of the cross's inbred progeny (spread scale applied), by the running sums.
     [[nodiscard]] double progeny_variance(std::size_t t, std::uint32_t a, std::uint32_t b) const;
@@ -124,6 +129,8 @@ public:
 private:
     explicit prediction_model(linkage_kernel linkage) : m_linkage(std::move(linkage)) {}
     status attach_genotypes(packed_genotypes genotypes);
+    status mark_eligible(const std::vector<std::vector<std::string>>& training_parents);
+    status attach_line_values(std::optional<line_breeding_values> given);
 
     struct trait_state {
         trait_scale scale;
@@ -146,6 +153,7 @@ private:
     std::vector<std::uint8_t> m_common_dosage;
     trait_table m_table;
     std::vector<trait_state> m_traits;  // per trait of m_table
+    std::vector<double> m_line_values;  // per line, per trait of m_table; NaN: none
     linkage_kernel m_linkage;
     flat_pair_set m_registry;
     std::size_t m_registry_pair_count = 0;

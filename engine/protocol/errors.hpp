@@ -10,15 +10,17 @@
 // |                        | `criterion` is not "mean" or "usefulness"; `selected_fraction` is not a number in |
 // |                        | (0, 0.5]; `max_uses_per_parent` is not an integer 1..1000000; a weight is a       |
 // |                        | number above 1000 (weights are in (0, 1000]); the line is longer than the engine  |
-// |                        | reads (64 MiB)                                                                    |
-// | PROTOCOL_UNSUPPORTED   | `protocol_version` is a string other than "1.0.0"                                 |
+// |                        | reads (64 MiB); `breeding_values` without a `line_ids` array                      |
 // |                        | (`plan`) `crosses` is missing or not an integer 1..1000; neither `pool` nor both  |
 // |                        | `female_pool` and `male_pool`, or both kinds; `include`/`exclude` not arrays of   |
 // |                        | pairs; a plan number out of its range; both `coancestry_max` and                  |
 // |                        | `coancestry_weight`                                                               |
-// | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair, rank or plan               |
-// | PARENT_MALFORMED       | a parent id (also in `candidates` or `pool`) is missing, not a string, empty      |
-// |                        | after trimming white space, longer than 128 bytes, or holds a control character   |
+// | PROTOCOL_UNSUPPORTED   | `protocol_version` is a string other than "1.0.0"                                 |
+// | OPERATION_UNKNOWN      | `operation` is not metadata, predict, historical_pair, rank, plan or              |
+// |                        | breeding_values                                                                   |
+// | PARENT_MALFORMED       | a parent id (also in `candidates`, `pool` or `line_ids`) is missing, not a        |
+// |                        | string, empty after trimming white space, longer than 128 bytes, or holds a       |
+// |                        | control character                                                                 |
 // | TRAIT_INVALID          | `traits` is empty or names a code outside the bundle's trait table, or a trait    |
 // |                        | the bundle carries no model for (the message gives the reason); an `objectives`   |
 // |                        | or `weights` key is such a code; `predict` names no traits and none is modelled   |
@@ -29,7 +31,7 @@
 // |                        | a trait of one direction without an objective for that trait                      |
 // | DTF_OBJECTIVE_REQUIRED | a weight for a trait that may be ranked either way (the sample's DTF) while       |
 // |                        | `objectives` has no direction for it                                              |
-// | PARENT_UNKNOWN         | a trimmed parent id names no line of the reference dataset                        |
+// | PARENT_UNKNOWN         | a trimmed parent id (or a `line_ids` entry) names no line of the reference dataset|
 // | SELF_CROSS             | both parents name the same line                                                   |
 // | GENOTYPE_UNAVAILABLE   | a parent is a reference line without a recorded genotype                          |
 // | PARENT_INELIGIBLE      | a genotyped parent is not an accepted parent of every requested trait             |

@@ -69,8 +69,14 @@ struct plan_request {
     model::plan_options options;
 };
 
-using request_body =
-    std::variant<metadata_request, historical_pair_request, predict_request, rank_request, plan_request>;
+// The model's own value of each listed line, per trait (every modelled one unless `traits` names some).
+struct breeding_values_request {
+    std::vector<std::string> line_ids;  // trimmed, in the order given
+    std::vector<std::size_t> traits;    // in table order
+};
+
+using request_body = std::variant<metadata_request, historical_pair_request, predict_request, rank_request,
+                                  plan_request, breeding_values_request>;
 
 struct parsed_request {
     std::optional<std::string> request_id;  // absent when it could not be read as a string
@@ -112,6 +118,17 @@ struct ranked_row {
     std::vector<prediction_entry> predictions;
     std::optional<double> index_progeny_sd;
     double score = 0.0;
+};
+
+// Answered as {"breeding_values": [{"line_id", "values": {code: value or null}}]} in request order, null
+// where the model has no value for the line.
+struct breeding_values_result {
+    struct row {
+        std::string line_id;
+        std::vector<std::optional<double>> values;  // per requested trait
+    };
+    std::vector<std::size_t> traits;
+    std::vector<row> rows;
 };
 
 struct rank_result {

@@ -140,6 +140,7 @@ struct fields {
     limit_field limit;
     candidates_field candidates;
     pool_field pool;
+    pool_field line_ids;
     criterion_field criterion;
     fraction_field selected_fraction;
     uses_field max_uses_per_parent;
@@ -433,6 +434,15 @@ void read_flag(od::value& value, flag_field& field, std::string_view rule) {
     check(value.get_bool().get(field.value));
 }
 
+void read_line_ids(od::value& value, pool_field& field) {
+    field = pool_field{};
+    field.present = true;
+    for_each_element(value, field.issues, "line_ids", [&](od::value& id_value, std::size_t position) {
+        const auto id = read_listed_id(id_value, "line_ids entry " + std::to_string(position), field.issues);
+        if (id) field.ids.push_back(*id);
+    });
+}
+
 void read_criterion(od::value& value, criterion_field& field) {
     field = criterion_field{};
     if (absent(value)) return;
@@ -528,6 +538,8 @@ void read_member(std::string_view key, od::value& value, const trait_table& tabl
         read_pairs(value, f.candidates, "candidates", "candidate");
     } else if (key == "pool") {
         read_pool(value, f.pool);
+    } else if (key == "line_ids") {
+        read_line_ids(value, f.line_ids);
     } else if (key == "criterion") {
         read_criterion(value, f.criterion);
     } else if (key == "selected_fraction") {
@@ -686,8 +698,35 @@ result<request_body> rank_body(const trait_table& table, fields& f) {
     return request_body{std::move(rank)};
 }
 
+// The traits named, or every modelled one.
+result<std::vector<std::size_t>> requested_traits(const trait_table& table, fields& f, issue_list& issues) {
+    std::vector<std::size_t> traits;
+    if (f.traits.present) {
+        issues.merge(f.traits.issues);
+        return std::move(f.traits.traits);
+    }
+    for (std::size_t t = 0; t < table.size(); ++t) {
+        if (table[t].modelled()) traits.push_back(t);
+    }
+    if (traits.empty()) issues.add(codes::trait_invalid, "no trait of this bundle is modelled");
+    return traits;
+}
+
+result<request_body> breeding_values_body(const trait_table& table, fields& f) {
+    issue_list issues;
+    if (!f.line_ids.present) issues.add(codes::request_invalid, "line_ids is missing");
+    issues.merge(f.line_ids.issues);
+    auto traits = requested_traits(table, f, issues);
+    if (issues.first()) return *issues.first();
+    breeding_values_request request;
+    request.line_ids.assign(f.line_ids.ids.begin(), f.line_ids.ids.end());
+    request.traits = std::move(traits).value();
+    return request_body{std::move(request)};
+}
+
 result<request_body> operation_body(std::string_view operation, const trait_table& table, fields& f) {
     if (operation == "metadata") return request_body{metadata_request{}};
+    if (operation == "breeding_values") return breeding_values_body(table, f);
     if (operation == "historical_pair" || operation == "predict") return pair_body(operation, table, f);
     if (operation == "plan") return plan_body(table, f);
     return rank_body(table, f);
@@ -835,7 +874,7 @@ parsed_request request_parser::parse(std::string_view line, std::size_t readable
     }
     const std::string& operation = f.operation.value;
     if (operation != "metadata" && operation != "predict" && operation != "historical_pair" &&
-        operation != "rank" && operation != "plan") {
+        operation != "rank" && operation != "plan" && operation != "breeding_values") {
         return {id(), error{std::string(codes::operation_unknown), "unknown operation: " + operation}};
     }
     return {id(), operation_body(operation, m_impl->traits, f)};

@@ -52,6 +52,20 @@ json to_json(const predict_result& result, const model::trait_table& traits) {
     return out;
 }
 
+json to_json(const breeding_values_result& result, const model::trait_table& traits) {
+    json rows = json::array();
+    for (const breeding_values_result::row& row : result.rows) {
+        json values = json::object();
+        for (std::size_t c = 0; c < result.traits.size(); ++c)
+            values[traits[result.traits[c]].code] = row.values[c] ? json(*row.values[c]) : json(nullptr);
+        rows.push_back({{"line_id", row.line_id}, {"values", std::move(values)}});
+    }
+    json out;
+    out["bundle_version"] = bundle_version;
+    out["breeding_values"] = std::move(rows);
+    return out;
+}
+
 json to_json(const rank_result& result, const model::trait_table& traits) {
     json out;
     out["bundle_version"] = bundle_version;

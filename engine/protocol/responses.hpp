@@ -18,6 +18,8 @@ namespace tandura::engine::protocol {
 // Line ids are looked up in `model`.
 [[nodiscard]] nlohmann::ordered_json to_json(const plan_result& result, const model::prediction_model& model);
 [[nodiscard]] nlohmann::ordered_json historical_pair_json(bool is_historical_pair);
+[[nodiscard]] nlohmann::ordered_json to_json(const breeding_values_result& result,
+                                             const model::trait_table& traits);
 
 // `result_json` is already serialised on one line (the stored metadata document, say).
 [[nodiscard]] std::string success_line_raw(std::string_view request_id, std::string_view result_json);

@@ -1,6 +1,7 @@
 // Dispatch of parsed requests to the model, with the parent checks of the error table.
 #include "engine_server.hpp"
 
+#include <cmath>
 #include <new>
 #include <variant>
 
@@ -87,6 +88,8 @@ std::string engine_server::handle(const std::string& request_id, const protocol:
     if (const auto* request = std::get_if<protocol::predict_request>(&body))
         return predict(request_id, *request);
     if (const auto* request = std::get_if<protocol::plan_request>(&body)) return plan(request_id, *request);
+    if (const auto* request = std::get_if<protocol::breeding_values_request>(&body))
+        return breeding_values(request_id, *request);
     return rank(request_id, std::get<protocol::rank_request>(body));
 }
 
@@ -147,6 +150,28 @@ std::optional<error> engine_server::usefulness_refused(std::span<const model::ob
         }
     }
     return std::nullopt;
+}
+
+std::string engine_server::breeding_values(const std::string& request_id,
+                                           const protocol::breeding_values_request& request) {
+    protocol::breeding_values_result result;
+    result.traits = request.traits;
+    result.rows.reserve(request.line_ids.size());
+    for (std::size_t i = 0; i < request.line_ids.size(); ++i) {
+        const std::string& id = request.line_ids[i];
+        const std::uint32_t line = m_model.find(id);
+        if (line == no_line)
+            return protocol::error_line(
+                request_id, protocol::codes::parent_unknown,
+                "line_ids entry " + std::to_string(i) + " " + id + " is not a reference line");
+        protocol::breeding_values_result::row row{id, {}};
+        for (const std::size_t t : request.traits) {
+            const double value = m_model.line_value(t, line);
+            row.values.push_back(std::isnan(value) ? std::nullopt : std::optional<double>(value));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return protocol::success_line(request_id, protocol::to_json(result, m_model.traits()));
 }
 
 std::string engine_server::rank(const std::string& request_id, const protocol::rank_request& request) {

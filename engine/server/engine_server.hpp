@@ -26,6 +26,8 @@ private:
     // SPREAD_UNAVAILABLE when usefulness is asked of an objective trait whose spread is withheld.
     [[nodiscard]] std::optional<error> usefulness_refused(std::span<const model::objective> objectives,
                                                           model::criterion by) const;
+    std::string breeding_values(const std::string& request_id,
+                                const protocol::breeding_values_request& request);
 
     std::string m_metadata_json;
     model::prediction_model m_model;

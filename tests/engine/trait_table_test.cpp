@@ -386,6 +386,7 @@ TEST(trait_tables, a_bundle_from_before_trait_tables_is_read_as_the_four_fixed_t
         files f = engine::bundle::encode([&] {
             engine::bundle::contents c = contents;
             if (!lb_modelled) c.traits.mark_not_modelled(3, "dropped");
+            c.line_values.reset();  // bundles of that time kept no values of other lines
             return c;
         }());
         file_named(f, "models.bin") = padded_models(contents);

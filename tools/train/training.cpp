@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
 #include <unordered_map>
 
+#include "line_values.hpp"
 #include "model/bundle_identity.hpp"
 #include "model/genotype_packing.hpp"
 #include "model/ranking.hpp"
@@ -310,6 +312,26 @@ std::vector<pedigree_entry> pedigree_entries(const training_inputs& inputs) {
     return entries;
 }
 
+// Every reference line's value per trait of the table, in the bundle's line order; NaN for none.
+engine::model::line_breeding_values line_values_of(
+    const std::vector<reference_line>& lines, const ordered_pedigree& pedigree,
+    const std::vector<std::vector<std::optional<double>>>& informed) {
+    engine::model::line_breeding_values out;
+    const std::size_t traits = informed.size();
+    out.line_ids.reserve(lines.size());
+    out.values.assign(lines.size() * traits, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out.line_ids.push_back(lines[i].id);
+        const auto position = pedigree.position.find(lines[i].id);
+        if (position == pedigree.position.end()) continue;
+        for (std::size_t t = 0; t < traits; ++t) {
+            if (!informed[t].empty() && informed[t][position->second])
+                out.values[i * traits + t] = *informed[t][position->second];
+        }
+    }
+    return out;
+}
+
 // Each trait's reason, so a fit that failed is not mistaken for missing records.
 std::string not_modelled_reasons(const trait_table& table) {
     std::string reasons;
@@ -402,6 +424,8 @@ result<training_output> train(const training_inputs& inputs, const training_opti
     out.summaries.assign(table.size(), trait_summary{});
     json traits_json = json::object();
     std::size_t modelled = 0;
+    // Per trait, per pedigree position: the breeding value where the records reach the line.
+    std::vector<std::vector<std::optional<double>>> informed(table.size());
     for (std::size_t ti = 0; ti < table.size(); ++ti) {
         const trait_definition& definition = table[ti];
         const trait_data data = collect_records(ti, inputs, relationships);
@@ -459,6 +483,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
         model.spread_scale = fit.spread_scale;
         model.breeding_values = fit.breeding_values;  // genotyped_ids order: the genotype block's rows
         model.marker_effects = fit.marker_effects;
+        informed[ti] = informed_breeding_values(relationships, records, fit.solution);
 
         traits_json[definition.code] =
             trait_json(definition, summary, out.genotyped_ids, markers, relationships.genomic.weight, inputs,
@@ -469,6 +494,7 @@ result<training_output> train(const training_inputs& inputs, const training_opti
 
     assemble_bundle(out, inputs, relationships, std::move(positions).value());
     out.bundle.metadata["traits"] = std::move(traits_json);
+    out.bundle.line_values = line_values_of(out.bundle.lines, relationships.pedigree, informed);
     return out;
 }
 

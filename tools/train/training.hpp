@@ -4,8 +4,8 @@
 // Per trait, every phenotyped line's mean enters, weighted by its number of observations; the pedigree links
 // ungenotyped relatives to the genotyped lines through H (single_step.hpp); λ = σe²/σu² comes from REML
 // (variance_estimation.hpp). Every genotyped line gets a breeding value, and marker effects are back-solved
-// from them for the progeny spread (trait_fit.hpp). The validation figures that need no truth come from
-// cross_validation.hpp.
+// from them for the progeny spread (trait_fit.hpp); every reference line the records reach keeps its value
+// too (line_values.hpp). The validation figures that need no truth come from cross_validation.hpp.
 #pragma once
 
 #include <array>

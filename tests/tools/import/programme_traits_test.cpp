@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -159,6 +160,54 @@ TEST_F(programme_traits, one_trait_and_no_recorded_parents_make_a_programme_of_t
     EXPECT_LT(validation["line_mae"].get<double>(), validation["line_baseline_mae"].get<double>());
     EXPECT_EQ(validation["line_folds"], 5);
     EXPECT_EQ(report_json["validation"], programme_json["validation"]);
+}
+
+TEST_F(programme_traits, each_lines_year_is_kept_beside_the_database_and_its_breeding_value_in_the_bundle) {
+    // The first rows name a cohort; every other line's year is its first trial's.
+    const std::size_t line_id = pedigree.column("line_id");
+    const cell_of cohort = [](const std::vector<std::string>&, std::size_t r) {
+        return r < 5 ? std::string("3") : std::string();
+    };
+    write_sheet(file("pedigree.csv"), reshape(pedigree, {{"line_id", copy(pedigree, "line_id")},
+                                                         {"parent_a", copy(pedigree, "parent_a")},
+                                                         {"parent_b", copy(pedigree, "parent_b")},
+                                                         {"cohort", cohort}}));
+    const json metadata =
+        import({"--pedigree", file("pedigree.csv").string(), "--phenotypes",
+                (exported() / "phenotypes.csv").string(), "--map", (exported() / "map.csv").string()});
+    ASSERT_FALSE(metadata.is_null());
+
+    std::map<std::string, std::string> expected;
+    const std::size_t phenotype_id = phenotypes.column("line_id");
+    const std::size_t year = phenotypes.column("year");
+    for (const auto& row : phenotypes.rows) {
+        auto [at, fresh] = expected.emplace(row[phenotype_id], row[year]);
+        if (!fresh && std::stoi(row[year]) < std::stoi(at->second)) at->second = row[year];
+    }
+    for (std::size_t r = 0; r < 5; ++r) expected[pedigree.rows[r][line_id]] = "3";
+    std::ifstream years(file("programme") / "line-years.tsv");
+    std::string header;
+    std::getline(years, header);
+    EXPECT_EQ(header, "line_id\tyear");
+    std::map<std::string, std::string> written;
+    for (std::string row; std::getline(years, row);) {
+        const auto tab = row.find('\t');
+        written.emplace(row.substr(0, tab), row.substr(tab + 1));
+    }
+    EXPECT_EQ(written, expected);
+
+    // A phenotyped line's breeding value comes from the bundle.
+    tandura::engine::driver::engine_process engine(TANDURA_TEST_ENGINE,
+                                                   (file("programme") / "bundle").string());
+    const std::string phenotyped = phenotypes.rows.front()[phenotype_id];
+    engine.send(tandura::test::request_line("b", "breeding_values",
+                                            {{"line_ids", {phenotyped}}, {"traits", {"GY"}}}) +
+                "\n");
+    const auto line = engine.read_line(std::chrono::seconds(120));
+    ASSERT_TRUE(line);
+    const json answer = json::parse(*line);
+    ASSERT_TRUE(answer["ok"].get<bool>()) << *line;
+    EXPECT_TRUE(answer["result"]["breeding_values"][0]["values"]["GY"].is_number()) << *line;
 }
 
 TEST_F(programme_traits, own_traits_a_traits_file_blank_years_and_other_column_names_are_taken) {
