@@ -3,7 +3,8 @@
 import type { AnalysisSnapshot, PredictionEntry } from './candidate-types';
 import type { CsvValue } from './csv';
 import { roundTo } from './rounding';
-import { TRAIT_CODES } from '@/programme/traits';
+import type { Trait } from '@/programme/traits';
+import { savedTraitCodes } from './saved-traits';
 
 export interface AnalysisColumns {
   header: string[];
@@ -23,18 +24,19 @@ function pairs(record: Record<string, unknown> | undefined): string {
 }
 
 /**
- * Columns for these analyses: the four traits always, any other trait code and member as the rows hold them.
- * With `rounding`, each figure is written to its trait's decimals and the score to its own.
+ * Columns for these analyses: the programme's modelled traits always, any other trait code they saved (one the
+ * programme lacks as well) and every member as the rows hold them. With `rounding`, each figure is written to
+ * its trait's decimals and the score to its own.
  */
 export function analysisColumns(
   analyses: readonly (AnalysisSnapshot | undefined)[],
+  traits: readonly Trait[],
   rounding?: ColumnRounding,
 ): AnalysisColumns {
-  const codes: string[] = [...TRAIT_CODES];
+  const codes = savedTraitCodes(traits, analyses);
   const extras: string[] = [];
   for (const analysis of analyses) {
-    for (const [code, entry] of Object.entries(analysis?.predictions ?? {})) {
-      if (!codes.includes(code)) codes.push(code);
+    for (const entry of Object.values(analysis?.predictions ?? {})) {
       for (const [member, value] of Object.entries(entry ?? {})) {
         if (
           member !== 'value' &&

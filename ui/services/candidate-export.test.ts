@@ -4,6 +4,7 @@ import { parse } from 'csv-parse/sync';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '@/test-support/fake-host';
 import { createHostClient } from '@/host/host';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import type { Candidate, CandidateEvent } from './candidate-types';
 import {
   comparisonCsv,
@@ -132,10 +133,13 @@ describe('export document', () => {
 
 describe('CSV export', () => {
   it('parses into one record per candidate with estimates, units, extra figures and the score', () => {
-    const text = exportCsv([
-      candidate('a', { name: 'Quote "this", please', tags: ['field', 'dry; season'], analysis: ranked }),
-      candidate('b', { notes: 'Ñandú, "müde"\r\nzweite', tags: [], analysis: undefined, source: 'manual' }),
-    ]);
+    const text = exportCsv(
+      [
+        candidate('a', { name: 'Quote "this", please', tags: ['field', 'dry; season'], analysis: ranked }),
+        candidate('b', { notes: 'Ñandú, "müde"\r\nzweite', tags: [], analysis: undefined, source: 'manual' }),
+      ],
+      SAMPLE_TRAITS,
+    );
     expect(text.endsWith('\r\n')).toBe(true);
     expect(text.charCodeAt(0)).not.toBe(0xfeff);
     const records: Record<string, string>[] = parse(text, { columns: true });
@@ -179,7 +183,7 @@ describe('CSV export', () => {
       tags: ['=x', 'y'],
       analysis: { ...ranked!, applicationScore: -0.75 },
     });
-    const [record]: Record<string, string>[] = parse(exportCsv([hostile]), { columns: true });
+    const [record]: Record<string, string>[] = parse(exportCsv([hostile], SAMPLE_TRAITS), { columns: true });
     expect(record).toMatchObject({
       id: "'=cmd",
       name: `'=HYPERLINK("http://x.test/","open")`,
@@ -198,10 +202,13 @@ describe('comparison CSV', () => {
     Object.fromEntries((parse(text) as string[][]).slice(1).map(([field, ...values]) => [field, values]));
 
   it('sets the compared candidates side by side, with what each saved and blanks for what it did not', () => {
-    const text = comparisonCsv([
-      candidate('a', { name: 'Ranked, "best"', analysis: ranked }),
-      candidate('b', { name: 'Manual', analysis: undefined, source: 'manual' }),
-    ]);
+    const text = comparisonCsv(
+      [
+        candidate('a', { name: 'Ranked, "best"', analysis: ranked }),
+        candidate('b', { name: 'Manual', analysis: undefined, source: 'manual' }),
+      ],
+      SAMPLE_TRAITS,
+    );
     const [header] = parse(text) as string[][];
     expect(header).toEqual(['attribute', 'Ranked, "best"', 'Manual']);
     const fields = byField(text);
@@ -244,17 +251,26 @@ describe('comparison CSV', () => {
       },
     ];
     const kept = '2025-01-01T10:00:00.000Z: flowers late\n2025-01-02T10:00:00.000Z: =cross again';
-    const compared = comparisonCsv([candidate('a'), candidate('b', { parentA: 'GID_9' })], notes);
+    const compared = comparisonCsv(
+      [candidate('a'), candidate('b', { parentA: 'GID_9' })],
+      SAMPLE_TRAITS,
+      notes,
+    );
     expect(byField(compared)['research notes']).toEqual([kept, '']);
-    const [row]: Record<string, string>[] = parse(exportCsv([candidate('a')], notes), { columns: true });
+    const [row]: Record<string, string>[] = parse(exportCsv([candidate('a')], SAMPLE_TRAITS, notes), {
+      columns: true,
+    });
     expect(row['research notes']).toBe(kept);
   });
 
   it('keeps formula-like names and notes as text', () => {
-    const text = comparisonCsv([
-      candidate('a', { name: '=HYPERLINK("http://x.test/")', notes: '+cmd' }),
-      candidate('b', { name: '@b' }),
-    ]);
+    const text = comparisonCsv(
+      [
+        candidate('a', { name: '=HYPERLINK("http://x.test/")', notes: '+cmd' }),
+        candidate('b', { name: '@b' }),
+      ],
+      SAMPLE_TRAITS,
+    );
     expect((parse(text) as string[][])[0]).toEqual(['attribute', `'=HYPERLINK("http://x.test/")`, "'@b"]);
     expect(byField(text).notes).toEqual(["'+cmd", 'line one\nline two']);
   });
@@ -264,10 +280,11 @@ describe('comparison CSV', () => {
       dialog_save: () => ({ token: 't-9', path: '/home/breeder/compare.csv', name: 'compare.csv' }),
       dialog_write_text: () => ({ path: '/home/breeder/compare.csv', bytes: 1 }),
     });
-    const outcome = await exportComparison({ host: host.client, notes: createSessionMemoryNoteStore() }, [
-      candidate('a'),
-      candidate('b'),
-    ]);
+    const outcome = await exportComparison(
+      { host: host.client, notes: createSessionMemoryNoteStore() },
+      [candidate('a'), candidate('b')],
+      SAMPLE_TRAITS,
+    );
     expect(outcome).toEqual({ kind: 'written', path: '/home/breeder/compare.csv' });
     expect(host.calls[0].args).toEqual({
       suggestedName: 'tandura-comparison.csv',
@@ -318,7 +335,7 @@ describe('where the file goes', () => {
       candidates: createSessionMemoryCandidateStore(),
       notes: createSessionMemoryNoteStore(),
     };
-    const outcome = await exportCandidates(services, [candidate('a')], 'csv');
+    const outcome = await exportCandidates(services, [candidate('a')], 'csv', SAMPLE_TRAITS);
 
     expect(outcome).toEqual({ kind: 'written', path: '/home/breeder/picked.csv' });
     expect(host.calls[0]).toEqual({
@@ -338,7 +355,9 @@ describe('where the file goes', () => {
       candidates: createSessionMemoryCandidateStore(),
       notes: createSessionMemoryNoteStore(),
     };
-    expect(await exportCandidates(services, [candidate('a')], 'json')).toEqual({ kind: 'cancelled' });
+    expect(await exportCandidates(services, [candidate('a')], 'json', SAMPLE_TRAITS)).toEqual({
+      kind: 'cancelled',
+    });
     expect(host.calls.map((call) => call.command)).toEqual(['dialog_save']);
   });
 
@@ -367,7 +386,7 @@ describe('where the file goes', () => {
       notes: createSessionMemoryNoteStore(),
     };
     const odd = candidate('{x y}', { analysis: snapshot as Candidate['analysis'] });
-    expect(await exportCandidates(services, [odd], 'json')).toEqual({
+    expect(await exportCandidates(services, [odd], 'json', SAMPLE_TRAITS)).toEqual({
       kind: 'downloaded',
       name: 'candidate-xy.json',
     });

@@ -6,6 +6,7 @@ import { CSV_CONTENT_TYPE, toCsv, type CsvValue } from './csv';
 import { localDate, saveTextFile, type FileFilter, type SaveOutcome } from './file-dialogs';
 import type { HostClient } from '@/host/host';
 import type { ResearchNote, ResearchNoteStore } from './research-notes';
+import type { Trait } from '@/programme/traits';
 
 export type ExportFormat = 'json' | 'csv';
 /** One candidate, the list the breeder sees, or every candidate of the workspace. */
@@ -99,9 +100,13 @@ function researchNotesCell(notes: readonly ResearchNote[], candidate: Candidate)
 /** Each candidate's fields and saved estimates as a table: a header and one row per candidate, in the order given. */
 function candidateTable(
   candidates: readonly Candidate[],
+  traits: readonly Trait[],
   notes: readonly ResearchNote[],
 ): { header: string[]; rows: CsvValue[][] } {
-  const columns = analysisColumns(candidates.map((candidate) => candidate.analysis));
+  const columns = analysisColumns(
+    candidates.map((candidate) => candidate.analysis),
+    traits,
+  );
   const header = [
     'id',
     'name',
@@ -138,8 +143,12 @@ function candidateTable(
 }
 
 /** One row per candidate, in the order given, with its saved estimates per trait and their units. */
-export function exportCsv(candidates: readonly Candidate[], notes: readonly ResearchNote[] = []): string {
-  const { header, rows } = candidateTable(candidates, notes);
+export function exportCsv(
+  candidates: readonly Candidate[],
+  traits: readonly Trait[],
+  notes: readonly ResearchNote[] = [],
+): string {
+  const { header, rows } = candidateTable(candidates, traits, notes);
   return toCsv(header, rows);
 }
 
@@ -149,8 +158,12 @@ export const COMPARISON_FILE = 'tandura-comparison.csv';
  * The comparison as the dialog lays it out: one column per candidate, headed by its name, and one row per
  * field or saved figure, the same fields and figures as the candidate CSV.
  */
-export function comparisonCsv(candidates: readonly Candidate[], notes: readonly ResearchNote[] = []): string {
-  const { header, rows } = candidateTable(candidates, notes);
+export function comparisonCsv(
+  candidates: readonly Candidate[],
+  traits: readonly Trait[],
+  notes: readonly ResearchNote[] = [],
+): string {
+  const { header, rows } = candidateTable(candidates, traits, notes);
   const named = header.indexOf('name');
   const fields = header.flatMap((field, at) =>
     at === named ? [] : [[field, ...rows.map((row) => row[at])]],
@@ -162,12 +175,13 @@ export function comparisonCsv(candidates: readonly Candidate[], notes: readonly 
 export async function exportComparison(
   services: Pick<ExportServices, 'host' | 'notes'>,
   candidates: readonly Candidate[],
+  traits: readonly Trait[],
 ): Promise<SaveOutcome> {
   return saveTextFile(services.host, {
     suggestedName: COMPARISON_FILE,
     filter: EXPORT_FILTERS.csv,
     contentType: CSV_CONTENT_TYPE,
-    text: comparisonCsv(candidates, await services.notes.all()),
+    text: comparisonCsv(candidates, traits, await services.notes.all()),
   });
 }
 
@@ -197,12 +211,14 @@ export async function exportCandidates(
   services: ExportServices,
   candidates: readonly Candidate[],
   format: ExportFormat,
+  /** The active programme's traits, which the CSV lays its trait columns out by. */
+  traits: readonly Trait[],
   scope: ExportScope = candidates.length === 1 ? 'one' : 'visible',
 ): Promise<SaveOutcome> {
   const notes = await services.notes.all();
   const text =
     format === 'csv'
-      ? exportCsv(candidates, notes)
+      ? exportCsv(candidates, traits, notes)
       : exportDocument(candidates, { events: await services.candidates.events(), notes });
   return saveTextFile(services.host, {
     suggestedName: exportFileName(candidates, format, scope),

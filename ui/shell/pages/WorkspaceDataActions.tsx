@@ -1,4 +1,5 @@
 // Settings' workspace buttons: export every candidate, back the workspace up, and restore a backup after asking.
+import { useTraits } from '@/programme/trait-table-context';
 import { useState } from 'react';
 import { ArchiveRestoreIcon, FileDownIcon, Loader2Icon, SaveIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
@@ -40,6 +41,7 @@ type RestoreStep = { step: 'confirm' } | { step: 'other-programme'; file: Chosen
 export function WorkspaceDataActions({ onRestored }: { onRestored: () => void }) {
   const { t } = useTranslate();
   const services = useServices();
+  const traits = useTraits();
   const files = workspaceFiles(services.host);
   const { busy, message, run } = useActionRunner();
   const [restoreStep, setRestoreStep] = useState<RestoreStep>(null);
@@ -48,7 +50,7 @@ export function WorkspaceDataActions({ onRestored }: { onRestored: () => void })
     run(async () => {
       try {
         const all = await services.candidates.list();
-        const outcome = await exportCandidates(services, all, format, 'workspace');
+        const outcome = await exportCandidates(services, all, format, traits, 'workspace');
         const notice = saveOutcomeNotice(outcome);
         return notice && { notice, failed: false };
       } catch (error) {

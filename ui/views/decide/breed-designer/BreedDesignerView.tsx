@@ -3,9 +3,10 @@ import { Suspense, lazy, useRef, useState, type Ref } from 'react';
 import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { useViewState } from '@/shell/use-view-state';
+import { noticeText } from '@/shell/notice';
 import { AlertLine } from '../shared/AlertLine';
 import type { ResultRow } from './breed-designer-logic';
 import { BreedDesignerSidebar } from './BreedDesignerSidebar';
@@ -36,6 +37,7 @@ function ResultsCard({
 }) {
   const { t } = useTranslate();
   const programme = useProgrammeIdentity()?.name ?? '';
+  const traits = useTraits();
   const saves = useRowSaves(results?.rows ?? NO_ROWS, results?.version ?? -1);
   // The pair picked on the plot, with a count so picking the same point again brings its row back to view.
   const [selected, setSelected] = useState<{ id: string; times: number } | null>(null);
@@ -56,7 +58,7 @@ function ResultsCard({
             rows={results.rows}
             saves={saves}
             selected={selected}
-            buildExport={() => rankedExport(results.rows, results.ranked, programme, names, TRAITS)}
+            buildExport={() => rankedExport(results.rows, results.ranked, programme, names, traits)}
           />
         </>
       ) : (
@@ -70,7 +72,7 @@ export function BreedDesignerView() {
   const { t, locale } = useTranslate();
   const designer = useBreedDesigner();
   const { loaded, loadError, results } = designer;
-  const alert = loadError ?? designer.message;
+  const alert = loadError ? t(loadError) : designer.message && noticeText(designer.message, t);
   // "Generate" is disabled while it runs, which drops the focus; it goes on to what the run produced.
   const resultsHeading = useRef<HTMLDivElement>(null);
   const [mode, setMode] = useViewState<DesignerMode>('breed-designer/mode', 'ranked');
@@ -81,7 +83,7 @@ export function BreedDesignerView() {
     <div className="@container mx-auto w-full max-w-[1208px]">
       <div className="grid gap-4 @[60rem]:grid-cols-[minmax(0,1fr)_280px]">
         <div className="flex min-w-0 flex-col gap-4">
-          {alert && <AlertLine>{t(alert)}</AlertLine>}
+          {alert && <AlertLine>{alert}</AlertLine>}
           {!loaded && !loadError && (
             <p role="status" className="flex items-center gap-2 text-sm text-muted-foreground">
               <Loader2Icon className="size-4 animate-spin" aria-hidden />

@@ -1,9 +1,12 @@
-// Step 2: how the pairs are generated and ranked: each trait's weight, the DTF priority, how many pairs, the
-// ranking criterion, a cap on each parent's uses and the fixed rules; then Generate.
+// Step 2: how the pairs are generated and ranked: each modelled trait's weight, the direction of each trait
+// ranked either way, how many pairs, the ranking criterion, a cap on each parent's uses and the fixed rules;
+// then Generate.
 import type { RankCriterion } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { formatNumber } from '@/i18n/format';
-import { TRAIT_CODES } from '@/programme/traits';
+import { directionTexts } from '@/programme/direction-texts';
+import { fixedObjective, type Trait } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import { Loader2Icon } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
 import { Label } from '@/shell/ui/label';
@@ -15,7 +18,7 @@ import {
   maxCandidatesFromInput,
   parentCapFromInput,
   weightFromInput,
-  type DtfPriority,
+  type Priority,
 } from './breed-designer-logic';
 import { NumberField } from './NumberField';
 import { RuleSwitch } from './RuleSwitch';
@@ -41,8 +44,27 @@ function GenerationRules() {
   );
 }
 
+/** The direction chooser of a trait the breeder may rank either way. */
+function PrioritySelect({ trait, designer }: { trait: Trait; designer: BreedDesigner }) {
+  const { t } = useTranslate();
+  const texts = directionTexts(trait);
+  return (
+    <LabelledSelect
+      label={t(texts.label, { trait: trait.code })}
+      value={designer.priorities[trait.code] ?? ''}
+      disabled={designer.busy}
+      placeholder={t('Select priority')}
+      options={[
+        { value: 'minimize', label: t(texts.minimize) },
+        { value: 'maximize', label: t(texts.maximize) },
+      ]}
+      onValueChange={(value: Priority) => designer.choosePriority(trait.code, value)}
+    />
+  );
+}
+
 /** `onResults` is told when a run put new results on screen. With `objectiveOnly` (a crossing plan, which sets
- * its own count and caps) only the weights, the DTF priority and the criterion are shown. */
+ * its own count and caps) only the weights, the directions and the criterion are shown. */
 export function GenerationCard({
   designer,
   onResults,
@@ -54,14 +76,17 @@ export function GenerationCard({
 }) {
   const { t, locale } = useTranslate();
   const { weights, busy } = designer;
+  const traits = useTraits();
+  const modelled = traits.filter((trait) => trait.modelled);
+  const unmodelled = traits.filter((trait) => !trait.modelled);
   return (
     <StepCard step={2} title={objectiveOnly ? t('Objective') : t('Configure Cross Generation')}>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
-        {TRAIT_CODES.map((code) => (
+        {modelled.map(({ code }) => (
           <Label key={code}>
             {t('{trait} weight', { trait: code })}
             <NumberField
-              value={weights[code]}
+              value={weights[code] ?? 0}
               parse={weightFromInput}
               onValue={(value) => designer.setWeight(code, value)}
               min={0}
@@ -76,18 +101,24 @@ export function GenerationCard({
         {t('Set a weight to 0 to omit a trait.')}{' '}
         {t('Each weight is at most {max}.', { max: formatNumber(MAX_WEIGHT, locale) })}
       </p>
+      {unmodelled.length > 0 && (
+        <ul aria-label={t('Traits without a model')} className="-mt-2 text-xs text-muted-foreground">
+          {unmodelled.map((trait) => (
+            <li key={trait.code}>
+              {t('{trait} cannot be weighted: {reason}', {
+                trait: trait.code,
+                reason: trait.notModelledReason ?? t('not modelled'),
+              })}
+            </li>
+          ))}
+        </ul>
+      )}
       <div className="grid gap-3 sm:grid-cols-2">
-        <LabelledSelect
-          label={t('DTF priority')}
-          value={designer.dtfPriority}
-          disabled={busy}
-          placeholder={t('Select priority')}
-          options={[
-            { value: 'minimize', label: t('Earlier flowering') },
-            { value: 'maximize', label: t('Later flowering') },
-          ]}
-          onValueChange={(value: DtfPriority) => designer.chooseDtfPriority(value)}
-        />
+        {modelled
+          .filter((trait) => !fixedObjective(trait))
+          .map((trait) => (
+            <PrioritySelect key={trait.code} trait={trait} designer={designer} />
+          ))}
         {!objectiveOnly && (
           <Label>
             {t('Maximum candidate count')}

@@ -1,4 +1,6 @@
 // The ranked pairs in the engine's order, mounted a slice at a time, with what saving them came to below.
+import { useTraits } from '@/programme/trait-table-context';
+import { unitText } from '@/services/saved-traits';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
@@ -33,8 +35,9 @@ function Head({ children, className }: { children: ReactNode; className?: string
 /** Each trait's unit, as the engine gave it with the ranking (every row carries the same). */
 function UnitsLine({ row }: { row: ResultRow }) {
   const { t } = useTranslate();
+  const traits = useTraits();
   const units = Object.entries(row.analysis.predictions).flatMap(([code, entry]) =>
-    typeof entry?.units === 'string' ? [`${code} ${t(entry.units)}`] : [],
+    typeof entry?.units === 'string' ? [`${code} ${unitText(t, traits, code, entry.units)}`] : [],
   );
   if (units.length === 0) return null;
   return (

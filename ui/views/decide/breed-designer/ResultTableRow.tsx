@@ -4,6 +4,7 @@ import { Link } from 'react-router';
 import { CircleAlertIcon, CopyPlusIcon, FlaskConicalIcon, RefreshCwIcon, SaveIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
+import { useTraits } from '@/programme/trait-table-context';
 import { ActionsMenu } from '@/shell/ui/actions-menu';
 import { cn } from '@/shell/ui/cn';
 import { DropdownMenuItem, DropdownMenuSeparator } from '@/shell/ui/dropdown-menu';
@@ -129,6 +130,7 @@ export const ResultTableRow = memo(function ResultTableRow({
   onPick,
 }: RowProps) {
   const { t, locale } = useTranslate();
+  const traits = useTraits();
   return (
     <div
       role="row"
@@ -176,15 +178,15 @@ export const ResultTableRow = memo(function ResultTableRow({
       <Cell className="col-span-full flex flex-wrap gap-x-4 pt-0.5 text-xs text-muted-foreground tabular-nums">
         {Object.entries(row.analysis.predictions).map(([code, entry]) => (
           <span key={code} className="whitespace-nowrap">
-            {/* The units are named once above the table, which keeps the four traits on one line. */}
-            {code}: {formatTrait(code, entry?.value, locale)}
+            {/* The units are named once above the table, which keeps the traits on one line. */}
+            {code}: {formatTrait(code, entry?.value, locale, traits)}
             {/* Ranked by usefulness: the figure the pair was ranked on, beside its mean. */}
             {row.usefulnessShare !== null &&
               isFiniteNumber(entry?.usefulness) &&
               ' · ' +
                 t('best {share}%: {value}', {
                   share: formatNumber(row.usefulnessShare * 100, locale),
-                  value: formatTrait(code, entry.usefulness, locale),
+                  value: formatTrait(code, entry.usefulness, locale, traits),
                 })}
           </span>
         ))}

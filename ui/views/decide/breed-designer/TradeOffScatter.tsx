@@ -2,7 +2,8 @@
 import { useMemo } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/programme/traits';
+import { traitByCode, traitLabel } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import Scatter from '@/shell/charts/Scatter';
 import { LabelledSelect } from '@/shell/ui/labelled-select';
 import { useViewState } from '@/shell/use-view-state';
@@ -22,7 +23,8 @@ export default function TradeOffScatter({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
-  const offered = useMemo(() => tradeOffAxes(rows), [rows]);
+  const traits = useTraits();
+  const offered = useMemo(() => tradeOffAxes(rows, traits), [rows, traits]);
   const [chosen, setChosen] = useViewState<[TradeOffAxis, TradeOffAxis] | null>(
     'breed-designer/trade-off-axes',
     null,
@@ -37,8 +39,8 @@ export default function TradeOffScatter({
   };
   const name = (axis: TradeOffAxis) => {
     if (axis === 'score') return t('Prioritization Score');
-    const trait = TRAITS.find((entry) => entry.code === axis);
-    return trait ? `${t(trait.name)} (${axis})` : axis;
+    const trait = traitByCode(traits, axis);
+    return trait ? `${traitLabel(t, trait, 'name')} (${axis})` : axis;
   };
   const shown = (axis: TradeOffAxis, value: number) =>
     axis === 'score' ? format.score(value) : format.trait(axis, value);
@@ -49,7 +51,7 @@ export default function TradeOffScatter({
     [rows, saved],
   );
   const title = t('{y} against {x}', { x: name(xAxis), y: name(yAxis) });
-  const better = { x: betterEnd(rows, xAxis), y: betterEnd(rows, yAxis) };
+  const better = { x: betterEnd(rows, xAxis, traits), y: betterEnd(rows, yAxis, traits) };
   const betterText = (axis: TradeOffAxis, end: 'higher' | 'lower' | null) =>
     end === 'higher'
       ? [t('{axis}: higher is better.', { axis: name(axis) })]

@@ -3,13 +3,14 @@ import { describe, expect, it } from 'vitest';
 import type { EngineMetadata, RankResult } from '@/engine/types';
 import { catalogue } from '@/i18n/catalogue';
 import { translate, type TranslateValues } from '@/i18n/translate';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import type { LineRecord } from '@/services/reference-types';
 import {
   INITIAL_FILTERS,
-  INITIAL_WEIGHTS,
   buildRankRequest,
   buildResultRows,
   computePool,
+  initialWeights,
   maxCandidatesFromInput,
   parentCapFromInput,
   rankOptions,
@@ -48,7 +49,9 @@ const lines = [
 ];
 const parents = trainingParents(
   metadata({ GY: ['L5', 'L1', 'L2', 'L3', 'X4'], DTF: ['L1', 'L3', 'X4'], NO: [], LB: ['L1'] }),
+  SAMPLE_TRAITS,
 );
+const INITIAL_WEIGHTS = initialWeights(SAMPLE_TRAITS);
 const ids = (pool: LineRecord[]) => pool.map((l) => l.id);
 const english = (text: string, values?: TranslateValues) => translate(catalogue, 'english', text, values);
 const indonesian = (text: string, values?: TranslateValues) =>
@@ -129,13 +132,16 @@ describe('validateGeneration', () => {
     ['a one-line pool comes last', w({ GY: 1 }), '', 1, 'Select at least two eligible parents.'],
     ['DTF with a priority and two lines passes', w({ DTF: 1 }), 'minimize', 2, null],
   ] as const)('%s', (_name, weights, priority, poolSize, message) => {
-    expect(validateGeneration(weights, priority, poolSize)).toBe(message);
+    const notice = validateGeneration(weights, { DTF: priority }, poolSize, SAMPLE_TRAITS);
+    expect(notice && english(notice.text, notice.values)).toBe(message);
   });
 });
 
 describe('buildRankRequest', () => {
   it('sends objectives and weights for the selected traits only, with the fixed directions', () => {
-    expect(buildRankRequest({ GY: 1, DTF: 0.5, NO: 0, LB: 2 }, 'maximize', 50)).toEqual({
+    expect(
+      buildRankRequest({ GY: 1, DTF: 0.5, NO: 0, LB: 2 }, { DTF: 'maximize' }, 50, SAMPLE_TRAITS),
+    ).toEqual({
       objectives: { GY: 'maximize', DTF: 'maximize', LB: 'minimize' },
       weights: { GY: 1, DTF: 0.5, LB: 2 },
       limit: 50,
@@ -143,7 +149,7 @@ describe('buildRankRequest', () => {
   });
 
   it('caps the limit at 500 pairs whatever the maximum count', () => {
-    expect(buildRankRequest(INITIAL_WEIGHTS, '', 600).limit).toBe(500);
+    expect(buildRankRequest(INITIAL_WEIGHTS, { DTF: '' }, 600, SAMPLE_TRAITS).limit).toBe(500);
   });
 });
 

@@ -3,7 +3,9 @@ import type { Direction, EngineMetadata, RankCriterion, RankOptions, RankResult 
 import type { Translate } from '@/i18n/translate';
 import type { CandidateInput } from '@/services/candidate-types';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES, TRAITS, fixedObjective, type TraitCode } from '@/programme/traits';
+import { directionTexts } from '@/programme/direction-texts';
+import { fixedObjective, type Trait, type TraitCode } from '@/programme/traits';
+import type { Notice } from '@/shell/notice';
 import { rankedSnapshot } from '../shared/analysis-snapshot';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 
@@ -15,12 +17,16 @@ export interface PoolFilters {
   genotype: Availability;
   phenotype: Availability;
   pedigree: Availability;
-  /** Genotyped and a training parent of all four traits, whatever the weights ask for. */
+  /** Genotyped and a training parent of every modelled trait, whatever the weights ask for. */
   modelReady: Availability;
 }
 
+/** Each modelled trait's weight, in the programme's order. */
 export type Weights = Record<TraitCode, number>;
-export type DtfPriority = '' | Direction;
+/** A direction the breeder chose, or '' while none is. */
+export type Priority = '' | Direction;
+/** The chosen direction of each trait the breeder may rank either way. */
+export type Priorities = Record<TraitCode, Priority>;
 
 export const INITIAL_FILTERS: PoolFilters = {
   search: '',
@@ -29,7 +35,6 @@ export const INITIAL_FILTERS: PoolFilters = {
   pedigree: 'any',
   modelReady: 'any',
 };
-export const INITIAL_WEIGHTS: Weights = { GY: 1, DTF: 0, NO: 0, LB: 0 };
 export const INITIAL_MAX_CANDIDATES = 50;
 export const REQUEST_LIMIT_CAP = 500;
 export const NO_PARENT_CAP = 0;
@@ -48,16 +53,29 @@ export function availabilityText(value: Availability): string {
   return 'Unavailable';
 }
 
-/** Traits with a positive weight, always in the fixed trait order. */
+/** The programme's first modelled trait weighted 1, every other one 0. */
+export function initialWeights(traits: readonly Trait[]): Weights {
+  const modelled = traits.filter((trait) => trait.modelled);
+  return Object.fromEntries(modelled.map((trait, index) => [trait.code, index === 0 ? 1 : 0]));
+}
+
+/** No direction chosen yet for any trait ranked either way. */
+export function initialPriorities(traits: readonly Trait[]): Priorities {
+  return Object.fromEntries(
+    traits.filter((trait) => trait.modelled && !fixedObjective(trait)).map((trait) => [trait.code, '']),
+  );
+}
+
+/** Traits with a positive weight, in the weights' own order (the programme's). */
 export function selectedTraits(weights: Weights): TraitCode[] {
-  return TRAIT_CODES.filter((code) => weights[code] > 0);
+  return Object.keys(weights).filter((code) => weights[code] > 0);
 }
 
 export type TrainingParents = ReadonlyMap<TraitCode, ReadonlySet<string>>;
 
-export function trainingParents(metadata: EngineMetadata): TrainingParents {
+export function trainingParents(metadata: EngineMetadata, traits: readonly Trait[]): TrainingParents {
   const sets = new Map<TraitCode, ReadonlySet<string>>();
-  for (const code of TRAIT_CODES) sets.set(code, new Set(metadata.traits[code]?.training_parent_ids ?? []));
+  for (const { code } of traits) sets.set(code, new Set(metadata.traits[code]?.training_parent_ids ?? []));
   return sets;
 }
 
@@ -117,13 +135,17 @@ export function maxCandidatesFromInput(raw: string): number {
 /** The first failing check, in the order the breeder must fix them, or null when generation may run. */
 export function validateGeneration(
   weights: Weights,
-  dtfPriority: DtfPriority,
+  priorities: Priorities,
   poolSize: number,
-): string | null {
-  if (weights.DTF > 0 && dtfPriority === '')
-    return 'Select a flowering time priority: earlier or later flowering.';
-  if (selectedTraits(weights).length === 0) return 'Select at least one trait with a positive weight.';
-  if (poolSize < 2) return 'Select at least two eligible parents.';
+  traits: readonly Trait[],
+): Notice | null {
+  const unchosen = traits.find(
+    (trait) => weights[trait.code] > 0 && !fixedObjective(trait) && !priorities[trait.code],
+  );
+  if (unchosen) return { text: directionTexts(unchosen).missing, values: { trait: unchosen.code } };
+  if (selectedTraits(weights).length === 0)
+    return { text: 'Select at least one trait with a positive weight.' };
+  if (poolSize < 2) return { text: 'Select at least two eligible parents.' };
   return null;
 }
 
@@ -145,18 +167,22 @@ export interface RankRequest {
   limit: number;
 }
 
-/** Objectives and weights for the selected traits only; the view never asks for more than 500 pairs. */
+/**
+ * Objectives and weights for the selected traits only, in the programme's order; the view never asks for more
+ * than 500 pairs.
+ */
 export function buildRankRequest(
   weights: Weights,
-  dtfPriority: DtfPriority,
+  priorities: Priorities,
   maxCandidates: number,
+  traits: readonly Trait[],
 ): RankRequest {
   const objectives: Partial<Record<TraitCode, Direction>> = {};
   const chosen: Partial<Record<TraitCode, number>> = {};
-  for (const trait of TRAITS) {
+  for (const trait of traits) {
     if (!(weights[trait.code] > 0)) continue;
-    // DTF, the one trait ranked either way, takes the breeder's priority.
-    objectives[trait.code] = fixedObjective(trait) ?? (dtfPriority as Direction);
+    // A trait ranked either way takes the breeder's priority.
+    objectives[trait.code] = fixedObjective(trait) ?? (priorities[trait.code] as Direction);
     chosen[trait.code] = weights[trait.code];
   }
   return { objectives, weights: chosen, limit: Math.min(REQUEST_LIMIT_CAP, maxCandidates) };

@@ -1,9 +1,10 @@
 // Breed Designer's stored settings: the round trip, one programme's settings kept apart from another's, and
 // stored values that are damaged, out of range or of the wrong shape.
 import { describe, expect, it } from 'vitest';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import {
-  DEFAULT_BREED_SETTINGS,
   breedSettingsKey,
+  defaultBreedSettings,
   parseBreedSettings,
   readBreedSettings,
   writeBreedSettings,
@@ -13,19 +14,22 @@ import {
 const CHANGED: BreedSettings = {
   filters: { search: 'ir6', genotype: 'any', phenotype: 'yes', pedigree: 'yes', modelReady: 'yes' },
   weights: { GY: 0, DTF: 2.5, NO: 1000, LB: 0.1 },
-  dtfPriority: 'minimize',
+  priorities: { DTF: 'minimize' },
   maxCandidates: 120,
   criterion: 'usefulness',
   parentCap: 3,
 };
 
+const DEFAULT_BREED_SETTINGS = defaultBreedSettings(SAMPLE_TRAITS);
+const readBack = (programme: string) => readBreedSettings(programme, SAMPLE_TRAITS);
+
 describe('stored Breed Designer settings', () => {
   it('read back as written, per programme, and default for a programme with none', () => {
     writeBreedSettings('delta', CHANGED);
-    expect(readBreedSettings('delta')).toEqual(CHANGED);
-    expect(readBreedSettings('sample')).toEqual(DEFAULT_BREED_SETTINGS);
+    expect(readBack('delta')).toEqual(CHANGED);
+    expect(readBack('sample')).toEqual(DEFAULT_BREED_SETTINGS);
     writeBreedSettings('sample', DEFAULT_BREED_SETTINGS);
-    expect(readBreedSettings('delta')).toEqual(CHANGED);
+    expect(readBack('delta')).toEqual(CHANGED);
   });
 
   it.each<[string, unknown, Partial<BreedSettings>]>([
@@ -50,7 +54,7 @@ describe('stored Breed Designer settings', () => {
     ['a fractional cap', { ...CHANGED, parentCap: 2.5 }, { parentCap: 0 }],
     ['a cap over the engine’s bound', { ...CHANGED, parentCap: 1_000_001 }, { parentCap: 0 }],
     ['a count of zero', { ...CHANGED, maxCandidates: 0 }, { maxCandidates: 50 }],
-    ['an unknown priority', { ...CHANGED, dtfPriority: 'earlier' }, { dtfPriority: '' }],
+    ['an unknown priority', { ...CHANGED, priorities: { DTF: 'earlier' } }, { priorities: { DTF: '' } }],
     [
       'an availability no select offers',
       { ...CHANGED, filters: { ...CHANGED.filters, pedigree: 'no' } },
@@ -63,7 +67,7 @@ describe('stored Breed Designer settings', () => {
     ],
   ])('%s falls back to the default for that value alone', (_, stored, expected) => {
     const whole = typeof stored === 'object' && stored !== null && !Array.isArray(stored);
-    expect(parseBreedSettings(stored)).toEqual({
+    expect(parseBreedSettings(stored, SAMPLE_TRAITS)).toEqual({
       ...(whole ? CHANGED : DEFAULT_BREED_SETTINGS),
       ...expected,
     });
@@ -71,6 +75,6 @@ describe('stored Breed Designer settings', () => {
 
   it('text that is not JSON reads as the defaults', () => {
     localStorage.setItem(breedSettingsKey('delta'), '{"weights":');
-    expect(readBreedSettings('delta')).toEqual(DEFAULT_BREED_SETTINGS);
+    expect(readBack('delta')).toEqual(DEFAULT_BREED_SETTINGS);
   });
 });

@@ -1,44 +1,49 @@
 // Breed Designer's inputs kept per programme across restarts: their defaults, and the check of what is read
-// back, field by field, so one damaged or out-of-range value falls back alone.
+// back, field by field, so one damaged or out-of-range value falls back alone. Weights and directions are read
+// for the programme's own traits only: one the programme no longer has is dropped.
 import type { RankCriterion } from '@/engine/types';
-import { TRAIT_CODES } from '@/programme/traits';
+import type { Trait } from '@/programme/traits';
 import { readStoredRecord, writeStoredRecord } from '@/preferences/stored-record';
 import {
   INITIAL_FILTERS,
   INITIAL_MAX_CANDIDATES,
-  INITIAL_WEIGHTS,
   MAX_WEIGHT,
   NO_PARENT_CAP,
   PARENT_CAP_LIMIT,
-  type DtfPriority,
+  initialPriorities,
+  initialWeights,
   type PoolFilters,
+  type Priorities,
+  type Priority,
   type Weights,
 } from './breed-designer-logic';
 
 export interface BreedSettings {
   filters: PoolFilters;
   weights: Weights;
-  dtfPriority: DtfPriority;
+  priorities: Priorities;
   maxCandidates: number;
   criterion: RankCriterion;
   parentCap: number;
 }
 
-export const DEFAULT_BREED_SETTINGS: BreedSettings = {
-  filters: INITIAL_FILTERS,
-  weights: INITIAL_WEIGHTS,
-  dtfPriority: '',
-  maxCandidates: INITIAL_MAX_CANDIDATES,
-  criterion: 'mean',
-  parentCap: NO_PARENT_CAP,
-};
+export function defaultBreedSettings(traits: readonly Trait[]): BreedSettings {
+  return {
+    filters: INITIAL_FILTERS,
+    weights: initialWeights(traits),
+    priorities: initialPriorities(traits),
+    maxCandidates: INITIAL_MAX_CANDIDATES,
+    criterion: 'mean',
+    parentCap: NO_PARENT_CAP,
+  };
+}
 
 /** A longer search than anyone types is a damaged value, not a search. */
 const MAX_SEARCH_LENGTH = 200;
 // The values the pool's selects offer.
 const AVAILABILITIES: readonly string[] = ['any', 'yes'];
 const CRITERIA: readonly RankCriterion[] = ['mean', 'usefulness'];
-const DTF_PRIORITIES: readonly DtfPriority[] = ['', 'maximize', 'minimize'];
+const PRIORITIES: readonly Priority[] = ['', 'maximize', 'minimize'];
 
 export function breedSettingsKey(programmeId: string): string {
   return `tandura-breed-designer/${programmeId}`;
@@ -80,28 +85,45 @@ function filters(value: unknown): PoolFilters {
   };
 }
 
-/** The settings a stored value holds; anything missing, of the wrong shape or out of range is the default. */
-export function parseBreedSettings(stored: unknown): BreedSettings {
+/** Each trait ranked either way with its stored direction. */
+function priorities(stored: unknown, defaults: Priorities): Priorities {
+  return Object.fromEntries(
+    Object.entries(defaults).map(([code, fallback]) => [
+      code,
+      oneOf(PRIORITIES, member(stored, code), fallback),
+    ]),
+  );
+}
+
+/**
+ * The settings a stored value holds for a programme of these traits; anything missing, of the wrong shape or
+ * out of range is the default, and a trait the programme lacks is left out.
+ */
+export function parseBreedSettings(stored: unknown, traits: readonly Trait[]): BreedSettings {
+  const defaults = defaultBreedSettings(traits);
   const weights = member(stored, 'weights');
   return {
     filters: filters(member(stored, 'filters')),
     weights: Object.fromEntries(
-      TRAIT_CODES.map((code) => [code, weight(member(weights, code), INITIAL_WEIGHTS[code])]),
-    ) as Weights,
-    dtfPriority: oneOf(DTF_PRIORITIES, member(stored, 'dtfPriority'), DEFAULT_BREED_SETTINGS.dtfPriority),
+      Object.entries(defaults.weights).map(([code, fallback]) => [
+        code,
+        weight(member(weights, code), fallback),
+      ]),
+    ),
+    priorities: priorities(member(stored, 'priorities'), defaults.priorities),
     maxCandidates: integerIn(
       member(stored, 'maxCandidates'),
       1,
       Number.MAX_SAFE_INTEGER,
-      DEFAULT_BREED_SETTINGS.maxCandidates,
+      defaults.maxCandidates,
     ),
-    criterion: oneOf(CRITERIA, member(stored, 'criterion'), DEFAULT_BREED_SETTINGS.criterion),
-    parentCap: integerIn(member(stored, 'parentCap'), 0, PARENT_CAP_LIMIT, DEFAULT_BREED_SETTINGS.parentCap),
+    criterion: oneOf(CRITERIA, member(stored, 'criterion'), defaults.criterion),
+    parentCap: integerIn(member(stored, 'parentCap'), 0, PARENT_CAP_LIMIT, defaults.parentCap),
   };
 }
 
-export function readBreedSettings(programmeId: string): BreedSettings {
-  return parseBreedSettings(readStoredRecord(breedSettingsKey(programmeId)));
+export function readBreedSettings(programmeId: string, traits: readonly Trait[]): BreedSettings {
+  return parseBreedSettings(readStoredRecord(breedSettingsKey(programmeId)), traits);
 }
 
 export function writeBreedSettings(programmeId: string, settings: BreedSettings): void {

@@ -1,5 +1,6 @@
 // The axes the trade-off plot offers and keeps: traits every ranked pair has, the score, a valid chosen pair.
 import { describe, expect, it } from 'vitest';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import type { ResultRow } from './breed-designer-logic';
 import { axisValue, betterEnd, chosenAxes, tradeOffAxes, type TradeOffAxis } from './trade-off';
 
@@ -35,7 +36,7 @@ describe('tradeOffAxes', () => {
     ['no trait with a value that is not finite', [row({ GY: 1, NO: Number.NaN })], ['GY', 'score']],
     ['the score alone without rows', [], ['score']],
   ])('offers %s', (_, rows, expected) => {
-    expect(tradeOffAxes(rows)).toEqual(expected);
+    expect(tradeOffAxes(rows, SAMPLE_TRAITS)).toEqual(expected);
   });
 });
 
@@ -81,6 +82,6 @@ describe('betterEnd', () => {
     ['later flowering when ranked so', ranked({ DTF: 'maximize' }), 'DTF', 'higher'],
     ['no end for flowering when nothing says which', [row({ DTF: 90 })], 'DTF', null],
   ])('%s', (_, rows, axis, expected) => {
-    expect(betterEnd(rows, axis)).toBe(expected);
+    expect(betterEnd(rows, axis, SAMPLE_TRAITS)).toBe(expected);
   });
 });

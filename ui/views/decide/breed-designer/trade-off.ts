@@ -1,17 +1,19 @@
 // What the trade-off plot of the ranked pairs can put on its axes, and each pair's value on one.
 import { isFiniteNumber } from '@/i18n/format';
-import { TRAITS, fixedObjective, type TraitCode } from '@/programme/traits';
+import { fixedObjective, traitByCode, type Trait, type TraitCode } from '@/programme/traits';
 import type { ResultRow } from './breed-designer-logic';
 
 /** A trait's predicted cross mean, or the pair's prioritization score. */
 export type TradeOffAxis = TraitCode | 'score';
 
-/** The traits every ranked pair has a prediction for, in the fixed trait order, then the score. */
-export function tradeOffAxes(rows: readonly ResultRow[]): TradeOffAxis[] {
-  const traits = TRAITS.map((trait) => trait.code).filter(
-    (code) => rows.length > 0 && rows.every((row) => isFiniteNumber(row.analysis.predictions[code]?.value)),
-  );
-  return [...traits, 'score'];
+/** The programme's traits every ranked pair has a prediction for, in the programme's order, then the score. */
+export function tradeOffAxes(rows: readonly ResultRow[], traits: readonly Trait[]): TradeOffAxis[] {
+  const codes = traits
+    .map((trait) => trait.code)
+    .filter(
+      (code) => rows.length > 0 && rows.every((row) => isFiniteNumber(row.analysis.predictions[code]?.value)),
+    );
+  return [...codes, 'score'];
 }
 
 /**
@@ -34,9 +36,13 @@ export function axisValue(row: ResultRow, axis: TradeOffAxis): number {
 }
 
 /** Which end of an axis the ranking favours: the objective the pairs were ranked by, a higher score. */
-export function betterEnd(rows: readonly ResultRow[], axis: TradeOffAxis): 'higher' | 'lower' | null {
+export function betterEnd(
+  rows: readonly ResultRow[],
+  axis: TradeOffAxis,
+  traits: readonly Trait[],
+): 'higher' | 'lower' | null {
   if (axis === 'score') return 'higher';
-  const trait = TRAITS.find((entry) => entry.code === axis);
+  const trait = traitByCode(traits, axis);
   const objective = rows[0]?.analysis.objectives?.[axis] ?? (trait && fixedObjective(trait));
   return objective === 'maximize' ? 'higher' : objective === 'minimize' ? 'lower' : null;
 }

@@ -5,7 +5,9 @@ import { rankParentPairs } from '@/engine/engine-client';
 import { engineErrorText } from '@/engine/engine-error-text';
 import { modelReadyIds } from '@/engine/model-ready';
 import type { EngineClientApi, RankCriterion } from '@/engine/types';
+import type { Notice } from '@/shell/notice';
 import type { TraitCode } from '@/programme/traits';
+import { useModelledTraits } from '@/programme/trait-table-context';
 import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
@@ -18,12 +20,13 @@ import {
   rankOptions,
   trainingParents,
   validateGeneration,
-  type DtfPriority,
   type PoolFilters,
+  type Priorities,
+  type Priority,
   type ResultRow,
   type Weights,
 } from './breed-designer-logic';
-import { DEFAULT_BREED_SETTINGS, type BreedSettings } from './breed-settings';
+import { defaultBreedSettings, type BreedSettings } from './breed-settings';
 import { rankedWith, type RankedWith } from './export/ranked-export';
 import { useStoredBreedSettings } from './use-stored-breed-settings';
 
@@ -52,12 +55,13 @@ export function useBreedDesigner() {
   );
   // Kept in the view-state store: leaving for another view and coming back loses no input and no result, and
   // a ranking that finishes meanwhile is shown on return.
-  const defaults = DEFAULT_BREED_SETTINGS;
+  const traits = useModelledTraits();
+  const defaults = useMemo(() => defaultBreedSettings(traits), [traits]);
   const [filters, setFilters] = useViewState<PoolFilters>('breed-designer/filters', defaults.filters);
   const [weights, setWeights] = useViewState<Weights>('breed-designer/weights', defaults.weights);
-  const [dtfPriority, setDtfPriority] = useViewState<DtfPriority>(
-    'breed-designer/dtf-priority',
-    defaults.dtfPriority,
+  const [priorities, setPriorities] = useViewState<Priorities>(
+    'breed-designer/priorities',
+    defaults.priorities,
   );
   const [maxCandidates, setMaxCandidates] = useViewState(
     'breed-designer/max-candidates',
@@ -76,13 +80,13 @@ export function useBreedDesigner() {
   );
   const [stored, setResults] = useViewState<Results | null>('breed-designer/results', null);
   const [busy, setBusy] = useViewState('breed-designer/busy', false);
-  const [message, setMessage] = useViewState<string | null>('breed-designer/message', null);
+  const [message, setMessage] = useViewState<Notice | null>('breed-designer/message', null);
   // Read after an await, so they live outside React state.
   const generation = useViewRef('breed-designer/generation', 0);
   const inFlight = useViewRef('breed-designer/in-flight', false);
   const versions = useViewRef('breed-designer/versions', 0);
 
-  const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata) : null), [inputs]);
+  const parents = useMemo(() => (inputs ? trainingParents(inputs.metadata, traits) : null), [inputs, traits]);
   const names = useMemo(
     () => new Map<string, string>((inputs?.lines ?? []).map((line) => [line.id, line.name])),
     [inputs],
@@ -129,8 +133,8 @@ export function useBreedDesigner() {
     setRemovedPasted(null);
     invalidate();
   };
-  const chooseDtfPriority = (value: DtfPriority) => {
-    setDtfPriority(value);
+  const choosePriority = (code: TraitCode, value: Priority) => {
+    setPriorities((current) => ({ ...current, [code]: value }));
     invalidate();
   };
   const chooseCriterion = (value: RankCriterion) => {
@@ -140,21 +144,22 @@ export function useBreedDesigner() {
   const applySettings = (settings: BreedSettings) => {
     setFilters(settings.filters);
     setWeights(settings.weights);
-    setDtfPriority(settings.dtfPriority);
+    setPriorities(settings.priorities);
     setMaxCandidates(settings.maxCandidates);
     setCriterion(settings.criterion);
     setParentCap(settings.parentCap);
     invalidate();
   };
   useStoredBreedSettings(
-    { filters, weights, dtfPriority, maxCandidates, criterion, parentCap },
+    { filters, weights, priorities, maxCandidates, criterion, parentCap },
     applySettings,
+    traits,
   );
 
   /** Whether it ended with new results on screen. */
   async function generate(): Promise<boolean> {
     if (inFlight.current || !inputs) return false;
-    const problem = validateGeneration(weights, dtfPriority, pool.length);
+    const problem = validateGeneration(weights, priorities, pool.length, traits);
     if (problem !== null) {
       setMessage(problem);
       return false;
@@ -164,7 +169,7 @@ export function useBreedDesigner() {
     setMessage(null);
     const mine = generation.current;
     const rankedPasted = pasted;
-    const request = buildRankRequest(weights, dtfPriority, maxCandidates);
+    const request = buildRankRequest(weights, priorities, maxCandidates, traits);
     const ids = pool.map((line) => line.id);
     try {
       const result = await rankParentPairs(
@@ -191,7 +196,7 @@ export function useBreedDesigner() {
       );
       return true;
     } catch (failure) {
-      setMessage(engineErrorText(failure));
+      setMessage({ text: engineErrorText(failure) });
       return false;
     } finally {
       inFlight.current = false;
@@ -208,13 +213,15 @@ export function useBreedDesigner() {
 
   return {
     loaded: inputs !== undefined,
+    /** The programme's modelled traits, which the weights and directions are for. */
+    traits,
     poolOf,
     /** Each line's name by its id, for the files that name the parents. */
     names,
     loadError,
     filters,
     weights,
-    dtfPriority,
+    priorities,
     maxCandidates,
     criterion,
     parentCap,
@@ -229,9 +236,9 @@ export function useBreedDesigner() {
     setWeight,
     clearPasted,
     undoClearPasted,
-    chooseDtfPriority,
+    choosePriority,
     chooseCriterion,
-    resetToDefaults: () => applySettings(DEFAULT_BREED_SETTINGS),
+    resetToDefaults: () => applySettings(defaults),
     setMaxCandidates: changing(maxCandidates, setMaxCandidates),
     setParentCap: changing(parentCap, setParentCap),
     generate,

@@ -1,5 +1,7 @@
 // The result rows' saving: each row saves, adds or updates its pair as a candidate, and rows whose pair the
 // workspace already holds (saved in this session or any earlier one) are marked so from the start.
+import type { Trait } from '@/programme/traits';
+import { useModelledTraits } from '@/programme/trait-table-context';
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { useTranslate } from '@/i18n/language';
 import type { EngineClientApi } from '@/engine/types';
@@ -61,8 +63,12 @@ async function holderOfPair(
  * The row's analysis with every trait the pair can be predicted for: the ranking carries figures only for the
  * weighted traits, and a saved candidate is compared on all of them later.
  */
-async function wholeAnalysis(engine: EngineClientApi, row: ResultRow): Promise<AnalysisSnapshot> {
-  const traits = predictableTraits(await engine.start(), row.parentA, row.parentB);
+async function wholeAnalysis(
+  engine: EngineClientApi,
+  row: ResultRow,
+  modelled: readonly Trait[],
+): Promise<AnalysisSnapshot> {
+  const traits = predictableTraits(await engine.start(), row.parentA, row.parentB, modelled);
   if (traits.length === 0) return row.analysis;
   return withEveryTrait(row.analysis, await engine.predict(row.parentA, row.parentB, traits));
 }
@@ -98,6 +104,7 @@ export function useRowSaves(
 ): RowSaves {
   const { t } = useTranslate();
   const { candidates, engine } = useServices();
+  const modelled = useModelledTraits();
   const [kept, setKept] = useViewState<RowStates>(stateKey, () => rowStatesOf(NO_ROW_STATES, version));
   const mine = rowStatesOf(kept, version);
   const { states } = mine;
@@ -163,7 +170,10 @@ export function useRowSaves(
         patch({ states: { [id]: { kind: 'saving' } }, message: null, note: null, touched: true });
         const input = { ...rowCandidateInput(row, action, t), tags: [...tags] };
         try {
-          const created = await candidates.create({ ...input, analysis: await wholeAnalysis(engine, row) });
+          const created = await candidates.create({
+            ...input,
+            analysis: await wholeAnalysis(engine, row, modelled),
+          });
           patch({ states: { [id]: { kind: 'saved', candidateId: created.id } } });
           return true;
         } catch (failure) {
@@ -185,7 +195,7 @@ export function useRowSaves(
           return false;
         }
       }).then((saved) => saved === true),
-    [candidates, engine, exclusive, t, tags, patch],
+    [candidates, engine, modelled, exclusive, t, tags, patch],
   );
 
   const save = useCallback((row: ResultRow, action: SaveAction) => void saveRow(row, action), [saveRow]);
@@ -209,7 +219,10 @@ export function useRowSaves(
         const id = row.candidateId;
         patch({ states: { [id]: { kind: 'updating', candidateId } }, message: null, note: null });
         try {
-          const updated = await candidates.replaceAnalysis(candidateId, await wholeAnalysis(engine, row));
+          const updated = await candidates.replaceAnalysis(
+            candidateId,
+            await wholeAnalysis(engine, row, modelled),
+          );
           patch(
             updated
               ? { states: { [id]: { kind: 'updated', candidateId } } }
@@ -228,7 +241,7 @@ export function useRowSaves(
           });
         }
       }),
-    [candidates, engine, exclusive, patch],
+    [candidates, engine, modelled, exclusive, patch],
   );
 
   const savedRows = useMemo(

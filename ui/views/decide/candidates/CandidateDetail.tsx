@@ -9,6 +9,7 @@ import {
   Trash2Icon,
 } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { useTraits } from '@/programme/trait-table-context';
 import { useFormat } from '@/i18n/use-format';
 import type { Candidate } from '@/services/candidate-types';
 import { Badge } from '@/shell/ui/badge';
@@ -87,7 +88,8 @@ function Section({ title, label, children }: { title: string; label: string; chi
 
 function SavedEstimatesSection({ candidate }: { candidate: Candidate }) {
   const { t, locale } = useTranslate();
-  const saved = savedEstimates(candidate, t, locale);
+  const traits = useTraits();
+  const saved = savedEstimates(candidate, { t, locale, traits });
   return (
     <Section title={t('Saved Modeled Estimates')} label={t('Saved modeled estimates')}>
       {candidate.tags.includes('demo') && <Badge variant="caution">{t('Illustrative')}</Badge>}

@@ -4,6 +4,7 @@ import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { Candidate } from '@/services/candidate-types';
 import { Badge } from '@/shell/ui/badge';
+import { useTraits } from '@/programme/trait-table-context';
 import { cn } from '@/shell/ui/cn';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { MISSING_VALUE } from '@/shell/status';
@@ -116,6 +117,7 @@ const CandidateCard = memo(function CandidateCard(props: ItemProps) {
   const { candidate, selected, actions, columns } = props;
   const { t, locale } = useTranslate();
   const format = useFormat();
+  const traits = useTraits();
   return (
     <article
       aria-label={candidate.name}
@@ -146,7 +148,7 @@ const CandidateCard = memo(function CandidateCard(props: ItemProps) {
           {columns.map((column) => (
             <div key={column} className="flex gap-1">
               <dt className="text-muted-foreground">{columnLabel(column, t)}</dt>
-              <dd className="tabular-nums">{figureText(candidate, column, locale)}</dd>
+              <dd className="tabular-nums">{figureText(candidate, column, locale, traits)}</dd>
             </div>
           ))}
         </dl>

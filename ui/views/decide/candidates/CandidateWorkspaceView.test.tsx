@@ -8,6 +8,7 @@ import type { Services } from '@/services/services';
 import { previewServices, withServices } from '@/test-support/services';
 import { CandidateWorkspaceView } from './CandidateWorkspaceView';
 import { parseWorkspaceColumns } from './workspace-columns';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 
 // The machine running these may be busy: allow slow renders without asserting anything about speed.
 configure({ asyncUtilTimeout: 5000 });
@@ -482,6 +483,6 @@ describe('kept workspace columns', () => {
     ['nothing chosen', [], []],
     ['a damaged value', 'GY', ['score', 'GY']],
   ])('reads %s back as the columns the list offers, in its order', (_case, stored, expected) => {
-    expect(parseWorkspaceColumns(stored)).toEqual(expected);
+    expect(parseWorkspaceColumns(stored, SAMPLE_TRAITS)).toEqual(expected);
   });
 });

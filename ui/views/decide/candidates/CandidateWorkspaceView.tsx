@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { useTranslate } from '@/i18n/language';
+import { useTraits } from '@/programme/trait-table-context';
 import type { Candidate } from '@/services/candidate-types';
 import { useServices } from '@/shell/services-context';
 import { AlertLine } from '@/views/decide/shared/AlertLine';
@@ -25,6 +26,7 @@ import {
   filterCandidates,
   sortByColumn,
   sortCandidates,
+  listColumns,
   toggleColumn,
 } from './workspace-logic';
 
@@ -39,8 +41,16 @@ export function CandidateWorkspaceView() {
   const alive = useAlive();
 
   const filters = useWorkspaceFilters();
-  const { search, source, status, sort, layout, columns, columnSort, showAll } = filters;
+  const { search, source, status, sort, layout, columnSort, showAll } = filters;
   const { list, loading, loadError, comparison, setComparison, load } = useCandidateList(store, alive);
+  const traits = useTraits();
+  // Every trait of the programme, and any a saved candidate holds that the programme lacks.
+  const offeredColumns = useMemo(() => listColumns(traits, list), [traits, list]);
+  // The chosen columns the list can show, in its order.
+  const columns = useMemo(
+    () => offeredColumns.filter((column) => filters.columns.includes(column)),
+    [filters.columns, offeredColumns],
+  );
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [compared, setCompared] = useState<Candidate[] | null>(null);
 
@@ -125,8 +135,11 @@ export function CandidateWorkspaceView() {
             onClearFilters={showAll}
             onExportVisible={(format) => void runExport(visible, format, 'visible')}
             onCreate={creation.open}
+            offeredColumns={offeredColumns}
             columns={columns}
-            onToggleColumn={(column) => filters.setColumns((current) => toggleColumn(current, column))}
+            onToggleColumn={(column) =>
+              filters.setColumns((current) => toggleColumn(current, column, offeredColumns))
+            }
           />
           {exportNotice !== null && (
             <p role="status" className="text-sm break-all text-muted-foreground">

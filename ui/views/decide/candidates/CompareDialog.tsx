@@ -1,6 +1,7 @@
 // Two or three saved candidates side by side, from what was saved with them only, and exported as CSV.
 import { FileDownIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
+import { useTraits } from '@/programme/trait-table-context';
 import { noticeText } from '@/shell/notice';
 import type { Candidate } from '@/services/candidate-types';
 import { Button } from '@/shell/ui/button';
@@ -24,7 +25,8 @@ export interface CompareDialogProps {
 
 function ComparisonTable({ candidates }: { candidates: readonly Candidate[] }) {
   const { t, locale } = useTranslate();
-  const rows = comparisonRows(candidates, t, locale);
+  const traits = useTraits();
+  const rows = comparisonRows(candidates, { t, locale, traits });
   return (
     // Fixed columns that share the dialog's width and wrap their text, so the last candidate is never cut off.
     <Table className="table-fixed">

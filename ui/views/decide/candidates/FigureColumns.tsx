@@ -2,6 +2,8 @@
 import { ArrowDownIcon, ArrowUpIcon, ArrowUpDownIcon } from 'lucide-react';
 import { formatScore, formatTrait } from '@/i18n/format';
 import { useTranslate } from '@/i18n/language';
+import type { Trait } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import type { NumberLocale, Translate } from '@/i18n/translate';
 import type { Candidate } from '@/services/candidate-types';
 import { MISSING_VALUE } from '@/shell/status';
@@ -43,10 +45,15 @@ export function FigureHeaders({ columns, sort, onSort }: FigureHeadersProps) {
 }
 
 /** The figure as the list shows it: the score with its decimals, a trait's mean with that trait's. */
-export function figureText(candidate: Candidate, column: ListColumn, locale: NumberLocale): string {
+export function figureText(
+  candidate: Candidate,
+  column: ListColumn,
+  locale: NumberLocale,
+  traits: readonly Trait[],
+): string {
   const value = columnValue(candidate, column);
   if (value === null) return MISSING_VALUE;
-  return column === 'score' ? formatScore(value, locale) : formatTrait(column, value, locale);
+  return column === 'score' ? formatScore(value, locale) : formatTrait(column, value, locale, traits);
 }
 
 export function FigureCells({
@@ -57,9 +64,10 @@ export function FigureCells({
   columns: readonly ListColumn[];
 }) {
   const { locale } = useTranslate();
+  const traits = useTraits();
   return columns.map((column) => (
     <TableCell key={column} className="text-right text-xs tabular-nums">
-      {figureText(candidate, column, locale)}
+      {figureText(candidate, column, locale, traits)}
     </TableCell>
   ));
 }

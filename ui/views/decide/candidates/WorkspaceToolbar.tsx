@@ -21,7 +21,6 @@ import { OptionItems } from '../shared/OptionItems';
 import { columnLabel } from './FigureColumns';
 import {
   COMPARISON_LIMIT,
-  LIST_COLUMNS,
   SORT_OPTIONS,
   SOURCE_OPTIONS,
   type Layout,
@@ -46,6 +45,8 @@ export interface ToolbarProps {
   onClearFilters: () => void;
   onExportVisible: (format: ExportFormat) => void;
   onCreate: () => void;
+  /** The columns the list can show; `columns` are those chosen. */
+  offeredColumns: readonly ListColumn[];
   columns: readonly ListColumn[];
   onToggleColumn: (column: ListColumn) => void;
 }
@@ -108,7 +109,7 @@ export function WorkspaceToolbar(props: ToolbarProps) {
         </DropdownMenuTrigger>
         <DropdownMenuContent align="end">
           <DropdownMenuLabel>{t('Saved figures shown in the list')}</DropdownMenuLabel>
-          {LIST_COLUMNS.map((column) => (
+          {props.offeredColumns.map((column) => (
             <DropdownMenuCheckboxItem
               key={column}
               checked={props.columns.includes(column)}

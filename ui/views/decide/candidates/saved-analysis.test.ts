@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { catalogue } from '@/i18n/catalogue';
 import { translate } from '@/i18n/translate';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import type { AnalysisSnapshot, Candidate } from '@/services/candidate-types';
 import { comparisonRows, savedEstimates } from './saved-analysis';
 
@@ -52,7 +53,11 @@ const table = (rows: ReturnType<typeof comparisonRows>) =>
 
 describe('comparison rows', () => {
   it('lists the rows in their fixed order', () => {
-    expect(comparisonRows([crossLab], english, 'en-US').map((row) => row.label)).toEqual([
+    expect(
+      comparisonRows([crossLab], { t: english, locale: 'en-US', traits: SAMPLE_TRAITS }).map(
+        (row) => row.label,
+      ),
+    ).toEqual([
       'Parent A',
       'Parent B',
       'GY estimate',
@@ -69,7 +74,11 @@ describe('comparison rows', () => {
 
   it('sets a Cross Lab, a Breed Designer and a manual candidate side by side; null means not saved', () => {
     const manual = candidate('manual');
-    expect(table(comparisonRows([crossLab, designer, manual], english, 'en-US'))).toEqual({
+    expect(
+      table(
+        comparisonRows([crossLab, designer, manual], { t: english, locale: 'en-US', traits: SAMPLE_TRAITS }),
+      ),
+    ).toEqual({
       'Parent A': ['cross_A', 'designer_A', 'manual_A'],
       'Parent B': ['cross_B', 'designer_B', 'manual_B'],
       'GY estimate': ['8,512 kg/ha', '9,001 kg/ha', null],
@@ -99,11 +108,17 @@ describe('comparison rows', () => {
       'Historical status',
     ],
   ])('reads %s as not saved', (_, analysis, label) => {
-    expect(table(comparisonRows([candidate('x', analysis)], english, 'en-US'))[label]).toEqual([null]);
+    expect(
+      table(
+        comparisonRows([candidate('x', analysis)], { t: english, locale: 'en-US', traits: SAMPLE_TRAITS }),
+      )[label],
+    ).toEqual([null]);
   });
 
   it('writes each trait with its decimals and the marks of the interface locale, and translates words and units', () => {
-    const rows = table(comparisonRows([crossLab, designer], indonesian, 'id-ID'));
+    const rows = table(
+      comparisonRows([crossLab, designer], { t: indonesian, locale: 'id-ID', traits: SAMPLE_TRAITS }),
+    );
     expect(rows['Estimasi GY']).toEqual(['8.512 kg/ha', '9.001 kg/ha']);
     expect(rows['Estimasi DTF']).toEqual(['97,0 hari', null]);
     expect(rows['Tujuan sifat']).toEqual([null, 'GY: Maksimalkan, LB: Minimalkan']);
@@ -113,7 +128,7 @@ describe('comparison rows', () => {
 
 describe('saved estimates in the detail column', () => {
   it('keeps the snapshot key order and translates the directions', () => {
-    expect(savedEstimates(designer, indonesian, 'id-ID')).toEqual({
+    expect(savedEstimates(designer, { t: indonesian, locale: 'id-ID', traits: SAMPLE_TRAITS })).toEqual({
       predictions: ['LB: 2,5 poin penilaian SES IRRI', 'GY: 9.001 kg/ha'],
       objectives: 'GY: Maksimalkan, LB: Minimalkan',
       weights: 'GY: 1, LB: 0,5',
@@ -122,8 +137,10 @@ describe('saved estimates in the detail column', () => {
   });
 
   it('has nothing for a candidate without a snapshot and no extras for a Cross Lab one', () => {
-    expect(savedEstimates(candidate('manual'), english, 'en-US')).toBeNull();
-    expect(savedEstimates(crossLab, english, 'en-US')).toMatchObject({
+    expect(
+      savedEstimates(candidate('manual'), { t: english, locale: 'en-US', traits: SAMPLE_TRAITS }),
+    ).toBeNull();
+    expect(savedEstimates(crossLab, { t: english, locale: 'en-US', traits: SAMPLE_TRAITS })).toMatchObject({
       objectives: null,
       weights: null,
       score: null,
@@ -178,20 +195,22 @@ describe('progeny SD and usefulness beside the saved mean', () => {
   ] as const)(
     'are shown in each trait’s decimals in the comparison and the detail (%s)',
     (_, t, locale, texts) => {
-      const rows = comparisonRows([spread, crossLab], t, locale);
+      const rows = comparisonRows([spread, crossLab], { t: t, locale: locale, traits: SAMPLE_TRAITS });
       expect(rows.slice(2, 5).map((row) => row.values)).toEqual([
         [texts[0], expect.not.stringContaining('·')],
         [texts[1], expect.not.stringContaining('·')],
         [texts[2], expect.not.stringContaining('·')],
       ]);
-      expect(savedEstimates(spread, t, locale)?.predictions).toEqual(
+      expect(savedEstimates(spread, { t: t, locale: locale, traits: SAMPLE_TRAITS })?.predictions).toEqual(
         texts.map((text, at) => `${['GY', 'DTF', 'NO'][at]}: ${text}`),
       );
     },
   );
 
   it('leave a candidate saved without them at its mean alone', () => {
-    expect(savedEstimates(crossLab, english, 'en-US')?.predictions).toEqual([
+    expect(
+      savedEstimates(crossLab, { t: english, locale: 'en-US', traits: SAMPLE_TRAITS })?.predictions,
+    ).toEqual([
       'GY: 8,512 kg/ha',
       'DTF: 97.0 days',
       'NO: 4.5 modified SES IRRI rating points',

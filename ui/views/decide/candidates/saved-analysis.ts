@@ -1,9 +1,10 @@
-// Reads a candidate's frozen analysis for display: the comparison rows and the detail column's lines.
+// Reads a candidate's frozen analysis for display: the comparison rows and the detail column's lines. A saved
+// trait the active programme does not define is shown by its code, as saved.
+import type { Trait } from '@/programme/traits';
 import type { Candidate } from '@/services/candidate-types';
+import { savedTraitCodes, unitText } from '@/services/saved-traits';
 import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
-
-const TRAIT_ORDER = ['GY', 'DTF', 'NO', 'LB'] as const;
 
 // Stored analyses are JSON written by other versions or by hand: read every member defensively.
 function record(value: unknown): Record<string, unknown> | null {
@@ -37,16 +38,24 @@ function estimateOf(entry: unknown): Estimate | null {
   };
 }
 
+/** How the texts read: the interface language and the active programme's traits. */
+export interface Reading {
+  t: Translate;
+  locale: NumberLocale;
+  traits: readonly Trait[];
+}
+
 /** The mean with its units, then the progeny SD and usefulness in the trait's decimals; a candidate saved before
  * the engine gave either shows the mean alone. */
-function estimateText(code: string, estimate: Estimate, t: Translate, locale: NumberLocale): string {
-  const value = formatTrait(code, estimate.value, locale);
-  const mean = estimate.units ? `${value} ${t(estimate.units)}` : value;
+function estimateText(code: string, estimate: Estimate, { t, locale, traits }: Reading): string {
+  const figure = (value: number | null) => formatTrait(code, value, locale, traits);
+  const value = figure(estimate.value);
+  const mean = estimate.units ? `${value} ${unitText(t, traits, code, estimate.units)}` : value;
   if (estimate.progenySd === null && estimate.usefulness === null) return mean;
   return [
     mean,
-    `${t('Progeny SD')}: ${formatTrait(code, estimate.progenySd, locale)}`,
-    `${t('Usefulness')}: ${formatTrait(code, estimate.usefulness, locale)}`,
+    `${t('Progeny SD')}: ${figure(estimate.progenySd)}`,
+    `${t('Usefulness')}: ${figure(estimate.usefulness)}`,
   ].join(' · ');
 }
 
@@ -81,13 +90,17 @@ function weightsText(weights: unknown, locale: NumberLocale): string | null {
     .join(', ');
 }
 
-/** The comparison table's rows in their fixed order; a manual candidate has only its parents. */
-export function comparisonRows(
-  candidates: readonly Candidate[],
-  t: Translate,
-  locale: NumberLocale,
-): ComparisonRow[] {
+/**
+ * The comparison table's rows in their fixed order, a row per trait as `savedTraitCodes` lays them out; a manual
+ * candidate has only its parents.
+ */
+export function comparisonRows(candidates: readonly Candidate[], reading: Reading): ComparisonRow[] {
+  const { t, locale } = reading;
   const snapshots = candidates.map(snapshotOf);
+  const codes = savedTraitCodes(
+    reading.traits,
+    candidates.map((candidate) => candidate.analysis),
+  );
   const row = (
     label: string,
     value: (snapshot: Record<string, unknown>) => string | null,
@@ -98,10 +111,10 @@ export function comparisonRows(
   return [
     { label: t('Parent A'), values: candidates.map((candidate) => nonEmpty(candidate.parentA)), mono: true },
     { label: t('Parent B'), values: candidates.map((candidate) => nonEmpty(candidate.parentB)), mono: true },
-    ...TRAIT_ORDER.map((code) =>
+    ...codes.map((code) =>
       row(t('{trait} estimate', { trait: code }), (snapshot) => {
         const estimate = estimateOf(record(snapshot.predictions)?.[code]);
-        return estimate ? estimateText(code, estimate, t, locale) : null;
+        return estimate ? estimateText(code, estimate, reading) : null;
       }),
     ),
     row(t('Trait objectives'), (snapshot) => objectivesText(snapshot.objectives, t)),
@@ -130,16 +143,13 @@ export interface SavedEstimates {
 }
 
 /** The detail column's estimate lines, or null without a snapshot; objectives and weights read as in the comparison. */
-export function savedEstimates(
-  candidate: Candidate,
-  t: Translate,
-  locale: NumberLocale,
-): SavedEstimates | null {
+export function savedEstimates(candidate: Candidate, reading: Reading): SavedEstimates | null {
+  const { t, locale } = reading;
   const snapshot = snapshotOf(candidate);
   if (!snapshot) return null;
   const predictions = Object.entries(record(snapshot.predictions) ?? {}).map(([code, entry]) => {
     const estimate = estimateOf(entry);
-    return `${code}: ${estimate ? estimateText(code, estimate, t, locale) : '—'}`;
+    return `${code}: ${estimate ? estimateText(code, estimate, reading) : '—'}`;
   });
   return {
     predictions,

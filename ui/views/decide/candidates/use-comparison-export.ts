@@ -2,6 +2,7 @@
 import { useCallback, useState } from 'react';
 import type { Candidate } from '@/services/candidate-types';
 import { exportComparison } from '@/services/candidate-export';
+import { useTraits } from '@/programme/trait-table-context';
 import { useServices } from '@/shell/services-context';
 import { failureNotice, type Notice } from '@/shell/notice';
 import { saveOutcomeNotice } from '@/shell/save-outcome';
@@ -10,6 +11,7 @@ import { useBusy } from './use-busy';
 
 export function useComparisonExport() {
   const { host, notes } = useServices();
+  const traits = useTraits();
   const alive = useAlive();
   const [exporting, begin, end] = useBusy();
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -19,7 +21,7 @@ export function useComparisonExport() {
       if (!begin()) return;
       setNotice(null);
       try {
-        const outcome = await exportComparison({ host, notes }, candidates);
+        const outcome = await exportComparison({ host, notes }, candidates, traits);
         if (alive.current) setNotice(saveOutcomeNotice(outcome));
       } catch (error) {
         if (alive.current) setNotice(failureNotice('Could not export. ', error));
@@ -27,7 +29,7 @@ export function useComparisonExport() {
         end();
       }
     },
-    [host, notes, alive, begin, end],
+    [host, notes, traits, alive, begin, end],
   );
   /** A new comparison starts without the last one's outcome. */
   const clear = useCallback(() => setNotice(null), []);

@@ -1,10 +1,11 @@
 // The workspace's query: search, source and status filters, sort order, layout and the list's figure columns.
-import { useCallback, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { useKeptPerProgramme } from '@/shell/use-kept-per-programme';
 import { useViewState } from '@/shell/use-view-state';
-import { KEPT_WORKSPACE_COLUMNS } from './workspace-columns';
+import { useModelledTraits } from '@/programme/trait-table-context';
+import { keptWorkspaceColumns } from './workspace-columns';
 import {
-  INITIAL_COLUMNS,
+  initialColumns,
   nextColumnSort,
   type ColumnSort,
   type Layout,
@@ -20,9 +21,13 @@ export function useWorkspaceFilters() {
   const [status, setStatus] = useState<StatusFilter>('all');
   const [sort, setSortKey] = useState<SortKey>('created-newest');
   const [layout, setLayout] = useState<Layout>('list');
+  const traits = useModelledTraits();
   // The breeder chose which figures to read the list by: kept per programme, across restarts too.
-  const [columns, setColumns] = useViewState<readonly ListColumn[]>('candidates/columns', INITIAL_COLUMNS);
-  useKeptPerProgramme(KEPT_WORKSPACE_COLUMNS, columns, setColumns);
+  const [columns, setColumns] = useViewState<readonly ListColumn[]>('candidates/columns', () =>
+    initialColumns(traits),
+  );
+  const kept = useMemo(() => keptWorkspaceColumns(traits), [traits]);
+  useKeptPerProgramme(kept, columns, setColumns);
   /** A column header's order, which the toolbar's order only breaks ties of; choosing a toolbar order drops it. */
   const [columnSort, setColumnSort] = useState<ColumnSort | null>(null);
   const setSort = useCallback((next: SortKey) => {

@@ -1,15 +1,35 @@
 // The workspace list's figure columns kept per programme across restarts, and the check of what is read back.
+import type { Trait } from '@/programme/traits';
 import type { KeptInput } from '@/shell/use-kept-per-programme';
-import { INITIAL_COLUMNS, LIST_COLUMNS, type ListColumn } from './workspace-logic';
+import { initialColumns, type ListColumn } from './workspace-logic';
 
-/** The chosen columns in the list's own order; anything not a column the list offers is dropped. */
-export function parseWorkspaceColumns(stored: unknown): readonly ListColumn[] {
-  if (!Array.isArray(stored)) return INITIAL_COLUMNS;
-  return LIST_COLUMNS.filter((column) => stored.includes(column));
+/** What a trait code may look like; anything else read back is no column. */
+const CODE = /^[A-Za-z][A-Za-z0-9_]{0,15}$/;
+
+/**
+ * The chosen columns, each once: the score and the programme's traits in the programme's order, then any other
+ * code (a trait only saved candidates hold) as stored; anything that is no column is dropped.
+ */
+export function parseWorkspaceColumns(stored: unknown, traits: readonly Trait[]): readonly ListColumn[] {
+  if (!Array.isArray(stored)) return initialColumns(traits);
+  const chosen = [
+    ...new Set(
+      stored.filter(
+        (column): column is string => typeof column === 'string' && (column === 'score' || CODE.test(column)),
+      ),
+    ),
+  ];
+  const own = ['score', ...traits.map((trait) => trait.code)];
+  return [
+    ...own.filter((column) => chosen.includes(column)),
+    ...chosen.filter((column) => !own.includes(column)),
+  ];
 }
 
-export const KEPT_WORKSPACE_COLUMNS: KeptInput<readonly ListColumn[]> = {
-  storageKey: (programmeId) => `tandura-workspace-columns/${programmeId}`,
-  parse: parseWorkspaceColumns,
-  loadedKey: 'candidates/columns-owner',
-};
+export function keptWorkspaceColumns(traits: readonly Trait[]): KeptInput<readonly ListColumn[]> {
+  return {
+    storageKey: (programmeId) => `tandura-workspace-columns/${programmeId}`,
+    parse: (stored) => parseWorkspaceColumns(stored, traits),
+    loadedKey: 'candidates/columns-owner',
+  };
+}

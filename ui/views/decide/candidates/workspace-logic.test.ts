@@ -182,8 +182,9 @@ describe('the list sorted by a saved figure', () => {
   });
 
   it('chosen columns keep the fixed order whatever order they were ticked in', () => {
-    expect(toggleColumn(['GY'], 'score')).toEqual(['score', 'GY']);
-    expect(toggleColumn(['score', 'GY'], 'LB')).toEqual(['score', 'GY', 'LB']);
-    expect(toggleColumn(['score', 'GY', 'LB'], 'GY')).toEqual(['score', 'LB']);
+    const offered = ['score', 'GY', 'DTF', 'NO', 'LB'];
+    expect(toggleColumn(['GY'], 'score', offered)).toEqual(['score', 'GY']);
+    expect(toggleColumn(['score', 'GY'], 'LB', offered)).toEqual(['score', 'GY', 'LB']);
+    expect(toggleColumn(['score', 'GY', 'LB'], 'GY', offered)).toEqual(['score', 'LB']);
   });
 });

@@ -2,7 +2,8 @@
 import type { Candidate, CandidateSource, ReviewStatus } from '@/services/candidate-types';
 import { STATUS_OPTIONS } from '../shared/candidate-form';
 import type { Translate } from '@/i18n/translate';
-import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
+import type { Trait, TraitCode } from '@/programme/traits';
+import { savedTraitCodes } from '@/services/saved-traits';
 
 export const SOURCE_OPTIONS: readonly { value: CandidateSource; label: string }[] = [
   { value: 'cross-lab', label: 'Cross Lab' },
@@ -123,8 +124,23 @@ export function comparedCandidates(selection: readonly string[], list: readonly 
 
 /** The figures the list can show beside each candidate: the score it was ranked by, and each trait's mean. */
 export type ListColumn = 'score' | TraitCode;
-export const LIST_COLUMNS: readonly ListColumn[] = ['score', ...TRAIT_CODES];
-export const INITIAL_COLUMNS: readonly ListColumn[] = ['score', 'GY'];
+
+/** The score, then the programme's traits, then any trait a saved candidate holds that the programme lacks. */
+export function listColumns(traits: readonly Trait[], list: readonly Candidate[]): ListColumn[] {
+  return [
+    'score',
+    ...savedTraitCodes(
+      traits,
+      list.map((candidate) => candidate.analysis),
+    ),
+  ];
+}
+
+/** The score and the programme's first modelled trait. */
+export function initialColumns(traits: readonly Trait[]): ListColumn[] {
+  const first = traits.find((trait) => trait.modelled);
+  return first ? ['score', first.code] : ['score'];
+}
 
 export type SortDirection = 'ascending' | 'descending';
 export interface ColumnSort {
@@ -160,8 +176,15 @@ export function sortByColumn(list: readonly Candidate[], sort: ColumnSort): Cand
   });
 }
 
-/** Chosen columns keep the fixed order, whatever order they were ticked in. */
-export function toggleColumn(columns: readonly ListColumn[], column: ListColumn): ListColumn[] {
+/**
+ * Chosen columns keep the offered order, whatever order they were ticked in. A chosen column no longer offered
+ * (a trait of another programme) stays chosen, behind them, should it be offered again.
+ */
+export function toggleColumn(
+  columns: readonly ListColumn[],
+  column: ListColumn,
+  offered: readonly ListColumn[],
+): ListColumn[] {
   const next = columns.includes(column) ? columns.filter((c) => c !== column) : [...columns, column];
-  return LIST_COLUMNS.filter((c) => next.includes(c));
+  return [...offered.filter((c) => next.includes(c)), ...next.filter((c) => !offered.includes(c))];
 }

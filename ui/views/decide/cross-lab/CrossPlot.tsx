@@ -5,7 +5,8 @@ import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import { traitValue } from '@/services/line-trait-value';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS } from '@/programme/traits';
+import { traitLabel, type Trait } from '@/programme/traits';
+import { useModelledTraits } from '@/programme/trait-table-context';
 import CrossStrips, { type CrossStrip } from '@/shell/charts/CrossStrips';
 import { bandTallies } from './pair-evidence';
 
@@ -16,17 +17,20 @@ function finite(value: unknown): number | null {
   return typeof value === 'number' && Number.isFinite(value) ? value : null;
 }
 
+/** One strip per modelled trait, in the programme's order. */
 export function crossStrips(
+  traits: readonly Trait[],
   lineA: LineRecord,
   lineB: LineRecord,
   entries: Readonly<Record<string, PredictionEntry>>,
   descendants: readonly LineRecord[] = [],
-): (CrossStrip & { code: (typeof TRAITS)[number]['code']; sd: number | null })[] {
-  return TRAITS.map((trait) => {
+): (CrossStrip & { trait: Trait; code: string; sd: number | null })[] {
+  return traits.map((trait) => {
     const entry = entries[trait.code] as Partial<PredictionEntry> | undefined;
     const mean = finite(entry?.value);
     const sd = finite(entry?.progeny_sd);
     return {
+      trait,
       code: trait.code,
       label: trait.code,
       parentA: traitValue(lineA, trait.code),
@@ -55,16 +59,18 @@ export default function CrossPlot({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
-  const strips = crossStrips(lineA, lineB, entries, descendants);
+  const traits = useModelledTraits();
+  const strips = crossStrips(traits, lineA, lineB, entries, descendants);
   const tallies = bandTallies(
     descendants,
     Object.fromEntries(strips.map((strip) => [strip.code, strip.band])),
+    traits,
   );
+  const value = (strip: (typeof strips)[number], figure: number | null) =>
+    format.number(figure, strip.trait.decimals);
   const title = t('Parents, cross mean and progeny spread');
   const band = (strip: (typeof strips)[number]) =>
-    strip.band
-      ? `${format.trait(strip.code, strip.band[0])}–${format.trait(strip.code, strip.band[1])}`
-      : format.trait(strip.code, null);
+    strip.band ? `${value(strip, strip.band[0])}–${value(strip, strip.band[1])}` : value(strip, null);
   return (
     <div className="flex flex-col gap-1">
       <CrossStrips
@@ -74,21 +80,20 @@ export default function CrossPlot({
           description: t('Use the arrow keys to read each trait.'),
           stripText: (index) => {
             const strip = strips[index];
-            const trait = TRAITS[index];
             const text = t('{trait}: A {a} · B {b} · cross mean {mean} · progeny {band} {unit}', {
-              trait: t(trait.name),
-              a: format.trait(strip.code, strip.parentA),
-              b: format.trait(strip.code, strip.parentB),
-              mean: format.trait(strip.code, strip.mean),
+              trait: traitLabel(t, strip.trait, 'name'),
+              a: value(strip, strip.parentA),
+              b: value(strip, strip.parentB),
+              mean: value(strip, strip.mean),
               band: band(strip),
-              unit: t(trait.unit),
+              unit: traitLabel(t, strip.trait, 'unit'),
             });
             const observed = strip.observed ?? [];
             if (observed.length === 0) return text;
-            const values = observed.map((value) => format.trait(strip.code, value)).join(', ');
+            const values = observed.map((figure) => value(strip, figure)).join(', ');
             return text + ' · ' + t('recorded offspring {values}', { values });
           },
-          tick: (index, value) => format.trait(strips[index].code, value),
+          tick: (index, figure) => value(strips[index], figure),
           table: {
             caption: title,
             columns: [
@@ -101,10 +106,10 @@ export default function CrossPlot({
             ],
             rows: strips.map((strip) => [
               strip.code,
-              format.trait(strip.code, strip.parentA),
-              format.trait(strip.code, strip.parentB),
-              format.trait(strip.code, strip.mean),
-              format.trait(strip.code, strip.sd),
+              value(strip, strip.parentA),
+              value(strip, strip.parentB),
+              value(strip, strip.mean),
+              value(strip, strip.sd),
               band(strip),
             ]),
           },

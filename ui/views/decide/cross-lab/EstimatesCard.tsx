@@ -1,18 +1,21 @@
-// The four modelled cross-level estimates, with what the current phase means for them.
+// The cross-level estimates of the programme's modelled traits (and why a trait has none), with what the
+// current phase means for them.
 import type { ReactNode } from 'react';
 import { CheckIcon } from 'lucide-react';
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
-import { TRAITS, type TraitCode } from '@/programme/traits';
+import { traitLabel, type Trait, type TraitCode } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
-import { MISSING_VALUE, formatTrait } from '@/i18n/format';
+import { MISSING_VALUE, formatNumber } from '@/i18n/format';
 import { VALIDATION_CAUTION, type ValidationStatus } from '@/shell/validation-figures';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
-export type Estimates = Record<TraitCode, number | null>;
+/** Each modelled trait's estimate; a trait without one (not analysed yet, or not answered) is null or absent. */
+export type Estimates = Partial<Record<TraitCode, number | null>>;
 
 export interface EstimatesCardProps {
   phase: Phase;
@@ -40,13 +43,74 @@ function Pending({ phase, children }: { phase: Phase; children: ReactNode }) {
   );
 }
 
-export function EstimatesCard({ phase, estimates, entries, anyResolved, validation }: EstimatesCardProps) {
+function TraitName({ trait }: { trait: Trait }) {
+  const { t } = useTranslate();
+  return (
+    <TableCell className="whitespace-normal">
+      {traitLabel(t, trait, 'name')} <span className="text-muted-foreground">({trait.code})</span>
+    </TableCell>
+  );
+}
+
+function EstimateRow(props: {
+  trait: Trait;
+  phase: Phase;
+  value: number | null;
+  entry: PredictionEntry | undefined;
+}) {
+  const { trait, phase, value, entry } = props;
   const { t, locale } = useTranslate();
-  const identity = useProgrammeIdentity();
-  const shown = (code: TraitCode, value: number | null | undefined) =>
-    value === undefined || value === null || phase !== 'done'
+  const shown = (figure: number | null | undefined) =>
+    figure === undefined || figure === null || phase !== 'done'
       ? MISSING_VALUE
-      : formatTrait(code, value, locale);
+      : formatNumber(figure, locale, trait.decimals);
+  const direction = entry?.usefulness_direction;
+  return (
+    <TableRow>
+      <TraitName trait={trait} />
+      <TableCell className="font-medium tabular-nums">
+        <Pending phase={phase}>{value === null ? '—' : formatNumber(value, locale, trait.decimals)}</Pending>
+      </TableCell>
+      <TableCell className="tabular-nums">
+        <Pending phase={phase}>{shown(entry?.progeny_sd)}</Pending>
+      </TableCell>
+      <TableCell className="whitespace-normal tabular-nums">
+        <Pending phase={phase}>
+          {shown(entry?.usefulness)}
+          {phase === 'done' && typeof entry?.usefulness === 'number' && direction && (
+            <span className="block text-xs text-muted-foreground">{t(BEST_PROGENY[direction])}</span>
+          )}
+        </Pending>
+      </TableCell>
+      <TableCell className="whitespace-normal text-muted-foreground">
+        {traitLabel(t, trait, 'unit')}
+      </TableCell>
+      <TableCell>
+        <Badge variant="secondary">{traitLabel(t, trait, 'ranking')}</Badge>
+      </TableCell>
+    </TableRow>
+  );
+}
+
+/** A trait the programme records but holds no model for: no estimate, and why, as the import reported it. */
+function NotModelledRow({ trait }: { trait: Trait }) {
+  const { t } = useTranslate();
+  return (
+    <TableRow data-testid={`not-modelled-${trait.code}`}>
+      <TraitName trait={trait} />
+      <TableCell colSpan={5} className="whitespace-normal text-muted-foreground">
+        {trait.notModelledReason
+          ? t('Not modelled: {reason}', { reason: trait.notModelledReason })
+          : t('Not modelled')}
+      </TableCell>
+    </TableRow>
+  );
+}
+
+export function EstimatesCard({ phase, estimates, entries, anyResolved, validation }: EstimatesCardProps) {
+  const { t } = useTranslate();
+  const identity = useProgrammeIdentity();
+  const traits = useTraits();
   return (
     <Card size="sm">
       <CardHeader>
@@ -74,40 +138,19 @@ export function EstimatesCard({ phase, estimates, entries, anyResolved, validati
             </TableRow>
           </TableHeader>
           <TableBody>
-            {TRAITS.map((trait) => {
-              const value = estimates[trait.code];
-              const entry = entries?.[trait.code];
-              const direction = entry?.usefulness_direction;
-              return (
-                <TableRow key={trait.code}>
-                  <TableCell className="whitespace-normal">
-                    {t(trait.name)} <span className="text-muted-foreground">({trait.code})</span>
-                  </TableCell>
-                  <TableCell className="font-medium tabular-nums">
-                    <Pending phase={phase}>
-                      {value === null ? '—' : formatTrait(trait.code, value, locale)}
-                    </Pending>
-                  </TableCell>
-                  <TableCell className="tabular-nums">
-                    <Pending phase={phase}>{shown(trait.code, entry?.progeny_sd)}</Pending>
-                  </TableCell>
-                  <TableCell className="whitespace-normal tabular-nums">
-                    <Pending phase={phase}>
-                      {shown(trait.code, entry?.usefulness)}
-                      {phase === 'done' && typeof entry?.usefulness === 'number' && direction && (
-                        <span className="block text-xs text-muted-foreground">
-                          {t(BEST_PROGENY[direction])}
-                        </span>
-                      )}
-                    </Pending>
-                  </TableCell>
-                  <TableCell className="whitespace-normal text-muted-foreground">{t(trait.unit)}</TableCell>
-                  <TableCell>
-                    <Badge variant="secondary">{t(trait.ranking)}</Badge>
-                  </TableCell>
-                </TableRow>
-              );
-            })}
+            {traits.map((trait) =>
+              trait.modelled ? (
+                <EstimateRow
+                  key={trait.code}
+                  trait={trait}
+                  phase={phase}
+                  value={estimates[trait.code] ?? null}
+                  entry={entries?.[trait.code]}
+                />
+              ) : (
+                <NotModelledRow key={trait.code} trait={trait} />
+              ),
+            )}
           </TableBody>
         </Table>
         {phase === 'done' && (

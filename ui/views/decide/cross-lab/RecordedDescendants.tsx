@@ -2,20 +2,21 @@
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
 import { observedTrait } from './pair-evidence';
 
 export function RecordedDescendants({ descendants }: { descendants: readonly LineRecord[] }) {
   const { t } = useTranslate();
   const format = useFormat();
+  const traits = useTraits();
   return (
     <div className="flex flex-col gap-1">
       <Table aria-label={t('Recorded descendants of this cross')}>
         <TableHeader>
           <TableRow>
             <TableHead>{t('Line')}</TableHead>
-            {TRAITS.map((trait) => (
+            {traits.map((trait) => (
               <TableHead key={trait.code}>{trait.code}</TableHead>
             ))}
           </TableRow>
@@ -24,11 +25,13 @@ export function RecordedDescendants({ descendants }: { descendants: readonly Lin
           {descendants.map((line) => (
             <TableRow key={line.id}>
               <TableCell className="font-mono">{line.id}</TableCell>
-              {TRAITS.map((trait) => {
+              {traits.map((trait) => {
                 const { mean, records } = observedTrait(line, trait.code);
                 return (
                   <TableCell key={trait.code} className="tabular-nums">
-                    {mean === null ? '—' : `${format.trait(trait.code, mean)} (${format.count(records)})`}
+                    {mean === null
+                      ? '—'
+                      : `${format.number(mean, trait.decimals)} (${format.count(records)})`}
                   </TableCell>
                 );
               })}

@@ -2,7 +2,7 @@
 // the limitations.
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import type { LineRecord } from '@/services/reference-types';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { CautionBox } from '../shared/CautionBox';
@@ -17,11 +17,12 @@ import { observedTrait } from './pair-evidence';
 function OwnRecords({ line }: { line: LineRecord }) {
   const { t } = useTranslate();
   const format = useFormat();
+  const traits = useTraits();
   return (
     <>
       <p className="section-caption mt-3">{t('Own records')}</p>
       <dl className="mt-1 space-y-1 text-sm">
-        {TRAITS.map((trait) => {
+        {traits.map((trait) => {
           const { mean, records } = observedTrait(line, trait.code);
           return (
             <DetailRow
@@ -33,7 +34,7 @@ function OwnRecords({ line }: { line: LineRecord }) {
               {mean === null
                 ? t('No records')
                 : t('{mean} ({records} records)', {
-                    mean: format.trait(trait.code, mean),
+                    mean: format.number(mean, trait.decimals),
                     records: format.count(records),
                   })}
             </DetailRow>

@@ -1,6 +1,7 @@
 // A pair's recorded offspring in the pedigree and how many of them the predicted band holds.
 import { describe, expect, it } from 'vitest';
 import type { LineRecord } from '@/services/reference-types';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import { lineRecord } from '@/test-support/services';
 import { bandTallies, bandTally, observedTrait, pairDescendants } from './pair-evidence';
 
@@ -59,10 +60,12 @@ describe('pairDescendants and bandTally', () => {
         ],
       }),
     ];
-    expect(bandTallies(offspring, { GY: BAND, DTF: [90, 100], NO: [1, 2], LB: null })).toEqual([
-      { code: 'GY', observed: 1, inside: 1 },
-      { code: 'DTF', observed: 1, inside: 0 },
-    ]);
+    expect(bandTallies(offspring, { GY: BAND, DTF: [90, 100], NO: [1, 2], LB: null }, SAMPLE_TRAITS)).toEqual(
+      [
+        { code: 'GY', observed: 1, inside: 1 },
+        { code: 'DTF', observed: 1, inside: 0 },
+      ],
+    );
   });
 });
 

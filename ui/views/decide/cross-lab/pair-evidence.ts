@@ -2,7 +2,7 @@
 // many of them fall inside the band the model predicts for the cross.
 import { traitValue } from '@/services/line-trait-value';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
+import type { Trait, TraitCode } from '@/programme/traits';
 
 /** A line's recorded mean for a trait and the records behind it; null without a finite mean. */
 export interface ObservedTrait {
@@ -52,13 +52,14 @@ export function bandTally(
   return { code, observed, inside };
 }
 
-/** Each trait's tally, for the traits with a band and at least one observed descendant. */
+/** Each trait's tally, in the programme's order, for the traits with a band and at least one observed descendant. */
 export function bandTallies(
   descendants: readonly LineRecord[],
   bands: Readonly<Partial<Record<TraitCode, readonly [number, number] | null>>>,
+  traits: readonly Trait[],
 ): BandTally[] {
   const tallies: BandTally[] = [];
-  for (const code of TRAIT_CODES) {
+  for (const { code } of traits) {
     const band = bands[code];
     if (!band) continue;
     const tally = bandTally(descendants, code, band);

@@ -5,7 +5,8 @@ import { useLocation } from 'react-router';
 import { engineErrorText } from '@/engine/engine-error-text';
 import type { PredictResult } from '@/engine/types';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES } from '@/programme/traits';
+import type { Trait } from '@/programme/traits';
+import { useModelledTraits } from '@/programme/trait-table-context';
 import { useServices } from '@/shell/services-context';
 import { useModelReady } from '@/shell/use-model-ready';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
@@ -14,17 +15,17 @@ import { genotypeGap, indexLines, readyFirst, resolveLine, sameLineConflict } fr
 import { pairDescendants } from './pair-evidence';
 import type { Estimates, Phase } from './EstimatesCard';
 
-export const NO_ESTIMATES: Estimates = { GY: null, DTF: null, NO: null, LB: null };
+export const NO_ESTIMATES: Estimates = {};
 const NO_LINES: readonly LineRecord[] = [];
 
 function queryParam(search: string, name: string): string | null {
   return new URLSearchParams(search).get(name);
 }
 
-/** Each trait's estimated value from an answer, null where it gives none. */
-function estimatesOf(result: PredictResult): Estimates {
-  const next = { ...NO_ESTIMATES };
-  for (const code of TRAIT_CODES) {
+/** Each modelled trait's estimated value from an answer, null where it gives none. */
+function estimatesOf(result: PredictResult, traits: readonly Trait[]): Estimates {
+  const next: Estimates = {};
+  for (const { code } of traits) {
     const value = result.predictions?.[code]?.value;
     next[code] = typeof value === 'number' ? value : null;
   }
@@ -35,6 +36,7 @@ function estimatesOf(result: PredictResult): Estimates {
 export function useCrossLab(onDropped: () => void) {
   const location = useLocation();
   const { reference, engine } = useServices();
+  const modelled = useModelledTraits();
   const { data, error: loadError } = useViewData(() => reference.allLines(), [reference]);
   const lines = data ?? NO_LINES;
   const index = useMemo(() => indexLines(lines), [lines]);
@@ -140,7 +142,7 @@ export function useCrossLab(onDropped: () => void) {
       const result = await engine.predict(lineA.id, lineB.id);
       if (outdated()) return;
       setPrediction(result);
-      setEstimates(estimatesOf(result));
+      setEstimates(estimatesOf(result, modelled));
       setPhase('done');
     } catch (failure) {
       if (outdated()) return;

@@ -1,6 +1,6 @@
 // Builds the frozen copy of an engine answer that a saved candidate carries.
 import type { EngineMetadata, PredictResult, RankedCandidate, RankResult } from '@/engine/types';
-import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
+import type { Trait, TraitCode } from '@/programme/traits';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 
 // A private copy, so nothing that later touches the engine's result object can alter a saved analysis.
@@ -32,11 +32,17 @@ export function rankedSnapshot(result: RankResult, candidate: RankedCandidate): 
   };
 }
 
-/** The traits the engine can predict for this pair: those both parents were trained on. */
-export function predictableTraits(metadata: EngineMetadata, parentA: string, parentB: string): TraitCode[] {
-  return TRAIT_CODES.filter((code) => {
+/** The modelled traits the engine can predict for this pair: those both parents were trained on. */
+export function predictableTraits(
+  metadata: EngineMetadata,
+  parentA: string,
+  parentB: string,
+  traits: readonly Trait[],
+): TraitCode[] {
+  return traits.flatMap(({ code, modelled }) => {
+    if (!modelled) return [];
     const trained = metadata.traits[code]?.training_parent_ids ?? [];
-    return trained.includes(parentA) && trained.includes(parentB);
+    return trained.includes(parentA) && trained.includes(parentB) ? [code] : [];
   });
 }
 

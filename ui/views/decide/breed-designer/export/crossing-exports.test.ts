@@ -6,7 +6,7 @@ import Ajv from 'ajv';
 import { parse as parseCsv } from 'csv-parse/sync';
 import { describe, expect, it } from 'vitest';
 import { parse as parseYaml } from 'yaml';
-import { TRAITS } from '@/programme/traits';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import { roundTo } from '@/services/rounding';
 import { crossingProjectId, plannedCrosses } from './brapi-planned-crosses';
 import { crossesFileName, crossesFileText } from './export-files';
@@ -66,7 +66,8 @@ const NAMES = new Map([
 const FILE = {
   crosses: CROSSES,
   settings: SETTINGS,
-  decimalsOf: decimalsOfTraits(TRAITS),
+  traits: SAMPLE_TRAITS,
+  decimalsOf: decimalsOfTraits(SAMPLE_TRAITS),
   names: NAMES,
   stem: 'crossing-plan',
 };

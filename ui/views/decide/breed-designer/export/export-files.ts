@@ -1,6 +1,7 @@
 // The three files a list of crosses leaves the app as, each written where the breeder chooses in the save
 // dialog (a download without one): the results CSV, the crossing app's wishlist and BrAPI planned crosses.
 import type { HostClient } from '@/host/host';
+import type { Trait } from '@/programme/traits';
 import { CSV_CONTENT_TYPE } from '@/services/csv';
 import { localDate, saveTextFile, type FileFilter, type SaveOutcome } from '@/services/file-dialogs';
 import { plannedCrossesJson } from './brapi-planned-crosses';
@@ -15,6 +16,8 @@ export const CROSSES_FORMATS: readonly CrossesFormat[] = ['results', 'wishlist',
 export interface CrossesExport {
   crosses: readonly ExportCross[];
   settings: ExportSettings;
+  /** The programme's traits, which the results lay their columns out by. */
+  traits: readonly Trait[];
   decimalsOf: DecimalsOf;
   names: ReadonlyMap<string, string>;
   /** `breed-designer-results` or `crossing-plan`: the start of each file's suggested name. */
@@ -34,7 +37,7 @@ export function crossesFileName(format: CrossesFormat, stem: string, now: Date):
 export function crossesFileText(format: CrossesFormat, file: CrossesExport): string {
   if (format === 'wishlist') return wishlistCsv(file.crosses, file.names);
   if (format === 'brapi') return plannedCrossesJson(file.crosses, file.settings, file.names);
-  return resultsCsv(file.crosses, file.settings, file.decimalsOf);
+  return resultsCsv(file.crosses, file.settings, file.traits, file.decimalsOf);
 }
 
 export function exportCrosses(

@@ -38,7 +38,7 @@ export function rankedExport(
   ranked: RankedWith,
   programme: string,
   names: ReadonlyMap<string, string>,
-  traits: readonly Pick<Trait, 'code' | 'decimals'>[],
+  traits: readonly Trait[],
   now: Date = new Date(),
 ): CrossesExport {
   return {
@@ -61,6 +61,7 @@ export function rankedExport(
       ],
       exportedAt: now,
     },
+    traits,
     decimalsOf: decimalsOfTraits(traits),
     names,
     stem: 'breed-designer-results',

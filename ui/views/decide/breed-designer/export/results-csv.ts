@@ -1,5 +1,6 @@
 // The crosses as a spreadsheet: the settings block, a blank line, then one row per cross in the order given,
 // its figures rounded to each trait's decimals and its states in words.
+import type { Trait } from '@/programme/traits';
 import { analysisColumns } from '@/services/analysis-columns';
 import { toCsv } from '@/services/csv';
 import { roundTo } from '@/services/rounding';
@@ -9,10 +10,12 @@ import { settingsRows, type ExportCross, type ExportSettings } from './export-se
 export function resultsCsv(
   crosses: readonly ExportCross[],
   settings: ExportSettings,
+  traits: readonly Trait[],
   decimalsOf: DecimalsOf,
 ): string {
   const columns = analysisColumns(
     crosses.map((cross) => cross.analysis),
+    traits,
     { decimalsOf, scoreDecimals: SCORE_DECIMALS },
   );
   const withKinship = crosses.some((cross) => typeof cross.pairKinship === 'number');

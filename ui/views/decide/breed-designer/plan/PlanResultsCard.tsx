@@ -2,7 +2,7 @@
 import { Suspense, lazy, useMemo, type Ref } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { StepCard } from '../StepCard';
 import { useRowSaves } from '../use-row-saves';
@@ -27,6 +27,7 @@ export function PlanResultsCard({
   const { t } = useTranslate();
   const format = useFormat();
   const programme = useProgrammeIdentity()?.name ?? '';
+  const traits = useTraits();
   const { outcome, shown: choice } = plan;
   const shown = useMemo(() => {
     if (!outcome) return null;
@@ -65,7 +66,7 @@ export function PlanResultsCard({
             rows={rows}
             name={name}
             saves={saves}
-            buildExport={() => planExport(rows, shown, outcome.asked, programme, names, TRAITS)}
+            buildExport={() => planExport(rows, shown, outcome.asked, programme, names, traits)}
           />
         </>
       ) : (

@@ -131,7 +131,7 @@ export function planExport(
   asked: PlanAsked,
   programme: string,
   names: ReadonlyMap<string, string>,
-  traits: readonly Pick<Trait, 'code' | 'decimals'>[],
+  traits: readonly Trait[],
   now: Date = new Date(),
 ): CrossesExport {
   const { settings } = asked;
@@ -159,6 +159,7 @@ export function planExport(
       ],
       exportedAt: now,
     },
+    traits,
     decimalsOf: decimalsOfTraits(traits),
     names,
     stem: 'crossing-plan',

@@ -1,6 +1,9 @@
 // A plan's inputs: what the fields take, the checks before asking, and the request for one pool or two.
 import { describe, expect, it } from 'vitest';
-import { INITIAL_WEIGHTS } from '../breed-designer-logic';
+import { SAMPLE_TRAITS } from '@/programme/traits';
+import { initialWeights } from '../breed-designer-logic';
+
+const INITIAL_WEIGHTS = initialWeights(SAMPLE_TRAITS);
 import { parentUses } from './plan-rows';
 import {
   buildPlanRequest,
@@ -71,8 +74,9 @@ describe('the plan request', () => {
       { ...DEFAULT_PLAN_SETTINGS, maxUses: null, diversity: { kind: 'coancestry-weight', value: 2 } },
       { pool: ['A', 'B'], male: ['ignored'] },
       { ...INITIAL_WEIGHTS, DTF: 0.5 },
-      'minimize',
+      { DTF: 'minimize' },
       'usefulness',
+      SAMPLE_TRAITS,
     );
     expect(request).toEqual({
       pools: { pool: ['A', 'B'] },
@@ -97,8 +101,9 @@ describe('the plan request', () => {
       },
       { pool: ['F'], male: ['M'] },
       INITIAL_WEIGHTS,
-      '',
+      { DTF: '' },
       'mean',
+      SAMPLE_TRAITS,
     );
     expect(request).toMatchObject({
       pools: { femalePool: ['F'], malePool: ['M'] },

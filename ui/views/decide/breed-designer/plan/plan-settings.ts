@@ -2,7 +2,8 @@
 // input rules, the checks before asking the engine, and the request.
 import type { RankCriterion } from '@/engine/types';
 import type { PlanRequest } from '@/engine/plan-types';
-import { buildRankRequest, type DtfPriority, type Weights } from '../breed-designer-logic';
+import type { Trait } from '@/programme/traits';
+import { buildRankRequest, type Priorities, type Weights } from '../breed-designer-logic';
 
 export type DiversityTarget =
   | { kind: 'none' }
@@ -78,10 +79,11 @@ export function buildPlanRequest(
   settings: PlanSettings,
   pools: PlanPoolsIds,
   weights: Weights,
-  dtfPriority: DtfPriority,
+  priorities: Priorities,
   criterion: RankCriterion,
+  traits: readonly Trait[],
 ): PlanRequest {
-  const { objectives, weights: chosen } = buildRankRequest(weights, dtfPriority, 1);
+  const { objectives, weights: chosen } = buildRankRequest(weights, priorities, 1, traits);
   const { diversity } = settings;
   return {
     pools: settings.twoPools

@@ -15,9 +15,16 @@ import {
   DEFAULT_PLAN_SETTINGS,
   planName,
   validatePlan,
+  type PlanPoolsIds,
   type PlanSettings,
 } from './plan-settings';
 import type { PlanAsked } from './plan-rows';
+
+/** The plan's own first failing check as a message. */
+function planProblem(settings: PlanSettings, pools: PlanPoolsIds): Notice | null {
+  const text = validatePlan(settings, pools);
+  return text === null ? null : { text };
+}
 
 /** The engine's usefulness looks at the best tenth of progeny unless asked otherwise. */
 const DEFAULT_SELECTED_FRACTION = 0.1;
@@ -68,12 +75,13 @@ export function useCrossingPlan(designer: BreedDesigner) {
   /** Whether it ended with a new plan on screen. */
   async function makePlan(): Promise<boolean> {
     if (busy) return false;
-    const { weights, dtfPriority, criterion } = designer;
+    const { weights, priorities, criterion, traits } = designer;
     const pools = { pool: designer.pool.map((line) => line.id), male: malePool.map((line) => line.id) };
     const problem =
-      validateGeneration(weights, dtfPriority, Number.POSITIVE_INFINITY) ?? validatePlan(settings, pools);
+      validateGeneration(weights, priorities, Number.POSITIVE_INFINITY, traits) ??
+      planProblem(settings, pools);
     if (problem !== null) {
-      setMessage({ text: problem });
+      setMessage(problem);
       return false;
     }
     generation.current += 1;
@@ -81,7 +89,7 @@ export function useCrossingPlan(designer: BreedDesigner) {
     setBusy(true);
     setMessage(null);
     try {
-      const request = buildPlanRequest(settings, pools, weights, dtfPriority, criterion);
+      const request = buildPlanRequest(settings, pools, weights, priorities, criterion, traits);
       const metadata = await engine.start();
       const answer = await engine.plan(request);
       if (generation.current !== mine) return false;
