@@ -4,7 +4,8 @@ import { parse } from 'csv-parse/sync';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '@/test-support/fake-host';
 import { createHostClient } from '@/host/host';
-import { SAMPLE_TRAITS } from '@/programme/traits';
+import { SAMPLE_TRAITS, traitsFromTable } from '@/programme/traits';
+import { OTHER_TRAIT_TABLE } from '@/test-support/fake-engine';
 import type { Candidate, CandidateEvent } from './candidate-types';
 import {
   comparisonCsv,
@@ -132,6 +133,24 @@ describe('export document', () => {
 });
 
 describe('CSV export', () => {
+  it('lays out the active programme’s modelled traits, then every code a candidate saved under another', () => {
+    const own = { ...ranked!, predictions: { PH: { value: 104.6, units: 'cm' } } };
+    const text = exportCsv(
+      [candidate('a', { analysis: ranked }), candidate('b', { analysis: own })],
+      traitsFromTable(OTHER_TRAIT_TABLE),
+    );
+    const [header, first, second] = parse(text) as string[][];
+    const estimates = header.filter((name) => name.endsWith(' estimate'));
+    expect(estimates).toEqual(['PH estimate', 'CHALK estimate', 'GY estimate', 'NO estimate']);
+    const cell = (row: string[], name: string) => row[header.indexOf(name)];
+    expect([cell(first, 'GY estimate'), cell(first, 'GY units'), cell(first, 'PH estimate')]).toEqual([
+      '9100.25',
+      'kg/ha',
+      '',
+    ]);
+    expect(cell(second, 'PH estimate')).toBe('104.6');
+  });
+
   it('parses into one record per candidate with estimates, units, extra figures and the score', () => {
     const text = exportCsv(
       [
