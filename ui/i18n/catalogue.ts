@@ -869,8 +869,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Maximum', 'Maksimum'],
   ['Model-ready', 'Siap model'],
   [
-    'Model-ready: genotyped and eligible for all four traits',
-    'Siap model: bergenotipe dan layak untuk keempat sifat',
+    'Model-ready: genotyped and eligible for every modelled trait',
+    'Siap model: bergenotipe dan layak untuk setiap sifat yang dimodelkan',
   ],
   ['Where this line sits among all lines', 'Posisi galur ini di antara semua galur'],
   [

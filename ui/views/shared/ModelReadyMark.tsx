@@ -12,7 +12,7 @@ export function ModelReadyMark() {
           <BadgeCheckIcon aria-hidden className="size-3.5" />
         </span>
       </TooltipTrigger>
-      <TooltipContent>{t('Model-ready: genotyped and eligible for all four traits')}</TooltipContent>
+      <TooltipContent>{t('Model-ready: genotyped and eligible for every modelled trait')}</TooltipContent>
     </Tooltip>
   );
 }

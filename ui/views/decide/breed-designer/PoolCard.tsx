@@ -45,7 +45,7 @@ export function PoolCard({ designer }: { designer: BreedDesigner }) {
         >
           <SelectTrigger
             aria-label={t('Model-ready')}
-            title={t('Model-ready: genotyped and eligible for all four traits')}
+            title={t('Model-ready: genotyped and eligible for every modelled trait')}
           >
             <span className="text-muted-foreground">{t('Model-ready')}</span>
             <SelectValue />
