@@ -1286,4 +1286,28 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     '{traits} model sifat dipasang pada {records} catatan',
   ],
   ['· not an approved recommendation', '· bukan rekomendasi yang disetujui'],
+  // A trait's evidence, where the trait is used.
+  ['Weak evidence', 'Bukti lemah'],
+  [
+    'The validation figures of {trait} do not meet the criterion: its estimates may order crosses no better than the mean.',
+    'Angka validasi {trait} tidak memenuhi kriteria: estimasinya mungkin mengurutkan persilangan tidak lebih baik daripada rerata.',
+  ],
+  ['Rank on traits with weak evidence?', 'Memeringkat dengan sifat yang buktinya lemah?'],
+  [
+    '{traits}: the validation figures do not meet the criterion, so the ranking may order crosses no better than the mean.',
+    '{traits}: angka validasi tidak memenuhi kriteria, sehingga peringkat mungkin mengurutkan persilangan tidak lebih baik daripada rerata.',
+  ],
+  ['Rank anyway', 'Tetap peringkatkan'],
+  [
+    'A trait without cross-level figures meets the criterion when the lower end of its line-level r’s 95% interval is above 0 and its line-level MAE is below the baseline MAE (the mean of the training lines).',
+    'Sifat tanpa angka tingkat persilangan memenuhi kriteria jika batas bawah selang 95% r tingkat galurnya di atas 0 dan MAE tingkat galurnya lebih kecil daripada MAE dasar (rerata galur pelatihan).',
+  ],
+  ['Line-level r (95%)', 'r tingkat galur (95%)'],
+  ['Line-level MAE (baseline)', 'MAE tingkat galur (dasar)'],
+  ['Evidence', 'Bukti'],
+  ['Meets the criterion', 'Memenuhi kriteria'],
+  [
+    'Ranking on {traits} asks for confirmation: their validation figures do not meet the criterion.',
+    'Pemeringkatan dengan {traits} meminta konfirmasi: angka validasinya tidak memenuhi kriteria.',
+  ],
 ]);

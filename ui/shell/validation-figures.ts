@@ -1,6 +1,7 @@
 // The validation figures the trainer stores per trait, as table cells, and the status they support.
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import type { NumberLocale } from '@/i18n/translate';
+import { traitEvidence } from '@/programme/trait-evidence';
 
 export const VALIDATION_HEADINGS = [
   'Trait',
@@ -23,8 +24,9 @@ export const VALIDATION_CAUTION: Record<ValidationStatus, string> = {
 };
 export const VALIDATION_CRITERION =
   'Validation is shown as passed only when, for every trait, the cross-validated MAE is below the baseline MAE (the mean of the training crosses) and the forward-in-time r is at least 0.5.';
-
-const MINIMUM_FORWARD_R = 0.5;
+/** How a trait without cross-level figures is judged. */
+export const LINE_LEVEL_CRITERION =
+  'A trait without cross-level figures meets the criterion when the lower end of its line-level r’s 95% interval is above 0 and its line-level MAE is below the baseline MAE (the mean of the training lines).';
 
 /** Metadata member names, in the table's column order after the trait. */
 const FIGURES = [
@@ -64,20 +66,14 @@ export function validationCells(
   ];
 }
 
-function meetsCriterion(figures: ValidationFigures): boolean {
-  const { cross_validated_mae: mae, baseline_mae: baseline, forward_r: forward } = figures;
-  return (
-    mae !== undefined &&
-    baseline !== undefined &&
-    forward !== undefined &&
-    mae < baseline &&
-    forward >= MINIMUM_FORWARD_R
-  );
+/** The cross-level criterion, or the line-level one where a trait lacks cross-level figures. */
+function meetsCriterion(entry: Partial<TraitCapabilities>): boolean {
+  return traitEvidence(entry.validation).supported;
 }
 
 /** Whether the bundle offers ranking on this trait and its validation figures meet the criterion. */
 export function rankingSupported(entry: Partial<TraitCapabilities>): boolean {
-  return entry.ranking_enabled === true && meetsCriterion(validationFigures(entry));
+  return entry.ranking_enabled === true && meetsCriterion(entry);
 }
 
 /** How many of the bundle's traits ranking is supported on, by their evidence, of how many it lists. */
@@ -94,7 +90,7 @@ export const RANKING_SUPPORT = '{supported} of {total} traits meet the validatio
 /** Passed only when every trait the bundle lists meets the criterion; a bundle without traits has passed nothing. */
 export function validationStatus(metadata: Pick<EngineMetadata, 'traits'>): ValidationStatus {
   const entries = Object.values(metadata.traits ?? {});
-  const passed = entries.length > 0 && entries.every((entry) => meetsCriterion(validationFigures(entry)));
+  const passed = entries.length > 0 && entries.every((entry) => meetsCriterion(entry));
   return passed ? VALIDATION_PASSED : VALIDATION_NEUTRAL;
 }
 

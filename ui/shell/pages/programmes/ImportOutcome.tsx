@@ -5,6 +5,7 @@ import { FailureAlert } from '@/shell/status';
 import { Button } from '@/shell/ui/button';
 import { DialogFooter } from '@/shell/ui/dialog';
 import { ImportReportView } from './ImportReportView';
+import { WeakEvidenceNote } from './WeakEvidenceNote';
 
 interface ImportOutcomeProps {
   end: ImportEnd;
@@ -30,6 +31,7 @@ export function ImportOutcome({ end, onUse, onBack }: ImportOutcomeProps) {
         <FailureAlert>{t('The import failed: {reason}', { reason: end.message ?? '' })}</FailureAlert>
       )}
       {end.report && end.outcome !== 'cancelled' && <ImportReportView report={end.report} />}
+      {end.outcome === 'done' && <WeakEvidenceNote report={end.report} />}
       <DialogFooter>
         {end.outcome === 'done' && end.programme_id ? (
           <Button onClick={() => end.programme_id && onUse(end.programme_id)}>

@@ -1,9 +1,16 @@
 // What an import found: its counts, its warnings (each with file and line) and how well each trait's model validated.
 import { useTranslate } from '@/i18n/language';
+import { traitEvidence } from '@/programme/trait-evidence';
 import type { ImportProblem, ImportReport } from '@/services/programme-service';
+import { FiguresEvidenceMark } from '@/shell/trait-evidence';
 
 function figure(value: unknown, locale: string, digits = 2): string {
   return typeof value === 'number' ? value.toLocaleString(locale, { maximumFractionDigits: digits }) : '—';
+}
+
+function lineR(values: Record<string, unknown>, locale: string): string {
+  if (typeof values.line_r !== 'number') return '—';
+  return `${figure(values.line_r, locale)} (${figure(values.line_r_low, locale)} – ${figure(values.line_r_high, locale)})`;
 }
 
 export function ImportReportView({ report }: { report: ImportReport }) {
@@ -51,6 +58,9 @@ export function ImportReportView({ report }: { report: ImportReport }) {
               <th scope="col">{t('Heritability')}</th>
               <th scope="col">{t('Cross-validated rank correlation')}</th>
               <th scope="col">{t('Forward-in-time correlation')}</th>
+              <th scope="col">{t('Line-level r (95%)')}</th>
+              <th scope="col">{t('Line-level MAE (baseline)')}</th>
+              <th scope="col">{t('Evidence')}</th>
             </tr>
           </thead>
           <tbody>
@@ -63,6 +73,15 @@ export function ImportReportView({ report }: { report: ImportReport }) {
                 <td>{figure(values.heritability, locale)}</td>
                 <td>{figure(values.cross_validated_spearman, locale)}</td>
                 <td>{figure(values.forward_r, locale)}</td>
+                <td>{lineR(values, locale)}</td>
+                <td>{`${figure(values.line_mae, locale)} (${figure(values.line_baseline_mae, locale)})`}</td>
+                <td>
+                  {traitEvidence(values).supported ? (
+                    t('Meets the criterion')
+                  ) : (
+                    <FiguresEvidenceMark code={trait} figures={values} />
+                  )}
+                </td>
               </tr>
             ))}
           </tbody>
