@@ -1,6 +1,6 @@
 // Breed Designer's crossing plan over real services and a fake engine: the request it sends, the frontier and
 // the plan it shows, saving the whole plan in one action, and a plan the constraints rule out.
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -24,6 +24,8 @@ import {
 } from '@/test-support/services';
 import { BreedDesignerView } from '../BreedDesignerView';
 
+// The machine running these may be busy: allow slow renders without asserting anything about speed.
+configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 30000 });
 
 const LINES = ['F1', 'F2', 'F3', 'M1', 'M2'].map((id) => lineRecord(id));
