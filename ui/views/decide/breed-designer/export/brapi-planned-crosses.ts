@@ -1,6 +1,6 @@
 // The crosses as BrAPI v2 planned crosses: the body a BrAPI server takes on POST /plannedcrosses, an array of
 // new planned crosses, each still to be made (status TODO), the female as parent 1.
-import { SCORE_DECIMALS } from './rounding';
+import { SCORE_DECIMALS } from '@/programme/traits';
 import type { ExportCross, ExportSettings } from './export-settings';
 
 interface CrossParent {

@@ -4,7 +4,8 @@ import type { Trait } from '@/programme/traits';
 import { analysisColumns } from '@/services/analysis-columns';
 import { toCsv } from '@/services/csv';
 import { roundTo } from '@/services/rounding';
-import { SCORE_DECIMALS, type DecimalsOf } from './rounding';
+import { SCORE_DECIMALS } from '@/programme/traits';
+import type { DecimalsOf } from './rounding';
 import { settingsRows, type ExportCross, type ExportSettings } from './export-settings';
 
 export function resultsCsv(

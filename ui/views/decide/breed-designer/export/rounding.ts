@@ -3,8 +3,6 @@ import type { Trait } from '@/programme/traits';
 
 export type DecimalsOf = (code: string) => number | undefined;
 
-export const SCORE_DECIMALS = 4;
-
 export function decimalsOfTraits(traits: readonly Pick<Trait, 'code' | 'decimals'>[]): DecimalsOf {
   const byCode = new Map<string, number>(traits.map((trait) => [trait.code, trait.decimals]));
   return (code) => byCode.get(code);
