@@ -511,7 +511,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['training pairs |', 'pasangan pelatihan |'],
   ['eligible parents |', 'tetua memenuhi syarat |'],
   ['SNP genotypes', 'Genotipe SNP'],
-  ['Phenotypes: GY · DTF · NO · LB', 'Fenotipe: GY · DTF · NO · LB'],
+  ['Phenotypes: {codes}', 'Fenotipe: {codes}'],
   ['Explore Lines', 'Jelajahi Galur'],
   ['Open Pedigree Explorer', 'Buka Penjelajah Silsilah'],
   ['Open Breed Designer', 'Buka Perancang Persilangan'],
@@ -709,6 +709,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Select GY, DTF, NO, or LB.', 'Pilih GY, DTF, NO, atau LB.'],
   ['Select one of this programme’s traits: {codes}.', 'Pilih salah satu sifat program ini: {codes}.'],
   ['Lower / Higher', 'Lebih rendah / Lebih tinggi'],
+  ['Not modelled', 'Tidak dimodelkan'],
+  ['Not modelled: {reason}', 'Tidak dimodelkan: {reason}'],
   [
     'Select a supported priority direction for this trait.',
     'Pilih arah prioritas yang didukung untuk sifat ini.',

@@ -13,7 +13,8 @@ import { DataNotice } from '@/shell/data-notice';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { traitValue } from '@/services/line-trait-value';
 import { ModelReadyMark } from '../../shared/ModelReadyMark';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
+import { traitLabel } from '@/programme/traits';
 
 // The plots come with the chart library, loaded only when a profile is first shown.
 const TraitDistributions = lazy(() => import('./TraitDistributions'));
@@ -34,6 +35,7 @@ export const LineProfile = memo(function LineProfile({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
+  const traits = useTraits();
   const identity = useProgrammeIdentity();
   if (!line) {
     return (
@@ -85,8 +87,8 @@ export const LineProfile = memo(function LineProfile({
             {t('Historical phenotype summary')}
           </SectionCaption>
           <dl className="divide-y divide-border text-sm">
-            {TRAITS.map((trait) => (
-              <DetailRow key={trait.code} label={t(trait.profileLabel)}>
+            {traits.map((trait) => (
+              <DetailRow key={trait.code} label={traitLabel(t, trait, 'profileLabel')}>
                 <span className="tabular-nums" data-trait={trait.code}>
                   {format.trait(trait.code, traitValue(line, trait.code))}
                 </span>

@@ -4,7 +4,7 @@ import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
 import { traitValue } from '@/services/line-trait-value';
 import { StatusDot } from '@/shell/status';
 import { Button } from '@/shell/ui/button';
@@ -31,6 +31,7 @@ export const LineRow = memo(function LineRow({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
+  const traits = useTraits();
   return (
     <TableRow
       aria-selected={selected}
@@ -48,7 +49,7 @@ export const LineRow = memo(function LineRow({
       <FlagCell flag={line.hasPhenotype} />
       <FlagCell flag={line.hasPedigree} />
       <TableCell className="text-right tabular-nums">{format.count(line.phenotypeObservations)}</TableCell>
-      {TRAITS.map((trait) => (
+      {traits.map((trait) => (
         <TableCell key={trait.code} className="text-right tabular-nums" data-trait={trait.code}>
           {format.trait(trait.code, traitValue(line, trait.code))}
         </TableCell>

@@ -3,7 +3,8 @@ import type { KeyboardEvent, ReactNode } from 'react';
 import { ArrowDownIcon, ArrowUpIcon, SearchXIcon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
+import { traitLabel } from '@/programme/traits';
 import { Button } from '@/shell/ui/button';
 import { Card } from '@/shell/ui/card';
 import { cn } from '@/shell/ui/cn';
@@ -34,6 +35,7 @@ interface LinesTableProps {
 export function LinesTable(props: LinesTableProps) {
   const { rows, pageIndex, pageSize, selectedId, onSelect, sort, onSortChange } = props;
   const { t } = useTranslate();
+  const traits = useTraits();
   if (rows.length === 0) return <EmptyLines search={props.search} onClearFilters={props.onClearFilters} />;
 
   // A page beyond the end (the list shrank) shows the last page.
@@ -91,13 +93,16 @@ export function LinesTable(props: LinesTableProps) {
                 <ColumnName full={t('Observations')} short={t('Obs.')} />,
                 'text-right',
               )}
-              {TRAITS.map((trait) =>
+              {traits.map((trait) =>
                 sortHead(
                   trait.code,
                   <>
                     {/* Beside the profile at 1024 px the table is narrow: a short name keeps every column in view. */}
                     <span className="block">
-                      <ColumnName full={t(trait.name)} short={t(trait.shortName)} />
+                      <ColumnName
+                        full={traitLabel(t, trait, 'name')}
+                        short={traitLabel(t, trait, 'shortName')}
+                      />
                     </span>
                     <span className="block font-normal normal-case opacity-80">({trait.code})</span>
                   </>,

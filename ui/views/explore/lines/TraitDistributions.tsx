@@ -3,25 +3,21 @@ import { useMemo } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
-import { TRAITS, type TraitCode } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
+import { traitLabel, type Trait, type TraitCode } from '@/programme/traits';
 import Histogram from '@/shell/charts/Histogram';
 import { histogramBins, type Bin } from '@/shell/charts/histogram-bins';
 import { traitValue } from '@/services/line-trait-value';
 
-function traitBins(lines: readonly LineRecord[]): Record<TraitCode, Bin[]> {
-  const values: Record<TraitCode, number[]> = { GY: [], DTF: [], NO: [], LB: [] };
+function traitBins(lines: readonly LineRecord[], traits: readonly Trait[]): Map<TraitCode, Bin[]> {
+  const values = new Map<TraitCode, number[]>(traits.map((trait) => [trait.code, []]));
   for (const line of lines) {
-    for (const trait of TRAITS) {
+    for (const trait of traits) {
       const value = traitValue(line, trait.code);
-      if (value !== null) values[trait.code].push(value);
+      if (value !== null) values.get(trait.code)!.push(value);
     }
   }
-  return {
-    GY: histogramBins(values.GY),
-    DTF: histogramBins(values.DTF),
-    NO: histogramBins(values.NO),
-    LB: histogramBins(values.LB),
-  };
+  return new Map([...values].map(([code, found]) => [code, histogramBins(found)]));
 }
 
 export default function TraitDistributions({
@@ -33,22 +29,25 @@ export default function TraitDistributions({
 }) {
   const { t } = useTranslate();
   const format = useFormat();
-  const bins = useMemo(() => traitBins(lines), [lines]);
+  const traits = useTraits();
+  const bins = useMemo(() => traitBins(lines, traits), [lines, traits]);
   return (
     <div className="flex flex-col gap-3">
-      {TRAITS.map((trait) => {
+      {traits.map((trait) => {
         const value = traitValue(line, trait.code);
-        const unit = t(trait.unit);
+        const unit = traitLabel(t, trait, 'unit');
+        const name = traitLabel(t, trait, 'name');
+        const shown = bins.get(trait.code) ?? [];
         const range = (bin: Bin) =>
           `${format.trait(trait.code, bin.from)}–${format.trait(trait.code, bin.to)} ${unit}`;
-        const title = t('Distribution of {trait}', { trait: `${t(trait.name)} (${trait.code})` });
+        const title = t('Distribution of {trait}', { trait: `${name} (${trait.code})` });
         return (
           <div key={trait.code}>
             <p className="text-xs font-medium">
-              {t(trait.name)} <span className="text-muted-foreground">({trait.code})</span>
+              {name} <span className="text-muted-foreground">({trait.code})</span>
             </p>
             <Histogram
-              bins={bins[trait.code]}
+              bins={shown}
               marked={value}
               texts={{
                 title,
@@ -63,7 +62,7 @@ export default function TraitDistributions({
                 table: {
                   caption: title,
                   columns: [t('From'), t('To'), t('Lines')],
-                  rows: bins[trait.code].map((bin) => [
+                  rows: shown.map((bin) => [
                     format.trait(trait.code, bin.from),
                     format.trait(trait.code, bin.to),
                     format.count(bin.count),

@@ -1,7 +1,8 @@
 // Per-trait range filters of the Line Explorer, behind one button that says how many are set.
 import { useState } from 'react';
 import { useTranslate } from '@/i18n/language';
-import { TRAITS, type TraitCode } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
+import { traitLabel, type TraitCode } from '@/programme/traits';
 import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
 import { Popover, PopoverContent, PopoverTrigger } from '@/shell/ui/popover';
@@ -21,9 +22,10 @@ export function TraitRangeFilter({
   onChange: (ranges: LineFilters['ranges']) => void;
 }) {
   const { t } = useTranslate();
+  const traits = useTraits();
   // The fields keep what is typed ("8," is not a number yet); clearing starts them afresh.
   const [clears, setClears] = useState(0);
-  const set = TRAITS.filter((trait) => {
+  const set = traits.filter((trait) => {
     const range = ranges[trait.code];
     return range && (range.min !== null || range.max !== null);
   }).length;
@@ -50,10 +52,10 @@ export function TraitRangeFilter({
           <span />
           <span className="text-xs text-muted-foreground">{t('Minimum')}</span>
           <span className="text-xs text-muted-foreground">{t('Maximum')}</span>
-          {TRAITS.map((trait) => (
+          {traits.map((trait) => (
             <RangeRow
               key={trait.code}
-              label={`${t(trait.name)} (${trait.code})`}
+              label={`${traitLabel(t, trait, 'name')} (${trait.code})`}
               range={ranges[trait.code]}
               onChange={(patch) => change(trait.code, patch)}
             />

@@ -1,6 +1,6 @@
 // Line Explorer's own filtering, sorting and paging over the whole reference line list.
 import type { LineRecord } from '@/services/reference-types';
-import { TRAIT_CODES, type TraitCode } from '@/programme/traits';
+import type { TraitCode } from '@/programme/traits';
 import { traitValue } from '@/services/line-trait-value';
 
 export type TriState = 'any' | 'yes' | 'no';
@@ -53,7 +53,7 @@ function passes(state: TriState, flag: boolean): boolean {
 }
 
 function activeRanges(ranges: LineFilters['ranges']): [TraitCode, TraitRange][] {
-  return TRAIT_CODES.flatMap((code) => {
+  return Object.keys(ranges).flatMap((code) => {
     const range = ranges[code];
     return range && (range.min !== null || range.max !== null)
       ? [[code, range] as [TraitCode, TraitRange]]

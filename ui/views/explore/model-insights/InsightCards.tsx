@@ -2,15 +2,21 @@
 import { spreadUnavailableText } from '@/engine/spread-unavailable';
 import type { SpreadUnavailable } from '@/engine/types';
 import type { ReactNode } from 'react';
-import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { SectionCaption } from '@/shell/status';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
 import { VALIDATION_CRITERION, VALIDATION_HEADINGS, validationCells } from '@/shell/validation-figures';
-import { countText, modelDetails, modelSummary } from './model-insights-data';
+import {
+  countText,
+  modelDetails,
+  modelSummary,
+  notModelledText,
+  type TraitModel,
+} from './model-insights-data';
 
-type TraitEntries = readonly [string, TraitCapabilities][];
+type TraitEntries = readonly TraitModel[];
 
 /** Each trait's model in a breeder's words, with the figures behind it one click away. */
 export function TraitModelCard({
@@ -32,7 +38,17 @@ export function TraitModelCard({
           </TableRow>
         </TableHeader>
         <TableBody>
-          {traits.map(([code, entry]) => {
+          {traits.map(({ code, trait, entry }) => {
+            if (!entry) {
+              return (
+                <TableRow key={code} className="h-[42px]" data-not-modelled={code}>
+                  <TableCell className="align-top font-medium">{code}</TableCell>
+                  <TableCell className="whitespace-normal text-muted-foreground">
+                    {notModelledText(trait, t)}
+                  </TableCell>
+                </TableRow>
+              );
+            }
             const details = modelDetails(entry.model_configuration, t, locale);
             return (
               <TableRow key={code} className="h-[42px]">
@@ -91,18 +107,27 @@ export function ValidationResultsCard({
           </TableRow>
         </TableHeader>
         <TableBody>
-          {traits.map(([code, entry]) => (
-            <TableRow key={code} className="h-[42px]">
-              {validationCells(code, entry, locale).map((cell, column) => (
-                <TableCell
-                  key={VALIDATION_HEADINGS[column]}
-                  className={column === 0 ? 'font-medium' : 'tabular-nums'}
-                >
-                  {cell}
+          {traits.map(({ code, trait, entry }) =>
+            entry ? (
+              <TableRow key={code} className="h-[42px]">
+                {validationCells(code, entry, locale).map((cell, column) => (
+                  <TableCell
+                    key={VALIDATION_HEADINGS[column]}
+                    className={column === 0 ? 'font-medium' : 'tabular-nums'}
+                  >
+                    {cell}
+                  </TableCell>
+                ))}
+              </TableRow>
+            ) : (
+              <TableRow key={code} className="h-[42px]">
+                <TableCell className="font-medium">{code}</TableCell>
+                <TableCell colSpan={VALIDATION_HEADINGS.length - 1} className="text-muted-foreground">
+                  {notModelledText(trait, t)}
                 </TableCell>
-              ))}
-            </TableRow>
-          ))}
+              </TableRow>
+            ),
+          )}
         </TableBody>
       </Table>
       <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>

@@ -4,6 +4,7 @@ import { TriangleAlertIcon } from 'lucide-react';
 import { progenySetting, progenyText } from '@/engine/progeny-setting';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
+import { useTraits } from '@/programme/trait-table-context';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
@@ -16,8 +17,8 @@ import {
   TRAINING_RECORDS,
   limitations,
   trainingRecords,
-  traitEntries,
   traitLine,
+  traitModels,
   withheldSpreads,
 } from './model-insights-data';
 
@@ -46,7 +47,7 @@ export function ModelInsightsView() {
 function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
   const { t, locale } = useTranslate();
   const identity = useProgrammeIdentity();
-  const traits = traitEntries(metadata);
+  const traits = traitModels(useTraits(), metadata);
   const training = trainingRecords(metadata);
   const support = rankingSupport(metadata);
   const progeny = progenyText(progenySetting(metadata));
@@ -121,11 +122,13 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
               <p className="font-medium">
                 {typeof metadata.source_dataset === 'string' ? t(metadata.source_dataset) : '—'}
               </p>
-              {traits.map(([code, entry]) => (
-                <p key={code} className="font-mono text-[13px] text-muted-foreground">
-                  {traitLine(code, entry, t, locale)}
-                </p>
-              ))}
+              {traits.map(({ code, trait, entry }) =>
+                entry ? (
+                  <p key={code} className="font-mono text-[13px] text-muted-foreground">
+                    {traitLine(code, entry, t, locale, trait)}
+                  </p>
+                ) : null,
+              )}
             </CardContent>
           </Card>
 

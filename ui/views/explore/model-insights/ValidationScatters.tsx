@@ -1,21 +1,28 @@
 // Each trait's held-out crosses, predicted against observed (loaded on demand with the charts).
-import type { TraitCapabilities } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/programme/traits';
+import { traitLabel } from '@/programme/traits';
 import Scatter from '@/shell/charts/Scatter';
 import { validationPoints } from '@/shell/validation-figures';
+import { notModelledText, type TraitModel } from './model-insights-data';
 
-export default function ValidationScatters({ traits }: { traits: [string, TraitCapabilities][] }) {
+export default function ValidationScatters({ traits }: { traits: readonly TraitModel[] }) {
   const { t } = useTranslate();
   const format = useFormat();
   return (
     <div className="grid gap-4 @[40rem]:grid-cols-2">
-      {traits.map(([code, entry]) => {
-        const known = TRAITS.find((trait) => trait.code === code);
-        const name = known ? `${t(known.name)} (${code})` : code;
-        const unit = known ? ` ${t(known.unit)}` : '';
+      {traits.map(({ code, trait, entry }) => {
+        const name = trait ? `${traitLabel(t, trait, 'name')} (${code})` : code;
+        const unit = trait && trait.unit !== '' ? ` ${traitLabel(t, trait, 'unit')}` : '';
         const value = (figure: number) => `${format.trait(code, figure)}${unit}`;
+        if (!entry) {
+          return (
+            <div key={code} className="flex min-w-0 flex-col gap-1" data-validation-trait={code}>
+              <p className="text-xs font-medium">{name}</p>
+              <p className="text-sm text-muted-foreground">{notModelledText(trait, t)}</p>
+            </div>
+          );
+        }
         const points = validationPoints(entry).map((point) => ({ x: point.predicted, y: point.observed }));
         const title = t('{trait}: predicted against observed', { trait: name });
         return (

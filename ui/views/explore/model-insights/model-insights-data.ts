@@ -3,6 +3,7 @@ import { spreadWithheld } from '@/engine/spread-unavailable';
 import type { EngineMetadata, SpreadUnavailable, TraitCapabilities } from '@/engine/types';
 import { formatCount, formatNumber, isFiniteNumber } from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
+import { traitByCode, type Trait } from '@/programme/traits';
 
 function scalarText(value: unknown): string {
   return value === null || value === undefined ? '—' : String(value);
@@ -11,6 +12,41 @@ function scalarText(value: unknown): string {
 /** The engine's own trait order, never re-sorted. */
 export function traitEntries(metadata: Pick<EngineMetadata, 'traits'>): [string, TraitCapabilities][] {
   return Object.entries(metadata.traits ?? {});
+}
+
+/** One row of the per-trait tables: a trait of the programme and, where the engine holds its model, its capabilities. */
+export interface TraitModel {
+  code: string;
+  /** Undefined for a code the programme's traits do not name (an engine listing more than its table). */
+  trait: Trait | undefined;
+  entry: TraitCapabilities | undefined;
+}
+
+/**
+ * Every trait of the programme in its table's order, a trait without a model included; an engine without a table
+ * (the sample's four as they were fixed) in its own order.
+ */
+export function traitModels(
+  traits: readonly Trait[],
+  metadata: Pick<EngineMetadata, 'traits' | 'trait_table'>,
+): TraitModel[] {
+  if (!metadata.trait_table) {
+    return traitEntries(metadata).map(([code, entry]) => ({ code, trait: traitByCode(traits, code), entry }));
+  }
+  return traits.map((trait) => ({
+    code: trait.code,
+    trait,
+    entry: trait.modelled ? metadata.traits?.[trait.code] : undefined,
+  }));
+}
+
+export const NOT_MODELLED = 'Not modelled';
+export const NOT_MODELLED_BECAUSE = 'Not modelled: {reason}';
+
+/** Why a trait has no model, as the import reported it. */
+export function notModelledText(trait: Trait | undefined, t: Translate): string {
+  const reason = trait?.notModelledReason;
+  return reason ? t(NOT_MODELLED_BECAUSE, { reason }) : t(NOT_MODELLED);
 }
 
 type ModelConfiguration = Partial<TraitCapabilities>['model_configuration'];
@@ -92,13 +128,20 @@ export function countText(value: unknown, locale: NumberLocale): string {
   return formatCount(value, locale);
 }
 
+/** A modelled trait in one line; a programme's own unit is shown as written, the sample's translated. */
 export function traitLine(
   trait: string,
   entry: Partial<TraitCapabilities>,
   t: Translate,
   locale: NumberLocale,
+  definition?: Trait,
 ): string {
-  const units = typeof entry.units === 'string' ? t(entry.units) : '—';
+  const units =
+    typeof entry.units !== 'string'
+      ? '—'
+      : definition && !definition.catalogued
+        ? entry.units
+        : t(entry.units);
   const directions = (Array.isArray(entry.ranking_directions) ? entry.ranking_directions : [])
     .map((direction) => t(directionLabel(direction)))
     .join(' / ');

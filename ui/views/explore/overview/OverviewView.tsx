@@ -3,6 +3,7 @@ import { Link } from 'react-router';
 import { ArrowUpRightIcon } from 'lucide-react';
 import type { EngineMetadata } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
+import { useTraits } from '@/programme/trait-table-context';
 import type { Candidate } from '@/services/candidate-types';
 import type { DatasetSummary } from '@/services/reference-types';
 import type { Services } from '@/services/services';
@@ -33,7 +34,7 @@ async function loadOverview({ reference, engine, candidates }: Services): Promis
   return { summary, metadata, candidates: await candidates.list() };
 }
 
-const DATA_CATEGORIES = ['Pedigree', 'SNP genotypes', 'Phenotypes: GY · DTF · NO · LB'] as const;
+const DATA_CATEGORIES = ['Pedigree', 'SNP genotypes'] as const;
 
 const QUICK_ACTIONS = [
   { label: 'Explore Lines', to: '/lines', primary: false },
@@ -53,6 +54,11 @@ export function OverviewView() {
 function Overview({ summary, metadata, candidates }: OverviewData) {
   const { t, locale } = useTranslate();
   const identity = useProgrammeIdentity();
+  const traits = useTraits();
+  const categories = [
+    ...DATA_CATEGORIES.map((category) => t(category)),
+    t('Phenotypes: {codes}', { codes: traits.map((trait) => trait.code).join(' · ') }),
+  ];
   const support = rankingSupport(metadata);
   const counts = workspaceCounts(candidates);
   const stats: [string, unknown][] = [
@@ -108,12 +114,12 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
           <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
             <span className="text-muted-foreground">{t('Data categories')}</span>
             <ul className="flex flex-wrap justify-end gap-1.5">
-              {DATA_CATEGORIES.map((category) => (
+              {categories.map((category) => (
                 <li
                   key={category}
                   className="rounded-md border border-border bg-secondary px-2 py-0.5 text-xs font-medium"
                 >
-                  {t(category)}
+                  {category}
                 </li>
               ))}
             </ul>

@@ -2,7 +2,8 @@
 import { useState } from 'react';
 import { useTranslate } from '@/i18n/language';
 import { useFormat } from '@/i18n/use-format';
-import { TRAITS } from '@/programme/traits';
+import { useTraits } from '@/programme/trait-table-context';
+import { traitLabel } from '@/programme/traits';
 import type { PedigreeDescendant } from '@/services/reference-types';
 import { Button } from '@/shell/ui/button';
 import { Card, CardContent } from '@/shell/ui/card';
@@ -17,14 +18,15 @@ interface PedigreeFamilyListProps {
 export function PedigreeFamilyList({ family, onRecentre }: PedigreeFamilyListProps) {
   const { t } = useTranslate();
   const format = useFormat();
-  const [sort, setSort] = useState<FamilySort>(TRAITS[0].code);
+  const traits = useTraits();
+  const [sort, setSort] = useState<FamilySort>(traits[0].code);
   // Sorting by id keeps the trait column on the last trait chosen.
-  const [trait, setTrait] = useState<string>(TRAITS[0].code);
+  const [trait, setTrait] = useState<string>(traits[0].code);
   const rows = familyRows(family, trait, sort);
   const options = [
-    ...TRAITS.map((entry) => ({
+    ...traits.map((entry) => ({
       value: entry.code,
-      label: t('{trait}, highest first', { trait: t(entry.name) }),
+      label: t('{trait}, highest first', { trait: traitLabel(t, entry, 'name') }),
     })),
     { value: SORT_BY_ID, label: t('Line ID') },
   ];
