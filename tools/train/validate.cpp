@@ -12,7 +12,10 @@
 //     fraction of the best 50 by the true index itself;
 //   - progeny spread: the engine's `progeny_sd` against the true SD of inbred progeny from the true QTL
 //   model,
-//     with the recombinant-inbred linkage kernel, when the engine answers with it.
+//     with the recombinant-inbred linkage kernel, when the engine answers with it;
+//   - index usefulness and plans (plan_validation.hpp): the share of the best achievable true index
+//     usefulness the top 50 reach by mean, by the old per-trait sum and by the index's usefulness, for three
+//     objectives; and the true gain and coancestry of plans across the frontier.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include "bundle/bundle.hpp"
 #include "common/result.hpp"
 #include "driver/engine_process.hpp"
+#include "plan_validation.hpp"
 #include "reference_reader.hpp"
 #include "statistics.hpp"
 #include "training.hpp"
@@ -58,12 +62,7 @@ struct arguments {
 };
 
 struct true_model {
-    struct effect {
-        std::size_t locus;
-        std::uint8_t chromosome;
-        double cm;
-        double size;
-    };
+    using effect = train::qtl_effect;
     std::array<std::vector<effect>, trait_count> effects;
     std::unordered_map<std::string, std::string> dosages;  // line → digits per locus
 };
@@ -404,6 +403,15 @@ int main(int argc, char** argv) {
                 100.0 * figures.model / figures.best);
         }
         std::printf("\n");
+
+        train::truth_of_pool pool_truth;
+        pool_truth.effects = qtl.effects;
+        for (const std::string& id : pool) {
+            pool_truth.ids.push_back(id);
+            pool_truth.values.push_back(truth.at(id));
+            pool_truth.qtl_dosages.push_back(qtl.dosages.at(id));
+        }
+        train::report_index_usefulness(model, pool_truth);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
