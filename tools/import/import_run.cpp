@@ -131,12 +131,24 @@ private:
                 return internal_failure(written.failure());
         }
         // The engine's own loader and checks, as part of writing: a bundle it would refuse is no programme.
-        if (auto loaded = engine::bundle::load_bundle(m_folder.partial() / "bundle"); !loaded) {
+        auto loaded = engine::bundle::load_bundle(m_folder.partial() / "bundle");
+        if (!loaded) {
             m_found.error("model_refused",
                           "the engine refuses the model trained on these files: " + loaded.failure().message,
                           {m_phenotypes->file, 0, 0, {}, {}});
             m_progress.end();
             return finish(exit_bad_input);
+        }
+        // What the engine will not offer, said before the programme is used: each trait whose progeny spread
+        // the markers cannot carry.
+        const engine::model::prediction_model& model = loaded.value().model;
+        for (std::size_t t = 0; t < model.traits().size(); ++t) {
+            if (const auto& withheld = model.spread_withheld(t)) {
+                const std::string& code = model.traits()[t].code;
+                m_found.warn("spread_unavailable",
+                             "traits whose progeny spread and usefulness are not available",
+                             code + ": " + withheld->reason, {m_genotypes->file, 0, 0, code, {}});
+            }
         }
         m_progress.end();
         return commit();

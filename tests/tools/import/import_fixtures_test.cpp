@@ -174,10 +174,15 @@ TEST(import_fixtures, a_clean_programme_reports_its_separators_and_writes_the_wh
         EXPECT_EQ(report["inputs"][c.role][c.detail], c.expected);
         EXPECT_EQ(report["counts"]["lines"], 16);
         EXPECT_EQ(report["counts"]["markers"]["kept"], 12);
-        // The fixture's NO shows no genetic variance; the trainer says so, and nothing else is amiss.
-        ASSERT_EQ(report["warnings"].size(), 1U) << report["warnings"];
+        // The fixture's NO shows no genetic variance; the trainer says so. Its twelve markers carry no
+        // progeny spread; the import says so. Nothing else is amiss.
+        ASSERT_EQ(report["warnings"].size(), 2U) << report["warnings"];
         EXPECT_EQ(report["warnings"][0]["code"], "training_reml_at_bound");
         EXPECT_EQ(report["warnings"][0]["examples"][0]["column_name"], "NO");
+        EXPECT_EQ(report["warnings"][1]["code"], "spread_unavailable");
+        EXPECT_NE(report["warnings"][1]["examples"][0]["message"].get<std::string>().find("markers"),
+                  std::string::npos)
+            << report["warnings"][1];
     }
 }
 
