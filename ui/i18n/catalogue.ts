@@ -461,6 +461,10 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Doubled haploids of the F1', 'Haploid ganda dari F1'],
   ['Progeny spread and usefulness: not available.', 'Sebaran keturunan dan kegunaan: tidak tersedia.'],
   [
+    'Held within the {min}–{max} scale; the model gives {value}.',
+    'Ditahan dalam skala {min}–{max}; model memberikan {value}.',
+  ],
+  [
     'Too few markers on a chromosome to predict the progeny spread.',
     'Marka pada suatu kromosom terlalu sedikit untuk memprediksi sebaran keturunan.',
   ],

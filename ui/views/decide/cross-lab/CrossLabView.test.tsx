@@ -264,6 +264,56 @@ describe('CrossLabView analysis', () => {
     ).toBeInTheDocument();
   });
 
+  it('says where the spread is not available and why, and holds a rating’s usefulness and band within its scale', async () => {
+    engine.answer('predict', (request) => {
+      const answer = prediction(String(request.parent_a), String(request.parent_b));
+      answer.predictions.DTF = {
+        value: 98.25,
+        units: 'days',
+        progeny_sd: null,
+        usefulness: null,
+        usefulness_direction: 'minimize',
+        spread_unavailable: { code: 'short_map', reason: 'the markers span 150 cM on 1 chromosome' },
+      };
+      // The model's linear scale passes leaf blast's 0–9 floor.
+      answer.predictions.LB = {
+        value: 1.2,
+        units: 'SES IRRI rating points',
+        progeny_sd: 1.1,
+        usefulness: -0.73,
+        usefulness_direction: 'minimize',
+      };
+      return answer;
+    });
+    const user = await renderView();
+    await choosePair(user, 'GID_1', 'GID_2');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
+    const spreadCells = (trait: string) =>
+      within(screen.getByRole('row', { name: new RegExp(trait) }))
+        .getAllByRole('cell')
+        .slice(2, 4);
+    const [dtfSd, dtfUsefulness] = spreadCells('Days to Flowering');
+    expect(dtfSd).toHaveTextContent('Not available');
+    expect(dtfSd).toHaveTextContent(
+      'The markers cover too little of the genome to predict the progeny spread.',
+    );
+    expect(dtfSd.querySelector('[title]')).toHaveAttribute(
+      'title',
+      'the markers span 150 cM on 1 chromosome',
+    );
+    expect(dtfUsefulness).toHaveTextContent('Not available');
+    const [, lbUsefulness] = spreadCells('Leaf Blast');
+    expect(lbUsefulness).toHaveTextContent('0.0');
+    expect(lbUsefulness).toHaveTextContent('Held within the 0.0–9.0 scale; the model gives -0.7.');
+
+    const table = screen.getByRole('table', { name: 'Parents, cross mean and progeny spread' });
+    const rows = bodyCells(table);
+    expect(rows[1]).toEqual(['DTF', '—', '—', '98.3', '—', '—']);
+    // 1.2 − 2 × 1.1 is below the scale's floor.
+    expect(rows[3]).toEqual(['LB', '—', '—', '1.2', '1.1', '0.0–3.4']);
+  });
+
   it('drops the answers for a pair the breeder edited away and ignores clicks until the voided run ends', async () => {
     const lookup = deferred<{ is_historical_pair: boolean }>();
     engine.answer('historical_pair', () => lookup.promise);

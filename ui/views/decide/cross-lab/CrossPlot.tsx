@@ -9,9 +9,7 @@ import { traitLabel, type Trait } from '@/programme/traits';
 import { useModelledTraits } from '@/programme/trait-table-context';
 import CrossStrips, { type CrossStrip } from '@/shell/charts/CrossStrips';
 import { bandTallies } from './pair-evidence';
-
-/** Progeny within two SDs of the cross mean: about 95% of them when the spread is normal. */
-const SPREAD_SDS = 2;
+import { progenyBand } from './spread-display';
 
 function finite(value: unknown): number | null {
   return typeof value === 'number' && Number.isFinite(value) ? value : null;
@@ -37,7 +35,7 @@ export function crossStrips(
       parentB: traitValue(lineB, trait.code),
       mean,
       sd,
-      band: mean !== null && sd !== null ? ([mean - SPREAD_SDS * sd, mean + SPREAD_SDS * sd] as const) : null,
+      band: mean !== null && sd !== null ? progenyBand(trait, mean, sd) : null,
       observed: descendants
         .map((line) => traitValue(line, trait.code))
         .filter((value): value is number => value !== null),

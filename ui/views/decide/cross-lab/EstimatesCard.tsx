@@ -2,6 +2,7 @@
 // current phase means for them.
 import type { ReactNode } from 'react';
 import { CheckIcon } from 'lucide-react';
+import { spreadUnavailableText, spreadWithheld } from '@/engine/spread-unavailable';
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { traitLabel, type Trait, type TraitCode } from '@/programme/traits';
@@ -12,6 +13,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@
 import { MISSING_VALUE, formatNumber } from '@/i18n/format';
 import { VALIDATION_CAUTION, type ValidationStatus } from '@/shell/validation-figures';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
+import { withinScale } from './spread-display';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 /** Each modelled trait's estimate; a trait without one (not analysed yet, or not answered) is null or absent. */
@@ -65,20 +67,40 @@ function EstimateRow(props: {
       ? MISSING_VALUE
       : formatNumber(figure, locale, trait.decimals);
   const direction = entry?.usefulness_direction;
+  const withheld = phase === 'done' ? spreadWithheld(entry) : null;
+  // A rating's usefulness is shown within its scale; the model's own figure is said beside it.
+  const usefulness = typeof entry?.usefulness === 'number' ? withinScale(trait, entry.usefulness) : undefined;
+  const unavailable = (
+    <span title={withheld?.reason}>
+      {t('Not available')}
+      <span className="block text-xs text-muted-foreground">
+        {withheld ? t(spreadUnavailableText(withheld)) : ''}
+      </span>
+    </span>
+  );
   return (
     <TableRow>
       <TraitName trait={trait} />
       <TableCell className="font-medium tabular-nums">
         <Pending phase={phase}>{value === null ? '—' : formatNumber(value, locale, trait.decimals)}</Pending>
       </TableCell>
-      <TableCell className="tabular-nums">
-        <Pending phase={phase}>{shown(entry?.progeny_sd)}</Pending>
+      <TableCell className="whitespace-normal tabular-nums" data-spread-unavailable={withheld?.code}>
+        <Pending phase={phase}>{withheld ? unavailable : shown(entry?.progeny_sd)}</Pending>
       </TableCell>
       <TableCell className="whitespace-normal tabular-nums">
         <Pending phase={phase}>
-          {shown(entry?.usefulness)}
-          {phase === 'done' && typeof entry?.usefulness === 'number' && direction && (
+          {withheld ? t('Not available') : shown(usefulness?.value)}
+          {phase === 'done' && usefulness && direction && (
             <span className="block text-xs text-muted-foreground">{t(BEST_PROGENY[direction])}</span>
+          )}
+          {phase === 'done' && usefulness && usefulness.beyond !== null && trait.scale && (
+            <span className="block text-xs text-muted-foreground">
+              {t('Held within the {min}–{max} scale; the model gives {value}.', {
+                min: formatNumber(trait.scale.min, locale, trait.decimals),
+                max: formatNumber(trait.scale.max, locale, trait.decimals),
+                value: formatNumber(usefulness.beyond, locale, trait.decimals),
+              })}
+            </span>
           )}
         </Pending>
       </TableCell>
