@@ -36,9 +36,9 @@ export function useUnsupportedTraits(codes: readonly string[]): string[] {
 }
 
 /** The mark beside trait `code`, or nothing where the running bundle's evidence holds or is not known yet. */
-export function TraitEvidenceMark({ code }: { code: string }) {
+export function TraitEvidenceMark({ code, className }: { code: string; className?: string }) {
   const weak = useUnsupportedTraits([code]).length > 0;
-  return weak ? <WeakEvidenceMark code={code} /> : null;
+  return weak ? <WeakEvidenceMark code={code} className={className} /> : null;
 }
 
 /** The mark beside trait `code` whose evidence is `figures` (an import report's), or nothing where it holds. */
@@ -46,9 +46,15 @@ export function FiguresEvidenceMark({ code, figures }: { code: string; figures: 
   return traitEvidence(figures).supported ? null : <WeakEvidenceMark code={code} />;
 }
 
-function WeakEvidenceMark({ code }: { code: string }) {
+function WeakEvidenceMark({ code, className }: { code: string; className?: string }) {
   const { t } = useTranslate();
-  return <EvidenceMark label={t(WEAK_EVIDENCE)} reason={t(WEAK_EVIDENCE_REASON, { trait: code })} />;
+  return (
+    <EvidenceMark
+      label={t(WEAK_EVIDENCE)}
+      reason={t(WEAK_EVIDENCE_REASON, { trait: code })}
+      className={className}
+    />
+  );
 }
 
 export interface RankingConfirmation {

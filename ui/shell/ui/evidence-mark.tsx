@@ -1,10 +1,25 @@
 // Evidence mark building block: a small caution badge beside a trait whose evidence does not support ranking,
 // its reason in the tooltip and for screen readers.
 import { Badge } from './badge';
+import { cn } from './cn';
 
-export function EvidenceMark({ label, reason }: { label: string; reason: string }) {
+export function EvidenceMark({
+  label,
+  reason,
+  className,
+}: {
+  label: string;
+  reason: string;
+  className?: string;
+}) {
   return (
-    <Badge variant="caution" title={reason} aria-label={`${label}: ${reason}`} data-testid="evidence-mark">
+    <Badge
+      variant="caution"
+      className={cn(className)}
+      title={reason}
+      aria-label={`${label}: ${reason}`}
+      data-testid="evidence-mark"
+    >
       {label}
     </Badge>
   );

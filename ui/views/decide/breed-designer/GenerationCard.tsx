@@ -8,6 +8,7 @@ import { directionTexts } from '@/programme/direction-texts';
 import { fixedObjective, type Trait } from '@/programme/traits';
 import { useTraits } from '@/programme/trait-table-context';
 import { Loader2Icon } from 'lucide-react';
+import { TraitEvidenceMark, useRankingConfirmation } from '@/shell/trait-evidence';
 import { Button } from '@/shell/ui/button';
 import { Label } from '@/shell/ui/label';
 import { LabelledSelect } from '@/shell/ui/labelled-select';
@@ -79,22 +80,27 @@ export function GenerationCard({
   const traits = useTraits();
   const modelled = traits.filter((trait) => trait.modelled);
   const unmodelled = traits.filter((trait) => !trait.modelled);
+  const evidence = useRankingConfirmation();
   return (
     <StepCard step={2} title={objectiveOnly ? t('Objective') : t('Configure Cross Generation')}>
+      {evidence.dialog}
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
         {modelled.map(({ code }) => (
-          <Label key={code}>
-            {t('{trait} weight', { trait: code })}
-            <NumberField
-              value={weights[code] ?? 0}
-              parse={weightFromInput}
-              onValue={(value) => designer.setWeight(code, value)}
-              min={0}
-              max={MAX_WEIGHT}
-              step={0.1}
-              disabled={busy}
-            />
-          </Label>
+          <div key={code} className="flex flex-col gap-1">
+            <Label>
+              {t('{trait} weight', { trait: code })}
+              <NumberField
+                value={weights[code] ?? 0}
+                parse={weightFromInput}
+                onValue={(value) => designer.setWeight(code, value)}
+                min={0}
+                max={MAX_WEIGHT}
+                step={0.1}
+                disabled={busy}
+              />
+            </Label>
+            <TraitEvidenceMark code={code} />
+          </div>
         ))}
       </div>
       <p className="-mt-2 text-xs text-muted-foreground">
@@ -164,7 +170,11 @@ export function GenerationCard({
         <div className="flex flex-wrap gap-2">
           <Button
             className="w-fit"
-            onClick={() => void designer.generate().then((shown) => shown && onResults())}
+            onClick={() =>
+              void evidence
+                .confirm(modelled.filter(({ code }) => (weights[code] ?? 0) > 0).map(({ code }) => code))
+                .then((agreed) => agreed && designer.generate().then((shown) => shown && onResults()))
+            }
             disabled={busy || !designer.loaded}
           >
             {busy && <Loader2Icon className="animate-spin" aria-hidden />}

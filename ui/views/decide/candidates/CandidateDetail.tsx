@@ -10,6 +10,7 @@ import {
 } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { useTraits } from '@/programme/trait-table-context';
+import { TraitEvidenceMark } from '@/shell/trait-evidence';
 import { useFormat } from '@/i18n/use-format';
 import type { Candidate } from '@/services/candidate-types';
 import { Badge } from '@/shell/ui/badge';
@@ -96,8 +97,11 @@ function SavedEstimatesSection({ candidate }: { candidate: Candidate }) {
       {saved ? (
         <div className="flex flex-col gap-1 text-sm">
           <ul className="flex flex-col gap-0.5 text-xs tabular-nums">
-            {saved.predictions.map((line) => (
-              <li key={line}>{line}</li>
+            {saved.predictions.map((line, index) => (
+              <li key={line}>
+                {line}
+                <TraitEvidenceMark code={saved.traitCodes[index] ?? ''} className="ml-1" />
+              </li>
             ))}
           </ul>
           {saved.objectives !== null && (

@@ -130,6 +130,7 @@ describe('saved estimates in the detail column', () => {
   it('keeps the snapshot key order and translates the directions', () => {
     expect(savedEstimates(designer, { t: indonesian, locale: 'id-ID', traits: SAMPLE_TRAITS })).toEqual({
       predictions: ['LB: 2,5 poin penilaian SES IRRI', 'GY: 9.001 kg/ha'],
+      traitCodes: ['LB', 'GY'],
       objectives: 'GY: Maksimalkan, LB: Minimalkan',
       weights: 'GY: 1, LB: 0,5',
       score: '0,8765',

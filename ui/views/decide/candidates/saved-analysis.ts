@@ -137,6 +137,8 @@ export interface SavedEstimates {
   /** "GY: 8,512 kg/ha · Progeny SD: 251 · Usefulness: 9,013", one per stored prediction in the snapshot's own key
    * order (the spread figures only where saved). */
   predictions: string[];
+  /** The trait of each prediction, in the same order. */
+  traitCodes: string[];
   objectives: string | null;
   weights: string | null;
   score: string | null;
@@ -147,12 +149,14 @@ export function savedEstimates(candidate: Candidate, reading: Reading): SavedEst
   const { t, locale } = reading;
   const snapshot = snapshotOf(candidate);
   if (!snapshot) return null;
-  const predictions = Object.entries(record(snapshot.predictions) ?? {}).map(([code, entry]) => {
+  const saved = Object.entries(record(snapshot.predictions) ?? {});
+  const predictions = saved.map(([code, entry]) => {
     const estimate = estimateOf(entry);
     return `${code}: ${estimate ? estimateText(code, estimate, reading) : '—'}`;
   });
   return {
     predictions,
+    traitCodes: saved.map(([code]) => code),
     objectives: objectivesText(snapshot.objectives, t),
     weights: weightsText(snapshot.weights, locale),
     score: isFiniteNumber(snapshot.applicationScore) ? formatScore(snapshot.applicationScore, locale) : null,

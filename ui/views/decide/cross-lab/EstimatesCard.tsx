@@ -7,6 +7,7 @@ import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { traitLabel, type Trait, type TraitCode } from '@/programme/traits';
 import { useTraits } from '@/programme/trait-table-context';
+import { TraitEvidenceMark } from '@/shell/trait-evidence';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
@@ -50,6 +51,7 @@ function TraitName({ trait }: { trait: Trait }) {
   return (
     <TableCell className="whitespace-normal">
       {traitLabel(t, trait, 'name')} <span className="text-muted-foreground">({trait.code})</span>
+      <TraitEvidenceMark code={trait.code} className="ml-1" />
     </TableCell>
   );
 }

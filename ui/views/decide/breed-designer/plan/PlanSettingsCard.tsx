@@ -4,6 +4,7 @@ import { Loader2Icon } from 'lucide-react';
 import { useTranslate } from '@/i18n/language';
 import { noticeText } from '@/shell/notice';
 import { AlertLine } from '../../shared/AlertLine';
+import { useRankingConfirmation } from '@/shell/trait-evidence';
 import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
@@ -33,15 +34,19 @@ const DIVERSITY_DEFAULTS: Record<DiversityKind, DiversityTarget> = {
 export function PlanSettingsCard({
   plan,
   disabled,
+  ranked = [],
   onPlanned,
 }: {
   plan: CrossingPlanState;
   disabled: boolean;
+  /** The traits the plan is ranked on: weak evidence among them asks first. */
+  ranked?: readonly string[];
   /** Told when a run put a new plan on screen. */
   onPlanned: () => void;
 }) {
   const { t } = useTranslate();
   const { settings, change, busy } = plan;
+  const evidence = useRankingConfirmation();
   const { diversity } = settings;
   return (
     <StepCard step={3} title={t('Crossing plan')}>
@@ -152,9 +157,14 @@ export function PlanSettingsCard({
         {t('Cross a female pool with a male pool')}
       </label>
       {plan.message && <AlertLine>{noticeText(plan.message, t)}</AlertLine>}
+      {evidence.dialog}
       <Button
         className="w-fit"
-        onClick={() => void plan.makePlan().then((made) => made && onPlanned())}
+        onClick={() =>
+          void evidence
+            .confirm(ranked)
+            .then((agreed) => agreed && plan.makePlan().then((made) => made && onPlanned()))
+        }
         disabled={busy || disabled}
       >
         {busy && <Loader2Icon className="animate-spin" aria-hidden />}
