@@ -1,0 +1,180 @@
+// A programme of other traits in Chromium against serve mode: the small exported programme's phenotypes
+// reshaped as a breeder keeps them (GY and NO dropped, plant height and a chalk score of its own, head rice on
+// three lines), imported from Settings, then analysed in Cross Lab and ranked in Breed Designer, which show
+// exactly the programme's traits.
+import assert from 'node:assert/strict';
+import {
+  appendFileSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { openApp } from './support/browser.mjs';
+import { visit, waitForParents } from './support/page-steps.mjs';
+import { appPath, startServe } from './support/serve.mjs';
+
+const WAIT = { timeout: 90_000 };
+// Written by the build: `tandura-simulate --small --export` (300 lines, 200 genotyped, 2,000 markers).
+const fixture = path.resolve(path.dirname(appPath()), '../data/small-programme');
+const NAME = 'Own traits programme';
+
+/**
+ * The export's phenotypes with DTF and LB kept, PH (plant height) made from the yield, CHALK a whole 1–9 score
+ * made from stem rot, and HR recorded on three lines only, too few to fit.
+ */
+function reshapedPhenotypes() {
+  const [header, ...rows] = readFileSync(path.join(fixture, 'phenotypes.csv'), 'utf8').trim().split('\n');
+  const at = Object.fromEntries(header.split(',').map((name, index) => [name, index]));
+  const out = ['line_id,trial,year,DTF,LB,PH,CHALK,HR'];
+  rows.forEach((row, index) => {
+    const cells = row.split(',');
+    const gy = cells[at.GY];
+    const no = cells[at.NO];
+    const ph = gy === '' ? '' : (Number(gy) / 80).toFixed(0);
+    const chalk = no === '' ? '' : String(Math.min(9, Math.max(1, Math.round(Number(no)))));
+    const hr = index < 3 ? '61.5' : '';
+    out.push(
+      [cells[at.line_id], cells[at.trial], cells[at.year], cells[at.DTF], cells[at.LB], ph, chalk, hr].join(
+        ',',
+      ),
+    );
+  });
+  return out.join('\n') + '\n';
+}
+
+describe(
+  'a programme of other traits in the browser',
+  { skip: !existsSync(path.join(fixture, 'genotypes.vcf.gz')) && 'small programme not exported' },
+  () => {
+    const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-programme-traits-'));
+    const folder = path.join(scratch, 'import');
+    const answers = path.join(scratch, 'answers');
+    let host;
+    let browser;
+    let page;
+
+    before(async () => {
+      writeFileSync(answers, '');
+      mkdirSync(folder);
+      for (const file of ['pedigree.csv', 'genotypes.vcf.gz', 'map.csv'])
+        copyFileSync(path.join(fixture, file), path.join(folder, file));
+      writeFileSync(path.join(folder, 'phenotypes.csv'), reshapedPhenotypes());
+      host = await startServe({
+        configDir: path.join(scratch, 'config'),
+        dataDir: path.join(scratch, 'data'),
+        args: ['--import-root', folder],
+        env: { TANDURA_TEST_DIALOG_ANSWERS: answers },
+      });
+      browser = await openApp(host.url, { viewport: { width: 1280, height: 1000 } });
+      page = browser.page;
+      await page.locator('header').getByText('Sample programme (simulated)', { exact: true }).waitFor(WAIT);
+    });
+
+    after(async () => {
+      await browser?.close();
+      await host?.stop();
+      rmSync(scratch, { recursive: true, force: true });
+    });
+
+    test('imports from Settings and is used', async () => {
+      await visit(page, '/settings');
+      await page.getByRole('button', { name: 'Import programme…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Import programme' });
+      await dialog.getByLabel('Programme name').fill(NAME);
+      for (const [label, file] of [
+        ['Pedigree (CSV)', 'pedigree.csv'],
+        ['Phenotypes (CSV)', 'phenotypes.csv'],
+        ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
+      ]) {
+        appendFileSync(answers, `${path.join(folder, file)}\n`);
+        await dialog.getByRole('button', { name: `Choose ${label}` }).click();
+        await page.waitForFunction(
+          ([field, expected]) =>
+            [...globalThis.document.querySelectorAll('label')].some(
+              (label) =>
+                label.textContent.startsWith(field) && label.querySelector('input')?.value === expected,
+            ),
+          [label, path.join(folder, file)],
+          WAIT,
+        );
+      }
+      await dialog
+        .getByRole('textbox', { name: 'Genetic map (CSV, optional)', exact: true })
+        .fill(path.join(folder, 'map.csv'));
+      await dialog.getByRole('button', { name: 'Start import' }).click();
+      await dialog.getByText('The import is complete.').waitFor(WAIT);
+      await Promise.all([
+        page.waitForEvent('load', WAIT),
+        dialog.getByRole('button', { name: 'Use this programme' }).click(),
+      ]);
+      await page.locator('header').getByText(NAME, { exact: true }).waitFor(WAIT);
+    });
+
+    test('Cross Lab estimates the modelled traits and says why head rice has none', async () => {
+      // Two lines the engine was trained on as parents for every modelled trait.
+      const [parentA, parentB] = await page.evaluate(async () => {
+        const { traits } = await globalThis.__tanduraClient.start();
+        const [first, ...rest] = Object.values(traits).map((entry) => new Set(entry.training_parent_ids));
+        return [...first].filter((id) => rest.every((ids) => ids.has(id)));
+      });
+      await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
+      await waitForParents(page, { A: parentA, B: parentB }, WAIT);
+      await page.getByRole('button', { name: 'Analyze Cross' }).click();
+      await page.getByText('Analysis complete').waitFor(WAIT);
+      const rows = await page
+        .getByRole('table', { name: 'Modeled Cross-level Estimates' })
+        .locator('tbody tr')
+        .evaluateAll((list) => list.map((row) => [...row.cells].map((cell) => cell.textContent.trim())));
+      assert.deepEqual(
+        rows.map((cells) => cells[0]),
+        ['Days to Flowering (DTF)', 'Leaf Blast (LB)', 'PH (PH)', 'CHALK (CHALK)', 'HR (HR)'],
+      );
+      for (const cells of rows.slice(0, 4)) assert.match(cells[1], /^-?[\d,]+(\.\d)?$/, cells.join(' | '));
+      assert.match(rows[4][1], /^Not modelled: /, rows[4].join(' | '));
+      assert.equal(await page.getByText('Grain Yield').count(), 0);
+    });
+
+    test('Breed Designer weights those traits, asks their directions, and ranks by them', async () => {
+      await visit(page, '/breed-designer');
+      const generate = page.getByRole('button', { name: 'Generate Candidate Pairs' });
+      await page.waitForFunction(
+        () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
+        null,
+        WAIT,
+      );
+      const weights = await page
+        .getByRole('spinbutton', { name: / weight$/ })
+        .evaluateAll((fields) => fields.map((field) => field.closest('label').textContent.trim()));
+      assert.deepEqual(weights, ['DTF weight', 'LB weight', 'PH weight', 'CHALK weight']);
+      await page.getByText(/^HR cannot be weighted: /).waitFor(WAIT);
+
+      await page.getByRole('spinbutton', { name: 'PH weight' }).fill('1');
+      await generate.click();
+      await page
+        .getByRole('alert')
+        .getByText('Select a flowering time priority: earlier or later flowering.')
+        .waitFor(WAIT);
+      await page.getByRole('combobox', { name: 'DTF priority' }).click();
+      await page.getByRole('option', { name: 'Earlier flowering' }).click();
+      await generate.click();
+      await page
+        .getByRole('alert')
+        .getByText('Select a ranking direction for PH: lower or higher is better.')
+        .waitFor(WAIT);
+      await page.getByRole('combobox', { name: 'PH priority' }).click();
+      await page.getByRole('option', { name: 'Lower is better' }).click();
+      await generate.click();
+      const first = page.getByRole('row').filter({ hasText: 'C-001' });
+      await first.waitFor(WAIT);
+      const figures = (await first.getByRole('cell').allTextContents()).at(-1);
+      assert.match(figures, /^DTF: [\d.,]+PH: [\d,]+$/, figures);
+    });
+  },
+);
