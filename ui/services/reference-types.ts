@@ -16,6 +16,9 @@ export interface LineRecord {
   phenotypeObservations: number;
   knownParents: string[];
   estimates: TraitEstimate[];
+  /** Its first trial's year, or the cohort its records name; null where unknown, absent when the programme
+   * keeps no years. */
+  year?: number | null;
 }
 
 export interface DatasetSummary {

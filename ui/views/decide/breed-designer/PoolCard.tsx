@@ -5,6 +5,7 @@ import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { PastedListChip } from '../../shared/PastedListChip';
 import { RemovedListStatus } from '../../shared/RemovedListStatus';
+import { YearFromField } from '../../shared/YearFromField';
 import type { PoolFilters } from './breed-designer-logic';
 import { StepCard } from './StepCard';
 import type { BreedDesigner } from './use-breed-designer';
@@ -56,6 +57,13 @@ export function PoolCard({ designer }: { designer: BreedDesigner }) {
           </SelectContent>
         </Select>
       </div>
+      {designer.years && (
+        <YearFromField
+          value={filters.fromYear ?? null}
+          span={designer.years.span}
+          onChange={(fromYear) => setFilter({ fromYear })}
+        />
+      )}
       {/* Breed Designer's list always comes from Line Explorer's filtered rows. */}
       {pasted && (
         <PastedListChip count={pasted.length} onClear={designer.clearPasted} source="line-explorer" />

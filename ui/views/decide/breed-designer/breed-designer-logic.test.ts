@@ -92,6 +92,26 @@ describe('computePool', () => {
   });
 });
 
+describe('the pool from a year on', () => {
+  const dated = [
+    { ...line('L1'), year: 2018 },
+    { ...line('L3'), year: null },
+    { ...line('L5'), year: 2022 },
+    { ...line('X4'), year: 2020 },
+  ];
+  it.each([
+    [null, ['L1', 'L3', 'L5', 'X4']],
+    [2020, ['L5', 'X4']],
+    [2023, []],
+  ] as const)(
+    'lines from year ≥ %j are %j, a line without a year only without a bound',
+    (fromYear, expected) => {
+      const pool = computePool(dated, parents, { ...INITIAL_FILTERS, fromYear }, INITIAL_WEIGHTS);
+      expect(ids(pool)).toEqual(expected);
+    },
+  );
+});
+
 describe('input clamping', () => {
   it.each([
     ['', 0],

@@ -6,6 +6,7 @@ import type { LineRecord } from '@/services/reference-types';
 import { directionTexts } from '@/programme/direction-texts';
 import { fixedObjective, type Trait, type TraitCode } from '@/programme/traits';
 import type { Notice } from '@/shell/notice';
+import { isFromYear } from '@/services/line-year';
 import { rankedSnapshot } from '../shared/analysis-snapshot';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 
@@ -19,6 +20,8 @@ export interface PoolFilters {
   pedigree: Availability;
   /** Genotyped and a training parent of every modelled trait, whatever the weights ask for. */
   modelReady: Availability;
+  /** Only lines of this year or later (the newest cohorts); absent or null keeps every year. */
+  fromYear?: number | null;
 }
 
 /** Each modelled trait's weight, in the programme's order. */
@@ -108,7 +111,8 @@ export function computePool(
       passes(line.hasGenotype, filters.genotype) &&
       passes(line.hasPhenotype, filters.phenotype) &&
       passes(line.hasPedigree, filters.pedigree) &&
-      passes(line.hasGenotype && modelReady.has(line.id), filters.modelReady),
+      passes(line.hasGenotype && modelReady.has(line.id), filters.modelReady) &&
+      isFromYear(line, filters.fromYear),
   );
 }
 

@@ -24,6 +24,12 @@ const DEFAULT_BREED_SETTINGS = defaultBreedSettings(SAMPLE_TRAITS);
 const readBack = (programme: string) => readBreedSettings(programme, SAMPLE_TRAITS);
 
 describe('stored Breed Designer settings', () => {
+  it('keep a year bound of the pool', () => {
+    const recent = { ...CHANGED, filters: { ...CHANGED.filters, fromYear: 2021 } };
+    writeBreedSettings('delta', recent);
+    expect(readBack('delta').filters.fromYear).toBe(2021);
+  });
+
   it('read back as written, per programme, and default for a programme with none', () => {
     writeBreedSettings('delta', CHANGED);
     expect(readBack('delta')).toEqual(CHANGED);
@@ -55,6 +61,11 @@ describe('stored Breed Designer settings', () => {
     ['a cap over the engine’s bound', { ...CHANGED, parentCap: 1_000_001 }, { parentCap: 0 }],
     ['a count of zero', { ...CHANGED, maxCandidates: 0 }, { maxCandidates: 50 }],
     ['an unknown priority', { ...CHANGED, priorities: { DTF: 'earlier' } }, { priorities: { DTF: '' } }],
+    [
+      'a year bound that is not a whole year',
+      { ...CHANGED, filters: { ...CHANGED.filters, fromYear: '2020' } },
+      { filters: CHANGED.filters },
+    ],
     [
       'an availability no select offers',
       { ...CHANGED, filters: { ...CHANGED.filters, pedigree: 'no' } },

@@ -73,8 +73,9 @@ function weight(value: unknown, fallback: number): number {
 
 function filters(value: unknown): PoolFilters {
   const search = member(value, 'search');
-  const availability = (name: Exclude<keyof PoolFilters, 'search'>) =>
+  const availability = (name: Exclude<keyof PoolFilters, 'search' | 'fromYear'>) =>
     oneOf(AVAILABILITIES, member(value, name), INITIAL_FILTERS[name]);
+  const fromYear = member(value, 'fromYear');
   return {
     search:
       typeof search === 'string' && search.length <= MAX_SEARCH_LENGTH ? search : INITIAL_FILTERS.search,
@@ -82,6 +83,8 @@ function filters(value: unknown): PoolFilters {
     phenotype: availability('phenotype'),
     pedigree: availability('pedigree'),
     modelReady: availability('modelReady'),
+    // Kept only as a whole year: anything else means no bound.
+    ...(typeof fromYear === 'number' && Number.isInteger(fromYear) ? { fromYear } : {}),
   };
 }
 

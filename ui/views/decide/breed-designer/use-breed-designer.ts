@@ -8,6 +8,7 @@ import type { EngineClientApi, RankCriterion } from '@/engine/types';
 import type { Notice } from '@/shell/notice';
 import type { TraitCode } from '@/programme/traits';
 import { useModelledTraits } from '@/programme/trait-table-context';
+import { programmeHasYears, yearSpan } from '@/services/line-year';
 import type { ReferenceService } from '@/services/reference-types';
 import { useServices } from '@/shell/services-context';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
@@ -92,6 +93,11 @@ export function useBreedDesigner() {
     [inputs],
   );
   const modelReady = useMemo(() => (inputs ? modelReadyIds(inputs.metadata) : undefined), [inputs]);
+  // Null when the programme keeps no years: then the pool offers no year bound.
+  const years = useMemo(
+    () => (inputs && programmeHasYears(inputs.lines) ? { span: yearSpan(inputs.lines) } : null),
+    [inputs],
+  );
   const pool = useMemo(
     () => (inputs && parents ? computePool(inputs.lines, parents, filters, weights, pasted, modelReady) : []),
     [inputs, parents, filters, weights, pasted, modelReady],
@@ -216,6 +222,7 @@ export function useBreedDesigner() {
     /** The programme's modelled traits, which the weights and directions are for. */
     traits,
     poolOf,
+    years,
     /** Each line's name by its id, for the files that name the parents. */
     names,
     loadError,

@@ -122,6 +122,7 @@ export function LineExplorerView() {
             modelReady={modelReady}
             search={filters.search}
             onClearFilters={clear}
+            showYear={query.years !== null}
           />
         </section>
         <section

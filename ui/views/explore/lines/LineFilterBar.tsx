@@ -8,6 +8,7 @@ import { SearchInput } from '@/shell/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { PastedListChip } from '../../shared/PastedListChip';
 import { RemovedListStatus } from '../../shared/RemovedListStatus';
+import { YearFromField } from '../../shared/YearFromField';
 import { BREED_DESIGNER_POOL_LIMIT } from '../../shared/view-state-keys';
 import { filtersAreDefault, type TriState } from './line-filters';
 import { TraitRangeFilter } from './TraitRangeFilter';
@@ -60,6 +61,13 @@ export function LineFilterBar({
           <TriStateSelect label="Model-ready" value={filters.modelReady} onChange={query.setModelReady} />
         )}
         <TraitRangeFilter ranges={filters.ranges} onChange={(ranges) => update({ ranges })} />
+        {query.years && (
+          <YearFromField
+            value={filters.fromYear ?? null}
+            span={query.years.span}
+            onChange={query.setFromYear}
+          />
+        )}
         <Button variant="outline" onClick={onPaste}>
           <ClipboardPasteIcon aria-hidden />
           {t('Paste IDs')}

@@ -2,10 +2,12 @@
 import { memo } from 'react';
 import { Link } from 'react-router';
 import { useTranslate } from '@/i18n/language';
+import { MISSING_VALUE } from '@/i18n/format';
 import { useFormat } from '@/i18n/use-format';
 import type { LineRecord } from '@/services/reference-types';
 import { useTraits } from '@/programme/trait-table-context';
 import { traitValue } from '@/services/line-trait-value';
+import { lineYear } from '@/services/line-year';
 import { StatusDot } from '@/shell/status';
 import { Button } from '@/shell/ui/button';
 import { cn } from '@/shell/ui/cn';
@@ -22,11 +24,13 @@ export const LineRow = memo(function LineRow({
   line,
   selected,
   ready,
+  showYear = false,
   onSelect,
 }: {
   line: LineRecord;
   selected: boolean;
   ready: boolean;
+  showYear?: boolean;
   onSelect: (id: string) => void;
 }) {
   const { t } = useTranslate();
@@ -49,6 +53,7 @@ export const LineRow = memo(function LineRow({
       <FlagCell flag={line.hasPhenotype} />
       <FlagCell flag={line.hasPedigree} />
       <TableCell className="text-right tabular-nums">{format.count(line.phenotypeObservations)}</TableCell>
+      {showYear && <YearCell year={lineYear(line)} />}
       {traits.map((trait) => (
         <TableCell key={trait.code} className="text-right tabular-nums" data-trait={trait.code}>
           {format.trait(trait.code, traitValue(line, trait.code))}
@@ -74,6 +79,15 @@ export const LineRow = memo(function LineRow({
     </TableRow>
   );
 });
+
+// A year is shown as written, without grouping: 2021, not 2,021.
+function YearCell({ year }: { year: number | null }) {
+  return (
+    <TableCell className="text-right tabular-nums" data-column="year">
+      {year === null ? MISSING_VALUE : String(year)}
+    </TableCell>
+  );
+}
 
 function FlagCell({ flag }: { flag: boolean }) {
   const { t } = useTranslate();

@@ -30,6 +30,8 @@ interface LinesTableProps {
   modelReady: ReadonlySet<string> | undefined;
   search: string;
   onClearFilters: () => void;
+  /** The programme keeps each line's year: it gets a column. */
+  showYear?: boolean;
 }
 
 export function LinesTable(props: LinesTableProps) {
@@ -93,6 +95,7 @@ export function LinesTable(props: LinesTableProps) {
                 <ColumnName full={t('Observations')} short={t('Obs.')} />,
                 'text-right',
               )}
+              {props.showYear && sortHead('year', t('Year'), 'text-right')}
               {traits.map((trait) =>
                 sortHead(
                   trait.code,
@@ -119,6 +122,7 @@ export function LinesTable(props: LinesTableProps) {
                 line={line}
                 selected={line.id === selectedId}
                 ready={props.modelReady?.has(line.id) === true && line.hasGenotype}
+                showYear={props.showYear === true}
                 onSelect={onSelect}
               />
             ))}

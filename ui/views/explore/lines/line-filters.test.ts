@@ -172,3 +172,37 @@ describe('pageIndexFromInput', () => {
     expect(pageIndexFromInput(raw, pages)).toBe(expected);
   });
 });
+
+describe('the line year', () => {
+  const dated = (id: string, year: number | null) => ({ ...line(id, 'g'), year });
+  const cohorts = [dated('GID_1', 2019), dated('GID_2', null), dated('GID_3', 2023), dated('GID_4', 2021)];
+
+  it.each([
+    [null, ['GID_1', 'GID_2', 'GID_3', 'GID_4']],
+    [2021, ['GID_3', 'GID_4']],
+    // A line without a year is of unknown age: any bound leaves it out.
+    [1900, ['GID_1', 'GID_3', 'GID_4']],
+    [2024, []],
+  ] as const)('from year %j keeps %j', (fromYear, expected) => {
+    expect(ids(filterLines(cohorts, { ...DEFAULT_FILTERS, fromYear }))).toEqual(expected);
+  });
+
+  it('counts as a filter to clear once set', () => {
+    expect(filtersAreDefault({ ...DEFAULT_FILTERS, fromYear: 2020 })).toBe(false);
+    expect(filtersAreDefault({ ...DEFAULT_FILTERS, fromYear: null })).toBe(true);
+  });
+
+  it.each([
+    [{ column: 'year', descending: true }, ['GID_3', 'GID_4', 'GID_1', 'GID_2']],
+    [{ column: 'year', descending: false }, ['GID_1', 'GID_4', 'GID_3', 'GID_2']],
+  ] as const)('sorts by %j with the lines without a year last', (sort, expected) => {
+    expect(ids(sortLines(cohorts, sort))).toEqual(expected);
+  });
+
+  it('starts the year column newest first, as a breeder looks for the last cohorts', () => {
+    expect(nextSort({ column: 'id', descending: false }, 'year')).toEqual({
+      column: 'year',
+      descending: true,
+    });
+  });
+});

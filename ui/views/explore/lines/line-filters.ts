@@ -2,6 +2,7 @@
 import type { LineRecord } from '@/services/reference-types';
 import type { TraitCode } from '@/programme/traits';
 import { traitValue } from '@/services/line-trait-value';
+import { isFromYear, lineYear } from '@/services/line-year';
 
 export type TriState = 'any' | 'yes' | 'no';
 
@@ -21,6 +22,8 @@ export interface LineFilters {
   ranges: Partial<Record<TraitCode, TraitRange>>;
   /** A pasted list of identifiers the table is narrowed to, or null. */
   ids: readonly string[] | null;
+  /** Only lines of this year or later; null keeps every year. */
+  fromYear: number | null;
 }
 
 export const DEFAULT_FILTERS: LineFilters = {
@@ -31,12 +34,13 @@ export const DEFAULT_FILTERS: LineFilters = {
   modelReady: 'any',
   ranges: {},
   ids: null,
+  fromYear: null,
 };
 
 export const PAGE_SIZES = [10, 25, 50, 100] as const;
 export const PAGE_SIZE = PAGE_SIZES[0];
 
-export type SortColumn = 'id' | 'observations' | TraitCode;
+export type SortColumn = 'id' | 'observations' | 'year' | TraitCode;
 export interface LineSort {
   column: SortColumn;
   descending: boolean;
@@ -92,6 +96,7 @@ export function filterLines(
     if (ready !== 'any' && !passes(ready, line.hasGenotype && modelReady!.has(line.id))) continue;
     if (listed !== null && !listed.has(line.id.toUpperCase())) continue;
     if (ranges.some(([code, range]) => !inRange(traitValue(line, code), range))) continue;
+    if (!isFromYear(line, filters.fromYear)) continue;
     result.push(line);
   }
   return result;
@@ -106,7 +111,8 @@ export function filtersAreDefault(filters: LineFilters): boolean {
     filters.pedigree === 'any' &&
     filters.modelReady === 'any' &&
     activeRanges(filters.ranges).length === 0 &&
-    filters.ids === null
+    filters.ids === null &&
+    (filters.fromYear ?? null) === null
   );
 }
 
@@ -120,6 +126,7 @@ export function compareIds(a: string, b: string): number {
 function sortValue(line: LineRecord, column: Exclude<SortColumn, 'id'>): number | null {
   if (column === 'observations')
     return Number.isFinite(line.phenotypeObservations) ? line.phenotypeObservations : null;
+  if (column === 'year') return lineYear(line);
   return traitValue(line, column);
 }
 

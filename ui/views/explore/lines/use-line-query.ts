@@ -1,6 +1,7 @@
 // Line Explorer's query, kept across visits: the filters, the sort and the page, and the lines they leave.
 import { useCallback, useMemo } from 'react';
 import type { LineRecord } from '@/services/reference-types';
+import { programmeHasYears, yearSpan } from '@/services/line-year';
 import { useViewState } from '@/shell/use-view-state';
 import {
   DEFAULT_FILTERS,
@@ -24,6 +25,8 @@ export function useLineQuery(lines: readonly LineRecord[], modelReady: ReadonlyS
     [lines, filters, keys, modelReady],
   );
   const sorted = useMemo(() => sortLines(filtered, sort), [filtered, sort]);
+  // Null when the programme keeps no years: then no year column or filter is offered.
+  const years = useMemo(() => (programmeHasYears(lines) ? { span: yearSpan(lines) } : null), [lines]);
 
   const setPageIndex = useCallback(
     (index: number) => setPaging((current) => ({ ...current, index })),
@@ -47,6 +50,7 @@ export function useLineQuery(lines: readonly LineRecord[], modelReady: ReadonlyS
   const setPhenotype = useCallback((phenotype: TriState) => update({ phenotype }), [update]);
   const setPedigree = useCallback((pedigree: TriState) => update({ pedigree }), [update]);
   const setModelReady = useCallback((modelReady: TriState) => update({ modelReady }), [update]);
+  const setFromYear = useCallback((fromYear: number | null) => update({ fromYear }), [update]);
   const changeSort = useCallback(
     (next: LineSort) => {
       setSort(next);
@@ -61,12 +65,14 @@ export function useLineQuery(lines: readonly LineRecord[], modelReady: ReadonlyS
     paging,
     filtered,
     sorted,
+    years,
     update,
     clear,
     setGenotype,
     setPhenotype,
     setPedigree,
     setModelReady,
+    setFromYear,
     changeSort,
     setPageIndex,
     setPageSize,
