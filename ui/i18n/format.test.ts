@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { SAMPLE_TRAITS, traitsFromTable } from '@/programme/traits';
+import { OTHER_TRAIT_TABLE } from '@/test-support/fake-engine';
 import {
   formatCount,
   formatDate,
@@ -20,8 +22,8 @@ describe('formatting numbers for people', () => {
     ['LB', -0.04, '0.0', '0,0'],
     ['LB', -1.25, '-1.3', '-1,3'],
   ])('writes %s %s as %s / %s', (code, value, english, indonesian) => {
-    expect(formatTrait(code, value, 'en-US')).toBe(english);
-    expect(formatTrait(code, value, 'id-ID')).toBe(indonesian);
+    expect(formatTrait(code, value, 'en-US', SAMPLE_TRAITS)).toBe(english);
+    expect(formatTrait(code, value, 'id-ID', SAMPLE_TRAITS)).toBe(indonesian);
   });
 
   it('keeps scores at four decimals, counts whole, and typed values at up to three', () => {
@@ -33,11 +35,20 @@ describe('formatting numbers for people', () => {
   });
 
   it.each([null, undefined, Number.NaN, Number.POSITIVE_INFINITY, '12'])('shows %s as missing', (value) => {
-    expect(formatTrait('GY', value, 'en-US')).toBe('—');
+    expect(formatTrait('GY', value, 'en-US', SAMPLE_TRAITS)).toBe('—');
   });
 
   it('gives a code it does not know the widest trait decimals rather than none', () => {
-    expect(traitDecimals('XYZ')).toBe(1);
+    expect(traitDecimals('XYZ', SAMPLE_TRAITS)).toBe(1);
+  });
+
+  it('takes the decimals from the programme’s own traits', () => {
+    const traits = traitsFromTable(
+      OTHER_TRAIT_TABLE.map((entry) => ({ ...entry, decimals: entry.code === 'HR' ? 2 : 0 })),
+    );
+    expect(formatTrait('PH', 104.46, 'en-US', traits)).toBe('104');
+    expect(formatTrait('HR', 61.234, 'en-US', traits)).toBe('61.23');
+    expect(formatTrait('GY', 9209.333, 'en-US', traits)).toBe('9,209.33');
   });
 });
 

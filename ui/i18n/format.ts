@@ -1,5 +1,5 @@
 // The one place numbers and dates become text: each trait's decimals, and the language's marks and date form.
-import { SAMPLE_TRAITS, SCORE_DECIMALS, type Trait } from '@/programme/traits';
+import { SCORE_DECIMALS, type Trait } from '@/programme/traits';
 import type { NumberLocale } from './translate';
 
 export const MISSING_VALUE = '—';
@@ -32,7 +32,7 @@ export function isFiniteNumber(value: unknown): value is number {
  * A trait code's display decimals among `traits`; an unknown code (a stored analysis from elsewhere) takes the
  * widest of them.
  */
-export function traitDecimals(code: string, traits: readonly Trait[] = SAMPLE_TRAITS): number {
+export function traitDecimals(code: string, traits: readonly Trait[]): number {
   return (
     traits.find((trait) => trait.code === code)?.decimals ?? Math.max(0, ...traits.map((t) => t.decimals))
   );
@@ -51,7 +51,7 @@ export function formatTrait(
   code: string,
   value: unknown,
   locale: NumberLocale,
-  traits: readonly Trait[] = SAMPLE_TRAITS,
+  traits: readonly Trait[],
 ): string {
   return formatNumber(value, locale, traitDecimals(code, traits));
 }

@@ -109,11 +109,6 @@ export const SAMPLE_TRAITS: readonly Trait[] = [
   },
 ];
 
-/** @deprecated The sample's four; views take the active programme's traits from `useTraits()`. */
-export const TRAITS = SAMPLE_TRAITS;
-/** @deprecated The sample's codes; views take the active programme's traits from `useTraits()`. */
-export const TRAIT_CODES: readonly TraitCode[] = SAMPLE_TRAITS.map((trait) => trait.code);
-
 /** Decimals of prioritisation scores. */
 export const SCORE_DECIMALS = 4;
 

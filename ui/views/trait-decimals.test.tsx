@@ -10,7 +10,7 @@ import { catalogue } from '@/i18n/catalogue';
 import { LanguageProvider } from '@/i18n/language';
 import { translate } from '@/i18n/translate';
 import type { Services } from '@/services/services';
-import { TRAITS } from '@/programme/traits';
+import { SAMPLE_TRAITS } from '@/programme/traits';
 import { engineMetadata, withFakeEngine } from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
@@ -31,7 +31,7 @@ const RAW: Record<string, number> = {
   LB: 3.0000000000000004,
 };
 const estimates = (scale: number) =>
-  TRAITS.map((trait) => ({
+  SAMPLE_TRAITS.map((trait) => ({
     trait: trait.code,
     value: RAW[trait.code] * scale,
     unit: trait.unit,
@@ -47,7 +47,7 @@ function prediction(a: string, b: string): PredictResult {
     bundle_version: 'final-v1',
     parent_ids: [a, b],
     predictions: Object.fromEntries(
-      TRAITS.map((trait) => [
+      SAMPLE_TRAITS.map((trait) => [
         trait.code,
         {
           value: RAW[trait.code] * 1.05,
@@ -142,7 +142,7 @@ describe.each(LANGUAGES)('in %s', (language, decimalMark) => {
     expect(cells.length).toBeGreaterThanOrEqual(12);
     for (const cell of cells) {
       const code = cell.dataset.trait!;
-      const decimals = TRAITS.find((trait) => trait.code === code)!.decimals;
+      const decimals = SAMPLE_TRAITS.find((trait) => trait.code === code)!.decimals;
       const runs = decimalRuns(cell.textContent ?? '', decimalMark);
       expect(
         runs.map((run) => run.length),
