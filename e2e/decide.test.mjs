@@ -258,10 +258,17 @@ describe('decision views in serve mode', () => {
       .evaluateAll((rows) =>
         rows.slice(1).map((row) => [row.children[2].textContent, row.children[3].textContent]),
       );
+    // A rating's (NO, LB) best progeny is shown within its 0–9 scale; where the model's figure passes the
+    // scale, a note names it.
+    const held = /Held within the 0\.0–9\.0 scale; the model gives -?[\d.]+\.$/;
     assert.deepEqual(
-      spread.map(([, usefulness]) => usefulness.replace(/^[-\d,.]+/, '')),
+      spread.map(([, usefulness]) => usefulness.replace(held, '').replace(/^[-\d,.]+/, '')),
       ['Highest 10% of progeny', 'Lowest 10% of progeny', 'Lowest 10% of progeny', 'Lowest 10% of progeny'],
     );
+    for (const [, usefulness] of spread.slice(2)) {
+      const shownValue = Number(usefulness.match(/^-?[\d.]+/)[0]);
+      assert.ok(shownValue >= 0 && shownValue <= 9, usefulness);
+    }
     for (const [sd] of spread) assert.match(sd, /^[\d,]+(\.\d)?$/);
     await shoot(page, 'cross-lab-light');
 
