@@ -1134,6 +1134,13 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Results with their settings (CSV)', 'Hasil beserta pengaturannya (CSV)'],
   ['Wishlist for the crossing app (CSV)', 'Daftar keinginan untuk aplikasi persilangan (CSV)'],
   ['BrAPI planned crosses (JSON)', 'Rencana persilangan BrAPI (JSON)'],
+  ['Crosses that must be in', 'Persilangan yang wajib masuk'],
+  ['Crosses to leave out', 'Persilangan yang dikeluarkan'],
+  ['One per line: female × male', 'Satu per baris: betina × jantan'],
+  [
+    'Write each cross on its own line as two different line ids, such as "A × B".',
+    'Tulis setiap persilangan pada barisnya sendiri sebagai dua ID galur yang berbeda, misalnya "A × B".',
+  ],
   ['As female', 'Sebagai betina'],
   ['As male', 'Sebagai jantan'],
   ['Bound on the gain', 'Batas atas perolehan'],

@@ -9,6 +9,7 @@ import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
 import { LabelledSelect } from '@/shell/ui/labelled-select';
+import { Textarea } from '@/shell/ui/textarea';
 import { NumberField } from '../NumberField';
 import { StepCard } from '../StepCard';
 import {
@@ -146,6 +147,28 @@ export function PlanSettingsCard({
           'Group coancestry is the mean genomic kinship of the plan’s parents, each weighted by its share of the crosses; lower keeps more of the programme’s diversity.',
         )}
       </p>
+      <div className="grid gap-3 sm:grid-cols-2">
+        <Label>
+          {t('Crosses that must be in')}
+          <Textarea
+            value={settings.include}
+            rows={2}
+            placeholder={t('One per line: female × male')}
+            onChange={(event) => change({ include: event.target.value })}
+            disabled={busy}
+          />
+        </Label>
+        <Label>
+          {t('Crosses to leave out')}
+          <Textarea
+            value={settings.exclude}
+            rows={2}
+            placeholder={t('One per line: female × male')}
+            onChange={(event) => change({ exclude: event.target.value })}
+            disabled={busy}
+          />
+        </Label>
+      </div>
       <label className="flex items-center gap-2 text-sm">
         <input
           type="checkbox"

@@ -7,7 +7,7 @@ import type { ResultRow } from '../breed-designer-logic';
 import type { CrossesExport } from '../export/export-files';
 import { crossOfRow, type ExportPool } from '../export/export-settings';
 import { decimalsOfTraits } from '../export/rounding';
-import type { PlanSettings } from './plan-settings';
+import { pairsFromText, type PlanSettings } from './plan-settings';
 
 export interface PlanRow extends ResultRow {
   pairKinship: number;
@@ -118,6 +118,11 @@ export function shownOfFrontier(point: FrontierPlan): ShownPlan {
 
 const yesNo = (value: boolean) => (value ? 'yes' : 'no');
 
+const pairsText = (text: string) =>
+  pairsFromText(text)
+    .pairs.map(([female, male]) => `${female} × ${male}`)
+    .join('; ') || 'none';
+
 function diversityWords(settings: PlanSettings): [string, CsvValue] {
   const { diversity } = settings;
   if (diversity.kind === 'coancestry-max') return ['group coancestry at most', diversity.value];
@@ -152,6 +157,8 @@ export function planExport(
         ['max uses per parent', settings.maxUses ?? 'no limit'],
         ['max pair kinship', settings.maxPairKinship ?? 'no limit'],
         diversityWords(settings),
+        ['crosses that must be in', pairsText(settings.include)],
+        ['crosses left out', pairsText(settings.exclude)],
         ['historical crosses excluded', yesNo(true)],
         ['plan gain', Number(shown.gain.toFixed(4))],
         ['plan group coancestry', Number(shown.coancestry.toFixed(4))],

@@ -10,6 +10,7 @@ import {
   countFromInput,
   DEFAULT_PLAN_SETTINGS,
   limitFromInput,
+  pairsFromText,
   planName,
   validatePlan,
   type PlanSettings,
@@ -41,6 +42,20 @@ describe('plan fields', () => {
     expect(idsFromText(' \n ')).toBeNull();
   });
 
+  it('reads crosses typed one per line, female first, and hands back the lines that are no cross', () => {
+    expect(pairsFromText('F1 × M1\n  F2 x M2 \nF3,M3\r\nF4 M4\n\nF5\nF6 × F6\nA B C')).toEqual({
+      pairs: [
+        ['F1', 'M1'],
+        ['F2', 'M2'],
+        ['F3', 'M3'],
+        ['F4', 'M4'],
+      ],
+      unreadable: ['F5', 'F6 × F6', 'A B C'],
+    });
+    // An id with an x in it stays whole.
+    expect(pairsFromText('Xa12 × Mx3').pairs).toEqual([['Xa12', 'Mx3']]);
+  });
+
   it('names a plan left unnamed by its day', () => {
     expect(planName(DEFAULT_PLAN_SETTINGS, new Date('2027-01-03T08:00:00Z'))).toBe(
       'Crossing plan 2027-01-03',
@@ -61,6 +76,13 @@ describe('checks before a plan is asked for', () => {
       ['F'],
       ['M'],
       'The most uses of a parent cannot be below the fewest.',
+    ],
+    [
+      'a cross to leave out that is no cross',
+      { ...two, exclude: 'F × M\nF' },
+      ['F'],
+      ['M'],
+      'Write each cross on its own line as two different line ids, such as "A × B".',
     ],
     ['two pools of one line each', two, ['F'], ['M'], null],
   ])('%s', (_, settings, pool, male, problem) => {
@@ -98,6 +120,8 @@ describe('the plan request', () => {
         twoPools: true,
         maxPairKinship: 0.2,
         diversity: { kind: 'coancestry-max', value: 0.05 },
+        include: 'F × M',
+        exclude: 'G × M\nH × M',
       },
       { pool: ['F'], male: ['M'] },
       INITIAL_WEIGHTS,
@@ -110,6 +134,11 @@ describe('the plan request', () => {
       maxUsesPerParent: 2,
       maxPairKinship: 0.2,
       coancestryMax: 0.05,
+      include: [['F', 'M']],
+      exclude: [
+        ['G', 'M'],
+        ['H', 'M'],
+      ],
     });
     expect(request).not.toHaveProperty('coancestryWeight');
   });

@@ -23,6 +23,9 @@ export interface PlanSettings {
   diversity: DiversityTarget;
   /** Crosses a female pool with a male pool, instead of the one pool within itself. */
   twoPools: boolean;
+  /** Crosses that must be in the plan, and crosses to leave out, as typed: one per line. */
+  include: string;
+  exclude: string;
 }
 
 export const MAX_PLAN_CROSSES = 1000;
@@ -36,7 +39,28 @@ export const DEFAULT_PLAN_SETTINGS: PlanSettings = {
   maxPairKinship: null,
   diversity: { kind: 'none' },
   twoPools: false,
+  include: '',
+  exclude: '',
 };
+
+export type Pair = readonly [string, string];
+
+/**
+ * Crosses typed one per line as two line ids, female first, between them "×", "x", a comma, a semicolon or
+ * spaces; the lines that are no pair come back as they were written.
+ */
+export function pairsFromText(text: string): { pairs: Pair[]; unreadable: string[] } {
+  const pairs: Pair[] = [];
+  const unreadable: string[] = [];
+  for (const line of text.split(/\r?\n/)) {
+    const written = line.trim();
+    if (written === '') continue;
+    const ids = written.split(/\s*[×,;]\s*|\s+x\s+|\s+/i).filter((id) => id !== '');
+    if (ids.length === 2 && ids[0] !== ids[1]) pairs.push([ids[0], ids[1]]);
+    else unreadable.push(written);
+  }
+  return { pairs, unreadable };
+}
 
 /** A whole count in [min, max]: emptied or unreadable gives `fallback`. */
 export function countFromInput(raw: string, min: number, max: number, fallback: number): number {
@@ -72,6 +96,10 @@ export function validatePlan(settings: PlanSettings, pools: PlanPoolsIds): strin
   } else if (pools.pool.length < 2) return 'Select at least two eligible parents.';
   if (settings.maxUses !== null && settings.maxUses < settings.minUses)
     return 'The most uses of a parent cannot be below the fewest.';
+  const unreadable = [settings.include, settings.exclude].some(
+    (text) => pairsFromText(text).unreadable.length > 0,
+  );
+  if (unreadable) return 'Write each cross on its own line as two different line ids, such as "A × B".';
   return null;
 }
 
@@ -85,6 +113,8 @@ export function buildPlanRequest(
 ): PlanRequest {
   const { objectives, weights: chosen } = buildRankRequest(weights, priorities, 1, traits);
   const { diversity } = settings;
+  const include = pairsFromText(settings.include).pairs;
+  const exclude = pairsFromText(settings.exclude).pairs;
   return {
     pools: settings.twoPools
       ? { femalePool: [...pools.pool], malePool: [...pools.male] }
@@ -98,6 +128,8 @@ export function buildPlanRequest(
     ...(settings.maxPairKinship !== null && { maxPairKinship: settings.maxPairKinship }),
     ...(diversity.kind === 'coancestry-max' && { coancestryMax: diversity.value }),
     ...(diversity.kind === 'coancestry-weight' && { coancestryWeight: diversity.value }),
+    ...(include.length > 0 && { include }),
+    ...(exclude.length > 0 && { exclude }),
     excludeHistorical: true,
     frontierPoints: FRONTIER_POINTS,
   };
