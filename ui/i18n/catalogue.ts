@@ -460,6 +460,11 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ],
   ['Doubled haploids of the F1', 'Haploid ganda dari F1'],
   ['Progeny spread and usefulness: not available.', 'Sebaran keturunan dan kegunaan: tidak tersedia.'],
+  ['Traits without a progeny spread', 'Sifat tanpa sebaran keturunan'],
+  [
+    '{trait} has no usefulness to rank by: {reason}',
+    '{trait} tidak memiliki kegunaan untuk dijadikan dasar peringkat: {reason}',
+  ],
   [
     'Held within the {min}–{max} scale; the model gives {value}.',
     'Ditahan dalam skala {min}–{max}; model memberikan {value}.',

@@ -121,13 +121,13 @@ function setUp() {
   services = servicesOver(host);
 }
 
-function renderUnder(view: ReactNode) {
+function renderUnder(view: ReactNode, traits = PROGRAMME_TRAITS) {
   const user = userEvent.setup();
   render(
     withServices(
       services,
       <LanguageProvider>
-        <TraitTableProvider traits={PROGRAMME_TRAITS}>
+        <TraitTableProvider traits={traits}>
           <MemoryRouter>{view}</MemoryRouter>
         </TraitTableProvider>
       </LanguageProvider>,
@@ -235,6 +235,18 @@ describe('Breed Designer under a programme of other traits', () => {
       'Chalk score (CHALK)',
       'Prioritization Score',
     ]);
+  });
+
+  it('says which weighted traits have no usefulness to rank by, and why', async () => {
+    const withheld = { code: 'spread_scale', reason: 'spread scale 14' };
+    const traits = traitsFromTable(
+      TABLE.map((entry) => (entry.code === 'PH' ? { ...entry, spread_unavailable: withheld } : entry)),
+    );
+    renderUnder(<BreedDesignerView />, traits);
+    const list = await screen.findByRole('list', { name: 'Traits without a progeny spread' });
+    expect(list).toHaveTextContent(
+      'PH has no usefulness to rank by: The marker effects carry too little of the genetic variance to predict the progeny spread.',
+    );
   });
 
   it('drops stored settings of traits the programme lacks and keeps those of its own', async () => {

@@ -1,6 +1,7 @@
 // Step 2: how the pairs are generated and ranked: each modelled trait's weight, the direction of each trait
 // ranked either way, how many pairs, the ranking criterion, a cap on each parent's uses and the fixed rules;
 // then Generate.
+import { spreadUnavailableText } from '@/engine/spread-unavailable';
 import type { RankCriterion } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { formatNumber } from '@/i18n/format';
@@ -80,6 +81,8 @@ export function GenerationCard({
   const traits = useTraits();
   const modelled = traits.filter((trait) => trait.modelled);
   const unmodelled = traits.filter((trait) => !trait.modelled);
+  // Weighted traits whose spread the engine withholds: there is no usefulness to rank them by.
+  const withoutSpread = modelled.filter((trait) => trait.spreadUnavailable && (weights[trait.code] ?? 0) > 0);
   const evidence = useRankingConfirmation();
   return (
     <StepCard step={2} title={objectiveOnly ? t('Objective') : t('Configure Cross Generation')}>
@@ -165,6 +168,18 @@ export function GenerationCard({
           </Label>
         )}
       </div>
+      {withoutSpread.length > 0 && (
+        <ul aria-label={t('Traits without a progeny spread')} className="-mt-2 text-xs text-muted-foreground">
+          {withoutSpread.map((trait) => (
+            <li key={trait.code}>
+              {t('{trait} has no usefulness to rank by: {reason}', {
+                trait: trait.code,
+                reason: t(spreadUnavailableText(trait.spreadUnavailable!)),
+              })}
+            </li>
+          ))}
+        </ul>
+      )}
       {!objectiveOnly && <GenerationRules />}
       {!objectiveOnly && (
         <div className="flex flex-wrap gap-2">
