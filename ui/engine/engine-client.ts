@@ -1,4 +1,5 @@
 // The single EngineClient: owns the engine process, its start-up, its requests and its shutdown.
+import { parseBreedingValues, type LineBreedingValues } from './breeding-values';
 import { pageHostClient } from '@/host/host';
 import type { TraitCode } from '@/programme/traits';
 import { checkEngineMetadata } from './capability-check';
@@ -252,6 +253,14 @@ export class EngineClient implements EngineClientApi {
     return result;
   }
 
+  async breedingValues(lineIds: readonly string[], traits?: readonly string[]): Promise<LineBreedingValues> {
+    const result = await this.request(
+      { operation: 'breeding_values', line_ids: lineIds, traits },
+      TIME_LIMITS.default,
+    );
+    return parseBreedingValues(result, lineIds, traits);
+  }
+
   async restart(): Promise<EngineMetadata> {
     const inFlight = this.startup;
     await this.stop();
@@ -348,6 +357,11 @@ export const pageEngineClient: EngineClientApi = {
   rank: (pairs, objectives, weights, limit, options) =>
     getEngineClient().rank(pairs, objectives, weights, limit, options),
   plan: (request) => getEngineClient().plan(request),
+  breedingValues: (lineIds, traits) => {
+    const client = getEngineClient();
+    if (!client.breedingValues) return Promise.reject(new EngineError('IPC_INVALID', 'No breeding values'));
+    return client.breedingValues(lineIds, traits);
+  },
 };
 
 function stopOnUnload(client: EngineClientApi): void {

@@ -18,6 +18,7 @@ export type EngineRequest =
   | { operation: 'predict'; parent_a: string; parent_b: string; traits?: readonly TraitCode[] }
   | { operation: 'historical_pair'; parent_a: string; parent_b: string }
   | { operation: 'plan'; plan: PlanRequest }
+  | { operation: 'breeding_values'; line_ids: readonly string[]; traits?: readonly string[] }
   | ({
       operation: 'rank';
       objectives: Readonly<Record<string, Direction>>;
@@ -55,6 +56,10 @@ export function encodeRequest(requestId: string, request: EngineRequest): string
       break;
     case 'plan':
       Object.assign(envelope, planWireMembers(request.plan));
+      break;
+    case 'breeding_values':
+      envelope.line_ids = request.line_ids;
+      if (request.traits !== undefined) envelope.traits = request.traits;
       break;
     case 'rank':
       if (request.pool !== undefined) envelope.pool = request.pool;

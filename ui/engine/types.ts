@@ -2,6 +2,7 @@
 
 import type { Direction, EngineTraitEntry, TraitCode } from '@/programme/traits';
 import type { PlanRequest, PlanResult } from './plan-types';
+import type { LineBreedingValues } from './breeding-values';
 
 export type { Direction, EngineTraitEntry };
 
@@ -151,4 +152,7 @@ export interface EngineClientApi {
   ): Promise<RankResult>;
   /** A crossing plan and its frontier. */
   plan(request: PlanRequest): Promise<PlanResult>;
+  /** The model's own value of each line per trait (every modelled one unless `traits` names some); absent
+   * in clients that cannot ask for it. */
+  breedingValues?(lineIds: readonly string[], traits?: readonly string[]): Promise<LineBreedingValues>;
 }

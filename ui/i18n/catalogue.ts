@@ -891,6 +891,12 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Observations', 'Observasi'],
   ['Obs.', 'Obs.'],
   ['Year', 'Tahun'],
+  ['Model breeding values', 'Nilai pemuliaan model'],
+  ['Breeding values could not be loaded.', 'Nilai pemuliaan tidak dapat dimuat.'],
+  [
+    'The model’s own estimate of each line’s genetic value; no reliability is computed.',
+    'Taksiran model sendiri atas nilai genetik setiap galur; reliabilitas tidak dihitung.',
+  ],
   ['Lines from year ≥', 'Galur dari tahun ≥'],
   ['No line has a year', 'Tidak ada galur yang memiliki tahun'],
   ['Geno.', 'Geno.'],

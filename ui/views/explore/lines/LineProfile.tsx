@@ -13,6 +13,7 @@ import { DataNotice } from '@/shell/data-notice';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { traitValue } from '@/services/line-trait-value';
 import { ModelReadyMark } from '../../shared/ModelReadyMark';
+import { ProfileBreedingValues } from './ProfileBreedingValues';
 import { useTraits } from '@/programme/trait-table-context';
 import { traitLabel } from '@/programme/traits';
 
@@ -95,6 +96,7 @@ export const LineProfile = memo(function LineProfile({
               </DetailRow>
             ))}
           </dl>
+          <ProfileBreedingValues lineId={line.id} />
           <SectionCaption as="h3" className="mt-4 mb-1">
             {t('Where this line sits among all lines')}
           </SectionCaption>
