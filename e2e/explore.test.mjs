@@ -366,6 +366,35 @@ describe('exploration views in serve mode', () => {
     await shoot(page, 'pedigree-explorer-largest-family');
   });
 
+  test('lines are narrowed to recent years, and a profile shows the model’s breeding values', async () => {
+    await visit(page, '/lines?select=GID_1233');
+    const detail = page.getByRole('region', { name: 'Line detail' });
+    await detail.locator('[data-breeding-value="GY"]').waitFor(WAIT);
+    await page.waitForFunction(
+      () => /\d/.test(document.querySelector('[data-breeding-value="GY"]')?.textContent ?? ''),
+      null,
+      WAIT,
+    );
+    assert.match(await text(detail.locator('[data-breeding-value="GY"]')), /^\d{1,3}(,\d{3})*$/);
+
+    await page.getByLabel('Lines from year ≥').fill('2020');
+    const table = page.getByRole('region', { name: 'Lines table' });
+    await page.waitForFunction(
+      () => {
+        const cells = [...document.querySelectorAll('[data-column="year"]')];
+        return cells.length > 0 && cells.every((cell) => Number(cell.textContent) >= 2020);
+      },
+      null,
+      WAIT,
+    );
+    const years = await table.locator('[data-column="year"]').allTextContents();
+    assert.ok(
+      years.every((year) => /^\d{4}$/.test(year) && Number(year) >= 2020),
+      years.join(', '),
+    );
+    await page.getByLabel('Lines from year ≥').fill('');
+  });
+
   test('the plots carry their data as tables: a line profile’s distributions and predicted against observed', async () => {
     await visit(page, '/lines?select=GID_1233');
     const detail = page.getByRole('region', { name: 'Line detail' });
