@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EngineClient, getEngineClient, rankParentPairs } from './engine-client';
 import type { EngineProcess, EngineProcessLauncher, ProcessEvent } from './engine-process';
+import { engineMetadataWithTable } from '@/test-support/fake-engine';
 import { EngineError } from './types';
 
 type Request = { request_id: string; operation: string; [member: string]: unknown };
@@ -373,6 +374,25 @@ describe('EngineClient requests', () => {
     await client.start();
     await expect(client.predict('A', 'B', ['GY'])).resolves.toMatchObject({ bundle_version: 'final-v1' });
   });
+
+  it.each([
+    ['every modelled trait of the table', { PH: entry(104), CHALK: entry(3.2) }, true],
+    ['one of them missing', { PH: entry(104) }, false],
+  ])(
+    'checks a prediction for all traits against the engine’s own table: %s',
+    async (_case, predictions, valid) => {
+      // PH and CHALK are modelled, HR is not; none of the sample's four is in the table.
+      const respond: Responder = (request, process) => {
+        if (request.operation === 'metadata') process.answer(request.request_id, engineMetadataWithTable());
+        if (request.operation === 'predict') process.answer(request.request_id, prediction({ predictions }));
+      };
+      const client = new EngineClient(new FakeLauncher([respond]));
+      await client.start();
+      const request = client.predict('A', 'B');
+      if (valid) await expect(request).resolves.toMatchObject({ predictions });
+      else await expect(request).rejects.toEqual(failure('IPC_INVALID', 'Invalid prediction response'));
+    },
+  );
 
   it('writes each request as one line with the members in wire order', async () => {
     const launcher = new FakeLauncher([healthy({ predict: prediction() })]);

@@ -65,4 +65,20 @@ describe('engineFailureText', () => {
       text: 'Select two different parents.',
     });
   });
+
+  it.each([
+    [
+      'the sample, whose DTF it is',
+      SAMPLE_TRAITS,
+      'Select a flowering time priority: earlier or later flowering.',
+    ],
+    [
+      'a programme whose PH may go either way',
+      traitsFromTable(OTHER_TRAIT_TABLE),
+      'Select a priority direction for each weighted trait that can be ranked either way.',
+    ],
+  ])('asks for a missing direction of %s', (_case, traits, text) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(engineFailureText(new EngineError('DTF_OBJECTIVE_REQUIRED', 'x'), traits)).toEqual({ text });
+  });
 });

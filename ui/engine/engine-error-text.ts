@@ -43,6 +43,13 @@ export function engineFailureText(failure: unknown, traits: readonly Trait[]): E
   if (!isEngineError(failure) || !Object.hasOwn(ENGINE_ERROR_TEXTS, failure.code)) {
     return { text: GENERAL_ENGINE_FAILURE_TEXT };
   }
+  // The engine names the sample's code for any trait that may be ranked either way.
+  if (
+    failure.code === 'DTF_OBJECTIVE_REQUIRED' &&
+    !traits.some((trait) => trait.catalogued && trait.code === 'DTF')
+  ) {
+    return { text: 'Select a priority direction for each weighted trait that can be ranked either way.' };
+  }
   if (failure.code === 'TRAIT_INVALID') {
     const modelled = modelledTraits(traits);
     if (!sameCodes(modelled, SAMPLE_TRAITS)) {

@@ -71,6 +71,10 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['{trait} cannot be weighted: {reason}', '{trait} tidak dapat diberi bobot: {reason}'],
   ['not modelled', 'tidak dimodelkan'],
   ['Not modelled', 'Tidak dimodelkan'],
+  [
+    'Select a priority direction for each weighted trait that can be ranked either way.',
+    'Pilih arah prioritas untuk setiap sifat berbobot yang dapat diperingkat ke dua arah.',
+  ],
   ['Not modelled: {reason}', 'Tidak dimodelkan: {reason}'],
   ['Maximum candidate count', 'Jumlah kandidat maksimum'],
   ['Rank by', 'Peringkat berdasarkan'],
@@ -719,6 +723,10 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Select one of this programme’s traits: {codes}.', 'Pilih salah satu sifat program ini: {codes}.'],
   ['Lower / Higher', 'Lebih rendah / Lebih tinggi'],
   ['Not modelled', 'Tidak dimodelkan'],
+  [
+    'Select a priority direction for each weighted trait that can be ranked either way.',
+    'Pilih arah prioritas untuk setiap sifat berbobot yang dapat diperingkat ke dua arah.',
+  ],
   ['Not modelled: {reason}', 'Tidak dimodelkan: {reason}'],
   [
     'Select a supported priority direction for this trait.',
