@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
 import { openApp } from './support/browser.mjs';
-import { visit } from './support/page-steps.mjs';
+import { rankAnyway, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 120_000 };
@@ -57,6 +57,7 @@ describe('a crossing plan leaves the app', () => {
     await page.getByRole('option', { name: 'Group coancestry at most' }).click();
     await page.getByRole('spinbutton', { name: 'Group coancestry, at most' }).fill('0.2');
     await page.getByRole('button', { name: 'Make crossing plan' }).click();
+    await rankAnyway(page, WAIT);
 
     const crosses = page.getByRole('table', { name: 'Crosses of the plan' });
     await crosses.waitFor(WAIT);

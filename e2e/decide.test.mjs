@@ -11,6 +11,7 @@ import {
   chooseLanguage,
   modelReadyCount,
   pickRowAction,
+  rankAnyway,
   visit,
   waitForParents,
 } from './support/page-steps.mjs';
@@ -57,6 +58,7 @@ async function rankOnEveryTrait(page) {
   await page.getByRole('combobox', { name: 'DTF priority' }).click();
   await page.getByRole('option', { name: 'Earlier flowering' }).click();
   await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+  await rankAnyway(page, WAIT);
   const second = page.getByRole('row').filter({ hasText: 'C-002' });
   await second.waitFor(WAIT);
   return second;
@@ -97,6 +99,7 @@ describe('decision views in serve mode', () => {
       WAIT,
     );
     await generate.click();
+    await rankAnyway(page, WAIT);
     const first = page.getByRole('row').filter({ hasText: 'C-001' });
     await first.waitFor(WAIT);
     await page.getByRole('row').filter({ hasText: 'C-050' }).waitFor(WAIT);
@@ -342,6 +345,7 @@ describe('decision views in serve mode', () => {
     await page.getByRole('option', { name: 'Usefulness (best 10% of progeny)' }).click();
     await page.getByRole('spinbutton', { name: 'Use each parent at most N times' }).fill('1');
     await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    await rankAnyway(page, WAIT);
     const last = page.getByRole('row').filter({ hasText: 'C-050' });
     await last.waitFor(WAIT);
     // Each trait line shows the figure the pair was ranked on beside its mean.
@@ -445,6 +449,7 @@ describe('decision views in serve mode', () => {
     await page.getByRole('combobox', { name: 'Rank by' }).click();
     await page.getByRole('option', { name: 'Predicted mean' }).click();
     await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    await rankAnyway(page, WAIT);
     const ranked = page.getByRole('row').filter({ hasText: /C-\d{3}/ });
     await page.getByRole('row').filter({ hasText: 'C-020' }).waitFor(WAIT);
     const before = await ranked.allTextContents();
@@ -596,6 +601,7 @@ describe('decision views in serve mode', () => {
     await generate.waitFor(WAIT);
     await generate.focus();
     await page.keyboard.press('Enter');
+    await rankAnyway(page, WAIT);
     // While it runs the button is disabled and the focus is on the page; it lands on the heading once done.
     await page.waitForFunction(
       () => globalThis.document.activeElement?.getAttribute('role') === 'heading',
@@ -654,6 +660,7 @@ describe('saves across a restart of the host', () => {
       WAIT,
     );
     await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    await rankAnyway(page, WAIT);
     const first = page.getByRole('row').filter({ hasText: 'C-001' });
     await first.waitFor(WAIT);
     return first;

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openApp } from './support/browser.mjs';
-import { chooseLanguage, trainedForEveryTrait, visit } from './support/page-steps.mjs';
+import { chooseLanguage, rankAnyway, trainedForEveryTrait, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -162,6 +162,7 @@ describe('plots in serve mode', () => {
         await page
           .getByRole('button', { name: /^(Generate Candidate Pairs|Buat Pasangan Kandidat)$/ })
           .click();
+        await rankAnyway(page, WAIT);
         const figure = page.locator('figure[data-chart]');
         await figure.first().waitFor(WAIT);
         await page.getByRole('row').filter({ hasText: 'C-050' }).waitFor(WAIT);

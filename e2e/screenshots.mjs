@@ -7,7 +7,13 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { openBrowser } from './support/browser.mjs';
 import { shownIn } from './support/catalogue.mjs';
-import { chooseLanguage, pickRowAction, trainedForEveryTrait, visit } from './support/page-steps.mjs';
+import {
+  chooseLanguage,
+  pickRowAction,
+  rankAnyway,
+  trainedForEveryTrait,
+  visit,
+} from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const outDir = path.resolve(process.argv[2] ?? 'docs/screenshots');
@@ -28,6 +34,7 @@ async function rank(page) {
   await page.getByRole('combobox', { name: 'DTF priority' }).click();
   await page.getByRole('option', { name: 'Earlier flowering' }).click();
   await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+  await rankAnyway(page, WAIT);
   await page.getByRole('row').filter({ hasText: 'C-003' }).waitFor(WAIT);
   await page
     .getByRole('region', { name: 'Trade-off of the ranked pairs' })

@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { parse } from 'csv-parse/sync';
 import { openApp } from './support/browser.mjs';
-import { openSaveForTrainedCross, pickRowAction, visit } from './support/page-steps.mjs';
+import { openSaveForTrainedCross, pickRowAction, rankAnyway, visit } from './support/page-steps.mjs';
 import { startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -382,6 +382,7 @@ describe('Candidate Workspace in serve mode', () => {
     // The weights start on GY alone.
     assert.equal(await page.getByRole('spinbutton', { name: 'DTF weight' }).inputValue(), '0');
     await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+    await rankAnyway(page, WAIT);
     const first = page.getByRole('row').filter({ hasText: 'C-001' });
     await first.waitFor(WAIT);
     const [parentA, parentB] = await first

@@ -74,3 +74,8 @@ export async function modelReadyCount(page, host) {
   const genotyped = new Set(lines.filter((line) => line.hasGenotype).map((line) => line.id));
   return (await trainedForEveryTrait(page)).filter((id) => genotyped.has(id)).length;
 }
+
+/** Ranking on a trait whose evidence misses the validation criterion (the sample's GY) asks first: agree. */
+export async function rankAnyway(page, wait) {
+  await page.getByRole('button', { name: /^(Rank anyway|Tetap peringkatkan)$/ }).click(wait);
+}
