@@ -49,6 +49,18 @@ function reshapedPhenotypes() {
   return out.join('\n') + '\n';
 }
 
+/**
+ * Generates, agreeing to rank on traits with weak evidence where the view asks, and waits for `outcome`: the
+ * small programme's own traits are fitted on few records.
+ */
+async function generate(page, outcome) {
+  await page.getByRole('button', { name: 'Generate Candidate Pairs' }).click();
+  const asked = page.getByRole('dialog', { name: 'Rank on traits with weak evidence?' });
+  await asked.or(outcome).first().waitFor(WAIT);
+  if (await asked.isVisible()) await asked.getByRole('button', { name: 'Rank anyway' }).click();
+  await outcome.first().waitFor(WAIT);
+}
+
 describe(
   'a programme of other traits in the browser',
   { skip: !existsSync(path.join(fixture, 'genotypes.vcf.gz')) && 'small programme not exported' },
@@ -132,8 +144,9 @@ describe(
         .getByRole('table', { name: 'Modeled Cross-level Estimates' })
         .locator('tbody tr')
         .evaluateAll((list) => list.map((row) => [...row.cells].map((cell) => cell.textContent.trim())));
+      // Each name may be followed by its evidence mark.
       assert.deepEqual(
-        rows.map((cells) => cells[0]),
+        rows.map((cells) => cells[0].replace(/\)[^)]*$/, ')')),
         ['Days to Flowering (DTF)', 'Leaf Blast (LB)', 'PH (PH)', 'CHALK (CHALK)', 'HR (HR)'],
       );
       for (const cells of rows.slice(0, 4)) assert.match(cells[1], /^-?[\d,]+(\.\d)?$/, cells.join(' | '));
@@ -143,7 +156,6 @@ describe(
 
     test('Breed Designer weights those traits, asks their directions, and ranks by them', async () => {
       await visit(page, '/breed-designer');
-      const generate = page.getByRole('button', { name: 'Generate Candidate Pairs' });
       await page.waitForFunction(
         () => /Selected: [1-9]/.test(globalThis.document.body.textContent ?? ''),
         null,
@@ -156,23 +168,20 @@ describe(
       await page.getByText(/^HR cannot be weighted: /).waitFor(WAIT);
 
       await page.getByRole('spinbutton', { name: 'PH weight' }).fill('1');
-      await generate.click();
-      await page
-        .getByRole('alert')
-        .getByText('Select a flowering time priority: earlier or later flowering.')
-        .waitFor(WAIT);
+      await generate(
+        page,
+        page.getByRole('alert').getByText('Select a flowering time priority: earlier or later flowering.'),
+      );
       await page.getByRole('combobox', { name: 'DTF priority' }).click();
       await page.getByRole('option', { name: 'Earlier flowering' }).click();
-      await generate.click();
-      await page
-        .getByRole('alert')
-        .getByText('Select a ranking direction for PH: lower or higher is better.')
-        .waitFor(WAIT);
+      await generate(
+        page,
+        page.getByRole('alert').getByText('Select a ranking direction for PH: lower or higher is better.'),
+      );
       await page.getByRole('combobox', { name: 'PH priority' }).click();
       await page.getByRole('option', { name: 'Lower is better' }).click();
-      await generate.click();
       const first = page.getByRole('row').filter({ hasText: 'C-001' });
-      await first.waitFor(WAIT);
+      await generate(page, first);
       const figures = (await first.getByRole('cell').allTextContents()).at(-1);
       assert.match(figures, /^DTF: [\d.,]+PH: [\d,]+$/, figures);
     });
