@@ -1345,4 +1345,6 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Ranking on {traits} asks for confirmation: their validation figures do not meet the criterion.',
     'Pemeringkatan dengan {traits} meminta konfirmasi: angka validasinya tidak memenuhi kriteria.',
   ],
+  ['Line-level validation', 'Validasi tingkat galur'],
+  ['Lines predicted', 'Galur yang diprediksi'],
 ]);

@@ -8,6 +8,7 @@ import { SectionCaption } from '@/shell/status';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
 import { VALIDATION_CRITERION, VALIDATION_HEADINGS, validationCells } from '@/shell/validation-figures';
+import { LineValidationTable } from './LineValidationTable';
 import {
   countText,
   modelDetails,
@@ -131,6 +132,7 @@ export function ValidationResultsCard({
         </TableBody>
       </Table>
       <p className="text-xs text-muted-foreground">{t(VALIDATION_CRITERION)}</p>
+      <LineValidationTable traits={traits} />
       <div className="flex items-center justify-between border-t border-border pt-3 text-sm">
         <span className="text-muted-foreground">{t('Crosses recorded in the pedigree')}</span>
         <span className="font-medium tabular-nums">
