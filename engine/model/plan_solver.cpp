@@ -6,6 +6,9 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <unordered_map>
+
+#include "flat_pair_set.hpp"
 
 namespace tandura::engine::model {
 namespace {
@@ -82,7 +85,7 @@ public:
     [[nodiscard]] double score_sum() const { return m_score_sum; }
     [[nodiscard]] double coancestry() const { return m_coancestry; }
     [[nodiscard]] bool contains(std::uint32_t e) const { return m_in[e] != 0; }
-    [[nodiscard]] double lowest_field() const { return *std::min_element(m_field.begin(), m_field.end()); }
+    [[nodiscard]] const std::vector<double>& field() const { return m_field; }
 
 private:
     void shift_field(std::uint32_t i, std::uint32_t j, double sign) {
@@ -117,31 +120,47 @@ bool start_with_forced(const plan_graph& graph, plan_state& state) {
     return state.count() <= graph.crosses;
 }
 
-// Each cross's own part of what it adds to gain − λ f, s_e / N − λ δᵀKδ, and the crosses in decreasing order
-// of it. The rest of what a cross adds, −λ (g_i + g_j) / N, is at most −2λ min g / N, so a scan in this
-// order can stop at the first cross whose own part cannot beat the best found.
+// Each cross's value as the plan stood when they were ranked, s_e / N − λ δᵀKδ − λ (g_i + g_j) / N, and the
+// crosses in decreasing order of it. Since then the field has moved by Δg, so a cross's value now is its key
+// less λ (Δg_i + Δg_j) / N, at most its key − 2λ min Δg / N: a scan in this order can stop at the first
+// cross whose key cannot beat the best found.
 struct ranked_edges {
-    std::vector<double> own_part;
+    std::vector<double> key;
     std::vector<std::uint32_t> order;
+    std::vector<double> field;  // g when ranked
 };
 
 ranked_edges rank_edges(const plan_graph& graph, double weight, const plan_state& state) {
     const auto n = static_cast<double>(graph.crosses);
     ranked_edges out;
-    out.own_part.resize(graph.edges.size());
+    out.key.resize(graph.edges.size());
     out.order.resize(graph.edges.size());
+    out.field = state.field();
     for (std::uint32_t e = 0; e < graph.edges.size(); ++e) {
-        out.own_part[e] = graph.scores[e] / n - weight * state.own(e);
+        out.key[e] = graph.scores[e] / n - weight * (state.own(e) + state.field_sum(e) / n);
         out.order[e] = e;
     }
-    std::stable_sort(out.order.begin(), out.order.end(),
-                     [&](std::uint32_t x, std::uint32_t y) { return out.own_part[x] > out.own_part[y]; });
+    // A total order (ties by position), so the faster unstable sort gives the stable sort's order.
+    std::sort(out.order.begin(), out.order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return out.key[x] != out.key[y] ? out.key[x] > out.key[y] : x < y;
+    });
     return out;
 }
 
-// −2λ min g / N: the most the field can add to any cross's value.
-double field_allowance(const plan_state& state, double weight, double n) {
-    return -2.0 * weight * state.lowest_field() / n;
+// The value of cross e now, less the plan's `base`, from its key.
+double value_from_key(const ranked_edges& ranked, const plan_graph& graph, const plan_state& state,
+                      double weight, std::uint32_t e) {
+    const auto [i, j] = graph.edges[e];
+    const double shift = state.field()[i] - ranked.field[i] + state.field()[j] - ranked.field[j];
+    return ranked.key[e] - weight * shift / static_cast<double>(graph.crosses);
+}
+
+// −2λ min Δg / N: the most the field's move since the ranking can add to any cross's value.
+double field_allowance(const plan_state& state, const ranked_edges& ranked, double weight, double n) {
+    double lowest = std::numeric_limits<double>::infinity();
+    for (std::size_t x = 0; x < ranked.field.size(); ++x)
+        lowest = std::min(lowest, state.field()[x] - ranked.field[x]);
+    return ranked.field.empty() ? 0.0 : -2.0 * weight * lowest / n;
 }
 
 // The next cross of the greedy plan: the most lines short of their minimum it serves, then the most it adds
@@ -150,16 +169,16 @@ bool next_greedy_cross(const plan_graph& graph, double weight, const ranked_edge
                        const plan_state& state, std::uint32_t& best) {
     const auto n = static_cast<double>(graph.crosses);
     const bool covering = state.deficit() > 0;
-    const double allowance = field_allowance(state, weight, n);
+    const double allowance = field_allowance(state, ranked, weight, n);
     int best_cover = -1;
     double best_value = -std::numeric_limits<double>::infinity();
     for (std::uint32_t e : ranked.order) {
-        if (!covering && best_cover >= 0 && ranked.own_part[e] + allowance <= best_value) break;
+        if (!covering && best_cover >= 0 && ranked.key[e] + allowance <= best_value) break;
         if (!state.room_for(e)) continue;
         const auto [i, j] = graph.edges[e];
         const int cover =
             covering ? (state.short_of_minimum(i) ? 1 : 0) + (state.short_of_minimum(j) ? 1 : 0) : 0;
-        const double value = ranked.own_part[e] - weight * state.field_sum(e) / n;
+        const double value = value_from_key(ranked, graph, state, weight, e);
         if (cover > best_cover || (cover == best_cover && value > best_value)) {
             best = e;
             best_cover = cover;
@@ -194,16 +213,16 @@ std::uint32_t best_replacement(const plan_graph& graph, const plan_goal& goal, c
     const bool need_j = state.short_of_minimum(j);
     const bool weighted = !goal.coancestry_max;
     const double base = weighted ? state.gain() - goal.weight * state.coancestry() : state.gain();
-    const double allowance = weighted ? field_allowance(state, goal.weight, n) : 0.0;
+    const double allowance = weighted ? field_allowance(state, ranked, goal.weight, n) : 0.0;
     std::uint32_t best = out;
     double best_value = current;
     for (std::uint32_t e : ranked.order) {
-        if (base + ranked.own_part[e] + allowance <= best_value) break;
+        if (base + ranked.key[e] + allowance <= best_value) break;
         if (e == out || !state.room_for(e)) continue;
         const auto [x, y] = graph.edges[e];
         if ((need_i && x != i && y != i) || (need_j && x != j && y != j)) continue;
         const double value =
-            weighted ? base + ranked.own_part[e] - goal.weight * state.field_sum(e) / n
+            weighted ? base + value_from_key(ranked, graph, state, goal.weight, e)
                      : value_of(goal, (state.score_sum() + graph.scores[e]) / n, state.coancestry_with(e));
         if (value > best_value + 1e-12 * (1.0 + std::abs(best_value))) {
             best = e;
@@ -215,8 +234,10 @@ std::uint32_t best_replacement(const plan_graph& graph, const plan_goal& goal, c
 
 // One-for-one swaps while one improves the plan; each pass tries every removable cross once.
 void improve_by_swaps(const plan_graph& graph, const plan_goal& goal, plan_state& state) {
-    const ranked_edges ranked = rank_edges(graph, goal.coancestry_max ? 0.0 : goal.weight, state);
+    const double weight = goal.coancestry_max ? 0.0 : goal.weight;
     for (int pass = 0; pass < 100; ++pass) {
+        // Ranked afresh with the field as it stands: the keys then cut the scans short even at high weights.
+        const ranked_edges ranked = rank_edges(graph, weight, state);
         bool improved = false;
         const std::vector<std::uint32_t> snapshot = state.chosen();
         for (std::uint32_t out : snapshot) {
@@ -230,6 +251,77 @@ void improve_by_swaps(const plan_graph& graph, const plan_goal& goal, plan_state
         if (!improved) return;
     }
 }
+
+// Where two chosen crosses a × b and c × d gain by exchanging partners (a × d and c × b, or a × c and
+// b × d), makes the exchange: every parent keeps its uses, so c and f stay as they are.
+class partner_exchange {
+public:
+    partner_exchange(const plan_graph& graph, plan_state& state) : m_graph(graph), m_state(state) {
+        m_edge_of.reserve(graph.edges.size());
+        for (std::uint32_t e = 0; e < graph.edges.size(); ++e)
+            m_edge_of.emplace(flat_pair_set::key(graph.edges[e].first, graph.edges[e].second), e);
+    }
+
+    // True when any exchange was made.
+    bool run() {
+        bool changed = false;
+        while (one_pass()) changed = true;
+        return changed;
+    }
+
+private:
+    // A candidate cross of x and y not in the plan, or −1.
+    [[nodiscard]] std::int64_t free_edge(std::uint32_t x, std::uint32_t y) const {
+        if (x == y) return -1;
+        const auto it = m_edge_of.find(flat_pair_set::key(x, y));
+        if (it == m_edge_of.end() || m_state.contains(it->second)) return -1;
+        return it->second;
+    }
+
+    // Every pair of chosen crosses once; an exchange replaces the two in place and the pass goes on.
+    bool one_pass() {
+        std::vector<std::uint32_t> chosen = m_state.chosen();
+        bool changed = false;
+        for (std::size_t p = 0; p < chosen.size(); ++p) {
+            if (forced_edge(m_graph, chosen[p])) continue;
+            for (std::size_t q = p + 1; q < chosen.size(); ++q) {
+                if (!forced_edge(m_graph, chosen[q]) && exchange(chosen[p], chosen[q])) changed = true;
+            }
+        }
+        return changed;
+    }
+
+    // Whether crosses x and y (free edges, −1 for none) would raise the gain above `now`.
+    [[nodiscard]] bool better(std::int64_t x, std::int64_t y, double now) const {
+        if (x < 0 || y < 0 || x == y) return false;
+        const double then =
+            m_graph.scores[static_cast<std::uint32_t>(x)] + m_graph.scores[static_cast<std::uint32_t>(y)];
+        return then > now + 1e-12 * (1.0 + std::abs(now));
+    }
+
+    // `first` and `second` become the crosses they were exchanged for, if they were.
+    bool exchange(std::uint32_t& first, std::uint32_t& second) {
+        const auto [a, b] = m_graph.edges[first];
+        const auto [c, d] = m_graph.edges[second];
+        const double now = m_graph.scores[first] + m_graph.scores[second];
+        std::pair<std::int64_t, std::int64_t> into{free_edge(a, d), free_edge(c, b)};
+        if (!better(into.first, into.second, now)) {
+            into = {free_edge(a, c), free_edge(b, d)};
+            if (!better(into.first, into.second, now)) return false;
+        }
+        m_state.remove(first);
+        m_state.remove(second);
+        first = static_cast<std::uint32_t>(into.first);
+        second = static_cast<std::uint32_t>(into.second);
+        m_state.add(first);
+        m_state.add(second);
+        return true;
+    }
+
+    const plan_graph& m_graph;
+    plan_state& m_state;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_edge_of;
+};
 
 // Depth-first over the crosses in score order; a branch is cut when the tangent bound cannot beat the best.
 class exact_search {
@@ -347,6 +439,10 @@ plan_choice solve_plan(const plan_graph& graph, const plan_goal& goal, const pla
     }
     if (!built) return {};
     improve_by_swaps(graph, goal, state);
+    // Swaps need a parent with a use to spare; exchanging partners needs none. Each round of one may open
+    // moves for the other.
+    partner_exchange exchanges(graph, state);
+    for (int round = 0; round < 8 && exchanges.run(); ++round) improve_by_swaps(graph, goal, state);
     if (value_of(goal, state.gain(), state.coancestry()) <= infeasible_value / 2) return {};
     return {true, false, state.chosen(), state.gain(), state.coancestry()};
 }
