@@ -1347,4 +1347,5 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ],
   ['Line-level validation', 'Validasi tingkat galur'],
   ['Lines predicted', 'Galur yang diprediksi'],
+  ['Validation (line-level r): {figures}', 'Validasi (r tingkat galur): {figures}'],
 ]);

@@ -20,6 +20,8 @@ export interface TraitValidation {
   heritability?: number | null;
   cross_validated_spearman?: number | null;
   forward_r?: number | null;
+  /** Line-level r of the line folds: every imported programme has it, with recorded crosses or without. */
+  line_r?: number | null;
 }
 
 export interface Programme {

@@ -18,18 +18,29 @@ export function programmeCountsText(
   return parts.join(' · ');
 }
 
-/** Per trait, the cross-validated rank correlation of the model's estimates, or why there is none. */
+/**
+ * Per trait, the cross-validated rank correlation of the model's estimates; for a trait without one (no recorded
+ * crosses) the line-level r; or why there is neither.
+ */
 export function validationText(programme: Programme, t: Translate, locale: NumberLocale): string {
   if (programme.builtin) return t('Simulated reference data; validated against the simulation’s truth');
-  const traits = Object.entries(programme.validation ?? {}).filter(
-    ([, figures]) => typeof figures.cross_validated_spearman === 'number',
+  const entries = Object.entries(programme.validation ?? {});
+  const figure = (value: number) => value.toLocaleString(locale, { maximumFractionDigits: 2 });
+  const cross = entries.flatMap(([trait, figures]) =>
+    typeof figures.cross_validated_spearman === 'number'
+      ? [`${trait} ${figure(figures.cross_validated_spearman)}`]
+      : [],
   );
-  if (traits.length === 0) return t('No validation figures');
-  const figures = traits
-    .map(
-      ([trait, figures]) =>
-        `${trait} ${(figures.cross_validated_spearman as number).toLocaleString(locale, { maximumFractionDigits: 2 })}`,
-    )
-    .join(', ');
-  return t('Validation (cross-validated rank correlation): {figures}', { figures });
+  const lines = entries.flatMap(([trait, figures]) =>
+    typeof figures.cross_validated_spearman !== 'number' && typeof figures.line_r === 'number'
+      ? [`${trait} ${figure(figures.line_r)}`]
+      : [],
+  );
+  const parts = [
+    ...(cross.length > 0
+      ? [t('Validation (cross-validated rank correlation): {figures}', { figures: cross.join(', ') })]
+      : []),
+    ...(lines.length > 0 ? [t('Validation (line-level r): {figures}', { figures: lines.join(', ') })] : []),
+  ];
+  return parts.length > 0 ? parts.join(' · ') : t('No validation figures');
 }
