@@ -15,6 +15,7 @@ import { traitsFromTable } from '@/programme/traits';
 import type { AnalysisSnapshot } from '@/services/candidate-types';
 import type { Services } from '@/services/services';
 import {
+  EngineRefusal,
   OTHER_TRAIT_TABLE,
   engineMetadataWithTable,
   withFakeEngine,
@@ -177,6 +178,21 @@ describe('Cross Lab under a programme of other traits', () => {
     const parentA = screen.getByRole('group', { name: 'Parent A' });
     expect(within(parentA).getByText('HR').nextElementSibling).toHaveTextContent('61.3 (1 records)');
     expect(screen.queryByText(/Grain Yield|GY/)).toBeNull();
+  });
+
+  it('names the programme’s own traits when the engine refuses one, in either language', async () => {
+    engine.answer('predict', () => {
+      throw new EngineRefusal('TRAIT_INVALID', 'unknown trait');
+    });
+    const user = renderUnder(<CrossLabView />);
+    await user.type(await screen.findByRole('textbox', { name: 'Parent A' }), 'L1');
+    await user.type(screen.getByRole('textbox', { name: 'Parent B' }), 'L2');
+    await user.keyboard('{Escape}');
+    await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
+    expect(
+      await screen.findByText('Select one of this programme’s traits: PH, CHALK, FT.'),
+    ).toBeInTheDocument();
+    expect(screen.queryByText(/GY, DTF/)).toBeNull();
   });
 
   it('shows the programme’s own names and units as written in Bahasa Indonesia', async () => {

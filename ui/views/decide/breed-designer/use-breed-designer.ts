@@ -2,7 +2,7 @@
 // with its generations, so an answer to inputs since changed is dropped.
 import { startTransition, useCallback, useMemo } from 'react';
 import { rankParentPairs } from '@/engine/engine-client';
-import { engineErrorText } from '@/engine/engine-error-text';
+import { engineFailureText } from '@/engine/engine-error-text';
 import { modelReadyIds } from '@/engine/model-ready';
 import type { EngineClientApi, RankCriterion } from '@/engine/types';
 import type { Notice } from '@/shell/notice';
@@ -202,7 +202,7 @@ export function useBreedDesigner() {
       );
       return true;
     } catch (failure) {
-      setMessage({ text: engineErrorText(failure) });
+      setMessage(engineFailureText(failure, traits));
       return false;
     } finally {
       inFlight.current = false;

@@ -48,7 +48,7 @@ export function CrossLabView() {
       <div className="grid gap-4 @[60rem]:grid-cols-[minmax(0,1fr)_300px]">
         <div className="flex min-w-0 flex-col gap-4">
           {lab.loadError && <AlertLine>{t(lab.loadError)}</AlertLine>}
-          {lab.message && <AlertLine>{t(lab.message)}</AlertLine>}
+          {lab.message && <AlertLine>{noticeText(lab.message, t)}</AlertLine>}
           <PairSlots lab={lab} />
           <AnalysisBar lab={lab} onReset={reset} />
           <HistoricalEvidenceCard

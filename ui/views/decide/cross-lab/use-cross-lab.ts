@@ -2,11 +2,12 @@
 // with its generations, so an answer for a pair no longer shown is dropped, and the lines it suggests.
 import { useCallback, useLayoutEffect, useMemo } from 'react';
 import { useLocation } from 'react-router';
-import { engineErrorText } from '@/engine/engine-error-text';
+import { engineFailureText } from '@/engine/engine-error-text';
 import type { PredictResult } from '@/engine/types';
 import type { LineRecord } from '@/services/reference-types';
 import type { Trait } from '@/programme/traits';
 import { useModelledTraits } from '@/programme/trait-table-context';
+import type { Notice } from '@/shell/notice';
 import { useServices } from '@/shell/services-context';
 import { useModelReady } from '@/shell/use-model-ready';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
@@ -58,7 +59,7 @@ export function useCrossLab(onDropped: () => void) {
   const [estimates, setEstimates] = useViewState<Estimates>('cross-lab/estimates', NO_ESTIMATES);
   const [prediction, setPrediction] = useViewState<PredictResult | null>('cross-lab/prediction', null);
   const [historical, setHistorical] = useViewState<boolean | null>('cross-lab/historical', null);
-  const [message, setMessage] = useViewState<string | null>('cross-lab/message', null);
+  const [message, setMessage] = useViewState<Notice | null>('cross-lab/message', null);
   // Counters, not state: they must be read after an await without waiting for a render.
   const generation = useViewRef('cross-lab/generation', 0);
   const inFlight = useViewRef('cross-lab/in-flight', false);
@@ -146,7 +147,7 @@ export function useCrossLab(onDropped: () => void) {
       setPhase('done');
     } catch (failure) {
       if (outdated()) return;
-      setMessage(engineErrorText(failure));
+      setMessage(engineFailureText(failure, modelled));
       setEstimates(NO_ESTIMATES);
       setPhase('error');
     } finally {

@@ -2,7 +2,7 @@
 // frontier, which plan of it is shown, and the generations that drop an answer to inputs since changed.
 import { startTransition, useMemo } from 'react';
 import { isEngineError } from '@/engine/types';
-import { engineErrorText } from '@/engine/engine-error-text';
+import { engineFailureText } from '@/engine/engine-error-text';
 import type { PlanResult } from '@/engine/plan-types';
 import { useServices } from '@/shell/services-context';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
@@ -122,7 +122,7 @@ export function useCrossingPlan(designer: BreedDesigner) {
       setMessage(
         isEngineError(failure) && failure.code === 'PLAN_INFEASIBLE'
           ? { text: 'No plan meets these constraints. ', reason: { message: failure.message } }
-          : { text: engineErrorText(failure) },
+          : engineFailureText(failure, designer.traits),
       );
       return false;
     } finally {
