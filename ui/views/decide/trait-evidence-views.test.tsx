@@ -159,6 +159,21 @@ describe('weak evidence where a trait is used', () => {
     expect(engine.requests.filter((line) => line.operation === 'rank')).toHaveLength(1);
   });
 
+  // PH is weighted with no direction chosen: the refusal comes first, and nothing asks about its evidence.
+  it.each([
+    { mode: 'ranked pairs', button: 'Generate Candidate Pairs' },
+    { mode: 'crossing plan', button: 'Make crossing plan' },
+  ])('checks the inputs before asking, in $mode', async ({ mode, button }) => {
+    const user = renderUnder(<BreedDesignerView />);
+    if (mode === 'crossing plan')
+      await user.click(await screen.findByRole('button', { name: 'Crossing plan' }));
+    await waitFor(() => expect(screen.getByRole('button', { name: button })).toBeEnabled());
+    await user.click(screen.getByRole('button', { name: button }));
+    await screen.findByText('Select a ranking direction for PH: lower or higher is better.');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(engine.requests.some((line) => ['rank', 'plan'].includes(line.operation))).toBe(false);
+  });
+
   it('ranks on supported traits without asking', async () => {
     const user = renderUnder(<BreedDesignerView />);
     await waitFor(() =>

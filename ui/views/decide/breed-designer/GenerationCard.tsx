@@ -185,11 +185,7 @@ export function GenerationCard({
         <div className="flex flex-wrap gap-2">
           <Button
             className="w-fit"
-            onClick={() =>
-              void evidence
-                .confirm(modelled.filter(({ code }) => (weights[code] ?? 0) > 0).map(({ code }) => code))
-                .then((agreed) => agreed && designer.generate().then((shown) => shown && onResults()))
-            }
+            onClick={() => void designer.generate(evidence.confirm).then((shown) => shown && onResults())}
             disabled={busy || !designer.loaded}
           >
             {busy && <Loader2Icon className="animate-spin" aria-hidden />}

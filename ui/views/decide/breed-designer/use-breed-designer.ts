@@ -26,10 +26,15 @@ import {
   type Priority,
   type ResultRow,
   type Weights,
+  selectedTraits,
 } from './breed-designer-logic';
 import { defaultBreedSettings, type BreedSettings } from './breed-settings';
 import { rankedWith, type RankedWith } from './export/ranked-export';
 import { useStoredBreedSettings } from './use-stored-breed-settings';
+
+/** Asks the breeder about ranking on these traits; resolves whether to go on. */
+export type RankingConfirm = (codes: readonly TraitCode[]) => Promise<boolean>;
+const agreeAlways: RankingConfirm = () => Promise.resolve(true);
 
 async function loadInputs(reference: ReferenceService, engine: EngineClientApi) {
   const lines = await reference.allLines();
@@ -162,14 +167,19 @@ export function useBreedDesigner() {
     traits,
   );
 
-  /** Whether it ended with new results on screen. */
-  async function generate(): Promise<boolean> {
+  /**
+   * Whether it ended with new results on screen. `confirm` is asked about the weighted traits only once the
+   * inputs are valid, so the breeder never agrees to a ranking that is then refused.
+   */
+  async function generate(confirm: RankingConfirm = agreeAlways): Promise<boolean> {
     if (inFlight.current || !inputs) return false;
     const problem = validateGeneration(weights, priorities, pool.length, traits);
     if (problem !== null) {
       setMessage(problem);
       return false;
     }
+    setMessage(null);
+    if (!(await confirm(selectedTraits(weights)))) return false;
     inFlight.current = true;
     setBusy(true);
     setMessage(null);

@@ -23,9 +23,6 @@ export function PlanModeSteps({
       <PlanSettingsCard
         plan={plan}
         disabled={!designer.loaded}
-        ranked={designer.traits
-          .filter(({ code, modelled }) => modelled && (designer.weights[code] ?? 0) > 0)
-          .map(({ code }) => code)}
         // "Make crossing plan" is disabled while it runs, which drops the focus; it goes on to the plan made.
         onPlanned={() => resultsHeading.current?.focus()}
       />

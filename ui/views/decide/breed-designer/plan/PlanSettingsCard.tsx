@@ -35,13 +35,10 @@ const DIVERSITY_DEFAULTS: Record<DiversityKind, DiversityTarget> = {
 export function PlanSettingsCard({
   plan,
   disabled,
-  ranked = [],
   onPlanned,
 }: {
   plan: CrossingPlanState;
   disabled: boolean;
-  /** The traits the plan is ranked on: weak evidence among them asks first. */
-  ranked?: readonly string[];
   /** Told when a run put a new plan on screen. */
   onPlanned: () => void;
 }) {
@@ -183,11 +180,8 @@ export function PlanSettingsCard({
       {evidence.dialog}
       <Button
         className="w-fit"
-        onClick={() =>
-          void evidence
-            .confirm(ranked)
-            .then((agreed) => agreed && plan.makePlan().then((made) => made && onPlanned()))
-        }
+        // Weak evidence among the weighted traits asks first, once the settings are valid.
+        onClick={() => void plan.makePlan(evidence.confirm).then((made) => made && onPlanned())}
         disabled={busy || disabled}
       >
         {busy && <Loader2Icon className="animate-spin" aria-hidden />}

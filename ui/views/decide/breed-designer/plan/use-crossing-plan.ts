@@ -7,8 +7,13 @@ import type { PlanResult } from '@/engine/plan-types';
 import { useServices } from '@/shell/services-context';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
 import type { Notice } from '@/shell/notice';
-import { INITIAL_FILTERS, validateGeneration, type PoolFilters } from '../breed-designer-logic';
-import type { BreedDesigner } from '../use-breed-designer';
+import {
+  INITIAL_FILTERS,
+  selectedTraits,
+  validateGeneration,
+  type PoolFilters,
+} from '../breed-designer-logic';
+import type { BreedDesigner, RankingConfirm } from '../use-breed-designer';
 import type { ExportPool } from '../export/export-settings';
 import {
   buildPlanRequest,
@@ -72,8 +77,8 @@ export function useCrossingPlan(designer: BreedDesigner) {
     generation.current += 1;
   };
 
-  /** Whether it ended with a new plan on screen. */
-  async function makePlan(): Promise<boolean> {
+  /** Whether it ended with a new plan on screen. `confirm` is asked only once the inputs are valid. */
+  async function makePlan(confirm: RankingConfirm = () => Promise.resolve(true)): Promise<boolean> {
     if (busy) return false;
     const { weights, priorities, criterion, traits } = designer;
     const pools = { pool: designer.pool.map((line) => line.id), male: malePool.map((line) => line.id) };
@@ -84,6 +89,8 @@ export function useCrossingPlan(designer: BreedDesigner) {
       setMessage(problem);
       return false;
     }
+    setMessage(null);
+    if (!(await confirm(selectedTraits(weights)))) return false;
     generation.current += 1;
     const mine = generation.current;
     setBusy(true);
