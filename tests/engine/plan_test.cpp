@@ -454,6 +454,34 @@ TEST(crossing_plan, large_plans_report_their_bound_and_gap) {
     }
     EXPECT_LT(got.value().plan.gap, 0.02);
     EXPECT_LT(got.value().frontier[1].gap, 0.02);
+
+    // A coancestry target between the frontier's ends is met, and buys more gain than the frontier plan
+    // that met it first.
+    const double low = got.value().frontier.back().coancestry;
+    const double high = got.value().frontier.front().coancestry;
+    plan_options target = o;
+    target.coancestry_max = 0.5 * (low + high);
+    const result<plan_outcome> under = make_plan(model, lines, four, target);
+    ASSERT_TRUE(under) << under.failure().message;
+    EXPECT_LE(under.value().plan.coancestry, *target.coancestry_max);
+    for (const crossing_plan& plan : got.value().frontier) {
+        if (plan.coancestry <= *target.coancestry_max) {
+            EXPECT_GE(under.value().plan.gain, plan.gain - 1e-12);
+        }
+    }
+
+    // Every line of a 40-line pool used once: the greedy start covers the minimums, the swaps keep them.
+    plan_lines forty;
+    forty.pool.assign(lines.pool.begin(), lines.pool.begin() + 40);
+    plan_options once = o;
+    once.crosses = 20;
+    once.min_uses = 1;
+    once.max_uses = 1;
+    const result<plan_outcome> matched = make_plan(model, forty, four, once);
+    ASSERT_TRUE(matched) << matched.failure().message;
+    EXPECT_EQ(matched.value().plan.distinct_parents, 40U);
+    EXPECT_FALSE(matched.value().plan.exact);
+    EXPECT_GE(matched.value().plan.bound, matched.value().plan.gain);
 }
 
 }  // namespace
