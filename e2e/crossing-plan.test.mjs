@@ -45,6 +45,8 @@ describe('a crossing plan leaves the app', () => {
       null,
       WAIT,
     );
+    // The kept settings are read once the programme is known; change nothing before that.
+    await page.getByText(/^Ranking covers the genotyped lines of /).waitFor(WAIT);
     await page.getByRole('button', { name: 'Crossing plan' }).click();
     // Females: the lines whose id holds "GID_1"; males: those holding "GID_2" (no id holds both).
     await page.getByRole('textbox', { name: 'Search parent lines' }).fill('GID_1');

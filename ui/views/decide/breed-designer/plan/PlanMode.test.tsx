@@ -107,6 +107,8 @@ async function openPlanMode() {
   );
   await user.click(await screen.findByRole('button', { name: 'Crossing plan' }));
   await waitFor(() => expect(screen.getByRole('button', { name: 'Make crossing plan' })).toBeEnabled());
+  // The kept settings are read once the programme is known; change nothing before that.
+  await screen.findByText(/^Ranking covers the genotyped lines of /);
   return user;
 }
 

@@ -5,6 +5,7 @@ import { isEngineError } from '@/engine/types';
 import { engineFailureText } from '@/engine/engine-error-text';
 import type { PlanResult } from '@/engine/plan-types';
 import { useServices } from '@/shell/services-context';
+import { useKeptPerProgramme, type KeptInput } from '@/shell/use-kept-per-programme';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
 import type { Notice } from '@/shell/notice';
 import {
@@ -23,6 +24,7 @@ import {
   type PlanPoolsIds,
   type PlanSettings,
 } from './plan-settings';
+import { parsePlanSettings, planSettingsKey } from './kept-plan-settings';
 import type { PlanAsked } from './plan-rows';
 
 /** The plan's own first failing check as a message. */
@@ -30,6 +32,12 @@ function planProblem(settings: PlanSettings, pools: PlanPoolsIds): Notice | null
   const text = validatePlan(settings, pools);
   return text === null ? null : { text };
 }
+
+const KEPT_PLAN_SETTINGS: KeptInput<PlanSettings> = {
+  storageKey: planSettingsKey,
+  parse: parsePlanSettings,
+  loadedKey: 'breed-designer/plan/settings-owner',
+};
 
 /** The engine's usefulness looks at the best tenth of progeny unless asked otherwise. */
 const DEFAULT_SELECTED_FRACTION = 0.1;
@@ -65,6 +73,7 @@ export function useCrossingPlan(designer: BreedDesigner) {
   const [shown, setShown] = useViewState<ShownChoice>('breed-designer/plan/shown', 'plan');
   const [busy, setBusy] = useViewState('breed-designer/plan/busy', false);
   const [message, setMessage] = useViewState<Notice | null>('breed-designer/plan/message', null);
+  useKeptPerProgramme(KEPT_PLAN_SETTINGS, settings, setSettings);
   const generation = useViewRef('breed-designer/plan/generation', 0);
   const versions = useViewRef('breed-designer/plan/versions', 0);
 
