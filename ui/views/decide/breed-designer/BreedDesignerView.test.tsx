@@ -231,10 +231,12 @@ describe('BreedDesignerView pool and validation', () => {
       await user.clear(weightField(code));
       if (value) await user.type(weightField(code), value);
     }
+    // The pool is narrowed in a transition and Generate checks before it asks: wait for both, not a turn.
+    if (message.startsWith('Select at least one'))
+      await waitFor(() => expect(poolSize()).toBe('Selected: 0 lines'));
     await user.click(generateButton());
-    expect(screen.getByRole('alert')).toHaveTextContent(message);
+    expect(await screen.findByRole('alert')).toHaveTextContent(message);
     expect(rankRequests()).toEqual([]);
-    if (message.startsWith('Select at least one')) expect(poolSize()).toBe('Selected: 0 lines');
   });
 
   it('sends a weight above the stated bound as the bound, and shows it so once the field is left', async () => {
