@@ -1,4 +1,4 @@
-// Subgradient steps on the use-limit multipliers, then one evaluation over every eligible cross.
+// Subgradient steps on the use-limit multipliers, each fit checked over every eligible cross.
 #include "plan_bound.hpp"
 
 #include <algorithm>
@@ -50,35 +50,38 @@ double dual_value(const bound_inputs& in, std::span<const double> y, std::span<c
     return value;
 }
 
-}  // namespace
+// A cross's reduced weight w_e − y_i − y_j.
+double reduced_weight(const bound_inputs& in, std::span<const double> y, std::uint32_t e) {
+    const auto n = static_cast<double>(in.crosses);
+    const auto [i, j] = in.edges[e];
+    return in.scores[e] / n - in.weight * (in.field[i] + in.field[j]) / n - y[i] - y[j];
+}
 
-double plan_upper_bound(const bound_inputs& in, std::span<const std::uint32_t> working, double target) {
-    const std::size_t lines = in.field.size();
-    std::vector<double> y(lines, 0.0);
-    std::vector<double> best_y = y;
-    std::vector<double> reduced;
-    std::vector<std::uint32_t> degree(lines, 0);
-    // The multipliers are fitted on the working crosses with the largest tangent weights: the others stay
-    // far below the N-th and only slow each step down.
-    std::vector<std::uint32_t> strongest(working.begin(), working.end());
-    const std::size_t kept = std::max<std::size_t>(20 * in.crosses, 5000);
-    if (strongest.size() > kept) {
-        const auto weight_of = [&](std::uint32_t e) {
-            const auto [i, j] = in.edges[e];
-            return in.scores[e] - in.weight * (in.field[i] + in.field[j]);
-        };
-        std::nth_element(strongest.begin(), strongest.begin() + static_cast<std::ptrdiff_t>(kept),
-                         strongest.end(),
-                         [&](std::uint32_t x, std::uint32_t y) { return weight_of(x) > weight_of(y); });
-        strongest.resize(kept);
+// The dual value over every cross, and the crosses that make up its N largest reduced weights (a second
+// pass finds them, so no index of every cross is kept).
+double full_value(const bound_inputs& in, std::span<const double> y, std::vector<double>& reduced,
+                  std::vector<std::uint32_t>& top) {
+    const double value = dual_value(in, y, {}, reduced, nullptr);
+    top.clear();
+    if (!std::isfinite(value)) return value;
+    // dual_value left the N-th largest at position N − 1.
+    const double threshold = reduced[in.crosses - 1];
+    for (std::uint32_t e = 0; e < in.edges.size() && top.size() < 2 * in.crosses; ++e) {
+        if (in.barred[e] == 0 && reduced_weight(in, y, e) >= threshold) top.push_back(e);
     }
-    const std::span<const std::uint32_t> fit = strongest.size() >= in.crosses
-                                                   ? std::span<const std::uint32_t>(strongest)
-                                                   : std::span<const std::uint32_t>{};
+    return value;
+}
+
+// Subgradient steps from y on the multipliers over `fit` (every cross when empty); y ends at the best found.
+void fit_multipliers(const bound_inputs& in, std::span<const std::uint32_t> fit, double target, int steps,
+                     std::vector<double>& y, std::vector<double>& reduced,
+                     std::vector<std::uint32_t>& degree) {
+    const std::size_t lines = y.size();
+    std::vector<double> best_y = y;
     double best = dual_value(in, y, fit, reduced, &degree);
     double step_scale = 1.0;
     int stalled = 0;
-    for (int iteration = 0; iteration < 100 && std::isfinite(best); ++iteration) {
+    for (int iteration = 0; iteration < steps && std::isfinite(best); ++iteration) {
         const double value = dual_value(in, y, fit, reduced, &degree);
         if (value < best - 1e-12 * std::abs(best)) {
             best = value;
@@ -100,10 +103,53 @@ double plan_upper_bound(const bound_inputs& in, std::span<const std::uint32_t> w
         for (std::size_t i = 0; i < lines; ++i)
             y[i] = std::max(0.0, y[i] - step * (static_cast<double>(in.max_uses[i]) - degree[i]));
     }
-    // Valid for any y ≥ 0: the fitted multipliers and none at all, over every edge.
-    const double fitted = dual_value(in, best_y, {}, reduced, nullptr);
+    y = std::move(best_y);
+}
+
+}  // namespace
+
+double plan_upper_bound(const bound_inputs& in, std::span<const std::uint32_t> working, double target) {
+    const std::size_t lines = in.field.size();
+    std::vector<double> y(lines, 0.0);
+    std::vector<double> reduced;
+    std::vector<std::uint32_t> degree(lines, 0);
+    // The multipliers are fitted on the working crosses with the largest tangent weights: the others stay
+    // far below the N-th and only slow each step down.
+    std::vector<std::uint32_t> strongest(working.begin(), working.end());
+    const std::size_t kept = std::max<std::size_t>(20 * in.crosses, 5000);
+    if (strongest.size() > kept) {
+        const auto weight_of = [&](std::uint32_t e) {
+            const auto [i, j] = in.edges[e];
+            return in.scores[e] - in.weight * (in.field[i] + in.field[j]);
+        };
+        std::nth_element(strongest.begin(), strongest.begin() + static_cast<std::ptrdiff_t>(kept),
+                         strongest.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return weight_of(x) > weight_of(y); });
+        strongest.resize(kept);
+    }
+    // Fitted on the working crosses, then checked over all: crosses outside the working set that reach the
+    // N largest join it and the multipliers are fitted again (a few rounds; each bound found is valid).
+    std::vector<std::uint8_t> in_working(in.edges.size(), 0);
+    for (std::uint32_t e : strongest) in_working[e] = 1;
     const std::vector<double> zero(lines, 0.0);
-    return std::min(fitted, dual_value(in, zero, {}, reduced, nullptr));
+    double bound = dual_value(in, zero, {}, reduced, nullptr);
+    std::vector<std::uint32_t> top;
+    for (int round = 0; round < 10; ++round) {
+        const std::span<const std::uint32_t> fit = strongest.size() >= in.crosses
+                                                       ? std::span<const std::uint32_t>(strongest)
+                                                       : std::span<const std::uint32_t>{};
+        fit_multipliers(in, fit, target, round == 0 ? 100 : 40, y, reduced, degree);
+        bound = std::min(bound, full_value(in, y, reduced, top));
+        std::size_t added = 0;
+        for (std::uint32_t e : top) {
+            if (in_working[e] != 0) continue;
+            in_working[e] = 1;
+            strongest.push_back(e);
+            ++added;
+        }
+        if (added == 0 || fit.empty()) break;
+    }
+    return bound;
 }
 
 }  // namespace tandura::engine::model

@@ -149,7 +149,12 @@ std::optional<std::string> use_limits_problem(const plan_lines& request, const c
 std::vector<std::uint32_t> candidate_positions(const candidate_crosses& c, std::span<const double> scores,
                                                const plan_options& o, std::span<const line_pair> forced) {
     const std::size_t lines = c.lines.size();
-    const std::size_t wanted = std::max<std::size_t>(60, 4 * o.crosses);
+    // 4N lines, but no more than 2,000 (their kinship is a dense product over the markers) unless the use
+    // limits need more to fill N crosses: then twice as many as the limits need.
+    const std::size_t per_line = o.max_uses == 0 ? o.crosses : o.max_uses;
+    const std::size_t needed = 2 * ((2 * o.crosses + per_line - 1) / per_line);
+    const std::size_t capped = std::min<std::size_t>(4 * o.crosses, 2000);
+    const std::size_t wanted = std::max({std::size_t{60}, capped, needed});
     std::vector<std::uint32_t> all(lines);
     for (std::uint32_t p = 0; p < lines; ++p) all[p] = p;
     if (lines <= wanted || o.min_uses > 0) return all;

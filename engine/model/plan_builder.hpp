@@ -4,7 +4,8 @@
 //
 // The gain is the mean score of the plan's crosses (the score rank gives a pair, by mean or usefulness);
 // the coancestry is f = cᵀKc with c_i = uses_i / 2N and K the genomic kinship (plan_kinship.hpp). The
-// candidate crosses are those among the best lines by their best cross (at least 4N lines, all of them in
+// candidate crosses are those among the best lines by their best cross (4N lines, from 60 up to 2,000 unless
+// the use limits need more; all of them in
 // small pools or when every line has a minimum number of uses); plan_solver.hpp chooses among them and
 // plan_bound.hpp bounds the optimum over every eligible cross.
 #pragma once
