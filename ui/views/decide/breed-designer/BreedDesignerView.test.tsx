@@ -779,6 +779,10 @@ describe('BreedDesignerView trade-off plot', () => {
     expect(table()[1][1]).toBe('1.0000');
     await choose(user, 'Vertical axis', 'Prioritization Score');
     expect(table()[0].slice(1, 3)).toEqual(['Stem Rot (NO)', 'Prioritization Score']);
+    // The score's ticks are round steps, without the four decimals of a score itself.
+    const scoreTicks = [...plot.querySelectorAll('.chart-tick-y')].map((tick) => tick.textContent);
+    expect(scoreTicks.length).toBeGreaterThan(1);
+    for (const tick of scoreTicks) expect(tick).not.toMatch(/[.,]\d*0$/);
 
     expect(within(plot).queryByTestId('scatter-highlighted')).toBeNull();
     const row = screen.getByText('C-002').closest<HTMLElement>('[role=row]')!;

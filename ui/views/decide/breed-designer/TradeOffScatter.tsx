@@ -44,6 +44,9 @@ export default function TradeOffScatter({
   };
   const shown = (axis: TradeOffAxis, value: number) =>
     axis === 'score' ? format.score(value) : format.trait(axis, value);
+  // A score tick is a round step: "3.2", never "3.2000".
+  const tickShown = (axis: TradeOffAxis, value: number) =>
+    axis === 'score' ? format.number(value) : format.trait(axis, value);
 
   const points = rows.map((row) => ({ x: axisValue(row, xAxis), y: axisValue(row, yAxis) }));
   const highlighted = useMemo(
@@ -100,8 +103,8 @@ export default function TradeOffScatter({
               const row = rows[points.indexOf(point)];
               return `${pairText(row)} · ${name(xAxis)} ${shown(xAxis, point.x)} · ${name(yAxis)} ${shown(yAxis, point.y)}`;
             },
-            tick: (tick) => shown(xAxis, tick),
-            yTick: (tick) => shown(yAxis, tick),
+            tick: (tick) => tickShown(xAxis, tick),
+            yTick: (tick) => tickShown(yAxis, tick),
             table: {
               caption: title,
               columns: [t('Pair'), name(xAxis), name(yAxis), t('Saved')],

@@ -51,8 +51,8 @@ export default function FrontierPlot({
               const index = points.indexOf(point);
               return `${name(index)} · ${t('Expected gain')} ${format.score(point.y)} · ${t('Group coancestry')} ${format.score(point.x)} · ${t('{count} parents', { count: format.count(plans[index].distinct_parents) })}`;
             },
-            tick: (tick) => format.score(tick),
-            yTick: (tick) => format.score(tick),
+            // Ticks are round steps: "0.05", never "0.0500".
+            tick: (tick) => format.number(tick),
             table: {
               caption: title,
               columns: [t('Plan'), t('Expected gain'), t('Group coancestry'), t('Distinct parents')],

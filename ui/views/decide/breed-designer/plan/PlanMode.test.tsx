@@ -180,6 +180,12 @@ describe('Breed Designer crossing plan', () => {
     // The frontier's two plans as points, the plan asked for marked among them.
     expect(within(frontier).getAllByTestId('scatter-point')).toHaveLength(2);
     expect(within(frontier).getAllByTestId('scatter-highlighted')).toHaveLength(1);
+    // Its ticks are round steps, without the four decimals of a gain or a coancestry itself.
+    const ticks = [...frontier.querySelectorAll('.chart-tick-x, .chart-tick-y')].map(
+      (tick) => tick.textContent,
+    );
+    expect(ticks.length).toBeGreaterThan(2);
+    for (const tick of ticks) expect(tick).not.toMatch(/[.,]\d*0$/);
     await user.click(within(frontier).getAllByTestId('scatter-point')[1]);
     expect(screen.getByText(/Showing frontier plan 2\./)).toBeInTheDocument();
     const crosses = screen.getByRole('table', { name: 'Crosses of the plan' });
