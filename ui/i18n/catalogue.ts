@@ -1324,6 +1324,10 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   // A trait's evidence, where the trait is used.
   ['Weak evidence', 'Bukti lemah'],
   [
+    'No cross-level figures: the pedigree records no crosses with measured descendants to test the predictions against, so each trait is validated at the line level.',
+    'Tidak ada angka tingkat persilangan: silsilah tidak mencatat persilangan dengan keturunan terukur untuk menguji prediksi, sehingga setiap sifat divalidasi pada tingkat galur.',
+  ],
+  [
     'The validation figures of {trait} do not meet the criterion: its estimates may order crosses no better than the mean.',
     'Angka validasi {trait} tidak memenuhi kriteria: estimasinya mungkin mengurutkan persilangan tidak lebih baik daripada rerata.',
   ],

@@ -7,7 +7,12 @@ import { useTranslate } from '@/i18n/language';
 import { SectionCaption } from '@/shell/status';
 import { Card, CardContent, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableHead, TableHeader, TableRow, TableCell } from '@/shell/ui/table';
-import { VALIDATION_CRITERION, VALIDATION_HEADINGS, validationCells } from '@/shell/validation-figures';
+import {
+  VALIDATION_CRITERION,
+  VALIDATION_HEADINGS,
+  validationCells,
+  validationFigures,
+} from '@/shell/validation-figures';
 import { LineValidationTable } from './LineValidationTable';
 import {
   countText,
@@ -94,6 +99,23 @@ export function ValidationResultsCard({
   metadata: EngineMetadata;
 }) {
   const { t, locale } = useTranslate();
+  // Without crosses in the pedigree the trainer has no cross-level figure to give: a row of dashes says
+  // nothing, the reason does.
+  const crossLevel = traits.some(
+    ({ entry }) => entry && Object.values(validationFigures(entry)).some((value) => value !== undefined),
+  );
+  if (!crossLevel) {
+    return (
+      <HeadedCard heading={t('Validation Results')} className="gap-3">
+        <p className="text-sm text-muted-foreground">
+          {t(
+            'No cross-level figures: the pedigree records no crosses with measured descendants to test the predictions against, so each trait is validated at the line level.',
+          )}
+        </p>
+        <LineValidationTable traits={traits} />
+      </HeadedCard>
+    );
+  }
   return (
     <HeadedCard heading={t('Validation Results')} className="gap-3">
       <Table>

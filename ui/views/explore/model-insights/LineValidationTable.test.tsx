@@ -2,9 +2,10 @@
 // and not at all for a bundle without them (the sample's).
 import { render, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import type { TraitCapabilities } from '@/engine/types';
+import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
 import { LanguageProvider } from '@/i18n/language';
 import { bodyCells } from '@/test-support/table-cells';
+import { ValidationResultsCard } from './InsightCards';
 import { LineValidationTable } from './LineValidationTable';
 import type { TraitModel } from './model-insights-data';
 
@@ -60,5 +61,46 @@ describe('LineValidationTable', () => {
       </LanguageProvider>,
     );
     expect(container).toBeEmptyDOMElement();
+  });
+});
+
+describe('ValidationResultsCard', () => {
+  const lineLevel = {
+    line_r: 0.53,
+    line_r_low: 0.46,
+    line_r_high: 0.6,
+    line_count: 369,
+    line_mae: 619,
+    line_baseline_mae: 721,
+  };
+
+  it('says why a programme without crosses has no cross-level figures, instead of a row of dashes', () => {
+    render(
+      <LanguageProvider>
+        <ValidationResultsCard
+          traits={[model('GY', lineLevel)]}
+          metadata={{ traits: {} } as unknown as EngineMetadata}
+        />
+      </LanguageProvider>,
+    );
+    expect(screen.getByText(/^No cross-level figures: the pedigree records no crosses/)).toBeInTheDocument();
+    expect(screen.queryByRole('columnheader', { name: 'Cross-validated MAE' })).toBeNull();
+    expect(screen.queryByText('—')).toBeNull();
+    expect(screen.getByRole('table', { name: 'Line-level validation' })).toBeInTheDocument();
+  });
+
+  it('keeps the cross-level table where a trait has its figures', () => {
+    render(
+      <LanguageProvider>
+        <ValidationResultsCard
+          traits={[
+            model('GY', { ...lineLevel, cross_validated_mae: 500, baseline_mae: 520, forward_r: 0.6 }),
+          ]}
+          metadata={{ traits: {} } as unknown as EngineMetadata}
+        />
+      </LanguageProvider>,
+    );
+    expect(screen.getByRole('columnheader', { name: 'Cross-validated MAE' })).toBeInTheDocument();
+    expect(screen.queryByText(/^No cross-level figures/)).toBeNull();
   });
 });
