@@ -900,6 +900,15 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Obs.', 'Obs.'],
   ['Year', 'Tahun'],
   ['Model breeding values', 'Nilai pemuliaan model'],
+  ['observed A {a} · B {b}', 'teramati A {a} · B {b}'],
+  ['Parent A breeding value', 'Nilai pemuliaan Tetua A'],
+  ['Parent B breeding value', 'Nilai pemuliaan Tetua B'],
+  ['Parent A observed mean', 'Rata-rata teramati Tetua A'],
+  ['Parent B observed mean', 'Rata-rata teramati Tetua B'],
+  [
+    'A and B: the parents’ breeding values, whose mean is the predicted cross mean (diamond). Band: where about 95% of the progeny are expected (± 2 SD). The parents’ observed means are in the table.',
+    'A dan B: nilai pemuliaan tetua, yang rata-ratanya adalah rata-rata persilangan terprediksi (belah ketupat). Pita: tempat sekitar 95% keturunan diharapkan (± 2 SD). Rata-rata teramati tetua ada di tabel.',
+  ],
   ['Breeding values could not be loaded.', 'Nilai pemuliaan tidak dapat dimuat.'],
   [
     'The model’s own estimate of each line’s genetic value; no reliability is computed.',

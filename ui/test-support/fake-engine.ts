@@ -21,7 +21,7 @@ export class EngineRefusal {
 export type EngineAnswer = (request: EngineRequestLine) => unknown;
 
 export type EngineScript = Partial<
-  Record<'metadata' | 'predict' | 'historical_pair' | 'rank' | 'plan', EngineAnswer>
+  Record<'metadata' | 'predict' | 'historical_pair' | 'rank' | 'plan' | 'breeding_values', EngineAnswer>
 >;
 
 const trait = (units: string, directions: string[], parents: string[]) => ({
@@ -117,7 +117,14 @@ export interface FakeEngine {
 
 /** Makes `host` start an engine that answers by `script`; `metadata` defaults to `engineMetadata()`. */
 export function withFakeEngine(host: FakeHost, script: EngineScript = {}): FakeEngine {
-  const answers: EngineScript = { metadata: () => engineMetadata(), ...script };
+  const answers: EngineScript = {
+    metadata: () => engineMetadata(),
+    // As an engine from before it: views then show what they can without the model's values.
+    breeding_values: () => {
+      throw new EngineRefusal('OPERATION_UNKNOWN', 'unknown operation: breeding_values');
+    },
+    ...script,
+  };
   const requests: EngineRequestLine[] = [];
   let channel = '';
   let pending = '';

@@ -125,7 +125,10 @@ async function choosePair(user: ReturnType<typeof userEvent.setup>, a: string, b
 
 /** The pair a request names, as the engine read it. */
 const pairOf = (request: EngineRequestLine) => [request.parent_a, request.parent_b];
-const operations = () => engine.requests.map((request) => request.operation);
+// The plot's own request for the parents' breeding values runs beside the analysis; these tests follow the
+// analysis.
+const analysisRequests = () => engine.requests.filter((request) => request.operation !== 'breeding_values');
+const operations = () => analysisRequests().map((request) => request.operation);
 
 /** A host with the reference lines, the workspace database and an engine that knows the registry and the model. */
 function setUp({ linesFail = false, lines = LINES } = {}) {
@@ -213,11 +216,11 @@ describe('CrossLabView analysis', () => {
 
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
     expect(operations()).toEqual(['metadata', 'historical_pair', 'predict']);
-    expect(engine.requests.slice(1).map(pairOf)).toEqual([
+    expect(analysisRequests().slice(1).map(pairOf)).toEqual([
       ['GID_1', 'GID_2'],
       ['GID_1', 'GID_2'],
     ]);
-    expect(engine.requests[2]).not.toHaveProperty('traits');
+    expect(analysisRequests()[2]).not.toHaveProperty('traits');
     expect(estimateCell('Grain Yield')).toHaveTextContent('4,123');
     expect(estimateCell('Days to Flowering')).toHaveTextContent('98.3');
     // Each trait's progeny spread (with the trait's decimals) and its best progeny, looked for in the trait's
@@ -340,7 +343,7 @@ describe('CrossLabView analysis', () => {
 
     await user.click(screen.getByRole('button', { name: 'Analyze Cross' }));
     expect(await screen.findByText('Analysis complete')).toBeInTheDocument();
-    expect(pairOf(engine.requests.at(-1)!)).toEqual(['GID_1', 'GID_3']);
+    expect(pairOf(analysisRequests().at(-1)!)).toEqual(['GID_1', 'GID_3']);
     expect(screen.getByText('Not crossed before in this programme')).toBeInTheDocument();
   });
 
