@@ -1201,6 +1201,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Kinship', 'Kekerabatan'],
   ['Make a crossing plan to see it here.', 'Buat rencana persilangan untuk melihatnya di sini.'],
   ['Make crossing plan', 'Buat rencana persilangan'],
+  ['Crossing plan {date}', 'Rencana persilangan {date}'],
   ['Male (parent B)', 'Jantan (tetua B)'],
   ['Male line ids (optional)', 'ID galur jantan (opsional)'],
   ['Male pool genotype availability', 'Ketersediaan genotipe kelompok jantan'],

@@ -54,7 +54,7 @@ export function PlanSettingsCard({
           <Input
             value={settings.name}
             // The name it takes when left empty: data, like the name typed.
-            placeholder={planName({ ...settings, name: '' })}
+            placeholder={planName({ ...settings, name: '' }, t)}
             onChange={(event) => change({ name: event.target.value })}
             disabled={busy}
           />

@@ -1,5 +1,8 @@
 // A plan's inputs: what the fields take, the checks before asking, and the request for one pool or two.
 import { describe, expect, it } from 'vitest';
+import { catalogue } from '@/i18n/catalogue';
+import { translate, type Translate } from '@/i18n/translate';
+import type { Language } from '@/preferences/language';
 import { SAMPLE_TRAITS } from '@/programme/traits';
 import { initialWeights } from '../breed-designer-logic';
 
@@ -56,11 +59,19 @@ describe('plan fields', () => {
     expect(pairsFromText('Xa12 × Mx3').pairs).toEqual([['Xa12', 'Mx3']]);
   });
 
-  it('names a plan left unnamed by its day', () => {
-    expect(planName(DEFAULT_PLAN_SETTINGS, new Date('2027-01-03T08:00:00Z'))).toBe(
-      'Crossing plan 2027-01-03',
+  it('names a plan left unnamed by its day, in the interface language', () => {
+    const day = new Date('2027-01-03T08:00:00Z');
+    const inLanguage =
+      (language: Language): Translate =>
+      (text, values) =>
+        translate(catalogue, language, text, values);
+    expect(planName(DEFAULT_PLAN_SETTINGS, inLanguage('english'), day)).toBe('Crossing plan 2027-01-03');
+    expect(planName(DEFAULT_PLAN_SETTINGS, inLanguage('indonesian'), day)).toBe(
+      'Rencana persilangan 2027-01-03',
     );
-    expect(planName({ ...DEFAULT_PLAN_SETTINGS, name: '  Block A ' })).toBe('Block A');
+    expect(planName({ ...DEFAULT_PLAN_SETTINGS, name: '  Block A ' }, inLanguage('indonesian'))).toBe(
+      'Block A',
+    );
   });
 });
 

@@ -1,6 +1,7 @@
 // A crossing plan's own settings (N, uses per parent, the kinship cap, the diversity target, the pools), their
 // input rules, the checks before asking the engine, and the request.
 import type { RankCriterion } from '@/engine/types';
+import type { Translate } from '@/i18n/translate';
 import type { PlanRequest } from '@/engine/plan-types';
 import type { Trait } from '@/programme/traits';
 import { buildRankRequest, type Priorities, type Weights } from '../breed-designer-logic';
@@ -76,10 +77,10 @@ export function limitFromInput(raw: string, min: number, max: number): number | 
   return Math.min(max, Math.max(min, value));
 }
 
-/** The plan's name as written, or one made of the day when left empty. */
-export function planName(settings: PlanSettings, now: Date = new Date()): string {
+/** The plan's name as written, or one made of the day, in the interface language, when left empty. */
+export function planName(settings: PlanSettings, t: Translate, now: Date = new Date()): string {
   const written = settings.name.trim();
-  return written !== '' ? written : `Crossing plan ${now.toISOString().slice(0, 10)}`;
+  return written !== '' ? written : t('Crossing plan {date}', { date: now.toISOString().slice(0, 10) });
 }
 
 export interface PlanPoolsIds {

@@ -4,6 +4,7 @@ import { startTransition, useMemo } from 'react';
 import { isEngineError } from '@/engine/types';
 import { engineFailureText } from '@/engine/engine-error-text';
 import type { PlanResult } from '@/engine/plan-types';
+import { useTranslate } from '@/i18n/language';
 import { useServices } from '@/shell/services-context';
 import { useKeptPerProgramme, type KeptInput } from '@/shell/use-kept-per-programme';
 import { useViewRef, useViewState } from '@/shell/use-view-state';
@@ -60,6 +61,7 @@ export function idsFromText(text: string): readonly string[] | null {
 
 export function useCrossingPlan(designer: BreedDesigner) {
   const { engine } = useServices();
+  const { t } = useTranslate();
   const [settings, setSettings] = useViewState<PlanSettings>(
     'breed-designer/plan/settings',
     DEFAULT_PLAN_SETTINGS,
@@ -117,7 +119,7 @@ export function useCrossingPlan(designer: BreedDesigner) {
         : [{ label: 'pool', ids: pools.pool }];
       const fraction = answer.selected_fraction;
       const asked: PlanAsked = {
-        name: planName(settings),
+        name: planName(settings, t),
         settings,
         pools: exportPools,
         model: answer.bundle_version ?? metadata.bundle_version,
