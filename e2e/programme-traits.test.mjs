@@ -1,7 +1,7 @@
-// A programme of other traits in Chromium against serve mode: the small exported programme's phenotypes
-// reshaped as a breeder keeps them (GY and NO dropped, plant height and a chalk score of its own, head rice on
-// three lines), imported from Settings, then analysed in Cross Lab and ranked in Breed Designer, which show
-// exactly the programme's traits.
+// Programmes of other traits in Chromium against serve mode, imported from Settings and then analysed in Cross
+// Lab and ranked in Breed Designer, which show exactly each programme's traits: the small exported programme's
+// phenotypes reshaped as a breeder keeps them (GY and NO dropped, plant height and a chalk score of its own, head
+// rice on three lines), and a programme of grain yield alone with no parents recorded and 40,000 markers.
 import assert from 'node:assert/strict';
 import {
   appendFileSync,
@@ -11,14 +11,16 @@ import {
   mkdtempSync,
   readFileSync,
   rmSync,
+  statSync,
   writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { openApp } from './support/browser.mjs';
 import { visit, waitForParents } from './support/page-steps.mjs';
-import { appPath, startServe } from './support/serve.mjs';
+import { appPath, buildDir, startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
 // Written by the build: `tandura-simulate --small --export` (300 lines, 200 genotyped, 2,000 markers).
@@ -184,6 +186,154 @@ describe(
       await generate(page, first);
       const figures = (await first.getByRole('cell').allTextContents()).at(-1);
       assert.match(figures, /^DTF: [\d.,]+PH: [\d,]+$/, figures);
+    });
+  },
+);
+
+const simulator = path.join(buildDir(), 'tools/simulate/tandura-simulate');
+
+/** A simulated programme of 400 lines, 300 genotyped at 40,000 markers, as the breeder's files in `folder`. */
+function exportLargeProgramme(folder) {
+  execFileSync(
+    simulator,
+    ['--lines', '400', '--genotyped', '300', '--markers', '40000', '--export', folder],
+    {
+      stdio: 'ignore',
+    },
+  );
+}
+
+/** The export with grain yield alone: the other traits' columns dropped, and no parents recorded. */
+function yieldOnly(folder) {
+  const table = (file) => readFileSync(path.join(folder, file), 'utf8').trim().split('\n');
+  const [header, ...rows] = table('phenotypes.csv');
+  const at = Object.fromEntries(header.split(',').map((name, index) => [name, index]));
+  const kept = rows.map((row) => row.split(',')).filter((cells) => cells[at.GY] !== '');
+  writeFileSync(
+    path.join(folder, 'phenotypes.csv'),
+    ['line_id,trial,year,GY', ...kept.map((cells) => [0, 1, 2, at.GY].map((i) => cells[i]).join(','))].join(
+      '\n',
+    ) + '\n',
+  );
+  const [, ...lines] = table('pedigree.csv');
+  writeFileSync(
+    path.join(folder, 'pedigree.csv'),
+    ['line_id,parent_a,parent_b', ...lines.map((line) => `${line.split(',')[0]},,`)].join('\n') + '\n',
+  );
+}
+
+describe(
+  'a programme of grain yield alone, without parents, in the browser',
+  { skip: !existsSync(simulator) && 'simulator not built' },
+  () => {
+    const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-yield-only-'));
+    const folder = path.join(scratch, 'import');
+    const YIELD_ONLY = 'Yield only';
+    let host;
+    let browser;
+    let page;
+
+    before(async () => {
+      exportLargeProgramme(folder);
+      yieldOnly(folder);
+      host = await startServe({
+        configDir: path.join(scratch, 'config'),
+        dataDir: path.join(scratch, 'data'),
+        args: ['--import-root', folder],
+      });
+      browser = await openApp(host.url, { viewport: { width: 1280, height: 1000 } });
+      page = browser.page;
+      await page.locator('header').getByText('Sample programme (simulated)', { exact: true }).waitFor(WAIT);
+    });
+
+    after(async () => {
+      await browser?.close();
+      await host?.stop();
+      rmSync(scratch, { recursive: true, force: true });
+    });
+
+    test('imports its four files, typed from the import folder, and is used', async () => {
+      assert.ok(statSync(path.join(folder, 'genotypes.vcf.gz')).size > 1_000_000, 'a 40,000-marker VCF');
+      await visit(page, '/settings');
+      await page.getByRole('button', { name: 'Import programme…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Import programme' });
+      await dialog.getByLabel('Programme name').fill(YIELD_ONLY);
+      for (const [label, file] of [
+        ['Pedigree (CSV)', 'pedigree.csv'],
+        ['Phenotypes (CSV)', 'phenotypes.csv'],
+        ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
+        ['Genetic map (CSV, optional)', 'map.csv'],
+      ])
+        await dialog.getByRole('textbox', { name: label, exact: true }).fill(path.join(folder, file));
+      await dialog.getByRole('button', { name: 'Start import' }).click();
+      await dialog.getByText('The import is complete.').waitFor(WAIT);
+      await Promise.all([
+        page.waitForEvent('load', WAIT),
+        dialog.getByRole('button', { name: 'Use this programme' }).click(),
+      ]);
+      await page.locator('header').getByText(YIELD_ONLY, { exact: true }).waitFor(WAIT);
+    });
+
+    test('Model Insights gives the line-level figures and says why there are no cross-level ones', async () => {
+      await visit(page, '/model-insights');
+      await page.getByText(/^No cross-level figures: the pedigree records no crosses/).waitFor(WAIT);
+      const rows = await page
+        .getByRole('table', { name: 'Line-level validation' })
+        .locator('tbody tr')
+        .evaluateAll((list) => list.map((row) => [...row.cells].map((cell) => cell.textContent.trim())));
+      assert.equal(rows.length, 1);
+      assert.equal(rows[0][0], 'GY');
+      assert.match(rows[0][1], /^0\.\d+ \(-?0\.\d+ – 0\.\d+\)$/);
+    });
+
+    test('Cross Lab estimates grain yield for a pair and saves it', async () => {
+      const [parentA, parentB] = await page.evaluate(async () => {
+        const { traits } = await globalThis.__tanduraClient.start();
+        return traits.GY.training_parent_ids;
+      });
+      await visit(page, `/cross-lab?a=${encodeURIComponent(parentA)}&b=${encodeURIComponent(parentB)}`);
+      await waitForParents(page, { A: parentA, B: parentB }, WAIT);
+      await page.getByRole('button', { name: 'Analyze Cross' }).click();
+      await page.getByText('Analysis complete').waitFor(WAIT);
+      const rows = await page
+        .getByRole('table', { name: 'Modeled Cross-level Estimates' })
+        .locator('tbody tr')
+        .evaluateAll((list) => list.map((row) => [...row.cells].map((cell) => cell.textContent.trim())));
+      assert.equal(rows.length, 1);
+      assert.equal(rows[0][0].replace(/\)[^)]*$/, ')'), 'Grain Yield (GY)');
+      // Mean, progeny SD and usefulness, each in whole kg/ha.
+      for (const figure of rows[0].slice(1, 4)) assert.match(figure, /^[\d,]+/, rows[0].join(' | '));
+      assert.equal(await page.getByText('Days to Flowering').count(), 0);
+
+      await page.getByRole('button', { name: 'Save Candidate' }).click();
+      const save = page.getByRole('dialog', { name: 'Save Cross Candidate' });
+      await save.getByRole('button', { name: 'Save Candidate' }).click();
+      await page.getByText(`Saved as the candidate "${parentA} × ${parentB}".`).waitFor(WAIT);
+    });
+
+    test('Breed Designer ranks pairs and makes a crossing plan on grain yield, and saves the plan', async () => {
+      await visit(page, '/breed-designer');
+      await page.getByText(/^Ranking covers the genotyped lines of /).waitFor(WAIT);
+      const weights = await page
+        .getByRole('spinbutton', { name: / weight$/ })
+        .evaluateAll((fields) => fields.map((field) => field.closest('label').textContent.trim()));
+      assert.deepEqual(weights, ['GY weight']);
+      const first = page.getByRole('row').filter({ hasText: 'C-001' });
+      await generate(page, first);
+      assert.match((await first.getByRole('cell').allTextContents()).at(-1), /^GY: [\d,]+$/);
+
+      await page.getByRole('button', { name: 'Crossing plan' }).click();
+      await page.getByRole('textbox', { name: 'Plan name' }).fill('Yield block');
+      await page.getByRole('spinbutton', { name: 'Number of crosses' }).fill('5');
+      await page.getByRole('button', { name: 'Make crossing plan' }).click();
+      const crosses = page.getByRole('table', { name: 'Crosses of the plan' });
+      const asked = page.getByRole('dialog', { name: 'Rank on traits with weak evidence?' });
+      await asked.or(crosses).first().waitFor(WAIT);
+      if (await asked.isVisible()) await asked.getByRole('button', { name: 'Rank anyway' }).click();
+      await crosses.waitFor(WAIT);
+      assert.equal(await crosses.locator('tbody tr').count(), 5);
+      await page.getByRole('button', { name: 'Save plan' }).click();
+      await page.getByText('5 crosses saved and 0 saved before tagged "Yield block".').waitFor(WAIT);
     });
   },
 );
