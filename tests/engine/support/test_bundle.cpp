@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +88,20 @@ engine::bundle::contents relabelled_bundle(const std::vector<relabelled_trait>& 
     auto table = engine::model::trait_table::make(std::move(definitions));
     if (!table) throw std::runtime_error("test trait table refused: " + table.failure().message);
     contents.traits = std::move(table).value();
+    // Each line's values follow the new table: a relabelled trait keeps its source's column, one without a
+    // model has none.
+    if (contents.line_values) {
+        const std::size_t sources = engine::model::all_traits.size();
+        const std::vector<double> before = std::move(contents.line_values->values);
+        std::vector<double>& after = contents.line_values->values;
+        after.assign(contents.line_values->line_ids.size() * traits.size(),
+                     std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t line = 0; line < contents.line_values->line_ids.size(); ++line)
+            for (std::size_t t = 0; t < traits.size(); ++t)
+                if (traits[t].model_of)
+                    after[line * traits.size() + t] =
+                        before[line * sources + engine::model::index_of(*traits[t].model_of)];
+    }
     return contents;
 }
 
