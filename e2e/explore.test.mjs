@@ -377,6 +377,21 @@ describe('exploration views in serve mode', () => {
     );
     assert.match(await text(detail.locator('[data-breeding-value="GY"]')), /^\d{1,3}(,\d{3})*$/);
 
+    // The programme's span, the field's hint, is read whole, with room left for the number field's arrows.
+    const hint = await page.getByLabel('Lines from year ≥').evaluate((input) => {
+      const style = getComputedStyle(input);
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+      return {
+        text: input.placeholder,
+        needed: context.measureText(input.placeholder).width,
+        room: input.clientWidth - padding,
+      };
+    });
+    assert.match(hint.text, /^\d{4}–\d{4}$/);
+    assert.ok(hint.needed + 20 <= hint.room, JSON.stringify(hint));
+
     await page.getByLabel('Lines from year ≥').fill('2020');
     const table = page.getByRole('region', { name: 'Lines table' });
     await page.waitForFunction(

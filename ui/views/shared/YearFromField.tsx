@@ -28,7 +28,8 @@ export function YearFromField({
         type="number"
         inputMode="numeric"
         step={1}
-        className="w-24"
+        // Wide enough for the span ("1994–2023") beside the number field's arrows.
+        className="w-32"
         value={value ?? ''}
         placeholder={hint}
         min={span?.first}
