@@ -900,6 +900,8 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Obs.', 'Obs.'],
   ['Year', 'Tahun'],
   ['Model breeding values', 'Nilai pemuliaan model'],
+  ['Breeding value', 'Nilai pemuliaan'],
+  ['Breeding value columns', 'Kolom nilai pemuliaan'],
   ['observed A {a} · B {b}', 'teramati A {a} · B {b}'],
   ['Parent A breeding value', 'Nilai pemuliaan Tetua A'],
   ['Parent B breeding value', 'Nilai pemuliaan Tetua B'],

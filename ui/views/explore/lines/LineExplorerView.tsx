@@ -123,6 +123,7 @@ export function LineExplorerView() {
             search={filters.search}
             onClearFilters={clear}
             showYear={query.years !== null}
+            showBreedingValues={query.showBreedingValues}
           />
         </section>
         <section

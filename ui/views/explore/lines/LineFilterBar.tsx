@@ -83,6 +83,14 @@ export function LineFilterBar({
       <div className="-mt-2 flex flex-wrap items-center gap-x-4 gap-y-1">
         {filters.ids && <PastedListChip count={filters.ids.length} onClear={onClearPasted} />}
         {onUndoClearPasted && <RemovedListStatus onUndo={onUndoClearPasted} />}
+        <Button
+          variant="outline"
+          size="xs"
+          aria-pressed={query.showBreedingValues}
+          onClick={() => query.setShowBreedingValues(!query.showBreedingValues)}
+        >
+          {t('Breeding value columns')}
+        </Button>
         <p className="flex items-center gap-2 text-sm text-muted-foreground">
           <Button
             variant="link"

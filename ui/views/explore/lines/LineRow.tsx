@@ -14,6 +14,7 @@ import { cn } from '@/shell/ui/cn';
 import { TableCell, TableRow } from '@/shell/ui/table';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/shell/ui/tooltip';
 import { ModelReadyMark } from '../../shared/ModelReadyMark';
+import { BreedingValueCells } from './BreedingValueColumns';
 import { crossLabHref } from '../shared/links';
 
 // The actions stay in view at the right edge when the table is wider than its card and scrolls.
@@ -25,12 +26,15 @@ export const LineRow = memo(function LineRow({
   selected,
   ready,
   showYear = false,
+  breedingValues = null,
   onSelect,
 }: {
   line: LineRecord;
   selected: boolean;
   ready: boolean;
   showYear?: boolean;
+  /** Null: no breeding-value columns; undefined: shown, still loading. */
+  breedingValues?: Readonly<Record<string, number | null>> | null;
   onSelect: (id: string) => void;
 }) {
   const { t } = useTranslate();
@@ -59,6 +63,7 @@ export const LineRow = memo(function LineRow({
           {format.trait(trait.code, traitValue(line, trait.code))}
         </TableCell>
       ))}
+      {breedingValues !== null && <BreedingValueCells values={breedingValues} />}
       <TableCell className={cn(actionsClasses, selected && selectedActionsClasses)}>
         <div className="flex items-center gap-1.5">
           <Button

@@ -12,6 +12,7 @@ import { Table, TableBody, TableHead, TableHeader, TableRow } from '@/shell/ui/t
 import { emptyStateQueryLabel, nextSort, pageInfo, type LineSort, type SortColumn } from './line-filters';
 import { LineRow, actionsClasses } from './LineRow';
 import { LinesPager } from './LinesPager';
+import { BreedingValueHeads, usePageBreedingValues } from './BreedingValueColumns';
 
 interface LinesTableProps {
   rows: readonly LineRecord[];
@@ -32,19 +33,21 @@ interface LinesTableProps {
   onClearFilters: () => void;
   /** The programme keeps each line's year: it gets a column. */
   showYear?: boolean;
+  /** The model's breeding values as columns, for the lines of the page. */
+  showBreedingValues?: boolean;
 }
 
 export function LinesTable(props: LinesTableProps) {
   const { rows, pageIndex, pageSize, selectedId, onSelect, sort, onSortChange } = props;
   const { t } = useTranslate();
   const traits = useTraits();
-  if (rows.length === 0) return <EmptyLines search={props.search} onClearFilters={props.onClearFilters} />;
-
   // A page beyond the end (the list shrank) shows the last page.
   const lastIndex = Math.max(0, Math.ceil(rows.length / pageSize) - 1);
   const index = Math.min(pageIndex, lastIndex);
   const page = pageInfo(index, rows.length, pageSize);
   const pageRows = rows.slice(page.start, page.end);
+  const breeding = usePageBreedingValues(pageRows, props.showBreedingValues === true);
+  if (rows.length === 0) return <EmptyLines search={props.search} onClearFilters={props.onClearFilters} />;
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.target !== event.currentTarget) return;
@@ -112,6 +115,7 @@ export function LinesTable(props: LinesTableProps) {
                   'min-w-[4.5rem] text-right whitespace-normal',
                 ),
               )}
+              {breeding.values !== null && !breeding.failed && <BreedingValueHeads />}
               <HeadCell className={actionsClasses}>{t('Actions')}</HeadCell>
             </TableRow>
           </TableHeader>
@@ -123,6 +127,11 @@ export function LinesTable(props: LinesTableProps) {
                 selected={line.id === selectedId}
                 ready={props.modelReady?.has(line.id) === true && line.hasGenotype}
                 showYear={props.showYear === true}
+                breedingValues={
+                  breeding.values === null || breeding.failed
+                    ? null
+                    : (breeding.values?.get(line.id) ?? undefined)
+                }
                 onSelect={onSelect}
               />
             ))}

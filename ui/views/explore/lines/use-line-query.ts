@@ -20,6 +20,8 @@ export function useLineQuery(lines: readonly LineRecord[], modelReady: ReadonlyS
   const [filters, setFilters] = useViewState<LineFilters>('lines/filters', DEFAULT_FILTERS);
   const [sort, setSort] = useViewState<LineSort>('lines/sort', DEFAULT_SORT);
   const [paging, setPaging] = useViewState('lines/paging', { index: 0, size: PAGE_SIZE as number });
+  // The model's own values as extra columns: off until the breeder asks for them.
+  const [showBreedingValues, setShowBreedingValues] = useViewState('lines/breeding-values', false);
   const filtered = useMemo(
     () => filterLines(lines, filters, keys, modelReady),
     [lines, filters, keys, modelReady],
@@ -66,6 +68,8 @@ export function useLineQuery(lines: readonly LineRecord[], modelReady: ReadonlyS
     filtered,
     sorted,
     years,
+    showBreedingValues,
+    setShowBreedingValues,
     update,
     clear,
     setGenotype,
