@@ -327,6 +327,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Own records', 'Catatan galur sendiri'],
   ['No records', 'Tidak ada catatan'],
   ['{mean} ({records} records)', '{mean} ({records} catatan)'],
+  ['{mean} (1 record)', '{mean} (1 catatan)'],
   ['Save Candidate ({shortcut})', 'Simpan Kandidat ({shortcut})'],
   ['Phenotype observations', 'Pengamatan fenotipe'],
   ['{count} records on its recorded offspring', '{count} catatan pada keturunan tercatatnya'],
@@ -1332,6 +1333,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     '{traits} trait models fitted to {records} records',
     '{traits} model sifat dipasang pada {records} catatan',
   ],
+  ['One trait model fitted to {records} records', 'Satu model sifat dipasang pada {records} catatan'],
   ['· not an approved recommendation', '· bukan rekomendasi yang disetujui'],
   // A trait's evidence, where the trait is used.
   ['Weak evidence', 'Bukti lemah'],

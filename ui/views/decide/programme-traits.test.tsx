@@ -176,7 +176,7 @@ describe('Cross Lab under a programme of other traits', () => {
     ]);
     // The parents' own records cover every trait the programme records, the unmodelled one too.
     const parentA = screen.getByRole('group', { name: 'Parent A' });
-    expect(within(parentA).getByText('HR').nextElementSibling).toHaveTextContent('61.3 (1 records)');
+    expect(within(parentA).getByText('HR').nextElementSibling).toHaveTextContent('61.3 (1 record)');
     expect(screen.queryByText(/Grain Yield|GY/)).toBeNull();
   });
 

@@ -33,10 +33,12 @@ function OwnRecords({ line }: { line: LineRecord }) {
             >
               {mean === null
                 ? t('No records')
-                : t('{mean} ({records} records)', {
-                    mean: format.number(mean, trait.decimals),
-                    records: format.count(records),
-                  })}
+                : records === 1
+                  ? t('{mean} (1 record)', { mean: format.number(mean, trait.decimals) })
+                  : t('{mean} ({records} records)', {
+                      mean: format.number(mean, trait.decimals),
+                      records: format.count(records),
+                    })}
             </DetailRow>
           );
         })}

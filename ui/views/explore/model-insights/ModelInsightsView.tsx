@@ -14,7 +14,7 @@ import { formatCount } from '@/i18n/format';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { HeadedCard, ScopeCard, TraitModelCard, ValidationResultsCard } from './InsightCards';
 import {
-  TRAINING_RECORDS,
+  trainingText,
   limitations,
   trainingRecords,
   traitLine,
@@ -56,15 +56,7 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
     ['Model bundle', metadata.bundle_version],
     ['Validation status', t(validationStatus(metadata))],
     ['Usage', t('Decision-support only')],
-    [
-      'Training',
-      training
-        ? t(TRAINING_RECORDS, {
-            traits: formatCount(training.traits, locale),
-            records: formatCount(training.records, locale),
-          })
-        : '—',
-    ],
+    ['Training', training ? trainingText(training, t, locale) : '—'],
     [
       'Predictive ranking',
       t(RANKING_SUPPORT, {

@@ -1,12 +1,14 @@
 // Trait model rows, per-trait summary lines and the de-duplicated limitations of Model Insights.
 import { describe, expect, it } from 'vitest';
 import type { EngineMetadata, TraitCapabilities } from '@/engine/types';
+import { catalogue } from '@/i18n/catalogue';
 import { translate, type Translate } from '@/i18n/translate';
 import {
   limitations,
   modelDetails,
   modelSummary,
   trainingRecords,
+  trainingText,
   traitEntries,
   traitLine,
 } from './model-insights-data';
@@ -119,5 +121,17 @@ describe('limitations', () => {
   it('keeps the engine order of the traits', () => {
     const metadata = { traits: { LB: trait({}), GY: trait({}), NO: trait({}) } } as unknown as EngineMetadata;
     expect(traitEntries(metadata).map(([code]) => code)).toEqual(['LB', 'GY', 'NO']);
+  });
+});
+
+describe('trainingText', () => {
+  const indonesian: Translate = (text, values) => translate(catalogue, 'indonesian', text, values);
+  it.each([
+    [english, 1, 'One trait model fitted to 1,170 records'],
+    [english, 4, '4 trait models fitted to 1,170 records'],
+    [indonesian, 1, 'Satu model sifat dipasang pada 1.170 catatan'],
+  ] as const)('words one model and several alike: %#', (t, traits, text) => {
+    const locale = t === english ? 'en-US' : 'id-ID';
+    expect(trainingText({ traits, records: 1170 }, t, locale)).toBe(text);
   });
 });

@@ -157,6 +157,19 @@ export function traitLine(
 }
 
 export const TRAINING_RECORDS = '{traits} trait models fitted to {records} records';
+export const TRAINING_RECORDS_ONE = 'One trait model fitted to {records} records';
+
+/** The training line: how many trait models, fitted to how many records, in words that fit one model too. */
+export function trainingText(
+  training: { traits: number; records: number },
+  t: Translate,
+  locale: NumberLocale,
+): string {
+  const records = formatCount(training.records, locale);
+  return training.traits === 1
+    ? t(TRAINING_RECORDS_ONE, { records })
+    : t(TRAINING_RECORDS, { traits: formatCount(training.traits, locale), records });
+}
 
 /** Training as the bundle records it: the trait models it holds and the records they were fitted to. */
 export function trainingRecords(
