@@ -183,6 +183,20 @@ describe('OverviewView', () => {
   });
 
   it.each([
+    ['no parents recorded', 0, ['SNP genotypes', 'Phenotypes: GY · DTF · NO · LB']],
+    ['a pedigree', 12, ['Pedigree', 'SNP genotypes', 'Phenotypes: GY · DTF · NO · LB']],
+  ])('names only the data categories the programme holds: %s', async (_, pedigreeLines, chips) => {
+    withReferenceData(host, [], { ...SUMMARY, pedigree_line_count: pedigreeLines });
+    renderOverview();
+    const list = await screen.findByRole('list', { name: 'Data categories' });
+    expect(
+      within(list)
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual(chips);
+  });
+
+  it.each([
     ['no trait carries validation figures', undefined, 'Validation figures shown per trait'],
     [
       'every trait beats the baseline with forward-in-time r ≥ 0.5',

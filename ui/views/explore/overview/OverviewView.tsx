@@ -55,8 +55,13 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
   const { t, locale } = useTranslate();
   const identity = useProgrammeIdentity();
   const traits = useTraits();
+  // A category the programme holds nothing of (no parents recorded, say) is not named.
+  const held: Record<(typeof DATA_CATEGORIES)[number], unknown> = {
+    Pedigree: summary.pedigree_line_count,
+    'SNP genotypes': summary.genotyped_line_count,
+  };
   const categories = [
-    ...DATA_CATEGORIES.map((category) => t(category)),
+    ...DATA_CATEGORIES.filter((category) => Number(held[category]) > 0).map((category) => t(category)),
     t('Phenotypes: {codes}', { codes: traits.map((trait) => trait.code).join(' · ') }),
   ];
   const support = rankingSupport(metadata);
@@ -113,7 +118,7 @@ function Overview({ summary, metadata, candidates }: OverviewData) {
           </div>
           <div className="flex flex-wrap items-center justify-between gap-2 border-t border-border pt-4 text-sm">
             <span className="text-muted-foreground">{t('Data categories')}</span>
-            <ul className="flex flex-wrap justify-end gap-1.5">
+            <ul aria-label={t('Data categories')} className="flex flex-wrap justify-end gap-1.5">
               {categories.map((category) => (
                 <li
                   key={category}
