@@ -1230,6 +1230,14 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   ['Showing the plan asked for.', 'Menampilkan rencana yang diminta.'],
   ['Solved by: {method}', 'Diselesaikan dengan: {method}'],
   [
+    'The best plan under these settings: the search covered every plan.',
+    'Rencana terbaik dengan pengaturan ini: pencarian mencakup setiap rencana.',
+  ],
+  [
+    'The best plan the search found; no plan under these settings gains more than the bound.',
+    'Rencana terbaik yang ditemukan pencarian; tidak ada rencana dengan pengaturan ini yang perolehannya melebihi batas.',
+  ],
+  [
     'The parent pool above is the female pool; each cross takes a female from it and a male from this one.',
     'Kelompok tetua di atas adalah kelompok betina; setiap persilangan mengambil satu betina dari sana dan satu jantan dari kelompok ini.',
   ],

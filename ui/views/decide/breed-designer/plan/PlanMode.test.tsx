@@ -57,6 +57,7 @@ function planned(request: EngineRequestLine) {
       bound: 0.86,
       gap: 0.0116,
       method: 'integer program',
+      exact: false,
     },
     frontier: [
       { gain: 0.9, coancestry: 0.3, distinct_parents: 2, coancestry_weight: 0, crosses: chosen },
@@ -160,6 +161,13 @@ describe('Breed Designer crossing plan', () => {
     expect(totals).toHaveTextContent('Crosses2');
     expect(totals).toHaveTextContent('Group coancestry0.2000');
     expect(totals).toHaveTextContent('Gap to the bound1.2%');
+    // What the search proved is said in words; the engine's own account of its method waits behind Details.
+    expect(
+      screen.getByText(
+        'The best plan the search found; no plan under these settings gains more than the bound.',
+      ),
+    ).toBeVisible();
+    expect(screen.getByText('Solved by: integer program')).not.toBeVisible();
     const parents = screen.getByRole('table', { name: 'Parents of the plan and their uses' });
     const uses = within(parents)
       .getAllByRole('row')

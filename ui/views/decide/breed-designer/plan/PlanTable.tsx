@@ -43,11 +43,19 @@ function Totals({ plan, crosses }: { plan: ShownPlan; crosses: number }) {
           </div>
         ))}
       </dl>
-      {plan.method !== null && (
+      {plan.exact !== null && (
         <p className="text-xs text-muted-foreground">
-          {/* The engine's own words for its method. */}
-          {t('Solved by: {method}', { method: plan.method })}
+          {plan.exact
+            ? t('The best plan under these settings: the search covered every plan.')
+            : t('The best plan the search found; no plan under these settings gains more than the bound.')}
         </p>
+      )}
+      {plan.method !== null && (
+        <details className="text-xs text-muted-foreground">
+          <summary className="cursor-pointer">{t('Details')}</summary>
+          {/* The engine's own words for its method, as Model Insights keeps the technical figures. */}
+          {t('Solved by: {method}', { method: plan.method })}
+        </details>
       )}
     </div>
   );

@@ -87,6 +87,8 @@ export interface ShownPlan {
   bound: number | null;
   gap: number | null;
   method: string | null;
+  /** Whether the search proved the plan the best, where the engine says. */
+  exact: boolean | null;
   coancestryWeight: number | null;
 }
 
@@ -99,6 +101,7 @@ export function shownOfPlan(plan: CrossingPlan): ShownPlan {
     bound: plan.bound ?? null,
     gap: plan.gap ?? null,
     method: plan.method,
+    exact: plan.exact ?? null,
     coancestryWeight: null,
   };
 }
@@ -112,6 +115,7 @@ export function shownOfFrontier(point: FrontierPlan): ShownPlan {
     bound: typeof point.bound === 'number' ? point.bound : null,
     gap: typeof point.gap === 'number' ? point.gap : null,
     method: typeof point.method === 'string' ? point.method : null,
+    exact: typeof point.exact === 'boolean' ? point.exact : null,
     coancestryWeight: point.coancestry_weight,
   };
 }
