@@ -137,15 +137,13 @@ describe('a programme of its own traits', () => {
   it('Model Insights has a row and a plot for each trait, and says why HR has no model', async () => {
     setUp(OTHER_TRAIT_TABLE);
     renderInApp(<ModelInsightsView />);
-    const [traitTable, validationTable] = await screen.findAllByRole('table');
+    const [traitTable, ...others] = await screen.findAllByRole('table');
     const reason = 'Not modelled: only 3 lines with records; at least 8 are needed';
     expect(bodyCells(traitTable).map((cells) => cells[0])).toEqual(['PH', 'CHALK', 'HR']);
     expect(bodyCells(traitTable)[2]).toEqual(['HR', reason]);
-    expect(bodyCells(validationTable)).toEqual([
-      ['PH', ...Array<string>(6).fill('—')],
-      ['CHALK', ...Array<string>(6).fill('—')],
-      ['HR', reason],
-    ]);
+    // No trait has cross-level figures: the reason stands in for a table of dashes.
+    expect(others).toEqual([]);
+    expect(screen.getByText(/^No cross-level figures: the pedigree records no crosses/)).toBeInTheDocument();
     const plots = await vi.waitFor(() => {
       const found = [...document.querySelectorAll<HTMLElement>('[data-validation-trait]')];
       expect(found).toHaveLength(3);
