@@ -1346,6 +1346,11 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
   // A trait's evidence, where the trait is used.
   ['Weak evidence', 'Bukti lemah'],
   [
+    'only {records} lines with records; at least {needed} are needed',
+    'hanya {records} galur yang memiliki catatan; diperlukan paling sedikit {needed}',
+  ],
+  ['not fitted: {reason}', 'tidak dipasang: {reason}'],
+  [
     'No cross-level figures: the pedigree records no crosses with measured descendants to test the predictions against, so each trait is validated at the line level.',
     'Tidak ada angka tingkat persilangan: silsilah tidak mencatat persilangan dengan keturunan terukur untuk menguji prediksi, sehingga setiap sifat divalidasi pada tingkat galur.',
   ],

@@ -201,7 +201,10 @@ describe('Cross Lab under a programme of other traits', () => {
     const row = screen.getByRole('row', { name: /\(FT\)/ });
     expect(within(row).getAllByRole('cell')[0]).toHaveTextContent('Days to Flowering (FT)');
     expect(within(row).getAllByRole('cell')[4]).toHaveTextContent(/^days$/);
-    expect(screen.getByTestId('not-modelled-HR')).toHaveTextContent(`Tidak dimodelkan: ${HR_REASON}`);
+    // The import's reason is its words, not the programme's: they are translated.
+    expect(screen.getByTestId('not-modelled-HR')).toHaveTextContent(
+      'Tidak dimodelkan: hanya 3 galur yang memiliki catatan; diperlukan paling sedikit 8',
+    );
   });
 });
 

@@ -5,6 +5,7 @@ import { spreadUnavailableText } from '@/engine/spread-unavailable';
 import type { RankCriterion } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
 import { formatNumber } from '@/i18n/format';
+import { notModelledReasonText } from '@/shell/not-modelled-reason';
 import { directionTexts } from '@/programme/direction-texts';
 import { fixedObjective, type Trait } from '@/programme/traits';
 import { useTraits } from '@/programme/trait-table-context';
@@ -116,7 +117,9 @@ export function GenerationCard({
             <li key={trait.code}>
               {t('{trait} cannot be weighted: {reason}', {
                 trait: trait.code,
-                reason: trait.notModelledReason ?? t('not modelled'),
+                reason: trait.notModelledReason
+                  ? notModelledReasonText(trait.notModelledReason, t)
+                  : t('not modelled'),
               })}
             </li>
           ))}

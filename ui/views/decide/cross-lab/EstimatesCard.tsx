@@ -5,6 +5,7 @@ import { CheckIcon } from 'lucide-react';
 import { spreadUnavailableText, spreadWithheld } from '@/engine/spread-unavailable';
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
+import { notModelledReasonText } from '@/shell/not-modelled-reason';
 import { traitLabel, type Trait, type TraitCode } from '@/programme/traits';
 import { useTraits } from '@/programme/trait-table-context';
 import { TraitEvidenceMark } from '@/shell/trait-evidence';
@@ -124,7 +125,7 @@ function NotModelledRow({ trait }: { trait: Trait }) {
       <TraitName trait={trait} />
       <TableCell colSpan={5} className="whitespace-normal text-muted-foreground">
         {trait.notModelledReason
-          ? t('Not modelled: {reason}', { reason: trait.notModelledReason })
+          ? t('Not modelled: {reason}', { reason: notModelledReasonText(trait.notModelledReason, t) })
           : t('Not modelled')}
       </TableCell>
     </TableRow>

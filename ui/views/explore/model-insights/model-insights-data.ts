@@ -3,6 +3,7 @@ import { spreadWithheld } from '@/engine/spread-unavailable';
 import type { EngineMetadata, SpreadUnavailable, TraitCapabilities } from '@/engine/types';
 import { formatCount, formatNumber, isFiniteNumber } from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
+import { notModelledReasonText } from '@/shell/not-modelled-reason';
 import { traitByCode, type Trait } from '@/programme/traits';
 
 function scalarText(value: unknown): string {
@@ -46,7 +47,7 @@ export const NOT_MODELLED_BECAUSE = 'Not modelled: {reason}';
 /** Why a trait has no model, as the import reported it. */
 export function notModelledText(trait: Trait | undefined, t: Translate): string {
   const reason = trait?.notModelledReason;
-  return reason ? t(NOT_MODELLED_BECAUSE, { reason }) : t(NOT_MODELLED);
+  return reason ? t(NOT_MODELLED_BECAUSE, { reason: notModelledReasonText(reason, t) }) : t(NOT_MODELLED);
 }
 
 type ModelConfiguration = Partial<TraitCapabilities>['model_configuration'];
