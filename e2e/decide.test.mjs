@@ -406,6 +406,18 @@ describe('decision views in serve mode', () => {
         .evaluateAll((all) => all.map((row) => row.cells[0].textContent));
     await page.getByRole('table', { name: caption }).waitFor({ state: 'attached', ...WAIT });
     assert.deepEqual(await plotRows(), ['GY', 'DTF', 'NO', 'LB']);
+    // Like with like: the parents' breeding values, whose mean the cross mean is, beside their observed means.
+    const plotTable = page.getByRole('table', { name: caption });
+    await plotTable
+      .locator('th')
+      .filter({ hasText: /^Parent A breeding value$/ })
+      .waitFor({ state: 'attached', ...WAIT });
+    const gyCells = await plotTable
+      .locator('tbody tr')
+      .first()
+      .evaluate((row) => [...row.cells].map((cell) => Number(cell.textContent.replaceAll(',', ''))));
+    const [, valueA, valueB, crossMean] = gyCells;
+    assert.ok(Math.abs((valueA + valueB) / 2 - crossMean) <= 1, gyCells.join(' | '));
 
     await visit(page, '/breed-designer');
     await page.getByRole('button', { name: 'Generate Candidate Pairs' }).waitFor(WAIT);
