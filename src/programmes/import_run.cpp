@@ -1,6 +1,8 @@
 // Runs `tandura-import --progress=json` as a child process and turns what it says into events.
 #include "programmes/import_run.hpp"
 
+#include <fstream>
+
 #include "lib/facilities/process/process_facility.hpp"
 
 namespace tandura::programmes {
@@ -23,7 +25,28 @@ error refusal(std::string message) {
     return {"import", std::move(message)};
 }
 
-std::vector<std::string> import_arguments(const import_request& request, const fs::path& destination) {
+fs::path staging_of(const fs::path& destination) {
+    return destination.string() + staging_suffix;
+}
+
+// The traits file the tool reads, in the staging folder beside the programme's.
+result<std::optional<fs::path>> write_staged_traits(const import_request& request,
+                                                    const fs::path& destination) {
+    if (!request.choices.traits_csv) return std::optional<fs::path>();
+    std::error_code ec;
+    const fs::path staging = staging_of(destination);
+    fs::create_directories(staging, ec);
+    if (ec) return refusal("cannot prepare the import: " + ec.message());
+    const fs::path traits = staging / "traits.csv";
+    std::ofstream out(traits, std::ios::binary);
+    out << *request.choices.traits_csv;
+    out.close();
+    if (!out) return refusal("cannot prepare the import: " + traits.string() + " cannot be written");
+    return std::optional<fs::path>(traits);
+}
+
+std::vector<std::string> import_arguments(const import_request& request, const fs::path& destination,
+                                          const std::optional<fs::path>& traits) {
     std::vector<std::string> arguments{"--pedigree",   request.pedigree.string(),
                                        "--phenotypes", request.phenotypes.string(),
                                        "--genotypes",  request.genotypes.string()};
@@ -31,6 +54,12 @@ std::vector<std::string> import_arguments(const import_request& request, const f
         arguments.emplace_back("--map");
         arguments.push_back(request.map->string());
     }
+    if (traits) {
+        arguments.emplace_back("--traits");
+        arguments.push_back(traits->string());
+    }
+    arguments.insert(arguments.end(), request.choices.column_arguments.begin(),
+                     request.choices.column_arguments.end());
     arguments.emplace_back("--name");
     arguments.push_back(request.name);
     arguments.emplace_back("--out");
@@ -115,14 +144,22 @@ result<std::string> import_runner::start(const import_request& request) {
     handlers.failure = [](const std::string&) {};
     handlers.ended = [this, current](facilities::exit_status status) {
         const bool made = !current->cancelled && status.code == 0 && m_store.locate(current->programme_id);
+        std::error_code ec;
+        fs::remove_all(staging_of(current->destination), ec);
         if (!made) remove_leftovers(current->destination);
         if (m_current == current) m_current.reset();
         m_listener(end_payload(*current, status, made));
     };
+    auto traits = write_staged_traits(request, current->destination);
+    if (!traits) return traits.failure();
     auto started = facilities::start_child(
-        {m_helper_dir / import_program, import_arguments(request, current->destination), {}},
+        {m_helper_dir / import_program, import_arguments(request, current->destination, traits.value()), {}},
         std::move(handlers));
-    if (!started) return refusal("the import tool could not be started: " + started.failure().message);
+    if (!started) {
+        std::error_code ec;
+        fs::remove_all(staging_of(current->destination), ec);
+        return refusal("the import tool could not be started: " + started.failure().message);
+    }
     started.value()->close_input();
     current->process = std::move(started.value());
     m_current = current;

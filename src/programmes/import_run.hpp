@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
+#include "programmes/import_choices.hpp"
 #include "programmes/programme_store.hpp"
 
 namespace tandura::programmes {
@@ -23,6 +24,7 @@ struct import_request {
     std::filesystem::path phenotypes;
     std::filesystem::path genotypes;
     std::optional<std::filesystem::path> map;
+    import_choices choices;  // the dialog's column roles and trait definitions
 };
 
 // Payloads of `tandura://import-progress`: {import_id, stage, subject?, step?, done, total} while it runs,

@@ -11,6 +11,7 @@
 #include "lib/facilities/process/process_facility.hpp"
 #include "lib/facilities/sql/sql_facility.hpp"
 #include "lib/facilities/ui_thread.hpp"
+#include "programmes/import_columns.hpp"
 #include "programmes/import_run.hpp"
 #include "programmes/import_scope.hpp"
 
@@ -87,7 +88,7 @@ result<fs::path> source_file(const json& args, const char* role, std::vector<std
 result<std::pair<import_request, std::vector<std::string>>> import_request_of(const json& args) {
     auto name = trimmed_name(args);
     if (!name) return name.failure();
-    import_request request{name.value(), {}, {}, {}, std::nullopt};
+    import_request request{name.value(), {}, {}, {}, std::nullopt, {}};
     std::vector<std::string> tokens;
     for (auto [role, target] :
          {std::pair{"pedigree", &request.pedigree}, std::pair{"phenotypes", &request.phenotypes},
@@ -101,7 +102,29 @@ result<std::pair<import_request, std::vector<std::string>>> import_request_of(co
         if (!file) return file.failure();
         request.map = std::move(file.value());
     }
+    auto choices = import_choices_of(args);
+    if (!choices) return choices.failure();
+    request.choices = std::move(choices.value());
     return std::pair{std::move(request), std::move(tokens)};
+}
+
+// The files whose columns are listed; the tokens stay valid for the import that follows.
+result<column_request> column_request_of(const json& args) {
+    std::vector<std::string> unspent;
+    column_request request;
+    auto phenotypes = source_file(args, "phenotypes", unspent);
+    if (!phenotypes) return phenotypes.failure();
+    request.phenotypes = std::move(phenotypes.value());
+    for (auto [role, target] : {std::pair{"pedigree", &request.pedigree}, std::pair{"map", &request.map}}) {
+        if (!args.contains(role) || args[role].is_null()) continue;
+        auto file = source_file(args, role, unspent);
+        if (!file) return file.failure();
+        *target = std::move(file.value());
+    }
+    auto choices = import_choices_of(args);
+    if (!choices) return choices.failure();
+    request.column_arguments = std::move(choices.value().column_arguments);
+    return request;
 }
 
 // What the dialog offers for each file of an import: the formats tandura-import reads.
@@ -246,6 +269,14 @@ void register_programme_commands(bridge::command_registry& registry, facilities:
         if (!started) return answer.fail(started.failure().message);
         for (const auto& token : request.value().second) state()->files->spend(token);
         answer.ok(started.value());
+    });
+    registry.add("programme_import_columns", [](const json& args, const bridge::reply& answer) {
+        auto request = column_request_of(args);
+        if (!request) return answer.fail(request.failure().message);
+        list_import_columns(state()->helper_dir, request.value(), [answer](result<json> listed) {
+            if (!listed) return answer.fail(listed.failure().message);
+            answer.ok(std::move(listed.value()));
+        });
     });
     registry.add("programme_import_cancel", [](const json& args, const bridge::reply& answer) {
         auto import_id = bridge::string_arg(args, "import_id", "programme_import_cancel");

@@ -253,10 +253,11 @@ void programme_store::remove_unfinished_imports() const {
     std::vector<fs::path> unfinished;
     for (fs::directory_iterator it(m_paths.programmes_dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const std::string_view suffix = k_partial_suffix;
-        if (name.size() > suffix.size() && name.ends_with(suffix) &&
-            is_valid_programme_id(std::string_view(name).substr(0, name.size() - suffix.size()))) {
-            unfinished.push_back(it->path());
+        for (const std::string_view suffix : {k_partial_suffix, staging_suffix}) {
+            if (name.size() > suffix.size() && name.ends_with(suffix) &&
+                is_valid_programme_id(std::string_view(name).substr(0, name.size() - suffix.size()))) {
+                unfinished.push_back(it->path());
+            }
         }
     }
     for (const auto& path : unfinished) fs::remove_all(path, ec);

@@ -22,6 +22,8 @@ inline constexpr const char* bundle_folder = "bundle";
 inline constexpr const char* description_file = "programme.json";
 inline constexpr const char* report_file = "import-report.json";
 inline constexpr const char* workspace_file = "workspace.db";
+// Beside a programme's folder while its import runs: the files the host wrote for the tool (a traits file).
+inline constexpr const char* staging_suffix = ".staging";
 // In the configuration directory: the active programme's id, one line.
 inline constexpr const char* active_file = "active-programme";
 

@@ -159,7 +159,9 @@ private:
     void read_input(document& inputs, const std::string& role, const std::string& path, Reader read) {
         if (path.empty()) return;
         m_progress.begin("read_" + role, fs::path(path).filename().string(), 0);
-        if (const auto file = inspect_source(role, path, m_found)) {
+        if (auto file = inspect_source(role, path, m_found)) {
+            // The breeder's column choices are about the programme's tables, not the traits file's.
+            if (role != "traits") file->columns = m_options.columns;
             document& described = inputs[role] = source_document(*file);
             read(*file, described);
             m_progress.advance(file->bytes, file->bytes);
@@ -207,11 +209,17 @@ private:
             described["rows"] = m_map->markers.size();
         });
         m_report["inputs"] = inputs;
+        if (!m_options.columns.renamed.empty() || !m_options.columns.skipped.empty()) {
+            document renamed = document::object();
+            for (const auto& choice : m_options.columns.renamed) renamed[choice.header] = choice.name;
+            m_report["column_choices"] = {{"renamed", renamed}, {"skipped", m_options.columns.skipped}};
+        }
         document filters = {{"min_marker_call_rate", m_options.filters.min_marker_call_rate},
                             {"min_minor_allele_frequency", m_options.filters.min_minor_allele_frequency},
                             {"min_line_call_rate", m_options.filters.min_line_call_rate},
                             {"max_heterozygosity", m_options.filters.max_heterozygosity}};
-        if (m_options.map.empty()) filters["cm_per_mb"] = m_options.filters.cm_per_mb;
+        if (m_options.map.empty() || m_options.cm_per_mb_given)
+            filters["cm_per_mb"] = m_options.filters.cm_per_mb;
         m_report["filters"] = filters;
     }
 

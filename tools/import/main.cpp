@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cancellation.hpp"
+#include "column_listing.hpp"
 #include "import_run.hpp"
 
 namespace {
@@ -67,6 +68,10 @@ int run(int argc, char** argv) {
     if (!parsed) return refuse(parser, parsed.failure().message);
     const import_options& options = parsed.value();
     if (parser.answer(options.request, parser.program())) return exit_done;
+    if (options.list_columns) {
+        std::puts(list_columns(options).dump(-1, ' ', false, document::error_handler_t::replace).c_str());
+        return std::fflush(stdout) == 0 ? exit_done : exit_internal_failure;
+    }
 
     progress_reporter progress(options.json_progress ? progress_reporter::style::json
                                                      : progress_reporter::style::text);

@@ -78,7 +78,7 @@ std::optional<genetic_map> read_map(const source_file& file, diagnostics& found,
             "map_in_base_pairs",
             "the cM column holds base-pair positions; name the column pos or bp and they are placed at " +
                 short_number(cm_per_mb) + " cM per Mb",
-            {sheet->file_name(), 1, cm_column + 1, sheet->header()[cm_column], {}});
+            {sheet->file_name(), 1, cm_column + 1, sheet->written_header()[cm_column], {}});
         return std::nullopt;
     }
 

@@ -49,7 +49,9 @@ cli::parser make_parser(import_options& target) {
               target.genotypes)
         .text("map", "FILE", "CSV: marker, chromosome, cM (optional)", target.map)
         .option("cm-per-mb", "X",
-                "without a map: cM per million base pairs (default " + short_number(defaults.cm_per_mb) + ")",
+                "cM per million base pairs, for markers placed by position: without a map, or a map in\n"
+                "      base pairs (pos or bp) (default " +
+                    short_number(defaults.cm_per_mb) + ")",
                 number("--cm-per-mb", 0.01, 100, target.filters.cm_per_mb, &target.cm_per_mb_given))
         .option("progeny-type", "TYPE",
                 "how lines are made from a cross: ril (single-seed descent, the default) or dh (doubled\n"
@@ -73,6 +75,16 @@ cli::parser make_parser(import_options& target) {
                 target.generation_given = true;
                 return success();
             })
+        .option("column", "ROLE=COLUMN",
+                "read COLUMN as ROLE: id, trial, year, n, parent_a, parent_b, marker, chromosome, cm, bp,\n"
+                "      or a trait code (the column becomes that trait); may be repeated",
+                [&target](const std::string& value) { return add_column_choice(target.columns, value); })
+        .option("skip-column", "COLUMN", "leave COLUMN out of every file; may be repeated",
+                [&target](const std::string& value) { return add_skipped_column(target.columns, value); })
+        .flag("list-columns",
+              "read only the files given and print, as JSON, each column's role and each trait's definition\n"
+              "      as the import would take them; writes nothing",
+              target.list_columns)
         .text("name", "TEXT", "the programme's display name (default: the folder's name)", target.name)
         .text("out", "DIR", "the programme folder to create; it must not exist", target.out)
         .option("min-marker-call-rate", "X",
@@ -108,12 +120,15 @@ result<import_options> parse_command_line(const std::vector<std::string>& argume
     if (!asked) return asked.failure();
     parsed.request = asked.value();
     if (parsed.request != cli::request::run) return parsed;
+    if (parsed.list_columns) {
+        if (parsed.phenotypes.empty()) return error{"argument", "--list-columns needs --phenotypes"};
+        if (!parsed.out.empty()) return error{"argument", "--list-columns writes nothing: leave out --out"};
+        return parsed;
+    }
     for (const auto& [value, flag] :
          {std::pair{&parsed.pedigree, "--pedigree"}, std::pair{&parsed.phenotypes, "--phenotypes"},
           std::pair{&parsed.genotypes, "--genotypes"}, std::pair{&parsed.out, "--out"}})
         if (value->empty()) return error{"argument", std::string(flag) + " is required"};
-    if (!parsed.map.empty() && parsed.cm_per_mb_given)
-        return error{"argument", "give --map or --cm-per-mb, not both"};
     if (parsed.progeny == engine::model::progeny_kernel::doubled_haploid && parsed.generation_given)
         return error{"argument",
                      "doubled haploids are made from the F1 and selected fully inbred: --generation is for "

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "column_choices.hpp"
 #include "common/command_line.hpp"
 #include "common/result.hpp"
 #include "genotype_filters.hpp"
@@ -25,6 +26,8 @@ struct import_options {
     engine::model::progeny_kernel progeny = engine::model::progeny_kernel::recombinant_inbred;
     std::uint8_t selection_generation = engine::model::fully_inbred;
     bool generation_given = false;
+    column_choices columns;     // --column, --skip-column
+    bool list_columns = false;  // only describe the files' columns, as JSON on stdout
     bool cm_per_mb_given = false;
     bool json_progress = false;
     cli::request request = cli::request::run;
@@ -32,8 +35,8 @@ struct import_options {
 
 cli::parser make_parser(import_options& target);
 
-// Reads the options; refuses a run without the three input files or --out, --cm-per-mb beside --map, and
-// --generation for doubled haploids.
+// Reads the options; refuses a run without the three input files or --out, and --generation for doubled
+// haploids. --list-columns needs only --phenotypes.
 result<import_options> parse_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace tandura::import

@@ -59,7 +59,7 @@ std::optional<pedigree_input> read_pedigree(const source_file& file, diagnostics
     pedigree_input out;
     out.file = sheet->file_name();
     out.delimiter = sheet->delimiter();
-    out.header = sheet->header();
+    out.header = sheet->written_header();
     const std::size_t id_column = *id_at;
     out.parent_a_column = *sheet->column("parent_a");
     out.parent_b_column = *sheet->column("parent_b");
@@ -67,7 +67,8 @@ std::optional<pedigree_input> read_pedigree(const source_file& file, diagnostics
     out.order_column = order ? "year" : "";
     if (!order && (order = sheet->column("cohort"))) out.order_column = "cohort";
     out.order_column_index = order.value_or(0);
-    sheet->warn_unknown_columns({out.header[id_column], "parent_a", "parent_b", "year", "cohort"}, found);
+    sheet->warn_unknown_columns({sheet->header()[id_column], "parent_a", "parent_b", "year", "cohort"},
+                                found);
 
     std::unordered_map<std::string, std::size_t> first_line;
     for (const auto& row : sheet->rows()) {

@@ -32,18 +32,11 @@ bool is_known_rating(std::string_view code) {
     return at && known[*at].kind == engine::model::trait_kind::rating;
 }
 
-// Where each trait's value sits in a row: a column per trait (wide) or the trait named in the row (long).
-struct layout {
-    bool long_form = false;
-    std::vector<std::string> codes;
-    std::vector<std::size_t> trait_columns;  // wide: per trait
-    std::size_t trait_column = 0;
-    std::size_t value_column = 0;
-};
+using layout = phenotype_columns;
 
 std::string header_text_of(const table& sheet) {
     std::string text;
-    for (const auto& name : sheet.header()) text += (text.empty() ? "" : ",") + name;
+    for (const auto& name : sheet.written_header()) text += (text.empty() ? "" : ",") + name;
     return text;
 }
 
@@ -78,7 +71,7 @@ void find_trait_columns(const table& sheet, const std::vector<std::size_t>& role
         });
         if (repeated) {
             found.error("duplicate_column", "a second column for the same trait",
-                        {sheet.file_name(), 1, c + 1, name, name});
+                        {sheet.file_name(), 1, c + 1, sheet.written_header()[c], sheet.written_header()[c]});
             continue;
         }
         out.codes.push_back(code);
@@ -105,9 +98,18 @@ void find_trait_rows(const table& sheet, layout& out) {
     }
 }
 
-std::optional<layout> find_layout(const table& sheet, const std::vector<std::size_t>& roles,
-                                  diagnostics& found) {
+}  // namespace
+
+std::optional<phenotype_columns> find_phenotype_columns(const table& sheet, diagnostics& found) {
     layout out;
+    out.id = sheet.require_named(line_id_names, found);
+    sheet.require({"trial", "year"}, found);
+    out.trial = sheet.column("trial");
+    out.year = sheet.column("year");
+    out.n = sheet.column("n");
+    std::vector<std::size_t> roles;
+    for (const auto& column : {out.id, out.trial, out.year, out.n})
+        if (column) roles.push_back(*column);
     if (sheet.column("trait") && sheet.column("value")) {
         out.long_form = true;
         out.trait_column = *sheet.column("trait");
@@ -116,6 +118,8 @@ std::optional<layout> find_layout(const table& sheet, const std::vector<std::siz
     } else {
         find_trait_columns(sheet, roles, out, found);
     }
+    // The missing role columns are the problem to fix first; the traits found are still shown.
+    if (!out.id || !out.trial || !out.year) return out;
     if (out.codes.empty()) {
         found.error("missing_column",
                     "no trait column: give a column per trait (one row per plot), or trait and value columns",
@@ -131,6 +135,8 @@ std::optional<layout> find_layout(const table& sheet, const std::vector<std::siz
     }
     return out;
 }
+
+namespace {
 
 class reader {
 public:
@@ -315,41 +321,38 @@ private:
 std::optional<phenotype_input> read_phenotypes(const source_file& file, diagnostics& found) {
     auto sheet = table::read(file, found);
     if (!sheet) return std::nullopt;
-    const auto id_column = sheet->require_named(line_id_names, found);
-    const bool has_columns = sheet->require({"trial", "year"}, found);
-    if (!id_column || !has_columns) return std::nullopt;
-    const std::size_t trial_column = *sheet->column("trial");
-    const std::size_t year_column = *sheet->column("year");
-    std::vector<std::size_t> roles = {*id_column, trial_column, year_column};
-    if (const auto n = sheet->column("n")) roles.push_back(*n);
-    const auto shape = find_layout(*sheet, roles, found);
+    const auto shape = find_phenotype_columns(*sheet, found);
     if (!shape) return std::nullopt;
+    return read_phenotype_table(*sheet, *shape, found);
+}
 
+std::optional<phenotype_input> read_phenotype_table(const table& sheet, const phenotype_columns& shape,
+                                                    diagnostics& found) {
+    if (!shape.id || !shape.trial || !shape.year) return std::nullopt;
     phenotype_input out;
-    out.file = sheet->file_name();
-    out.delimiter = sheet->delimiter();
-    out.long_layout = shape->long_form;
-    out.line_id_column = *id_column;
-    out.line_id_header = sheet->header()[out.line_id_column];
-    out.trait_codes = shape->codes;
-    out.values.resize(shape->codes.size());
-    out.records.assign(shape->codes.size(), 0);
-    out.observations.assign(shape->codes.size(), 0);
-    if (shape->long_form) {
+    out.file = sheet.file_name();
+    out.delimiter = sheet.delimiter();
+    out.long_layout = shape.long_form;
+    out.line_id_column = *shape.id;
+    out.line_id_header = sheet.header()[out.line_id_column];
+    out.trait_codes = shape.codes;
+    out.values.resize(shape.codes.size());
+    out.records.assign(shape.codes.size(), 0);
+    out.observations.assign(shape.codes.size(), 0);
+    if (shape.long_form) {
         std::vector<std::string_view> known = {out.line_id_header, "trial", "year", "n", "trait", "value"};
         known.insert(known.end(), design_column_names.begin(), design_column_names.end());
-        sheet->warn_unknown_columns(known, found);
+        sheet.warn_unknown_columns(known, found);
     }
 
     decimal_mark_vote vote;
-    for (const auto& row : sheet->rows()) {
-        if (shape->long_form) vote.see(sheet->cell(row, shape->value_column));
-        for (const auto column : shape->trait_columns) vote.see(sheet->cell(row, column));
+    for (const auto& row : sheet.rows()) {
+        if (shape.long_form) vote.see(sheet.cell(row, shape.value_column));
+        for (const auto column : shape.trait_columns) vote.see(sheet.cell(row, column));
     }
     out.mark = vote.decided();
 
-    reader(*sheet, *shape, found, out)
-        .read_all(out.line_id_column, trial_column, year_column, sheet->column("n"));
+    reader(sheet, shape, found, out).read_all(out.line_id_column, *shape.trial, *shape.year, shape.n);
     return out;
 }
 

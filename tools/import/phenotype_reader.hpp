@@ -14,6 +14,7 @@
 #include "diagnostics.hpp"
 #include "reference_database.hpp"
 #include "source_file.hpp"
+#include "table.hpp"
 #include "trait_definitions.hpp"
 #include "trial_tally.hpp"
 #include "values.hpp"
@@ -50,6 +51,28 @@ struct phenotype_input {
     std::vector<std::uint64_t> records;       // per trait: values read
     std::vector<std::uint64_t> observations;  // per trait: plots behind them
 };
+
+// Where each part of a row sits: the role columns, and each trait's value in a column of its own (wide) or
+// named in the row (long).
+struct phenotype_columns {
+    std::optional<std::size_t> id;
+    std::optional<std::size_t> trial;
+    std::optional<std::size_t> year;
+    std::optional<std::size_t> n;
+    bool long_form = false;
+    std::vector<std::string> codes;          // the traits, in the order of their columns or rows
+    std::vector<std::size_t> trait_columns;  // wide: per trait
+    std::size_t trait_column = 0;            // long
+    std::size_t value_column = 0;
+};
+
+// Finds the columns; a missing id, trial or year column is reported and left empty, so the columns found
+// can still be shown. Nothing when no trait is found or there are too many.
+std::optional<phenotype_columns> find_phenotype_columns(const table& sheet, diagnostics& found);
+
+// Reads the rows; nothing when the id, trial or year column is missing.
+std::optional<phenotype_input> read_phenotype_table(const table& sheet, const phenotype_columns& shape,
+                                                    diagnostics& found);
 
 // Every column that is not an id, trial, year, n or field-design column is a trait when its header is a
 // trait code and most of its values are numbers. Errors: missing columns, a blank line_id or trial, a year,

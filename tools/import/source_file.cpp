@@ -64,7 +64,7 @@ file_handle open_regular(const std::string& path, const std::string& name, diagn
 
 std::optional<source_file> inspect_source(const std::string& role, const std::string& path,
                                           diagnostics& found) {
-    source_file file{role, path, std::filesystem::path(path).filename().string(), 0, {}};
+    source_file file{role, path, std::filesystem::path(path).filename().string(), 0, {}, {}};
     std::uint64_t size = 0;
     file_handle handle = open_regular(path, file.name, found, &size);
     if (!handle) return std::nullopt;

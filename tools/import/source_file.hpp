@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "column_choices.hpp"
 #include "diagnostics.hpp"
 
 namespace tandura::import {
@@ -15,6 +16,7 @@ struct source_file {
     std::string name;  // without its folder: what reports show
     std::uint64_t bytes = 0;
     std::string sha256;
+    column_choices columns;  // how the breeder reads its columns (a table's header)
 };
 
 // Checks the file can be read and is not empty, and fingerprints it; problems go to `found` as errors.

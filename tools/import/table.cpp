@@ -59,10 +59,11 @@ void report_text_error(const csv::syntax_error& failure, const std::string& file
 std::optional<table> table::read(const source_file& file, diagnostics& found) {
     auto bytes = read_whole(file, found);
     if (!bytes) return std::nullopt;
-    return parse(*bytes, file.name, found);
+    return parse(*bytes, file.name, found, file.columns);
 }
 
-std::optional<table> table::parse(std::string_view raw, const std::string& file_name, diagnostics& found) {
+std::optional<table> table::parse(std::string_view raw, const std::string& file_name, diagnostics& found,
+                                  const column_choices& choices) {
     if (raw.size() > max_table_file_bytes) {
         found.error("file_too_large",
                     "the file is larger than the " + bytes_text(max_table_file_bytes) + " a table may be",
@@ -118,7 +119,27 @@ std::optional<table> table::parse(std::string_view raw, const std::string& file_
         found.error("empty_file", "the file has a header but no rows", {file_name, 1, 0, {}, {}});
         return std::nullopt;
     }
+    out.apply(choices);
     return out;
+}
+
+// A column left out keeps an empty name, so no reader finds it and no report lists it as ignored.
+// A choice displaces other spellings of its role only in a table that has its column: `--column
+// id=accession` for the phenotypes leaves the pedigree's own `line_id` alone.
+void table::apply(const column_choices& choices) {
+    m_written = m_header;
+    m_skipped.assign(m_header.size(), false);
+    column_choices here{{}, choices.skipped};
+    for (const auto& choice : choices.renamed)
+        if (column(choice.header)) here.renamed.push_back(choice);
+    for (std::size_t c = 0; c < m_header.size(); ++c) {
+        if (here.skips(m_written[c]) || here.displaced(m_written[c])) {
+            m_skipped[c] = true;
+            m_header[c].clear();
+        } else if (const auto* renamed = here.renaming(m_written[c])) {
+            m_header[c] = renamed->name;
+        }
+    }
 }
 
 std::optional<std::size_t> table::column(std::string_view name) const {
@@ -138,7 +159,7 @@ std::optional<std::size_t> table::require_named(const std::vector<std::string_vi
                                                 diagnostics& found) const {
     if (auto at = column_named(names)) return at;
     std::string header_text;
-    for (const auto& name : m_header)
+    for (const auto& name : m_written)
         header_text += (header_text.empty() ? "" : std::string(1, m_delimiter)) + name;
     std::string others;
     for (std::size_t i = 1; i < names.size(); ++i) others += (i > 1 ? ", " : "") + std::string(names[i]);
@@ -151,7 +172,7 @@ std::optional<std::size_t> table::require_named(const std::vector<std::string_vi
 
 bool table::require(const std::vector<std::string_view>& names, diagnostics& found) const {
     std::string header_text;
-    for (const auto& name : m_header)
+    for (const auto& name : m_written)
         header_text += (header_text.empty() ? "" : std::string(1, m_delimiter)) + name;
     bool complete = true;
     for (const auto name : names) {
@@ -167,11 +188,12 @@ void table::warn_unknown_columns(const std::vector<std::string_view>& known, dia
     std::string unknown;
     std::size_t first = 0;
     for (std::size_t i = 0; i < m_header.size(); ++i) {
+        if (skipped(i)) continue;
         bool is_known = false;
         for (const auto name : known) is_known = is_known || lower_case(name) == lower_case(m_header[i]);
         if (is_known) continue;
         if (unknown.empty()) first = i + 1;
-        unknown += (unknown.empty() ? "" : ", ") + m_header[i];
+        unknown += (unknown.empty() ? "" : ", ") + m_written[i];
     }
     if (unknown.empty()) return;
     found.warn("extra_columns", "columns the import does not use were ignored", "ignored columns: " + unknown,
@@ -186,7 +208,7 @@ std::string_view table::cell(const row& r, std::size_t column) const noexcept {
 }
 
 location table::at(const row& r, std::size_t column) const {
-    return {m_file, r.line, column + 1, column < m_header.size() ? m_header[column] : std::string(),
+    return {m_file, r.line, column + 1, column < m_written.size() ? m_written[column] : std::string(),
             std::string(cell(r, column))};
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "column_choices.hpp"
 #include "common/csv_reader.hpp"
 #include "diagnostics.hpp"
 #include "source_file.hpp"
@@ -29,13 +30,21 @@ public:
     // file, one past the line, column or field limits, or one with a header and no rows, is reported to
     // `found` and gives nothing.
     static std::optional<table> read(const source_file& file, diagnostics& found);
-    // The same from text already read: `file_name` is what reports name.
-    static std::optional<table> parse(std::string_view raw, const std::string& file_name, diagnostics& found);
+    // The same from text already read: `file_name` is what reports name. `choices` rename or leave out
+    // columns of the header.
+    static std::optional<table> parse(std::string_view raw, const std::string& file_name, diagnostics& found,
+                                      const column_choices& choices = {});
 
     [[nodiscard]] const std::string& file_name() const noexcept { return m_file; }
     [[nodiscard]] char delimiter() const noexcept { return m_delimiter; }
     [[nodiscard]] const std::vector<row>& rows() const noexcept { return m_rows; }
+    // The names the readers match: a column the breeder renamed has its new name, one left out is empty.
     [[nodiscard]] const std::vector<std::string>& header() const noexcept { return m_header; }
+    // The names as the file writes them, for reports.
+    [[nodiscard]] const std::vector<std::string>& written_header() const noexcept { return m_written; }
+    [[nodiscard]] bool skipped(std::size_t column) const noexcept {
+        return column < m_skipped.size() && m_skipped[column];
+    }
 
     // Index of the column named `name` (any case).
     [[nodiscard]] std::optional<std::size_t> column(std::string_view name) const;
@@ -54,9 +63,13 @@ public:
     [[nodiscard]] location at(const row& r, std::size_t column) const;
 
 private:
+    void apply(const column_choices& choices);
+
     std::string m_file;
     char m_delimiter = ',';
     std::vector<std::string> m_header;
+    std::vector<std::string> m_written;
+    std::vector<bool> m_skipped;
     std::vector<row> m_rows;
     std::string m_cells;                // every cell's text, one after another
     std::vector<std::uint32_t> m_ends;  // where each cell ends in m_cells

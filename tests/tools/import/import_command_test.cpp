@@ -54,7 +54,9 @@ TEST(import_command, a_wrong_command_line_exits_2_and_writes_nothing) {
         with({"--frobnicate"}),
         with({"--min-maf", "0.7"}),
         with({"--min-marker-call-rate", "1,5"}),
-        with({"--map", (base / "map.csv").string(), "--cm-per-mb", "3"}),
+        // --cm-per-mb beside --map is no longer a mistake: it places a map given in base pairs.
+        with({"--cm-per-mb", "0"}),
+        with({"--column", "trial"}),
         with({"--progress=xml"}),
         with({"--progeny-type", "f1"}),
         with({"--generation", "3"}),
