@@ -39,7 +39,10 @@ result<std::vector<std::string>> column_arguments(const json& columns) {
         if (text == "skip") {
             arguments.insert(arguments.end(), {"--skip-column", column});
         } else {
-            arguments.insert(arguments.end(), {"--column", text + "=" + column});
+            std::string choice = text;
+            choice += '=';
+            choice += column;
+            arguments.insert(arguments.end(), {"--column", std::move(choice)});
         }
     }
     return arguments;

@@ -41,6 +41,19 @@ document columns_document(const table& sheet, RoleOf role_of) {
     return columns;
 }
 
+std::string phenotype_role(const table& sheet, const phenotype_columns& shape, std::size_t c) {
+    if (c == shape.id) return "id";
+    if (c == shape.trial) return "trial";
+    if (c == shape.year) return "year";
+    if (c == shape.n) return "n";
+    if (shape.long_form && c == shape.trait_column) return "trait_name";
+    if (shape.long_form && c == shape.value_column) return "value";
+    if (std::find(shape.trait_columns.begin(), shape.trait_columns.end(), c) != shape.trait_columns.end())
+        return "trait";
+    if (any_same(design_column_names, sheet.header()[c])) return "design";
+    return "ignored";
+}
+
 std::string directions_text(const std::vector<direction>& directions) {
     if (directions.size() == 2)
         return directions.front() == direction::maximize ? "higher-or-lower" : "lower-or-higher";
@@ -81,18 +94,7 @@ private:
         document described = {{"role", "phenotypes"}, {"file", sheet->file_name()}};
         if (shape) described["layout"] = shape->long_form ? "long" : "wide";
         described["columns"] = columns_document(*sheet, [&](std::size_t c) -> std::string {
-            if (!shape) return "ignored";
-            if (c == shape->id) return "id";
-            if (c == shape->trial) return "trial";
-            if (c == shape->year) return "year";
-            if (c == shape->n) return "n";
-            if (shape->long_form && c == shape->trait_column) return "trait_name";
-            if (shape->long_form && c == shape->value_column) return "value";
-            if (std::find(shape->trait_columns.begin(), shape->trait_columns.end(), c) !=
-                shape->trait_columns.end())
-                return "trait";
-            if (any_same(design_column_names, sheet->header()[c])) return "design";
-            return "ignored";
+            return shape ? phenotype_role(*sheet, *shape, c) : "ignored";
         });
         if (shape && !shape->long_form)
             for (std::size_t t = 0; t < shape->codes.size(); ++t)

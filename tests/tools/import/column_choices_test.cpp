@@ -30,7 +30,7 @@ fs::path renamed_phenotypes(const fs::path& folder) {
     std::string header;
     std::getline(in, header);
     rest << in.rdbuf();
-    const fs::path out = folder / "phenotypes.csv";
+    fs::path out = folder / "phenotypes.csv";
     std::ofstream(out) << "accession;trial;year;GY;Plant height;NO;Notes;n\n" << rest.str();
     return out;
 }
