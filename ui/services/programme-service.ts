@@ -52,6 +52,54 @@ export interface ImportFiles {
   map?: ImportFile;
 }
 
+/** What the import makes of one column of a file, as `tandura-import --list-columns` says. */
+export interface ListedColumn {
+  name: string;
+  /** id, trial, year, n, trait, trait_name, value, design, parent_a, parent_b, marker, chromosome, cm, bp, skipped or ignored. */
+  role: string;
+  /** The trait code of a trait column. */
+  trait?: string;
+}
+
+export type TraitDirections = 'higher' | 'lower' | 'higher-or-lower' | 'lower-or-higher';
+
+/** A trait's definition in the words of the import's traits file. */
+export interface TraitDefinition {
+  code: string;
+  name: string;
+  unit: string;
+  decimals: number;
+  directions: TraitDirections;
+  kind: 'continuous' | 'rating';
+  min: number | null;
+  max: number | null;
+}
+
+export interface ListedTrait extends TraitDefinition {
+  /** The phenotype column it is read from; null in a long layout. */
+  column: string | null;
+  defined_by: 'traits file' | 'known' | 'inferred';
+  possible_rating: boolean;
+  records: number;
+  /** Lines with records; absent when the rows could not be read. */
+  lines?: number;
+}
+
+export interface ColumnListing {
+  files: { role: ImportFileRole; file: string; layout?: 'wide' | 'long'; columns: ListedColumn[] }[];
+  traits?: ListedTrait[];
+  errors?: ImportProblem[];
+  warnings?: ImportProblem[];
+}
+
+/** Per column name, the role the breeder gave it (a role word, a trait code, or `skip`). */
+export type ColumnChoices = Record<string, string>;
+
+export interface ImportChoices {
+  columns?: ColumnChoices;
+  traits?: TraitDefinition[];
+}
+
 export interface ImportProgress {
   import_id: string;
   stage: string;
@@ -64,6 +112,7 @@ export interface ImportProgress {
 /** One problem the import found, as the tool reports it. */
 export interface ImportProblem {
   code?: string;
+  file?: string;
   summary?: string;
   message?: string;
   count?: number;
@@ -113,7 +162,9 @@ export interface ProgrammeService {
   /** Resolves once the host has switched; the page must then start again on the new data. */
   activate(id: string): Promise<string>;
   remove(id: string): Promise<void>;
-  startImport(name: string, files: ImportFiles): Promise<string>;
+  startImport(name: string, files: ImportFiles, choices?: ImportChoices): Promise<string>;
+  /** The columns the import finds in the files given (the genotypes are not read), with `columns` applied. */
+  listColumns(files: Partial<ImportFiles>, columns?: ColumnChoices): Promise<ColumnListing>;
   cancelImport(importId: string): Promise<void>;
   /** Shows the host's file dialog for one of the import's files; null when the user cancelled. */
   pickFile(role: ImportFileRole): Promise<ChosenFile | null>;
@@ -137,8 +188,21 @@ export function createProgrammeService(host: HostClient): ProgrammeService {
     async remove(id) {
       await host.invoke('programme_remove', { id });
     },
-    startImport: (name, files) =>
-      host.invoke<string>('programme_import_start', { name, ...files, map: files.map ?? null }),
+    startImport: (name, files, choices = {}) =>
+      host.invoke<string>('programme_import_start', {
+        name,
+        ...files,
+        map: files.map ?? null,
+        columns: choices.columns ?? null,
+        traits: choices.traits ?? null,
+      }),
+    listColumns: (files, columns = {}) =>
+      host.invoke<ColumnListing>('programme_import_columns', {
+        phenotypes: files.phenotypes,
+        pedigree: files.pedigree ?? null,
+        map: files.map ?? null,
+        columns,
+      }),
     async cancelImport(importId) {
       await host.invoke('programme_import_cancel', { import_id: importId });
     },

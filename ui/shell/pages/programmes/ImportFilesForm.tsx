@@ -5,6 +5,7 @@ import { Button } from '@/shell/ui/button';
 import { DialogFooter } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
+import { ImportColumnsSection } from './ImportColumnsSection';
 import type { FileRole, ProgrammeImport } from './use-programme-import';
 
 const FILE_FIELDS: readonly { role: FileRole; label: string; optional?: boolean }[] = [
@@ -51,6 +52,7 @@ export function ImportFilesForm({ flow }: { flow: ProgrammeImport }) {
           </Button>
         </div>
       ))}
+      <ImportColumnsSection columns={flow.columns} />
       {failure !== undefined && <FailureAlert>{failure}</FailureAlert>}
       <DialogFooter>
         <Button type="submit" disabled={!ready}>

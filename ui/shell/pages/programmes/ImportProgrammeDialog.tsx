@@ -38,7 +38,11 @@ export function ImportProgrammeDialog({ open, programmes, onOpenChange, onUse }:
         onOpenChange(next);
       }}
     >
-      <DialogContent className="sm:max-w-2xl" showCloseButton={!running} data-testid="import-dialog">
+      <DialogContent
+        className="max-h-[95vh] overflow-y-auto sm:max-w-3xl"
+        showCloseButton={!running}
+        data-testid="import-dialog"
+      >
         <DialogHeader>
           <DialogTitle>{t('Import programme')}</DialogTitle>
           <DialogDescription>

@@ -53,6 +53,72 @@ const REPORT = {
   },
 };
 
+const GY_TRAIT = {
+  code: 'GY',
+  column: 'GY',
+  name: 'Grain Yield',
+  unit: 'kg/ha',
+  decimals: 0,
+  directions: 'higher',
+  kind: 'continuous',
+  min: null,
+  max: null,
+  defined_by: 'known',
+  possible_rating: false,
+  records: 1072,
+  lines: 281,
+};
+
+/** The tool's listing of a phenotype file whose id column is `accession`, with the column roles asked for applied. */
+function listingOf(columns: Record<string, string>) {
+  const asId = columns.accession === 'id';
+  const height = columns.Height;
+  return {
+    files: [
+      {
+        role: 'phenotypes',
+        file: 'phenotypes.csv',
+        layout: 'wide',
+        columns: [
+          { name: 'accession', role: asId ? 'id' : 'ignored' },
+          { name: 'trial', role: 'trial' },
+          { name: 'year', role: 'year' },
+          { name: 'GY', role: 'trait', trait: 'GY' },
+          height && height !== 'skip'
+            ? { name: 'Height', role: 'trait', trait: height }
+            : { name: 'Height', role: height === 'skip' ? 'skipped' : 'ignored' },
+        ],
+      },
+    ],
+    traits: [
+      GY_TRAIT,
+      ...(height && height !== 'skip'
+        ? [
+            {
+              ...GY_TRAIT,
+              code: height,
+              column: 'Height',
+              name: height,
+              unit: '',
+              directions: 'higher-or-lower',
+              defined_by: 'inferred',
+              possible_rating: true,
+            },
+          ]
+        : []),
+    ],
+    errors: asId
+      ? []
+      : [
+          {
+            code: 'missing_column',
+            file: 'phenotypes.csv',
+            message: 'the required column "line_id" is missing',
+          },
+        ],
+  };
+}
+
 let host: FakeHost;
 let programmes: Programme[];
 let onSwitched: ReturnType<typeof vi.fn<() => void>>;
@@ -90,6 +156,7 @@ beforeEach(() => {
       return 7;
     },
     'plugin:event|unlisten': () => null,
+    programme_import_columns: (args) => listingOf((args.columns ?? {}) as Record<string, string>),
   });
 });
 afterEach(() => {
@@ -193,6 +260,8 @@ describe('the import dialog', () => {
       phenotypes: { token: 'token-phenotypes' },
       genotypes: { token: 'token-genotypes' },
       map: '/srv/import/map.csv',
+      columns: null,
+      traits: null,
     });
     expect(await within(dialog).findByRole('progressbar', { name: 'Reading the pedigree' })).toHaveAttribute(
       'aria-valuenow',
@@ -268,6 +337,7 @@ describe('the import dialog', () => {
     host.handle('programme_import_start', () => {
       throw 'pedigree: refused: /etc/passwd is outside the import folder /srv/import';
     });
+    host.handle('programme_import_columns', () => ({ files: [], traits: [] }));
     const dialog = await openDialog(user);
     await user.click(within(dialog).getByRole('button', { name: 'Choose Pedigree (CSV)' }));
     expect(within(dialog).getByRole('alert')).toHaveTextContent(NO_FILE_DIALOG);
@@ -282,5 +352,76 @@ describe('the import dialog', () => {
       expect(within(dialog).getByRole('alert')).toHaveTextContent('outside the import folder'),
     );
     expect(within(dialog).getByLabelText('Pedigree (CSV)')).toHaveValue('/etc/passwd');
+  });
+
+  it('lists the chosen files’ columns, and the roles and trait definitions chosen there go to the import', async () => {
+    const user = userEvent.setup();
+    host.handle('programme_pick_files', (args) => ({
+      token: `token-${String(args.role)}`,
+      path: `/home/u/data/${String(args.role)}.csv`,
+      name: `${String(args.role)}.csv`,
+    }));
+    host.handle('programme_import_start', () => 'import-3');
+    const dialog = await openDialog(user);
+    await user.type(within(dialog).getByLabelText('Programme name'), 'Own traits');
+    for (const label of ['Pedigree (CSV)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)']) {
+      await user.click(within(dialog).getByRole('button', { name: `Choose ${label}` }));
+    }
+    const section = within(dialog).getByRole('region', { name: 'Columns and traits' });
+    expect(await within(section).findByRole('alert')).toHaveTextContent(
+      'phenotypes.csv: the required column "line_id" is missing',
+    );
+    // Listed with the tokens, which the listing leaves usable for the import.
+    expect(callsOf('programme_import_columns').at(-1)?.args).toEqual({
+      phenotypes: { token: 'token-phenotypes' },
+      pedigree: { token: 'token-pedigree' },
+      map: null,
+      columns: {},
+    });
+
+    const choose = async (column: string, option: string) => {
+      await user.click(within(section).getByRole('combobox', { name: `Role of ${column}` }));
+      await user.click(await screen.findByRole('option', { name: option }));
+    };
+    await choose('accession', 'Line id');
+    await vi.waitFor(() => expect(within(section).queryByRole('alert')).toBeNull());
+    await choose('Height', 'Trait');
+    const height = await within(section).findByRole('group', { name: 'Height from column Height' });
+    expect(callsOf('programme_import_columns').at(-1)?.args.columns).toEqual({
+      accession: 'id',
+      Height: 'Height',
+    });
+    expect(height).toHaveTextContent(
+      'Inferred from the values · 281 lines · whole numbers within 0–9: perhaps a rating',
+    );
+
+    const field = (name: string) => within(height).getByRole('textbox', { name });
+    await user.clear(field('Code'));
+    await user.type(field('Code'), '9PH');
+    expect(within(section).getByRole('alert')).toHaveTextContent('“9PH” is no trait code');
+    expect(within(dialog).getByRole('button', { name: 'Start import' })).toBeDisabled();
+    await user.clear(field('Code'));
+    await user.type(field('Code'), 'PH');
+    await user.type(field('Unit'), 'cm');
+    await user.click(within(height).getByRole('combobox', { name: 'Kind' }));
+    await user.click(await screen.findByRole('option', { name: 'Rating' }));
+    expect(within(height).getByRole('spinbutton', { name: 'Scale to' })).toHaveValue(9);
+    await user.click(within(dialog).getByRole('button', { name: 'Start import' }));
+
+    await vi.waitFor(() => expect(callsOf('programme_import_start')).toHaveLength(1));
+    const started = callsOf('programme_import_start')[0].args;
+    expect(started.columns).toEqual({ accession: 'id', Height: 'PH' });
+    expect(started.traits).toEqual([
+      {
+        code: 'PH',
+        name: 'Height',
+        unit: 'cm',
+        decimals: 0,
+        directions: 'higher-or-lower',
+        kind: 'rating',
+        min: 0,
+        max: 9,
+      },
+    ]);
   });
 });

@@ -15,6 +15,7 @@ function scriptedService() {
     startImport: () => new Promise<string>((resolve) => (answerStart = resolve)),
     cancelImport: async () => {},
     pickFile: async () => null,
+    listColumns: async () => ({ files: [] }),
     listen: async (onEvent) => {
       listener = onEvent;
       return () => (listener = undefined);

@@ -12,6 +12,7 @@ import {
   type ImportProgress,
   type ProgrammeService,
 } from '@/services/programme-service';
+import { useImportColumns, type ListedFiles } from './use-import-columns';
 
 export type FileRole = ImportFileRole;
 
@@ -39,6 +40,11 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
     genotypes: { path: '' },
     map: { path: '' },
   });
+  const listed: ListedFiles = {};
+  for (const role of ['phenotypes', 'pedigree', 'map'] as const) {
+    if (files[role].path.trim() !== '') listed[role] = importFile(files[role]);
+  }
+  const columns = useImportColumns(programmes, listed);
   const [step, setStep] = useState<Step>({ kind: 'form' });
   const [progress, setProgress] = useState<ImportProgress[]>([]);
   const [failure, setFailure] = useState<string>();
@@ -96,12 +102,16 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
     early.current = [];
     setStep({ kind: 'running', importId: undefined });
     try {
-      const id = await programmes.startImport(name, {
-        pedigree: importFile(files.pedigree),
-        phenotypes: importFile(files.phenotypes),
-        genotypes: importFile(files.genotypes),
-        ...(files.map.path.trim() ? { map: importFile(files.map) } : {}),
-      });
+      const id = await programmes.startImport(
+        name,
+        {
+          pedigree: importFile(files.pedigree),
+          phenotypes: importFile(files.phenotypes),
+          genotypes: importFile(files.genotypes),
+          ...(files.map.path.trim() ? { map: importFile(files.map) } : {}),
+        },
+        columns.choices(),
+      );
       importId.current = id;
       setStep((current) => (current.kind === 'running' ? { kind: 'running', importId: id } : current));
       const held = early.current.filter((event) => event.import_id === id);
@@ -128,13 +138,15 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
   const running = step.kind === 'running';
   const ready =
     name.trim() !== '' &&
-    [files.pedigree, files.phenotypes, files.genotypes].every((field) => field.path.trim() !== '');
+    [files.pedigree, files.phenotypes, files.genotypes].every((field) => field.path.trim() !== '') &&
+    columns.problems.length === 0;
   const typePath = (role: FileRole, path: string) =>
     setFiles((current) => ({ ...current, [role]: { path } }));
   return {
     name,
     setName,
     files,
+    columns,
     typePath,
     step,
     progress,
