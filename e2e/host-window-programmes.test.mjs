@@ -241,7 +241,7 @@ describe(
         await page.until(dialog, 'the import dialog');
         page.fill(page.field(dialog(), 'Programme name'), arguments[0]);
         const chosen = [];
-        for (const label of ['Pedigree (CSV)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)',
+        for (const label of ['Pedigree (CSV, optional)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)',
           'Genetic map (CSV, optional)']) {
           (await page.button('Choose ' + label, dialog)).click();
           chosen.push(await page.until(() => page.field(dialog(), label)?.value, 'the file chosen for ' + label));

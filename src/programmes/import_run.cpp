@@ -47,9 +47,12 @@ result<std::optional<fs::path>> write_staged_traits(const import_request& reques
 
 std::vector<std::string> import_arguments(const import_request& request, const fs::path& destination,
                                           const std::optional<fs::path>& traits) {
-    std::vector<std::string> arguments{"--pedigree",   request.pedigree.string(),
-                                       "--phenotypes", request.phenotypes.string(),
-                                       "--genotypes",  request.genotypes.string()};
+    std::vector<std::string> arguments{"--phenotypes", request.phenotypes.string(), "--genotypes",
+                                       request.genotypes.string()};
+    if (request.pedigree) {
+        arguments.emplace_back("--pedigree");
+        arguments.push_back(request.pedigree->string());
+    }
     if (request.map) {
         arguments.emplace_back("--map");
         arguments.push_back(request.map->string());

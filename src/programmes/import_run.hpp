@@ -20,7 +20,7 @@ inline constexpr const char* import_program = "tandura-import";
 
 struct import_request {
     std::string name;
-    std::filesystem::path pedigree;
+    std::optional<std::filesystem::path> pedigree;  // none: a programme without recorded parents
     std::filesystem::path phenotypes;
     std::filesystem::path genotypes;
     std::optional<std::filesystem::path> map;

@@ -88,19 +88,20 @@ result<fs::path> source_file(const json& args, const char* role, std::vector<std
 result<std::pair<import_request, std::vector<std::string>>> import_request_of(const json& args) {
     auto name = trimmed_name(args);
     if (!name) return name.failure();
-    import_request request{name.value(), {}, {}, {}, std::nullopt, {}};
+    import_request request{name.value(), std::nullopt, {}, {}, std::nullopt, {}};
     std::vector<std::string> tokens;
     for (auto [role, target] :
-         {std::pair{"pedigree", &request.pedigree}, std::pair{"phenotypes", &request.phenotypes},
-          std::pair{"genotypes", &request.genotypes}}) {
+         {std::pair{"phenotypes", &request.phenotypes}, std::pair{"genotypes", &request.genotypes}}) {
         auto file = source_file(args, role, tokens);
         if (!file) return file.failure();
         *target = std::move(file.value());
     }
-    if (args.contains("map") && !args["map"].is_null()) {
-        auto file = source_file(args, "map", tokens);
+    // A programme that records no parents has no pedigree file; a map is optional too.
+    for (auto [role, target] : {std::pair{"pedigree", &request.pedigree}, std::pair{"map", &request.map}}) {
+        if (!args.contains(role) || args[role].is_null()) continue;
+        auto file = source_file(args, role, tokens);
         if (!file) return file.failure();
-        request.map = std::move(file.value());
+        *target = std::move(file.value());
     }
     auto choices = import_choices_of(args);
     if (!choices) return choices.failure();

@@ -30,7 +30,7 @@ std::filesystem::path active_reference_database();
 std::string active_programme_id();
 
 // `programme_list`, `programme_activate {id}`, `programme_remove {id}`,
-// `programme_import_start {name, pedigree, phenotypes, genotypes, map?, columns?, traits?}` (each file
+// `programme_import_start {name, pedigree?, phenotypes, genotypes, map?, columns?, traits?}` (each file
 // `{token}` from `programme_pick_files`, or a path below the import folder; `columns` {COLUMN: role or
 // "skip"} and `traits` [definition] as the dialog chose them), `programme_import_columns {phenotypes,
 // pedigree?, map?, columns?}` (the tool's column listing; the tokens stay usable),

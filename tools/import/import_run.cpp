@@ -179,6 +179,8 @@ private:
             described["rows"] = m_pedigree->entries.size();
             described["order_column"] = m_pedigree->order_column;
         });
+        // A programme that records no parents may have no pedigree file: its lines come from the other files.
+        if (m_options.pedigree.empty()) m_pedigree.emplace();
         read_input(inputs, "phenotypes", m_options.phenotypes,
                    [&](const source_file& file, document& described) {
                        m_phenotypes = read_phenotypes(file, m_found);

@@ -28,14 +28,16 @@ std::function<status(const std::string&)> number(std::string flag, double low, d
 cli::parser make_parser(import_options& target) {
     const filter_settings defaults;
     cli::parser parser(
-        "tandura-import", "--pedigree FILE --phenotypes FILE --genotypes FILE --out DIR [OPTION]...",
+        "tandura-import", "--phenotypes FILE --genotypes FILE --out DIR [--pedigree FILE] [OPTION]...",
         "Turns a breeding programme's files into a programme Tandura can open: DIR/reference.sqlite,\n"
         "DIR/bundle/ (the trained model), DIR/programme.json and DIR/import-report.json. The folder is\n"
         "written as DIR.partial and renamed only when everything succeeded.\n"
         "Exit codes: 0 done; 2 bad input or command line (nothing written); 1 internal failure;\n"
         "130 or 143 cancelled by SIGINT or SIGTERM (nothing left behind).");
     parser
-        .text("pedigree", "FILE", "CSV: line_id, parent_a, parent_b, optional year or cohort",
+        .text("pedigree", "FILE",
+              "CSV (optional): line_id, parent_a, parent_b, optional year or cohort; without it the lines\n"
+              "      are those of the phenotypes and genotypes, with no recorded parents",
               target.pedigree)
         .text("phenotypes", "FILE",
               "CSV, one row per plot: line_id, trial, year, then a column per trait (wide) or trait, value "
@@ -126,8 +128,8 @@ result<import_options> parse_command_line(const std::vector<std::string>& argume
         return parsed;
     }
     for (const auto& [value, flag] :
-         {std::pair{&parsed.pedigree, "--pedigree"}, std::pair{&parsed.phenotypes, "--phenotypes"},
-          std::pair{&parsed.genotypes, "--genotypes"}, std::pair{&parsed.out, "--out"}})
+         {std::pair{&parsed.phenotypes, "--phenotypes"}, std::pair{&parsed.genotypes, "--genotypes"},
+          std::pair{&parsed.out, "--out"}})
         if (value->empty()) return error{"argument", std::string(flag) + " is required"};
     if (parsed.progeny == engine::model::progeny_kernel::doubled_haploid && parsed.generation_given)
         return error{"argument",

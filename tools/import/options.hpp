@@ -13,7 +13,7 @@
 namespace tandura::import {
 
 struct import_options {
-    std::string pedigree;
+    std::string pedigree;  // optional: a programme may record no parents
     std::string phenotypes;
     std::string genotypes;
     std::string map;     // optional
@@ -35,8 +35,8 @@ struct import_options {
 
 cli::parser make_parser(import_options& target);
 
-// Reads the options; refuses a run without the three input files or --out, and --generation for doubled
-// haploids. --list-columns needs only --phenotypes.
+// Reads the options; refuses a run without the phenotypes, the genotypes or --out, and --generation for
+// doubled haploids. --list-columns needs only --phenotypes.
 result<import_options> parse_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace tandura::import

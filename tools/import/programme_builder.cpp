@@ -71,6 +71,8 @@ programme build_programme(const pedigree_input& pedigree, const phenotype_input&
     auto add_unlisted = [&](const std::string& id, const std::string& what, location where) {
         index.emplace(id, out.lines.size());
         out.lines.emplace_back().id = id;
+        // Without a pedigree file every line comes from the other files: nothing to warn about.
+        if (pedigree.file.empty()) return;
         found.warn("line_not_in_pedigree",
                    "lines with records but no pedigree row were added as lines without parents",
                    what + " for a line the pedigree does not list", std::move(where));

@@ -1028,7 +1028,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Validation (cross-validated rank correlation): {figures}',
     'Validasi (korelasi peringkat validasi silang): {figures}',
   ],
-  ['Pedigree (CSV)', 'Silsilah (CSV)'],
+  ['Pedigree (CSV, optional)', 'Silsilah (CSV, opsional)'],
   ['Phenotypes (CSV)', 'Fenotipe (CSV)'],
   ['Genotypes (VCF or HapMap)', 'Genotipe (VCF atau HapMap)'],
   ['Genetic map (CSV, optional)', 'Peta genetik (CSV, opsional)'],

@@ -46,7 +46,8 @@ export type ImportFileRole = 'pedigree' | 'phenotypes' | 'genotypes' | 'map';
 export type ImportFile = { token: string } | string;
 
 export interface ImportFiles {
-  pedigree: ImportFile;
+  /** None for a programme that records no parents. */
+  pedigree?: ImportFile;
   phenotypes: ImportFile;
   genotypes: ImportFile;
   map?: ImportFile;
@@ -192,6 +193,7 @@ export function createProgrammeService(host: HostClient): ProgrammeService {
       host.invoke<string>('programme_import_start', {
         name,
         ...files,
+        pedigree: files.pedigree ?? null,
         map: files.map ?? null,
         columns: choices.columns ?? null,
         traits: choices.traits ?? null,

@@ -168,3 +168,24 @@ TEST(column_choices, a_base_pair_map_is_placed_at_the_cm_per_mb_given_beside_it)
 }
 
 }  // namespace
+
+namespace {
+
+// A programme that records no parents keeps no pedigree file: its lines are those the other files name.
+TEST(column_choices, a_programme_without_a_pedigree_file_takes_its_lines_from_the_other_files) {
+    tandura::testing::temporary_directory scratch;
+    const fs::path out = scratch.path() / "programme";
+    const auto run = run_import({"--phenotypes", (base / "phenotypes.csv").string(), "--genotypes",
+                                 (base / "genotypes.vcf").string(), "--out", out.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::ifstream report_file(out / "import-report.json");
+    const json report = json::parse(report_file);
+    EXPECT_EQ(report["counts"]["pedigree_lines"], 0);
+    EXPECT_EQ(report["counts"]["pedigree_links"], 0);
+    EXPECT_EQ(report["counts"]["lines"], 16);
+    EXPECT_FALSE(report["inputs"].contains("pedigree"));
+    for (const auto& warning : report["warnings"])
+        EXPECT_NE(warning["code"], "line_not_in_pedigree") << warning;
+}
+
+}  // namespace

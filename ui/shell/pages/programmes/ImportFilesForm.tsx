@@ -9,7 +9,7 @@ import { ImportColumnsSection } from './ImportColumnsSection';
 import type { FileRole, ProgrammeImport } from './use-programme-import';
 
 const FILE_FIELDS: readonly { role: FileRole; label: string; optional?: boolean }[] = [
-  { role: 'pedigree', label: 'Pedigree (CSV)' },
+  { role: 'pedigree', label: 'Pedigree (CSV, optional)', optional: true },
   { role: 'phenotypes', label: 'Phenotypes (CSV)' },
   { role: 'genotypes', label: 'Genotypes (VCF or HapMap)' },
   { role: 'map', label: 'Genetic map (CSV, optional)', optional: true },

@@ -243,7 +243,7 @@ describe('the import dialog', () => {
     const dialog = await openDialog(user);
 
     await user.type(within(dialog).getByLabelText('Programme name'), 'Trial 2026');
-    for (const label of ['Pedigree (CSV)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)']) {
+    for (const label of ['Pedigree (CSV, optional)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)']) {
       await user.click(within(dialog).getByRole('button', { name: `Choose ${label}` }));
     }
     expect(within(dialog).getByLabelText('Genotypes (VCF or HapMap)')).toHaveValue(
@@ -301,7 +301,7 @@ describe('the import dialog', () => {
     host.handle('programme_import_cancel', () => null);
     const dialog = await openDialog(user);
     await user.type(within(dialog).getByLabelText('Programme name'), 'Broken');
-    await user.type(within(dialog).getByLabelText('Pedigree (CSV)'), '/srv/import/pedigree.csv');
+    await user.type(within(dialog).getByLabelText('Pedigree (CSV, optional)'), '/srv/import/pedigree.csv');
     await user.type(within(dialog).getByLabelText('Phenotypes (CSV)'), '/srv/import/phenotypes.csv');
     await user.type(within(dialog).getByLabelText('Genotypes (VCF or HapMap)'), '/srv/import/genotypes.vcf');
     await user.click(within(dialog).getByRole('button', { name: 'Start import' }));
@@ -339,11 +339,11 @@ describe('the import dialog', () => {
     });
     host.handle('programme_import_columns', () => ({ files: [], traits: [] }));
     const dialog = await openDialog(user);
-    await user.click(within(dialog).getByRole('button', { name: 'Choose Pedigree (CSV)' }));
+    await user.click(within(dialog).getByRole('button', { name: 'Choose Pedigree (CSV, optional)' }));
     expect(within(dialog).getByRole('alert')).toHaveTextContent(NO_FILE_DIALOG);
 
     await user.type(within(dialog).getByLabelText('Programme name'), 'Outside');
-    await user.type(within(dialog).getByLabelText('Pedigree (CSV)'), '/etc/passwd');
+    await user.type(within(dialog).getByLabelText('Pedigree (CSV, optional)'), '/etc/passwd');
     await user.type(within(dialog).getByLabelText('Phenotypes (CSV)'), '/srv/import/phenotypes.csv');
     expect(within(dialog).getByRole('button', { name: 'Start import' })).toBeDisabled();
     await user.type(within(dialog).getByLabelText('Genotypes (VCF or HapMap)'), '/srv/import/genotypes.vcf');
@@ -351,7 +351,7 @@ describe('the import dialog', () => {
     await vi.waitFor(() =>
       expect(within(dialog).getByRole('alert')).toHaveTextContent('outside the import folder'),
     );
-    expect(within(dialog).getByLabelText('Pedigree (CSV)')).toHaveValue('/etc/passwd');
+    expect(within(dialog).getByLabelText('Pedigree (CSV, optional)')).toHaveValue('/etc/passwd');
   });
 
   it('lists the chosen files’ columns, and the roles and trait definitions chosen there go to the import', async () => {
@@ -364,7 +364,7 @@ describe('the import dialog', () => {
     host.handle('programme_import_start', () => 'import-3');
     const dialog = await openDialog(user);
     await user.type(within(dialog).getByLabelText('Programme name'), 'Own traits');
-    for (const label of ['Pedigree (CSV)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)']) {
+    for (const label of ['Pedigree (CSV, optional)', 'Phenotypes (CSV)', 'Genotypes (VCF or HapMap)']) {
       await user.click(within(dialog).getByRole('button', { name: `Choose ${label}` }));
     }
     const section = within(dialog).getByRole('region', { name: 'Columns and traits' });

@@ -105,9 +105,9 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
       const id = await programmes.startImport(
         name,
         {
-          pedigree: importFile(files.pedigree),
           phenotypes: importFile(files.phenotypes),
           genotypes: importFile(files.genotypes),
+          ...(files.pedigree.path.trim() ? { pedigree: importFile(files.pedigree) } : {}),
           ...(files.map.path.trim() ? { map: importFile(files.map) } : {}),
         },
         columns.choices(),
@@ -138,7 +138,7 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
   const running = step.kind === 'running';
   const ready =
     name.trim() !== '' &&
-    [files.pedigree, files.phenotypes, files.genotypes].every((field) => field.path.trim() !== '') &&
+    [files.phenotypes, files.genotypes].every((field) => field.path.trim() !== '') &&
     columns.problems.length === 0;
   const typePath = (role: FileRole, path: string) =>
     setFiles((current) => ({ ...current, [role]: { path } }));
