@@ -15,8 +15,8 @@ import { inWindowPage } from './support/window-page-steps.mjs';
 
 const build = path.resolve(path.dirname(appPath()), '..');
 
-// Cross Lab and Breed Designer still start only on a model of the four sample traits.
-const VIEWS_PENDING = 'until Cross Lab and Breed Designer take the programme’s own trait table';
+// Breed Designer does not yet rank a pool on a programme's own traits.
+const VIEWS_PENDING = 'until Breed Designer takes the programme’s own trait table';
 
 /** Page script: opens the import dialog, names the programme and chooses `labels`' files in that order. */
 const OPEN_AND_CHOOSE = `
@@ -142,6 +142,10 @@ describe(
         const [first, ...rest] = Object.values(metadata.traits).map((trait) => trait.training_parent_ids);
         const [a, b] = first.filter((id) => rest.every((ids) => ids.includes(id)));
         await page.visit('/cross-lab?a=' + encodeURIComponent(a) + '&b=' + encodeURIComponent(b));
+        const analyse = () => [...page.doc.querySelectorAll('button')].find((found) => page.text(found) === 'Analyze Cross');
+        const refused = () => [...page.doc.querySelectorAll('button')].find((found) => page.text(found) === 'Try again');
+        await page.until(() => analyse() || refused(), 'Cross Lab, or the start-up refusing the programme');
+        if (!analyse()) throw new Error('the views did not start on this programme: ' + page.text(page.doc.querySelector('main')));
         (await page.button('Analyze Cross')).click();
         await page.until(() => page.doc.body.textContent.includes('Analysis complete'), 'the analysis');
         return page.text(page.doc.querySelector('main'));`);
@@ -158,7 +162,9 @@ describe(
         (await page.button('Generate Candidate Pairs')).click();
         const first = await page.until(
           () => [...page.doc.querySelectorAll('tbody tr')].find((row) => page.text(row).includes('C-001')),
-          'the first ranked pair');
+          'the first ranked pair', 60000).catch((error) => {
+            throw new Error(error.message + ': ' + page.text(page.doc.querySelector('main')));
+          });
         return { weights, first: page.text(first) };`);
 
     test('grain yield alone, with no pedigree file and 40,000 SNPs, imports through the dialog', async () => {
@@ -248,18 +254,17 @@ describe(
       assert.deepEqual([traits.codes, traits.modelled], [['GY'], ['GY']]);
     });
 
-    test(
-      'its cross is analysed in Cross Lab and its pool ranked in Breed Designer, on grain yield alone',
-      { todo: VIEWS_PENDING },
-      async () => {
-        const shown = await crossLab();
-        assert.match(shown, /Grain Yield/);
-        assert.doesNotMatch(shown, /Days to Flowering|Stem Rot|Leaf Blast/);
-        const ranked = await breedDesigner();
-        assert.deepEqual(ranked.weights, ['GY']);
-        assert.match(ranked.first, /C-001/);
-      },
-    );
+    test('its cross is analysed in Cross Lab on grain yield alone', async () => {
+      const shown = await crossLab();
+      assert.match(shown, /Grain Yield/);
+      assert.doesNotMatch(shown, /Days to Flowering|Stem Rot|Leaf Blast/);
+    });
+
+    test('its pool is ranked in Breed Designer on grain yield alone', { todo: VIEWS_PENDING }, async () => {
+      const ranked = await breedDesigner();
+      assert.deepEqual(ranked.weights, ['GY']);
+      assert.match(ranked.first, /C-001/);
+    });
 
     test('the programme of its own traits, once used, serves them as the dialog defined them', async () => {
       await activate('Own traits');
@@ -282,18 +287,17 @@ describe(
       );
     });
 
-    test(
-      'its cross is analysed in Cross Lab and its pool ranked in Breed Designer, on its own traits',
-      { todo: VIEWS_PENDING },
-      async () => {
-        const shown = await crossLab();
-        assert.match(shown, /Plant height/);
-        assert.match(shown, /Chalk score/);
-        assert.doesNotMatch(shown, /Grain Yield|Stem Rot/);
-        const ranked = await breedDesigner();
-        assert.deepEqual(ranked.weights, ['DTF', 'LB', 'PH', 'CHALK']);
-        assert.match(ranked.first, /C-001/);
-      },
-    );
+    test('its cross is analysed in Cross Lab on its own traits', async () => {
+      const shown = await crossLab();
+      assert.match(shown, /Plant height/);
+      assert.match(shown, /Chalk score/);
+      assert.doesNotMatch(shown, /Grain Yield|Stem Rot/);
+    });
+
+    test('its pool is ranked in Breed Designer on its own traits', { todo: VIEWS_PENDING }, async () => {
+      const ranked = await breedDesigner();
+      assert.deepEqual(ranked.weights, ['DTF', 'LB', 'PH', 'CHALK']);
+      assert.match(ranked.first, /C-001/);
+    });
   },
 );
