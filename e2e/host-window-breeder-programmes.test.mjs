@@ -15,9 +15,6 @@ import { inWindowPage } from './support/window-page-steps.mjs';
 
 const build = path.resolve(path.dirname(appPath()), '..');
 
-// Breed Designer does not yet rank a pool on a programme's own traits.
-const VIEWS_PENDING = 'until Breed Designer takes the programme’s own trait table';
-
 /** Page script: opens the import dialog, names the programme and chooses `labels`' files in that order. */
 const OPEN_AND_CHOOSE = `
   // From another view, so Settings and its dialog start afresh.
@@ -156,12 +153,24 @@ describe(
         await page.visit('/breed-designer');
         await page.until(() => /Selected: [1-9]/.test(page.doc.body.textContent), 'the pool');
         const weights = [...page.doc.querySelectorAll('input[type=number]')]
-          .map((input) => input.getAttribute('aria-label') ?? '')
+          .map((input) =>
+            input.getAttribute('aria-label') ??
+            page.text(input.labels?.[0] ?? page.doc.getElementById(input.getAttribute('aria-labelledby') ?? '')))
           .filter((label) => label.endsWith(' weight'))
           .map((label) => label.slice(0, -' weight'.length));
+        // A trait ranked either way needs the breeder's priority: the first one offered.
+        for (const trigger of [...page.doc.querySelectorAll('[role=combobox]')].filter(
+          (found) => page.text(page.doc.getElementById(found.getAttribute('aria-labelledby') ?? '')).endsWith(' priority') ||
+            (found.getAttribute('aria-label') ?? '').endsWith(' priority'))) {
+          trigger.focus();
+          trigger.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+          const first = await page.until(() => page.doc.querySelector('[role=option]'), 'the priorities');
+          first.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+          await page.until(() => !page.doc.querySelector('[role=listbox]'), 'the priority chosen');
+        }
         (await page.button('Generate Candidate Pairs')).click();
         const first = await page.until(
-          () => [...page.doc.querySelectorAll('tbody tr')].find((row) => page.text(row).includes('C-001')),
+          () => [...page.doc.querySelectorAll('tr, [role=row]')].find((row) => page.text(row).startsWith('C-001')),
           'the first ranked pair', 60000).catch((error) => {
             throw new Error(error.message + ': ' + page.text(page.doc.querySelector('main')));
           });
@@ -260,7 +269,7 @@ describe(
       assert.doesNotMatch(shown, /Days to Flowering|Stem Rot|Leaf Blast/);
     });
 
-    test('its pool is ranked in Breed Designer on grain yield alone', { todo: VIEWS_PENDING }, async () => {
+    test('its pool is ranked in Breed Designer on grain yield alone', async () => {
       const ranked = await breedDesigner();
       assert.deepEqual(ranked.weights, ['GY']);
       assert.match(ranked.first, /C-001/);
@@ -294,7 +303,7 @@ describe(
       assert.doesNotMatch(shown, /Grain Yield|Stem Rot/);
     });
 
-    test('its pool is ranked in Breed Designer on its own traits', { todo: VIEWS_PENDING }, async () => {
+    test('its pool is ranked in Breed Designer on its own traits', async () => {
       const ranked = await breedDesigner();
       assert.deepEqual(ranked.weights, ['DTF', 'LB', 'PH', 'CHALK']);
       assert.match(ranked.first, /C-001/);
