@@ -617,7 +617,7 @@ describe('CrossLabView research notes', () => {
       'cross in the dry season',
     );
     await user.click(within(dialog).getByRole('button', { name: 'Save Candidate' }));
-    expect(await within(list()).findByText('cross in the dry season')).toBeInTheDocument();
+    await vi.waitFor(() => expect(within(list()).getByText('cross in the dry season')).toBeInTheDocument());
   });
 });
 
