@@ -1401,6 +1401,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'hanya {records} galur yang memiliki catatan; diperlukan paling sedikit {needed}',
   ],
   ['not fitted: {reason}', 'tidak dipasang: {reason}'],
+  ['{name} (imported)', '{name} (diimpor)'],
   [
     'No cross-level figures: the pedigree records no crosses with measured descendants to test the predictions against, so each trait is validated at the line level.',
     'Tidak ada angka tingkat persilangan: silsilah tidak mencatat persilangan dengan keturunan terukur untuk menguji prediksi, sehingga setiap sifat divalidasi pada tingkat galur.',

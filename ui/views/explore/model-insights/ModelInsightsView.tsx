@@ -14,6 +14,7 @@ import { formatCount } from '@/i18n/format';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { HeadedCard, ScopeCard, TraitModelCard, ValidationResultsCard } from './InsightCards';
 import {
+  sourceDatasetText,
   trainingText,
   limitations,
   trainingRecords,
@@ -112,7 +113,9 @@ function ModelInsights({ metadata }: { metadata: EngineMetadata }) {
           <Card size="sm">
             <CardContent className="flex flex-col gap-1 text-sm">
               <p className="font-medium">
-                {typeof metadata.source_dataset === 'string' ? t(metadata.source_dataset) : '—'}
+                {typeof metadata.source_dataset === 'string'
+                  ? sourceDatasetText(metadata.source_dataset, t)
+                  : '—'}
               </p>
               {traits.map(({ code, trait, entry }) =>
                 entry ? (

@@ -7,6 +7,7 @@ import {
   limitations,
   modelDetails,
   modelSummary,
+  sourceDatasetText,
   trainingRecords,
   trainingText,
   traitEntries,
@@ -133,5 +134,20 @@ describe('trainingText', () => {
   ] as const)('words one model and several alike: %#', (t, traits, text) => {
     const locale = t === english ? 'en-US' : 'id-ID';
     expect(trainingText({ traits, records: 1170 }, t, locale)).toBe(text);
+  });
+});
+
+describe('sourceDatasetText', () => {
+  const indonesian: Translate = (text, values) => translate(catalogue, 'indonesian', text, values);
+  it.each([
+    [english, 'Delta panel (imported)', 'Delta panel (imported)'],
+    [indonesian, 'Delta panel (imported)', 'Delta panel (diimpor)'],
+    [
+      indonesian,
+      'Simulated rice breeding programme (not real data)',
+      'Program pemuliaan padi simulasi (bukan data nyata)',
+    ],
+  ] as const)('names the dataset in the interface language: %#', (t, source, text) => {
+    expect(sourceDatasetText(source, t)).toBe(text);
   });
 });

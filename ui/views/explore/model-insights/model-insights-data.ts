@@ -41,6 +41,13 @@ export function traitModels(
   }));
 }
 
+const IMPORTED = / \(imported\)$/;
+
+/** The bundle's dataset: a known text, or an imported programme's name with the import's own mark. */
+export function sourceDatasetText(source: string, t: Translate): string {
+  return IMPORTED.test(source) ? t('{name} (imported)', { name: source.replace(IMPORTED, '') }) : t(source);
+}
+
 export const NOT_MODELLED = 'Not modelled';
 export const NOT_MODELLED_BECAUSE = 'Not modelled: {reason}';
 
