@@ -1,6 +1,8 @@
 // Every value reaches the tool as one argument or one quoted CSV field, so a column's name can hold any text.
 #include "programmes/import_choices.hpp"
 
+#include "programmes/import_progeny.hpp"
+
 namespace tandura::programmes {
 namespace {
 
@@ -88,6 +90,9 @@ result<import_choices> import_choices_of(const json& args) {
         if (!arguments) return arguments.failure();
         out.column_arguments = std::move(arguments.value());
     }
+    auto progeny = progeny_arguments(args);
+    if (!progeny) return progeny.failure();
+    out.progeny_arguments = std::move(progeny.value());
     if (const auto traits = args.find("traits"); traits != args.end()) {
         auto text = traits_csv(*traits);
         if (!text) return text.failure();

@@ -63,6 +63,8 @@ std::vector<std::string> import_arguments(const import_request& request, const f
     }
     arguments.insert(arguments.end(), request.choices.column_arguments.begin(),
                      request.choices.column_arguments.end());
+    arguments.insert(arguments.end(), request.choices.progeny_arguments.begin(),
+                     request.choices.progeny_arguments.end());
     arguments.emplace_back("--name");
     arguments.push_back(request.name);
     arguments.emplace_back("--out");

@@ -464,6 +464,7 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     'Galur inbrida rekombinan, tanaman diseleksi pada F{generation}',
   ],
   ['Doubled haploids of the F1', 'Haploid ganda dari F1'],
+  ['Progeny the breeder selects among', 'Keturunan yang diseleksi pemulia'],
   ['Progeny spread and usefulness: not available.', 'Sebaran keturunan dan kegunaan: tidak tersedia.'],
   ['Traits without a progeny spread', 'Sifat tanpa sebaran keturunan'],
   [

@@ -1,4 +1,5 @@
 // The host's programmes: the list, switching, removal, and imports with their progress events.
+import type { ProgenySetting } from '@/engine/progeny-setting';
 import type { ChosenFile } from './file-dialogs';
 import type { HostClient } from '@/host/host';
 
@@ -99,6 +100,8 @@ export type ColumnChoices = Record<string, string>;
 export interface ImportChoices {
   columns?: ColumnChoices;
   traits?: TraitDefinition[];
+  /** How the programme makes lines; absent: recombinant inbred lines selected at F∞. */
+  progeny?: ProgenySetting;
 }
 
 export interface ImportProgress {
@@ -197,6 +200,11 @@ export function createProgrammeService(host: HostClient): ProgrammeService {
         map: files.map ?? null,
         columns: choices.columns ?? null,
         traits: choices.traits ?? null,
+        progeny: choices.progeny
+          ? choices.progeny.type === 'dh'
+            ? { type: 'dh' }
+            : { type: 'ril', generation: choices.progeny.generation }
+          : null,
       }),
     listColumns: (files, columns = {}) =>
       host.invoke<ColumnListing>('programme_import_columns', {

@@ -37,6 +37,14 @@ TEST(import_choices, no_choices_leave_the_import_as_the_files_say) {
     }
 }
 
+TEST(import_choices, the_progeny_setting_goes_to_the_tool_as_its_options) {
+    const auto made = import_choices_of(json::parse(R"({"progeny": {"type": "ril", "generation": "6"}})"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.value().progeny_arguments,
+              (std::vector<std::string>{"--progeny-type", "ril", "--generation", "6"}));
+    EXPECT_TRUE(import_choices_of(json::object()).value().progeny_arguments.empty());
+}
+
 TEST(import_choices, what_is_not_a_choice_is_refused) {
     for (const char* args : {
              R"({"columns": ["accession"]})",
@@ -48,6 +56,7 @@ TEST(import_choices, what_is_not_a_choice_is_refused) {
              R"({"traits": ["PH"]})",
              R"({"traits": [{"code": "PH", "unit": ["cm"]}]})",
              R"({"traits": [{"code": "PH", "name": "a\nb"}]})",
+             R"({"progeny": {"type": "ril", "generation": "3"}})",
          }) {
         EXPECT_FALSE(import_choices_of(json::parse(args))) << args;
     }

@@ -6,6 +6,7 @@ import { DialogFooter } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
 import { ImportColumnsSection } from './ImportColumnsSection';
+import { ProgenySelect } from './ProgenySelect';
 import type { FileRole, ProgrammeImport } from './use-programme-import';
 
 const FILE_FIELDS: readonly { role: FileRole; label: string; optional?: boolean }[] = [
@@ -53,6 +54,7 @@ export function ImportFilesForm({ flow }: { flow: ProgrammeImport }) {
         </div>
       ))}
       <ImportColumnsSection columns={flow.columns} />
+      <ProgenySelect value={flow.progeny} onChange={flow.setProgeny} />
       {failure !== undefined && <FailureAlert>{failure}</FailureAlert>}
       <DialogFooter>
         <Button type="submit" disabled={!ready}>

@@ -251,6 +251,11 @@ describe('the import dialog', () => {
     );
     // A path typed instead of chosen goes as a path, for the host to check against its import folder.
     await user.type(within(dialog).getByLabelText('Genetic map (CSV, optional)'), '/srv/import/map.csv');
+    // The programme's lines are plants selected at F4: the model's progeny spread is theirs.
+    await user.click(within(dialog).getByRole('combobox', { name: 'Progeny the breeder selects among' }));
+    await user.click(
+      await screen.findByRole('option', { name: 'Recombinant inbred lines, plants selected at F4' }),
+    );
     await user.click(within(dialog).getByRole('button', { name: 'Start import' }));
 
     await vi.waitFor(() => expect(callsOf('programme_import_start')).toHaveLength(1));
@@ -262,6 +267,7 @@ describe('the import dialog', () => {
       map: '/srv/import/map.csv',
       columns: null,
       traits: null,
+      progeny: { type: 'ril', generation: '4' },
     });
     expect(await within(dialog).findByRole('progressbar', { name: 'Reading the pedigree' })).toHaveAttribute(
       'aria-valuenow',

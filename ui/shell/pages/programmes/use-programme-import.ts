@@ -12,6 +12,7 @@ import {
   type ImportProgress,
   type ProgrammeService,
 } from '@/services/programme-service';
+import { DEFAULT_PROGENY, type ProgenySetting } from '@/engine/progeny-setting';
 import { useImportColumns, type ListedFiles } from './use-import-columns';
 
 export type FileRole = ImportFileRole;
@@ -45,6 +46,7 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
     if (files[role].path.trim() !== '') listed[role] = importFile(files[role]);
   }
   const columns = useImportColumns(programmes, listed);
+  const [progeny, setProgeny] = useState<ProgenySetting>(DEFAULT_PROGENY);
   const [step, setStep] = useState<Step>({ kind: 'form' });
   const [progress, setProgress] = useState<ImportProgress[]>([]);
   const [failure, setFailure] = useState<string>();
@@ -110,7 +112,7 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
           ...(files.pedigree.path.trim() ? { pedigree: importFile(files.pedigree) } : {}),
           ...(files.map.path.trim() ? { map: importFile(files.map) } : {}),
         },
-        columns.choices(),
+        { ...columns.choices(), progeny },
       );
       importId.current = id;
       setStep((current) => (current.kind === 'running' ? { kind: 'running', importId: id } : current));
@@ -147,6 +149,8 @@ export function useProgrammeImport(open: boolean, programmes: ProgrammeService) 
     setName,
     files,
     columns,
+    progeny,
+    setProgeny,
     typePath,
     step,
     progress,
