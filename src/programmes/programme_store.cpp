@@ -76,7 +76,9 @@ json validation_summary(const json& validation) {
             {"records", figures.value("records", json(nullptr))},
             {"heritability", figures.value("heritability", json(nullptr))},
             {"cross_validated_spearman", figures.value("cross_validated_spearman", json(nullptr))},
-            {"forward_r", figures.value("forward_r", figures.value("forward_in_time_r", json(nullptr)))}};
+            {"forward_r", figures.value("forward_r", figures.value("forward_in_time_r", json(nullptr)))},
+            // A programme without recorded crosses is validated at the line level only.
+            {"line_r", figures.value("line_r", json(nullptr))}};
     }
     return summary;
 }

@@ -53,7 +53,8 @@ protected:
                  {"counts", {{"lines", 300}}},
                  {"sources", {{{"role", "pedigree"}, {"file", "pedigree.csv"}, {"sha256", "ab"}}}},
                  {"validation",
-                  {{"GY", {{"records", 281}, {"heritability", 0.45}, {forward_key, 0.31}, {"extra", 1}}}}}};
+                  {{"GY", {{"records", 281}, {"heritability", 0.45}, {forward_key, 0.31}, {"extra", 1}}},
+                   {"PH", {{"records", 120}, {"cross_validated_spearman", nullptr}, {"line_r", 0.62}}}}}};
         if (!traits.is_null()) description["trait_table"] = traits;
         write_file(home / description_file, description.dump());
         return home;
@@ -186,6 +187,9 @@ TEST_F(programmes, the_list_holds_the_sample_first_then_imports_newest_first_and
     EXPECT_EQ(list[2]["counts"], json({{"lines", 300}}));
     EXPECT_EQ(list[2]["validation"]["GY"]["heritability"], 0.45);
     EXPECT_FALSE(list[2]["validation"]["GY"].contains("extra"));
+    // Without recorded crosses, the line-level r is the figure the list has.
+    EXPECT_EQ(list[2]["validation"]["PH"]["line_r"], 0.62);
+    EXPECT_EQ(list[2]["validation"]["GY"]["line_r"], nullptr);
     for (const std::size_t at : {1U, 2U}) EXPECT_EQ(list[at]["validation"]["GY"]["forward_r"], 0.31) << at;
     EXPECT_EQ(list[2]["sources"], json::parse(R"([{"role":"pedigree","file":"pedigree.csv"}])"));
     // The size of the reference file itself, whatever it holds.
