@@ -111,6 +111,16 @@ void validation_text(std::string& out, const document& validation) {
     }
 }
 
+// A trait with too few records has no validation line: say why beside the ones that have.
+void not_modelled_text(std::string& out, const document& traits) {
+    if (!traits.is_array()) return;
+    for (const auto& trait : traits) {
+        if (!trait.is_object() || trait.value("modelled", true)) continue;
+        line(out, trait.value("code", std::string()),
+             "not modelled: " + trait.value("not_modelled_reason", std::string("no model")));
+    }
+}
+
 void problems_text(std::string& out, const document& report) {
     if (report.contains("internal_error"))
         out += "Internal failure\n  " + report.value("internal_error", std::string()) + "\n";
@@ -207,6 +217,7 @@ std::string summary_of(const document& report) {
         line(out, "filters", text);
     }
     if (report.contains("validation")) validation_text(out, report["validation"]);
+    if (report.contains("traits")) not_modelled_text(out, report["traits"]);
     problems_text(out, report);
     return out;
 }

@@ -47,4 +47,21 @@ TEST(import_report, errors_are_grouped_by_kind_and_file_with_counts) {
     EXPECT_NE(text.find("phenotypes.csv: the row has no trial"), std::string::npos) << text;
 }
 
+// A trait the import kept but could not model is named with its reason, beside the traits validated.
+TEST(import_report, the_summary_says_why_a_trait_is_not_modelled) {
+    const document report = {
+        {"outcome", "done"},
+        {"validation", {{"PH", {{"cross_validated_spearman", 0.67}}}}},
+        {"traits",
+         {{{"code", "PH"}, {"modelled", true}},
+          {{"code", "HR"},
+           {"modelled", false},
+           {"not_modelled_reason", "only 3 lines with records; at least 8 are needed"}}}}};
+    const std::string text = tandura::import::summary_text(report);
+    EXPECT_NE(text.find("HR"), std::string::npos) << text;
+    EXPECT_NE(text.find("not modelled: only 3 lines with records; at least 8 are needed"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("PH                not modelled"), std::string::npos) << text;
+}
+
 }  // namespace
