@@ -103,7 +103,7 @@ describe(
       const dialog = page.getByRole('dialog', { name: 'Import programme' });
       await dialog.getByLabel('Programme name').fill(NAME);
       for (const [label, file] of [
-        ['Pedigree (CSV)', 'pedigree.csv'],
+        ['Pedigree (CSV, optional)', 'pedigree.csv'],
         ['Phenotypes (CSV)', 'phenotypes.csv'],
         ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
       ]) {
@@ -259,7 +259,7 @@ describe(
       const dialog = page.getByRole('dialog', { name: 'Import programme' });
       await dialog.getByLabel('Programme name').fill(YIELD_ONLY);
       for (const [label, file] of [
-        ['Pedigree (CSV)', 'pedigree.csv'],
+        ['Pedigree (CSV, optional)', 'pedigree.csv'],
         ['Phenotypes (CSV)', 'phenotypes.csv'],
         ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
         ['Genetic map (CSV, optional)', 'map.csv'],
