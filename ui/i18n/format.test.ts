@@ -7,6 +7,7 @@ import {
   formatDateTime,
   formatNumber,
   formatScore,
+  formatSpread,
   formatTrait,
   traitDecimals,
 } from './format';
@@ -32,6 +33,19 @@ describe('formatting numbers for people', () => {
     expect(formatCount(19000, 'id-ID')).toBe('19.000');
     expect(formatNumber(0.12345, 'en-US')).toBe('0.123');
     expect(formatNumber(2, 'en-US')).toBe('2');
+  });
+
+  it.each([
+    // A spread below the trait's last place gains the places that keep it from reading 0; zero stays 0.
+    [0.38, 0, '0.4', '0,4'],
+    [0.04, 0, '0.04', '0,04'],
+    [2.2, 0, '2', '2'],
+    [0.38, 1, '0.4', '0,4'],
+    [0, 0, '0', '0'],
+    [null, 0, '—', '—'],
+  ])('writes a progeny SD of %s at %s decimals as %s / %s', (value, decimals, english, indonesian) => {
+    expect(formatSpread(value, 'en-US', decimals)).toBe(english);
+    expect(formatSpread(value, 'id-ID', decimals)).toBe(indonesian);
   });
 
   it.each([null, undefined, Number.NaN, Number.POSITIVE_INFINITY, '12'])('shows %s as missing', (value) => {

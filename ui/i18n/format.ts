@@ -46,6 +46,17 @@ export function formatNumber(value: unknown, locale: NumberLocale, decimals?: nu
   return isFiniteNumber(value) ? numberFormat(locale, decimals, true).format(value) : MISSING_VALUE;
 }
 
+/**
+ * A progeny SD with the trait's decimals, or as many more (up to three) as keep a spread above zero from reading
+ * "0": a 1–9 score shown whole has spreads below one.
+ */
+export function formatSpread(value: unknown, locale: NumberLocale, decimals: number): string {
+  if (!isFiniteNumber(value)) return MISSING_VALUE;
+  let shown = decimals;
+  while (shown < 3 && value > 0 && Math.round(value * 10 ** shown) === 0) shown += 1;
+  return formatNumber(value, locale, shown);
+}
+
 /** A value of a trait (a line's mean, an estimate, a spread) with that trait's decimals among `traits`. */
 export function formatTrait(
   code: string,

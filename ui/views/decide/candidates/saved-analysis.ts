@@ -3,7 +3,14 @@
 import type { Trait } from '@/programme/traits';
 import type { Candidate } from '@/services/candidate-types';
 import { savedTraitCodes, unitText } from '@/services/saved-traits';
-import { formatNumber, formatScore, formatTrait, isFiniteNumber } from '@/i18n/format';
+import {
+  formatNumber,
+  formatScore,
+  formatSpread,
+  formatTrait,
+  isFiniteNumber,
+  traitDecimals,
+} from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
 
 // Stored analyses are JSON written by other versions or by hand: read every member defensively.
@@ -54,7 +61,7 @@ function estimateText(code: string, estimate: Estimate, { t, locale, traits }: R
   if (estimate.progenySd === null && estimate.usefulness === null) return mean;
   return [
     mean,
-    `${t('Progeny SD')}: ${figure(estimate.progenySd)}`,
+    `${t('Progeny SD')}: ${formatSpread(estimate.progenySd, locale, traitDecimals(code, traits))}`,
     `${t('Usefulness')}: ${figure(estimate.usefulness)}`,
   ].join(' · ');
 }

@@ -4,6 +4,7 @@
 import type { LineBreedingValues } from '@/engine/breeding-values';
 import type { PredictionEntry } from '@/engine/types';
 import { useTranslate } from '@/i18n/language';
+import { formatSpread } from '@/i18n/format';
 import { useFormat } from '@/i18n/use-format';
 import { traitValue } from '@/services/line-trait-value';
 import type { LineRecord } from '@/services/reference-types';
@@ -143,7 +144,7 @@ export default function CrossPlot({
               value(strip, strip.parentA),
               value(strip, strip.parentB),
               value(strip, strip.mean),
-              value(strip, strip.sd),
+              formatSpread(strip.sd, format.locale, strip.trait.decimals),
               band(strip),
               ...(byModel ? [value(strip, strip.observedA), value(strip, strip.observedB)] : []),
             ]),

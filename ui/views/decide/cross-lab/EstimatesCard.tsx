@@ -12,7 +12,7 @@ import { TraitEvidenceMark } from '@/shell/trait-evidence';
 import { Badge } from '@/shell/ui/badge';
 import { Card, CardAction, CardContent, CardFooter, CardHeader, CardTitle } from '@/shell/ui/card';
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@/shell/ui/table';
-import { MISSING_VALUE, formatNumber } from '@/i18n/format';
+import { MISSING_VALUE, formatNumber, formatSpread } from '@/i18n/format';
 import { VALIDATION_CAUTION, type ValidationStatus } from '@/shell/validation-figures';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
 import { withinScale } from './spread-display';
@@ -88,7 +88,13 @@ function EstimateRow(props: {
         <Pending phase={phase}>{value === null ? '—' : formatNumber(value, locale, trait.decimals)}</Pending>
       </TableCell>
       <TableCell className="whitespace-normal tabular-nums" data-spread-unavailable={withheld?.code}>
-        <Pending phase={phase}>{withheld ? unavailable : shown(entry?.progeny_sd)}</Pending>
+        <Pending phase={phase}>
+          {withheld
+            ? unavailable
+            : phase === 'done'
+              ? formatSpread(entry?.progeny_sd, locale, trait.decimals)
+              : MISSING_VALUE}
+        </Pending>
       </TableCell>
       <TableCell className="whitespace-normal tabular-nums">
         <Pending phase={phase}>
