@@ -471,6 +471,15 @@ export const catalogue: ReadonlyMap<string, string> = new Map<string, string>([
     '{trait} has no usefulness to rank by: {reason}',
     '{trait} tidak memiliki kegunaan untuk dijadikan dasar peringkat: {reason}',
   ],
+  ['Usefulness in the recorded families', 'Kegunaan pada famili yang tercatat'],
+  [
+    'In this programme’s recorded families, usefulness ordered the best progeny no better than the mean for {trait} (r {usefulness} against {mean}, {families} families).',
+    'Pada famili yang tercatat di program ini, kegunaan tidak mengurutkan keturunan terbaik lebih baik daripada rata-rata untuk {trait} (r {usefulness} dibanding {mean}, {families} famili).',
+  ],
+  [
+    'The check of usefulness against the recorded families could not be made: {reason}',
+    'Pemeriksaan kegunaan terhadap famili yang tercatat tidak dapat dilakukan: {reason}',
+  ],
   [
     'Held within the {min}–{max} scale; the model gives {value}.',
     'Ditahan dalam skala {min}–{max}; model memberikan {value}.',

@@ -26,6 +26,7 @@ import {
 import { NumberField } from './NumberField';
 import { RuleSwitch } from './RuleSwitch';
 import { StepCard } from './StepCard';
+import { UsefulnessCheckNote } from './UsefulnessCheckNote';
 import type { BreedDesigner } from './use-breed-designer';
 
 function GenerationRules() {
@@ -171,6 +172,7 @@ export function GenerationCard({
           </Label>
         )}
       </div>
+      <UsefulnessCheckNote designer={designer} />
       {withoutSpread.length > 0 && (
         <ul aria-label={t('Traits without a progeny spread')} className="-mt-2 text-xs text-muted-foreground">
           {withoutSpread.map((trait) => (
