@@ -350,6 +350,12 @@ describe('decision views in serve mode', () => {
     await last.waitFor(WAIT);
     // Each trait line shows the figure the pair was ranked on beside its mean.
     assert.match((await last.textContent()) ?? '', /GY: [\d,]+ · best 10%: [\d,]+/);
+    // On the sample's own recorded families usefulness orders GY's best progeny no better than the mean.
+    await page
+      .getByText(
+        'In this programme’s recorded families, usefulness ordered the best progeny no better than the mean for GY (r 0.57 against 0.59, 259 families).',
+      )
+      .waitFor(WAIT);
 
     const parents = await page
       .getByRole('row')
