@@ -4,7 +4,12 @@ import { cleanup, configure, render, screen, waitFor } from '@testing-library/re
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { engineMetadata, withFakeEngine, type EngineRequestLine } from '@/test-support/fake-engine';
+import {
+  EngineRefusal,
+  engineMetadata,
+  withFakeEngine,
+  type EngineRequestLine,
+} from '@/test-support/fake-engine';
 import { fakeHost } from '@/test-support/fake-host';
 import { withWorkspaceDatabase } from '@/test-support/fake-workspace-database';
 import {
@@ -46,6 +51,8 @@ function setUp(meanOf: (family: number) => number, usefulnessOf: (family: number
     metadata: () => engineMetadata({ GY: PARENTS }),
     predict: (request: EngineRequestLine) => {
       const family = Number(String(request.parent_a).slice(1));
+      const usefulness = usefulnessOf(family);
+      if (Number.isNaN(usefulness)) throw new EngineRefusal('PARENT_INELIGIBLE');
       return {
         bundle_version: 'final-v1',
         parent_ids: [request.parent_a, request.parent_b],
@@ -54,7 +61,7 @@ function setUp(meanOf: (family: number) => number, usefulnessOf: (family: number
             value: meanOf(family),
             units: 'kg/ha',
             progeny_sd: 1,
-            usefulness: usefulnessOf(family),
+            usefulness,
             usefulness_direction: 'maximize',
           },
         },
@@ -78,6 +85,12 @@ describe('the usefulness check beside Rank by', () => {
       'In this programme’s recorded families, usefulness ordered the best progeny no better than the mean for GY (r 0.98 against 1.00, 10 families).',
     ],
     ['says nothing where usefulness orders them better', scrambled, own, null],
+    [
+      'says the check could not be made when the engine refuses a family',
+      own,
+      (family) => (family === 3 ? Number.NaN : family),
+      'The check of usefulness against the recorded families could not be made: Parent is not eligible for analysis of the selected traits.',
+    ],
   ])('%s', async (_, meanOf, usefulnessOf, sentence) => {
     const { services, engine } = setUp(meanOf, usefulnessOf);
     const user = userEvent.setup();
@@ -98,7 +111,7 @@ describe('the usefulness check beside Rank by', () => {
 
     await user.click(screen.getByRole('combobox', { name: 'Rank by' }));
     await user.click(await screen.findByRole('option', { name: 'Usefulness (best 10% of progeny)' }));
-    await vi.waitFor(() => expect(predictions()).toHaveLength(FAMILIES));
+    await vi.waitFor(() => expect(predictions().length).toBeGreaterThan(0));
     expect(predictions()[0]).toMatchObject({ parent_a: 'P0', parent_b: 'P1', traits: ['GY'] });
     if (sentence) {
       expect(await screen.findByText(sentence)).toBeInTheDocument();
@@ -110,5 +123,8 @@ describe('the usefulness check beside Rank by', () => {
       );
       expect(screen.queryByRole('list', { name: 'Usefulness in the recorded families' })).toBeNull();
     }
+    // Each family is asked once; a refusal stops the families not yet asked.
+    if (sentence?.startsWith('The check')) expect(predictions().length).toBeLessThan(FAMILIES);
+    else expect(predictions()).toHaveLength(FAMILIES);
   });
 });

@@ -53,7 +53,11 @@ export async function runUsefulnessCheck(
   const worker = async () => {
     for (let next = pending.shift(); next; next = pending.shift()) {
       const [key, { parents, traits }] = next;
-      const result = await engine.predict(parents[0], parents[1], traits);
+      const result = await engine.predict(parents[0], parents[1], traits).catch((failure: unknown) => {
+        // One refusal fails the check: the families not yet asked are not asked.
+        pending.length = 0;
+        throw failure;
+      });
       const byTrait: Partial<Record<TraitCode, FamilyPrediction>> = {};
       for (const code of traits) {
         const entry = result.predictions[code];
