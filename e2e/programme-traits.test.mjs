@@ -1,7 +1,7 @@
 // Programmes of other traits in Chromium against serve mode, imported from Settings and then analysed in Cross
 // Lab and ranked in Breed Designer, which show exactly each programme's traits: the small exported programme's
 // phenotypes reshaped as a breeder keeps them (GY and NO dropped, plant height and a chalk score of its own, head
-// rice on three lines), and a programme of grain yield alone with no parents recorded and 40,000 markers.
+// rice on three lines), and a programme of grain yield alone with no pedigree file and 40,000 markers.
 import assert from 'node:assert/strict';
 import {
   appendFileSync,
@@ -203,7 +203,7 @@ function exportLargeProgramme(folder) {
   );
 }
 
-/** The export with grain yield alone: the other traits' columns dropped, and no parents recorded. */
+/** The export with grain yield alone: the other traits' columns dropped, and no pedigree file at all. */
 function yieldOnly(folder) {
   const table = (file) => readFileSync(path.join(folder, file), 'utf8').trim().split('\n');
   const [header, ...rows] = table('phenotypes.csv');
@@ -215,15 +215,11 @@ function yieldOnly(folder) {
       '\n',
     ) + '\n',
   );
-  const [, ...lines] = table('pedigree.csv');
-  writeFileSync(
-    path.join(folder, 'pedigree.csv'),
-    ['line_id,parent_a,parent_b', ...lines.map((line) => `${line.split(',')[0]},,`)].join('\n') + '\n',
-  );
+  rmSync(path.join(folder, 'pedigree.csv'));
 }
 
 describe(
-  'a programme of grain yield alone, without parents, in the browser',
+  'a programme of grain yield alone, without a pedigree, in the browser',
   { skip: !existsSync(simulator) && 'simulator not built' },
   () => {
     const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-yield-only-'));
@@ -252,14 +248,14 @@ describe(
       rmSync(scratch, { recursive: true, force: true });
     });
 
-    test('imports its four files, typed from the import folder, and is used', async () => {
+    test('imports its three files, typed from the import folder, and is used', async () => {
       assert.ok(statSync(path.join(folder, 'genotypes.vcf.gz')).size > 1_000_000, 'a 40,000-marker VCF');
       await visit(page, '/settings');
       await page.getByRole('button', { name: 'Import programme…' }).click();
       const dialog = page.getByRole('dialog', { name: 'Import programme' });
       await dialog.getByLabel('Programme name').fill(YIELD_ONLY);
+      // The pedigree is left empty: its lines are those of the phenotypes and the genotypes.
       for (const [label, file] of [
-        ['Pedigree (CSV, optional)', 'pedigree.csv'],
         ['Phenotypes (CSV)', 'phenotypes.csv'],
         ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
         ['Genetic map (CSV, optional)', 'map.csv'],
