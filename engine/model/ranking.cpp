@@ -25,14 +25,15 @@ bool eligible_line(const prediction_model& model, std::uint32_t line, std::uint3
 
 // The eligible pairs in submission order.
 std::vector<line_pair> eligible_candidates(const prediction_model& model,
-                                           std::span<const candidate> candidates, std::uint32_t required) {
+                                           std::span<const candidate> candidates, std::uint32_t required,
+                                           bool exclude_historical) {
     std::vector<line_pair> eligible;
     eligible.reserve(candidates.size());
     flat_pair_set seen(candidates.size());
     for (const candidate& c : candidates) {
         if (c.a == c.b || !eligible_line(model, c.a, required) || !eligible_line(model, c.b, required))
             continue;
-        if (model.is_historical(c.a, c.b)) continue;
+        if (exclude_historical && model.is_historical(c.a, c.b)) continue;
         if (!seen.insert(c.a, c.b)) continue;
         eligible.emplace_back(c.a, c.b);
     }
@@ -43,7 +44,7 @@ std::vector<line_pair> eligible_candidates(const prediction_model& model,
 // and the first listing's pair always comes first in the expansion, with the same parent A: so the pool's
 // eligible pairs are those of its distinct eligible lines, in order of first listing.
 std::vector<line_pair> pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
-                                  std::uint32_t required) {
+                                  std::uint32_t required, bool exclude_historical) {
     std::vector<std::uint32_t> lines;
     std::vector<std::uint8_t> listed(model.line_count(), 0);
     for (std::uint32_t line : pool) {
@@ -55,7 +56,8 @@ std::vector<line_pair> pool_pairs(const prediction_model& model, std::span<const
     eligible.reserve(lines.size() < 2 ? 0 : lines.size() * (lines.size() - 1) / 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            if (!model.is_historical(lines[i], lines[j])) eligible.emplace_back(lines[i], lines[j]);
+            if (!exclude_historical || !model.is_historical(lines[i], lines[j]))
+                eligible.emplace_back(lines[i], lines[j]);
         }
     }
     return eligible;
@@ -176,7 +178,7 @@ ranking rank_eligible(const prediction_model& model, std::vector<line_pair> pair
 
 std::vector<line_pair> eligible_pool_pairs(const prediction_model& model, std::span<const std::uint32_t> pool,
                                            std::span<const objective> objectives) {
-    return pool_pairs(model, pool, required_traits(objectives));
+    return pool_pairs(model, pool, required_traits(objectives), true);
 }
 
 bool eligible_parent(const prediction_model& model, std::uint32_t line,
@@ -240,13 +242,17 @@ ranking describe_pairs(const prediction_model& model, std::span<const line_pair>
 
 ranking rank_candidates(const prediction_model& model, std::span<const candidate> candidates,
                         std::span<const objective> objectives, const rank_options& options) {
-    return rank_eligible(model, eligible_candidates(model, candidates, required_traits(objectives)),
-                         objectives, options);
+    return rank_eligible(
+        model,
+        eligible_candidates(model, candidates, required_traits(objectives), options.exclude_historical),
+        objectives, options);
 }
 
 ranking rank_pool(const prediction_model& model, std::span<const std::uint32_t> pool,
                   std::span<const objective> objectives, const rank_options& options) {
-    return rank_eligible(model, pool_pairs(model, pool, required_traits(objectives)), objectives, options);
+    return rank_eligible(model,
+                         pool_pairs(model, pool, required_traits(objectives), options.exclude_historical),
+                         objectives, options);
 }
 
 }  // namespace tandura::engine::model

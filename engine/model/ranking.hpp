@@ -2,9 +2,9 @@
 //
 // The pairs come as an explicit list or as a pool: every unordered pair of the pool's lines, each line with
 // every later one and the earlier as parent A. Both are judged alike. An eligible pair has both lines known
-// and different, both accepted parents for every objective trait, is not a recorded historical cross and was
-// not listed before (in either order). For each objective trait t, with the bundle's mean m_t and genetic SD
-// s_t of cross means among eligible parents:
+// and different, both accepted parents for every objective trait, is not a recorded historical cross (unless
+// the options let those in) and was not listed before (in either order). For each objective trait t, with the
+// bundle's mean m_t and genetic SD s_t of cross means among eligible parents:
 //     μ_I   = Σ_t w_t · sign_t · (mean_t − m_t) / s_t / Σ_t w_t,   sign_t = +1 to maximize, −1 to minimize
 //     score = μ_I (criterion "mean"), or μ_I + i(p) · σ_I (criterion "usefulness"; i(p) the selection
 //             intensity of fraction p)
@@ -57,6 +57,8 @@ struct rank_options {
     double selected_fraction = default_selected_fraction;
     std::size_t limit = 20;
     std::size_t max_uses_per_parent = 0;  // 0: no cap
+    // Off only to score recorded crosses themselves (how well the model orders the programme's own families).
+    bool exclude_historical = true;
 };
 
 struct ranked_candidate {

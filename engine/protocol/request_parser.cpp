@@ -682,6 +682,7 @@ result<request_body> rank_body(const trait_table& table, fields& f) {
     issues.merge(f.criterion.issues);
     issues.merge(f.selected_fraction.issues);
     issues.merge(f.max_uses_per_parent.issues);
+    issues.merge(f.exclude_historical.issues);
     if (f.candidates.present == f.pool.present)
         issues.add(codes::request_invalid, "give exactly one of candidates and pool");
     issues.merge(f.candidates.issues);
@@ -692,6 +693,7 @@ result<request_body> rank_body(const trait_table& table, fields& f) {
     rank.options.by = f.criterion.value;
     rank.options.selected_fraction = f.selected_fraction.value;
     rank.options.max_uses_per_parent = f.max_uses_per_parent.value;
+    rank.options.exclude_historical = f.exclude_historical.value;
     rank.from_pool = f.pool.present;
     rank.candidates = std::move(f.candidates.pairs);
     rank.pool = std::move(f.pool.ids);

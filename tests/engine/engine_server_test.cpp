@@ -430,6 +430,30 @@ TEST_F(engine_server_test, rank_counts_only_eligible_unrecorded_distinct_pairs) 
     }
 }
 
+TEST_F(engine_server_test, recorded_crosses_are_ranked_when_asked_for_with_the_figures_predict_gives) {
+    const auto& [ra, rb] = *recorded_pairs().begin();
+    const json candidates = json::array({json::array({ra, rb}), json::array({"L01", "G99"})});
+    const json objectives{{"GY", "maximize"}};
+    const json options{{"criterion", "usefulness"}, {"exclude_historical", false}};
+    for (const json& source : {json{{"candidates", candidates}}, json{{"pool", {ra, rb}}}}) {
+        SCOPED_TRACE(source.dump());
+        const json result = rank_with(source, objectives, options);
+        std::optional<json> recorded;
+        for (const json& c : result.at("candidates")) {
+            if (c.at("parent_ids") == json::array({ra, rb})) recorded = c.at("predictions").at("GY");
+        }
+        ASSERT_TRUE(recorded.has_value());
+        const json predicted =
+            ok_result(with("predict", {{"parent_a", ra}, {"parent_b", rb}, {"traits", {"GY"}}}));
+        EXPECT_EQ(*recorded, predicted.at("predictions").at("GY"));
+    }
+    // Left out by default, and a flag that is not true or false is refused by name.
+    EXPECT_EQ(rank_with({{"candidates", candidates}}, objectives).at("eligible_candidate_count"), 1);
+    const json refused = ask(
+        with("rank", {{"candidates", candidates}, {"objectives", objectives}, {"exclude_historical", 0}}));
+    EXPECT_EQ(refused.at("error").at("message"), "exclude_historical is not true or false");
+}
+
 TEST_F(engine_server_test, equal_scores_keep_submission_order) {
     // L23 is a genetic copy of L22; given L22's breeding values too, it ties with L22 in any pair.
     const std::string dir = synthetic_bundle_with([](engine::bundle::contents& b) {

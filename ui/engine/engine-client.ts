@@ -238,6 +238,7 @@ export class EngineClient implements EngineClientApi {
       criterion: options.criterion,
       selected_fraction: options.selectedFraction,
       max_uses_per_parent: options.maxUsesPerParent,
+      exclude_historical: options.excludeHistorical,
     };
     const request: EngineRequest = isPoolOf(pairs)
       ? { operation: 'rank', pool: pairs.pool, ...terms }

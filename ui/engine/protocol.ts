@@ -27,6 +27,7 @@ export type EngineRequest =
       criterion?: RankCriterion;
       selected_fraction?: number;
       max_uses_per_parent?: number;
+      exclude_historical?: boolean;
     } & (
       | { candidates: readonly (readonly [string, string])[]; pool?: never }
       | { pool: readonly string[]; candidates?: never }
@@ -71,6 +72,7 @@ export function encodeRequest(requestId: string, request: EngineRequest): string
       if (request.selected_fraction !== undefined) envelope.selected_fraction = request.selected_fraction;
       if (request.max_uses_per_parent !== undefined)
         envelope.max_uses_per_parent = request.max_uses_per_parent;
+      if (request.exclude_historical !== undefined) envelope.exclude_historical = request.exclude_historical;
       break;
   }
   return JSON.stringify(envelope) + '\n';

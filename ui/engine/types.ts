@@ -109,6 +109,8 @@ export interface RankOptions {
   selectedFraction?: number;
   /** At most this many chosen pairs per parent; no cap when absent. */
   maxUsesPerParent?: number;
+  /** False to rank recorded crosses too (to check the model on them); they are left out by default. */
+  excludeHistorical?: boolean;
 }
 
 export class EngineError extends Error {

@@ -49,23 +49,36 @@ function setUp(meanOf: (family: number) => number, usefulnessOf: (family: number
   withActiveProgramme(host, importedProgramme());
   const engine = withFakeEngine(host, {
     metadata: () => engineMetadata({ GY: PARENTS }),
-    predict: (request: EngineRequestLine) => {
-      const family = Number(String(request.parent_a).slice(1));
-      const usefulness = usefulnessOf(family);
-      if (Number.isNaN(usefulness)) throw new EngineRefusal('PARENT_INELIGIBLE');
+    // Answers best first, not in the order asked.
+    rank: (request: EngineRequestLine) => {
+      const pairs = (request.candidates as [string, string][]).toReversed();
+      const candidates = pairs.map((pair) => {
+        const family = Number(pair[0].slice(1));
+        const usefulness = usefulnessOf(family);
+        if (Number.isNaN(usefulness)) throw new EngineRefusal('PARENT_INELIGIBLE');
+        return {
+          parent_ids: pair,
+          predictions: {
+            GY: {
+              value: meanOf(family),
+              units: 'kg/ha',
+              progeny_sd: 1,
+              usefulness,
+              usefulness_direction: 'maximize',
+            },
+          },
+          application_prioritization_score: 0,
+        };
+      });
       return {
         bundle_version: 'final-v1',
-        parent_ids: [request.parent_a, request.parent_b],
-        predictions: {
-          GY: {
-            value: meanOf(family),
-            units: 'kg/ha',
-            progeny_sd: 1,
-            usefulness,
-            usefulness_direction: 'maximize',
-          },
-        },
-        is_historical_pair: true,
+        objectives: request.objectives,
+        weights: request.weights,
+        criterion: request.criterion,
+        selected_fraction: 0.1,
+        max_uses_per_parent: null,
+        eligible_candidate_count: candidates.length,
+        candidates,
       };
     },
   });
@@ -86,7 +99,7 @@ describe('the usefulness check beside Rank by', () => {
     ],
     ['says nothing where usefulness orders them better', scrambled, own, null],
     [
-      'says the check could not be made when the engine refuses a family',
+      'says the check could not be made when the engine refuses',
       own,
       (family) => (family === 3 ? Number.NaN : family),
       'The check of usefulness against the recorded families could not be made: Parent is not eligible for analysis of the selected traits.',
@@ -105,14 +118,21 @@ describe('the usefulness check beside Rank by', () => {
     await waitFor(() =>
       expect(screen.getByRole('button', { name: 'Generate Candidate Pairs' })).toBeEnabled(),
     );
-    const predictions = () => engine.requests.filter((request) => request.operation === 'predict');
+    const ranks = () => engine.requests.filter((request) => request.operation === 'rank');
     // Nothing is asked while the breeder ranks by the mean.
-    expect(predictions()).toHaveLength(0);
+    expect(ranks()).toHaveLength(0);
 
     await user.click(screen.getByRole('combobox', { name: 'Rank by' }));
     await user.click(await screen.findByRole('option', { name: 'Usefulness (best 10% of progeny)' }));
-    await vi.waitFor(() => expect(predictions().length).toBeGreaterThan(0));
-    expect(predictions()[0]).toMatchObject({ parent_a: 'P0', parent_b: 'P1', traits: ['GY'] });
+    // One request for the one trait with recorded families: all ten crosses, recorded ones let in.
+    await vi.waitFor(() => expect(ranks()).toHaveLength(1));
+    expect(ranks()[0]).toMatchObject({
+      objectives: { GY: 'maximize' },
+      criterion: 'usefulness',
+      exclude_historical: false,
+      limit: FAMILIES,
+    });
+    expect(ranks()[0].candidates).toHaveLength(FAMILIES);
     if (sentence) {
       expect(await screen.findByText(sentence)).toBeInTheDocument();
     } else {
@@ -123,8 +143,5 @@ describe('the usefulness check beside Rank by', () => {
       );
       expect(screen.queryByRole('list', { name: 'Usefulness in the recorded families' })).toBeNull();
     }
-    // Each family is asked once; a refusal stops the families not yet asked.
-    if (sentence?.startsWith('The check')) expect(predictions().length).toBeLessThan(FAMILIES);
-    else expect(predictions()).toHaveLength(FAMILIES);
   });
 });

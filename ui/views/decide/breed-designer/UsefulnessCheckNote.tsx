@@ -6,21 +6,11 @@ import { formatNumber } from '@/i18n/format';
 import { fixedObjective, type TraitCode } from '@/programme/traits';
 import type { BreedDesigner } from './use-breed-designer';
 import { useUsefulnessCheck, type UsefulnessCheckData } from './use-usefulness-check';
-import {
-  familyKey,
-  usefulnessVerdict,
-  type FamilyPrediction,
-  type UsefulnessVerdict,
-} from './usefulness-check';
+import { usefulnessVerdict, type UsefulnessVerdict } from './usefulness-check';
 
 function verdictFor(data: UsefulnessCheckData, code: TraitCode, better: Direction): UsefulnessVerdict | null {
-  const families = data.families[code] ?? [];
-  const predictions = new Map<string, FamilyPrediction>();
-  for (const family of families) {
-    const prediction = data.predictions.get(familyKey(family))?.[code];
-    if (prediction) predictions.set(familyKey(family), prediction);
-  }
-  return usefulnessVerdict(families, predictions, better);
+  const predictions = data.predictions[code];
+  return predictions ? usefulnessVerdict(data.families[code] ?? [], predictions, better) : null;
 }
 
 export function UsefulnessCheckNote({ designer }: { designer: BreedDesigner }) {

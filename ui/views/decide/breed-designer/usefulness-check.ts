@@ -34,7 +34,8 @@ export interface UsefulnessVerdict {
   noBetter: boolean;
 }
 
-function pairKey(a: string, b: string): string {
+/** The key of a cross, whichever parent comes first. */
+export function crossKey(a: string, b: string): string {
   return a < b ? `${a}\u0000${b}` : `${b}\u0000${a}`;
 }
 
@@ -53,7 +54,7 @@ export function recordedFamilies(
     if (parents.length !== 2 || !trained.has(parents[0]) || !trained.has(parents[1])) continue;
     const mean = traitValue(line, code);
     if (mean === null) continue;
-    const key = pairKey(parents[0], parents[1]);
+    const key = crossKey(parents[0], parents[1]);
     const family = families.get(key) ?? { parents: [parents[0], parents[1]], observed: [] };
     family.observed.push(mean);
     families.set(key, family);
@@ -133,7 +134,7 @@ export function usefulnessVerdict(
   };
 }
 
-/** The key a family's prediction is kept under, whichever parent comes first. */
+/** The key a family's prediction is kept under. */
 export function familyKey(family: RecordedFamily): string {
-  return pairKey(family.parents[0], family.parents[1]);
+  return crossKey(family.parents[0], family.parents[1]);
 }
