@@ -225,6 +225,7 @@ describe(
     const scratch = mkdtempSync(path.join(tmpdir(), 'tandura-yield-only-'));
     const folder = path.join(scratch, 'import');
     const YIELD_ONLY = 'Yield only';
+    const PLAN = 'Yield block for the wet season';
     let host;
     let browser;
     let page;
@@ -319,7 +320,7 @@ describe(
       assert.match((await first.getByRole('cell').allTextContents()).at(-1), /^GY: [\d,]+$/);
 
       await page.getByRole('button', { name: 'Crossing plan' }).click();
-      await page.getByRole('textbox', { name: 'Plan name' }).fill('Yield block');
+      await page.getByRole('textbox', { name: 'Plan name' }).fill(PLAN);
       await page.getByRole('spinbutton', { name: 'Number of crosses' }).fill('5');
       await page.getByRole('button', { name: 'Make crossing plan' }).click();
       const crosses = page.getByRole('table', { name: 'Crosses of the plan' });
@@ -329,7 +330,25 @@ describe(
       await crosses.waitFor(WAIT);
       assert.equal(await crosses.locator('tbody tr').count(), 5);
       await page.getByRole('button', { name: 'Save plan' }).click();
-      await page.getByText('5 crosses saved and 0 saved before tagged "Yield block".').waitFor(WAIT);
+      await page.getByText(`5 crosses saved and 0 saved before tagged "${PLAN}".`).waitFor(WAIT);
+
+      // The workspace lists them with the plan's name as their tag, cut at its end where it is long.
+      await visit(page, '/candidates');
+      const tag = page
+        .getByRole('row')
+        .locator('[data-slot="badge"]', { hasText: PLAN.slice(0, 5) })
+        .first();
+      await tag.waitFor(WAIT);
+      const shown = await tag.evaluate((badge) => {
+        const text = badge.querySelector('span');
+        return text
+          ? {
+              start: text.getBoundingClientRect().left >= badge.getBoundingClientRect().left,
+              cut: text.scrollWidth > text.clientWidth,
+            }
+          : null;
+      });
+      assert.deepEqual(shown, { start: true, cut: true });
     });
   },
 );

@@ -63,8 +63,9 @@ function TagsCell({ tags }: { tags: readonly string[] }) {
   return (
     <HoverTip text={tags.join(', ')} className="w-fit">
       <span className="flex items-center gap-1">
-        <Badge variant="outline" className="max-w-24 truncate font-normal">
-          {cell.first}
+        <Badge variant="outline" className="max-w-24 font-normal">
+          {/* The badge centres its content: a long tag is cut at its end only inside a span of its own. */}
+          <span className="min-w-0 truncate">{cell.first}</span>
         </Badge>
         {cell.more > 0 && <span className="text-xs text-muted-foreground">+{cell.more}</span>}
       </span>
