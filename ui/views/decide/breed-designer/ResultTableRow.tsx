@@ -11,6 +11,7 @@ import { DropdownMenuItem, DropdownMenuSeparator } from '@/shell/ui/dropdown-men
 import { StatusDot } from '@/shell/status';
 import type { ResultRow, SaveAction } from './breed-designer-logic';
 import type { SaveState } from './row-saves';
+import { shownUsefulness } from '../shared/spread-display';
 
 // Two lines a row: the pair, its score, status and actions, then every trait's figures across the whole width.
 // The tracks are fixed or share what is left in fixed proportions, so the rows, each its own grid, line up.
@@ -186,7 +187,7 @@ export const ResultTableRow = memo(function ResultTableRow({
               ' · ' +
                 t('best {share}%: {value}', {
                   share: formatNumber(row.usefulnessShare * 100, locale),
-                  value: formatTrait(code, entry.usefulness, locale, traits),
+                  value: formatTrait(code, shownUsefulness(traits, code, entry.usefulness), locale, traits),
                 })}
           </span>
         ))}

@@ -208,6 +208,17 @@ describe('progeny SD and usefulness beside the saved mean', () => {
     },
   );
 
+  it('hold a rating’s usefulness within its scale, as Cross Lab shows it', () => {
+    const below = candidate('below', {
+      bundleVersion: 'final-v1',
+      isHistoricalPair: false,
+      predictions: { LB: { value: 0.9, units: 'SES IRRI rating points', progeny_sd: 0.6, usefulness: -0.2 } },
+    });
+    expect(
+      savedEstimates(below, { t: english, locale: 'en-US', traits: SAMPLE_TRAITS })?.predictions,
+    ).toEqual(['LB: 0.9 SES IRRI rating points · Progeny SD: 0.6 · Usefulness: 0.0']);
+  });
+
   it('leave a candidate saved without them at its mean alone', () => {
     expect(
       savedEstimates(crossLab, { t: english, locale: 'en-US', traits: SAMPLE_TRAITS })?.predictions,

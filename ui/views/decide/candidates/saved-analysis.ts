@@ -12,6 +12,7 @@ import {
   traitDecimals,
 } from '@/i18n/format';
 import type { NumberLocale, Translate } from '@/i18n/translate';
+import { shownUsefulness } from '../shared/spread-display';
 
 // Stored analyses are JSON written by other versions or by hand: read every member defensively.
 function record(value: unknown): Record<string, unknown> | null {
@@ -62,7 +63,7 @@ function estimateText(code: string, estimate: Estimate, { t, locale, traits }: R
   return [
     mean,
     `${t('Progeny SD')}: ${formatSpread(estimate.progenySd, locale, traitDecimals(code, traits))}`,
-    `${t('Usefulness')}: ${figure(estimate.usefulness)}`,
+    `${t('Usefulness')}: ${figure(estimate.usefulness === null ? null : shownUsefulness(traits, code, estimate.usefulness))}`,
   ].join(' · ');
 }
 

@@ -14,7 +14,7 @@ import CrossStrips, { type CrossStrip } from '@/shell/charts/CrossStrips';
 import { useServices } from '@/shell/services-context';
 import { useViewData } from '@/shell/view-data-loader';
 import { bandTallies } from './pair-evidence';
-import { progenyBand } from './spread-display';
+import { progenyBand } from '../shared/spread-display';
 
 function finite(value: unknown): number | null {
   return typeof value === 'number' && Number.isFinite(value) ? value : null;

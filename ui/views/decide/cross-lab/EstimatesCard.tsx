@@ -15,7 +15,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from '@
 import { MISSING_VALUE, formatNumber, formatSpread } from '@/i18n/format';
 import { VALIDATION_CAUTION, type ValidationStatus } from '@/shell/validation-figures';
 import { useProgrammeIdentity } from '@/shell/use-programme-identity';
-import { withinScale } from './spread-display';
+import { withinScale } from '../shared/spread-display';
 
 export type Phase = 'idle' | 'analyzing' | 'done' | 'error';
 /** Each modelled trait's estimate; a trait without one (not analysed yet, or not answered) is null or absent. */

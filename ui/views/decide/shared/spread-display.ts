@@ -1,4 +1,4 @@
-// What Cross Lab shows of a rating's progeny spread: its usefulness and ± 2 SD band held within its scale.
+// What the decision views show of a rating's progeny spread: its usefulness and ± 2 SD band held within its scale.
 // The engine's figures are the model's, on a linear scale that can pass a rating's bounds; only what is shown
 // is held.
 
@@ -32,4 +32,14 @@ export function progenyBand(trait: ScaledTrait, mean: number, sd: number): reado
     withinScale(trait, mean - SPREAD_SDS * sd).value,
     withinScale(trait, mean + SPREAD_SDS * sd).value,
   ] as const;
+}
+
+/** A usefulness as the decision views show it: held within the scale of `code`'s trait, where it is a rating. */
+export function shownUsefulness(
+  traits: readonly (ScaledTrait & { code: string })[],
+  code: string,
+  value: number,
+): number {
+  const trait = traits.find((candidate) => candidate.code === code);
+  return trait ? withinScale(trait, value).value : value;
 }
