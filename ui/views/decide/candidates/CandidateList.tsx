@@ -256,7 +256,11 @@ export function CandidateList({
             <TableHead className="hidden whitespace-normal @[52rem]:table-cell">
               {t('Last Updated')}
             </TableHead>
-            <TableHead className="pr-3 text-right whitespace-normal">{t('Actions')}</TableHead>
+            {/* Each row's menu button names its candidate; the heading is for screen readers, so a long word
+                in another language does not widen the list past its pane. */}
+            <TableHead className="w-10 pr-3">
+              <span className="sr-only">{t('Actions')}</span>
+            </TableHead>
           </TableRow>
         </TableHeader>
         <TableBody>
