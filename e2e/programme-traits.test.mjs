@@ -4,7 +4,6 @@
 // rice on three lines), and a programme of grain yield alone with no pedigree file and 40,000 markers.
 import assert from 'node:assert/strict';
 import {
-  appendFileSync,
   copyFileSync,
   existsSync,
   mkdirSync,
@@ -19,7 +18,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { openApp } from './support/browser.mjs';
-import { visit, waitForParents } from './support/page-steps.mjs';
+import { chooseImportFiles, visit, waitForParents } from './support/page-steps.mjs';
 import { appPath, buildDir, startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -102,23 +101,17 @@ describe(
       await page.getByRole('button', { name: 'Import programme…' }).click();
       const dialog = page.getByRole('dialog', { name: 'Import programme' });
       await dialog.getByLabel('Programme name').fill(NAME);
-      for (const [label, file] of [
-        ['Pedigree (CSV, optional)', 'pedigree.csv'],
-        ['Phenotypes (CSV)', 'phenotypes.csv'],
-        ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
-      ]) {
-        appendFileSync(answers, `${path.join(folder, file)}\n`);
-        await dialog.getByRole('button', { name: `Choose ${label}` }).click();
-        await page.waitForFunction(
-          ([field, expected]) =>
-            [...globalThis.document.querySelectorAll('label')].some(
-              (label) =>
-                label.textContent.startsWith(field) && label.querySelector('input')?.value === expected,
-            ),
-          [label, path.join(folder, file)],
-          WAIT,
-        );
-      }
+      await chooseImportFiles(
+        page,
+        dialog,
+        answers,
+        [
+          ['Pedigree (CSV, optional)', path.join(folder, 'pedigree.csv')],
+          ['Phenotypes (CSV)', path.join(folder, 'phenotypes.csv')],
+          ['Genotypes (VCF or HapMap)', path.join(folder, 'genotypes.vcf.gz')],
+        ],
+        WAIT,
+      );
       await dialog
         .getByRole('textbox', { name: 'Genetic map (CSV, optional)', exact: true })
         .fill(path.join(folder, 'map.csv'));

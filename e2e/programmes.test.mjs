@@ -3,13 +3,13 @@
 // lines in Line Explorer, a cross of two of its lines in Cross Lab saved as a candidate, and switching back and
 // forth with each programme's own candidates.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openApp } from './support/browser.mjs';
-import { openSaveForTrainedCross, visit } from './support/page-steps.mjs';
+import { chooseImportFiles, openSaveForTrainedCross, visit } from './support/page-steps.mjs';
 import { appPath, startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -118,23 +118,17 @@ describe(
       await page.getByRole('button', { name: 'Import programme…' }).click();
       const dialog = page.getByRole('dialog', { name: 'Import programme' });
       await dialog.getByLabel('Programme name').fill(NAME);
-      for (const [label, file] of [
-        ['Pedigree (CSV, optional)', 'pedigree.csv'],
-        ['Phenotypes (CSV)', 'phenotypes.csv'],
-        ['Genotypes (VCF or HapMap)', 'genotypes.vcf.gz'],
-      ]) {
-        appendFileSync(answers, `${path.join(fixture, file)}\n`);
-        await dialog.getByRole('button', { name: `Choose ${label}` }).click();
-        await page.waitForFunction(
-          ([field, expected]) =>
-            [...globalThis.document.querySelectorAll('label')].some(
-              (label) =>
-                label.textContent.startsWith(field) && label.querySelector('input')?.value === expected,
-            ),
-          [label, path.join(fixture, file)],
-          WAIT,
-        );
-      }
+      await chooseImportFiles(
+        page,
+        dialog,
+        answers,
+        [
+          ['Pedigree (CSV, optional)', path.join(fixture, 'pedigree.csv')],
+          ['Phenotypes (CSV)', path.join(fixture, 'phenotypes.csv')],
+          ['Genotypes (VCF or HapMap)', path.join(fixture, 'genotypes.vcf.gz')],
+        ],
+        WAIT,
+      );
       await dialog
         .getByRole('textbox', { name: 'Genetic map (CSV, optional)', exact: true })
         .fill(path.join(fixture, 'map.csv'));

@@ -1,5 +1,6 @@
 // Page steps the e2e suites share: moving around the page as the sidebar does, the interface language, a result
-// row's actions menu, a trained cross in Cross Lab, and which lines are model-ready.
+// row's actions menu, a trained cross in Cross Lab, which lines are model-ready, and files chosen in the import dialog.
+import { appendFileSync } from 'node:fs';
 
 /** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
 export async function visit(page, to) {
@@ -78,4 +79,23 @@ export async function modelReadyCount(page, host) {
 /** Ranking on a trait whose evidence misses the validation criterion (the sample's GY) asks first: agree. */
 export async function rankAnyway(page, wait) {
   await page.getByRole('button', { name: /^(Rank anyway|Tetap peringkatkan)$/ }).click(wait);
+}
+
+/**
+ * Chooses each of `files` ([field label, path]) in the import dialog through the dialog answers file, and waits
+ * until the field shows the path chosen.
+ */
+export async function chooseImportFiles(page, dialog, answers, files, wait) {
+  for (const [label, file] of files) {
+    appendFileSync(answers, `${file}\n`);
+    await dialog.getByRole('button', { name: `Choose ${label}` }).click();
+    await page.waitForFunction(
+      ([field, expected]) =>
+        [...globalThis.document.querySelectorAll('label')].some(
+          (label) => label.textContent.startsWith(field) && label.querySelector('input')?.value === expected,
+        ),
+      [label, file],
+      wait,
+    );
+  }
 }
