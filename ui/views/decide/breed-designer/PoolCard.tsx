@@ -2,11 +2,10 @@
 import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
 import { SearchInput } from '@/shell/ui/input';
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { PastedListChip } from '../../shared/PastedListChip';
 import { RemovedListStatus } from '../../shared/RemovedListStatus';
 import { YearFromField } from '../../shared/YearFromField';
-import type { PoolFilters } from './breed-designer-logic';
+import { AvailabilitySelect } from './AvailabilitySelect';
 import { StepCard } from './StepCard';
 import type { BreedDesigner } from './use-breed-designer';
 
@@ -29,33 +28,22 @@ export function PoolCard({ designer }: { designer: BreedDesigner }) {
       />
       <div className="flex flex-wrap gap-2">
         {FILTER_SELECTS.map(({ key, label, name }) => (
-          <Select key={key} value={filters[key]} onValueChange={(value) => setFilter({ [key]: value })}>
-            <SelectTrigger aria-label={t(name)}>
-              <span className="text-muted-foreground">{t(label)}</span>
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              <SelectItem value="any">{t('Any')}</SelectItem>
-              <SelectItem value="yes">{t('Available')}</SelectItem>
-            </SelectContent>
-          </Select>
+          <AvailabilitySelect
+            key={key}
+            label={label}
+            name={name}
+            value={filters[key]}
+            onChange={(value) => setFilter({ [key]: value })}
+          />
         ))}
-        <Select
+        <AvailabilitySelect
+          label="Model-ready"
+          name="Model-ready"
+          yes="Yes"
+          title="Model-ready: genotyped and eligible for every modelled trait"
           value={filters.modelReady}
-          onValueChange={(value) => setFilter({ modelReady: value as PoolFilters['modelReady'] })}
-        >
-          <SelectTrigger
-            aria-label={t('Model-ready')}
-            title={t('Model-ready: genotyped and eligible for every modelled trait')}
-          >
-            <span className="text-muted-foreground">{t('Model-ready')}</span>
-            <SelectValue />
-          </SelectTrigger>
-          <SelectContent>
-            <SelectItem value="any">{t('Any')}</SelectItem>
-            <SelectItem value="yes">{t('Yes')}</SelectItem>
-          </SelectContent>
-        </Select>
+          onChange={(value) => setFilter({ modelReady: value })}
+        />
       </div>
       {designer.years && (
         <YearFromField

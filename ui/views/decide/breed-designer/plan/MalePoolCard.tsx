@@ -4,8 +4,8 @@ import { useTranslate } from '@/i18n/language';
 import { formatCount } from '@/i18n/format';
 import { SearchInput } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/shell/ui/select';
 import { Textarea } from '@/shell/ui/textarea';
+import { AvailabilitySelect } from '../AvailabilitySelect';
 import { StepCard } from '../StepCard';
 import type { CrossingPlanState } from './use-crossing-plan';
 
@@ -35,16 +35,13 @@ export function MalePoolCard({ plan }: { plan: CrossingPlanState }) {
       />
       <div className="flex flex-wrap gap-2">
         {FILTERS.map(({ key, label, name }) => (
-          <Select key={key} value={filters[key]} onValueChange={(value) => setMaleFilter({ [key]: value })}>
-            <SelectTrigger aria-label={t(name)}>
-              <span className="text-muted-foreground">{t(label)}</span>
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              <SelectItem value="any">{t('Any')}</SelectItem>
-              <SelectItem value="yes">{t('Available')}</SelectItem>
-            </SelectContent>
-          </Select>
+          <AvailabilitySelect
+            key={key}
+            label={label}
+            name={name}
+            value={filters[key]}
+            onChange={(value) => setMaleFilter({ [key]: value })}
+          />
         ))}
       </div>
       <Label>
