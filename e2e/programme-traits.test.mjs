@@ -18,7 +18,13 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { openApp } from './support/browser.mjs';
-import { chooseImportFiles, visit, waitForParents } from './support/page-steps.mjs';
+import {
+  chooseImportFiles,
+  openImportDialog,
+  useImportedProgramme,
+  visit,
+  waitForParents,
+} from './support/page-steps.mjs';
 import { appPath, buildDir, startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -97,10 +103,7 @@ describe(
     });
 
     test('imports from Settings and is used', async () => {
-      await visit(page, '/settings');
-      await page.getByRole('button', { name: 'Import programme…' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Import programme' });
-      await dialog.getByLabel('Programme name').fill(NAME);
+      const dialog = await openImportDialog(page, NAME);
       await chooseImportFiles(
         page,
         dialog,
@@ -117,10 +120,7 @@ describe(
         .fill(path.join(folder, 'map.csv'));
       await dialog.getByRole('button', { name: 'Start import' }).click();
       await dialog.getByText('The import is complete.').waitFor(WAIT);
-      await Promise.all([
-        page.waitForEvent('load', WAIT),
-        dialog.getByRole('button', { name: 'Use this programme' }).click(),
-      ]);
+      await useImportedProgramme(page, dialog, WAIT);
       await page.locator('header').getByText(NAME, { exact: true }).waitFor(WAIT);
     });
 
@@ -244,10 +244,7 @@ describe(
 
     test('imports its three files, typed from the import folder, and is used', async () => {
       assert.ok(statSync(path.join(folder, 'genotypes.vcf.gz')).size > 1_000_000, 'a 40,000-marker VCF');
-      await visit(page, '/settings');
-      await page.getByRole('button', { name: 'Import programme…' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Import programme' });
-      await dialog.getByLabel('Programme name').fill(YIELD_ONLY);
+      const dialog = await openImportDialog(page, YIELD_ONLY);
       // The pedigree is left empty: its lines are those of the phenotypes and the genotypes.
       for (const [label, file] of [
         ['Phenotypes (CSV)', 'phenotypes.csv'],
@@ -257,10 +254,7 @@ describe(
         await dialog.getByRole('textbox', { name: label, exact: true }).fill(path.join(folder, file));
       await dialog.getByRole('button', { name: 'Start import' }).click();
       await dialog.getByText('The import is complete.').waitFor(WAIT);
-      await Promise.all([
-        page.waitForEvent('load', WAIT),
-        dialog.getByRole('button', { name: 'Use this programme' }).click(),
-      ]);
+      await useImportedProgramme(page, dialog, WAIT);
       await page.locator('header').getByText(YIELD_ONLY, { exact: true }).waitFor(WAIT);
     });
 

@@ -9,7 +9,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { openApp } from './support/browser.mjs';
-import { chooseImportFiles, openSaveForTrainedCross, visit } from './support/page-steps.mjs';
+import {
+  chooseImportFiles,
+  openImportDialog,
+  useImportedProgramme,
+  openSaveForTrainedCross,
+  visit,
+} from './support/page-steps.mjs';
 import { appPath, startServe } from './support/serve.mjs';
 
 const WAIT = { timeout: 90_000 };
@@ -114,10 +120,7 @@ describe(
     });
 
     test('an import from Settings shows its progress and its report, and the programme is then used', async () => {
-      await visit(page, '/settings');
-      await page.getByRole('button', { name: 'Import programme…' }).click();
-      const dialog = page.getByRole('dialog', { name: 'Import programme' });
-      await dialog.getByLabel('Programme name').fill(NAME);
+      const dialog = await openImportDialog(page, NAME);
       await chooseImportFiles(
         page,
         dialog,
@@ -170,10 +173,7 @@ describe(
       assert.match(await report.getByRole('row', { name: /^GY/ }).textContent(), /^GY\d+/);
       await shoot(page, 'programme-import-report');
 
-      await Promise.all([
-        page.waitForEvent('load', WAIT),
-        dialog.getByRole('button', { name: 'Use this programme' }).click(),
-      ]);
+      await useImportedProgramme(page, dialog, WAIT);
       await datasetIs(page, NAME);
       const imported = page.locator('[data-programme^="small-programme-"]');
       await imported.getByText('In use').waitFor(WAIT);

@@ -1,5 +1,6 @@
 // Page steps the e2e suites share: moving around the page as the sidebar does, the interface language, a result
-// row's actions menu, a trained cross in Cross Lab, which lines are model-ready, and files chosen in the import dialog.
+// row's actions menu, a trained cross in Cross Lab, which lines are model-ready, and the import dialog from
+// Settings.
 import { appendFileSync } from 'node:fs';
 
 /** Client-side navigation, as the sidebar does it, without reloading the page (and its engine). */
@@ -98,4 +99,21 @@ export async function chooseImportFiles(page, dialog, answers, files, wait) {
       wait,
     );
   }
+}
+
+/** Opens Settings' import dialog with the programme's name filled in; the dialog's locator. */
+export async function openImportDialog(page, name) {
+  await visit(page, '/settings');
+  await page.getByRole('button', { name: 'Import programme…' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Import programme' });
+  await dialog.getByLabel('Programme name').fill(name);
+  return dialog;
+}
+
+/** Uses the programme the dialog just imported: the page loads again with it in use. */
+export async function useImportedProgramme(page, dialog, wait) {
+  await Promise.all([
+    page.waitForEvent('load', wait),
+    dialog.getByRole('button', { name: 'Use this programme' }).click(),
+  ]);
 }
